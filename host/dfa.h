@@ -1,0 +1,117 @@
+// Keyed data files (see docs/DATAFILES.md).
+//
+// A data file holds variable-length records up to a maximum length fixed
+// when the file is created, and numbered keys: each key is made of segments
+// of the record (offset, length, kind) and may allow duplicates or not.
+// Every record has an absolute position, a number that is never 0, stays
+// with the record as long as it exists, and is not handed to a later
+// record. The file has a current record and a current key.
+//
+// All operations work on the current data file, selected with dfaSetBlk.
+// Operation codes: 5 to 13 reads (equal, next, previous, greater, greater
+// or equal, less, less or equal, first, last), 24, 33, 34, 35 physical steps
+// (next, first, last, previous), 55 to 63 the same key reads as queries
+// that find a record without reading its data.
+//
+// A file that cannot be opened, is not a data file of this kind, or is
+// damaged yields a handle on which every operation finds nothing and
+// changes nothing. Writes are durable when the call returns.
+#ifndef NV_HOST_DFA_H_
+#define NV_HOST_DFA_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct dfafile* DFAFILE;
+
+// Kinds of a key segment.
+enum {
+  DFA_SEG_UINT = 1,    // unsigned little-endian integer of 1, 2, 4 or 8 bytes
+  DFA_SEG_INT = 2,     // signed little-endian integer of 1, 2, 4 or 8 bytes
+  DFA_SEG_STRING = 3,  // zero-terminated text within length bytes, compared byte-wise
+  DFA_SEG_ISTRING = 4, // the same, compared without regard to the case of a to z
+};
+
+struct dfa_segment {
+  uint16_t offset;
+  uint16_t length;
+  uint16_t kind;  // DFA_SEG_...
+};
+
+struct dfa_keydef {
+  int nsegs;                        // 1 to 8
+  struct dfa_segment segs[8];
+  int dups;                         // 1: several records may share a value
+};
+
+// Operation codes.
+enum {
+  DFA_GET_EQUAL = 5, DFA_GET_NEXT = 6, DFA_GET_PREV = 7, DFA_GET_GREATER = 8,
+  DFA_GET_GREATER_EQUAL = 9, DFA_GET_LESS = 10, DFA_GET_LESS_EQUAL = 11,
+  DFA_GET_FIRST = 12, DFA_GET_LAST = 13,
+  DFA_STEP_NEXT = 24, DFA_STEP_FIRST = 33, DFA_STEP_LAST = 34, DFA_STEP_PREV = 35,
+  DFA_QUERY_OFFSET = 50,  // add to a read code for its key-only query (55 to 63)
+};
+
+// Creates a new, empty data file. Refuses (null) when the file exists.
+// Used by tools; modules never create data files.
+DFAFILE dfaCreate(const char* path, unsigned short maxlen, const struct dfa_keydef* keys, int nkeys);
+
+// Opens an existing data file; its own description (maximum length, keys)
+// governs. reclen is the length the caller expects; a file whose maximum
+// length differs is refused. Never null: a refused file gives a dead
+// handle (dfaIsOpen 0) on which every operation finds nothing.
+DFAFILE dfaOpen(const char* path, unsigned short reclen, const char* owner);
+void dfaClose(DFAFILE file);
+int dfaIsOpen(DFAFILE file);
+
+void dfaSetBlk(DFAFILE file);
+void dfaRstBlk(void);
+
+// Absolute position of the current record; 0 when there is none.
+uint32_t dfaAbs(void);
+
+// Reads. A read copies the record into buffer (unless buffer is null) and
+// leaves the rest of the buffer untouched; it makes the record current and
+// keynum the current key.
+void dfaGetAbsLock(void* buffer, uint32_t abspos, unsigned short keynum, int lock);
+short dfaAcqAbsLock(void* buffer, uint32_t abspos, unsigned short keynum, int lock);
+void dfaGetLock(void* buffer, const void* key, unsigned short keynum, unsigned short opcode, int lock);
+short dfaStepLock(void* buffer, unsigned short opcode, int lock);
+
+// Key-only queries: key is laid out as the key's bytes in the record (null
+// for first and last). Return 1 when found (the record becomes current).
+short dfaQuery(const void* key, unsigned short keynum, unsigned short opcode);
+// Next (56) or previous (57) on the current key from the current record.
+short dfaQueryNP(unsigned short opcode);
+
+// Writes. They return 1 when done and 0 when refused (a duplicate on a key
+// that allows none, no current record, a dead handle, a full disk); a
+// refusal stores nothing and is logged.
+short dfaInsert(void* buffer);
+short dfaInsertDup(void* buffer);
+short dfaInsertV(void* buffer, unsigned short length);
+short dfaUpdate(void* buffer);
+short dfaUpdateDup(void* buffer);
+short dfaUpdateV(void* buffer, unsigned short length);
+short dfaDelete(void);
+
+// Length of the record last read.
+unsigned short dfaLastLen(void);
+
+// Transaction bracket on the current file: the writes between dfaBegin and
+// dfaCommit take effect together or not at all; dfaAbort undoes them.
+// Brackets do not nest; dfaBegin inside a bracket returns 0.
+short dfaBegin(void);
+short dfaCommit(void);
+void dfaAbort(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // NV_HOST_DFA_H_

@@ -1,0 +1,1 @@
+# target_sources(nvhost_runtime PRIVATE ...) for the forms part

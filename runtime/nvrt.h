@@ -1,0 +1,114 @@
+// The runtime as its front ends see it: nvhost (telnet) and the scripted
+// host of the tests drive the same calls. Modules never include this file;
+// they see the host through host/.
+//
+// The runtime keeps the host's state: the host directory and path mapping,
+// the module table, the channels with their user and account records, the
+// output buffer, the clock with its timers, the queue of injected events,
+// message files, data files, notices and mail. Everything runs on the
+// caller's one thread.
+#ifndef NV_RUNTIME_NVRT_H_
+#define NV_RUNTIME_NVRT_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/modules.h"
+#include "host/users.h"
+
+namespace nvrt {
+
+// What a front end hears from the runtime.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Bytes for a channel's terminal, as the module wrote them (ANSI and code
+  // page 437). The front end translates for the terminal.
+  virtual void send(int channel, std::string_view bytes) = 0;
+  // btutrg: 0 line mode, 1 character mode.
+  virtual void mode_changed(int channel, int mode) { (void)channel; (void)mode; }
+  // A line of the host's log (notices, errors, debug output), time-stamped.
+  virtual void log(std::string_view line) { (void)line; }
+};
+
+struct Settings {
+  std::string dir;                     // the host directory; relative DOS paths live here
+  std::map<char, std::string> drives;  // drive letter (upper case) -> root directory
+  int max_channels = 32;
+};
+
+// Starts the runtime on a host directory. Returns false with a reason when
+// the directory is unusable. The clock starts at the real time unless a test
+// sets it.
+bool start(const Settings& settings, FrontEnd* front_end, std::string* error);
+
+// Loads the module that a descriptor file names: the file holds "name = "
+// (the module's name) and "library = " (its shared library, relative to the
+// host directory or absolute). The runtime loads the library and calls its
+// initialisation routine "init__" followed by the descriptor's base name in
+// lower case (NV_TRVNT.MDF: init__nv_trvnt). Returns false with a reason.
+bool load_module(const std::string& descriptor, std::string* error);
+
+// Calls the reload export of a loaded module ("reload__" followed by the
+// descriptor's base name in upper case), if it has one. False if none.
+bool reload_module(const std::string& descriptor);
+
+// A symbol of a loaded module's library (for modules that call each other
+// and for tests), or null.
+void* module_symbol(const std::string& descriptor, const char* name);
+
+// Registers the host's own top level as module 0 (login, menu). Its input
+// routine gets the lines of users in state 0; its status routine their
+// events. Must come before any load_module.
+void set_top_level(module_record* record);
+
+// Connects a new channel for an account; returns the channel number, or -1
+// when max_channels are in use. The user starts in module state 0.
+int connect(const account& acc);
+bool connected(int channel);
+
+// Input. A finished line in line mode: the host sets the current user,
+// splits the line (input, margc, margv) and calls the input routine of the
+// user's module; when it returns 0 the user's state becomes 0 and module
+// 0's input routine is called with an empty line. A byte in character mode:
+// one status event 4 that carries that byte. After each call the queued
+// events (btuinj) are delivered.
+void line(int channel, std::string_view text);
+void key(int channel, unsigned char byte);
+int mode(int channel);  // 0 line mode, 1 character mode
+
+// Puts a channel's user into module n (state n, substate 0) and calls that
+// module's input routine with the given line, as the top menu does.
+void enter_module(int channel, int module_number, std::string_view line);
+
+// Hangs a channel up: every module's hang-up routine is called with the
+// channel current, then the channel is freed.
+void hangup(int channel);
+
+// Clock. Tests set and advance it by hand; nvhost feeds it the real time.
+// Advancing runs every timer (rtkick) that falls due, in order, and the
+// events they queue.
+void set_clock(int64_t unix_ms);
+int64_t clock_ms();
+void advance_ms(int64_t ms);
+// Milliseconds until the next timer is due, or -1 when none is armed.
+int64_t next_timer_in_ms();
+
+// Calls every module's clean-up routine (slot 7).
+void cleanup();
+// Calls every module's shutdown routine, closes what is open and unloads
+// the modules. The runtime can be started again afterwards.
+void shutdown();
+
+// Operator notices posted so far ("title: text"), oldest first.
+std::vector<std::string> notices();
+
+// The host directory's mapping of a DOS path (see host/files.h).
+std::string map_path(std::string_view dos_path);
+
+}  // namespace nvrt
+
+#endif  // NV_RUNTIME_NVRT_H_
