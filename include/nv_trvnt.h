@@ -1,8 +1,7 @@
 /* The question service of the Triviant quiz module, for other modules.
  *
- * Load the module's library (the host has already loaded it; dlopen with
- * RTLD_NOLOAD finds it) and look the functions up by these plain names with
- * dlsym. All of them run on the host's thread and send nothing to a user.
+ * The host loads every module's library globally, so another module finds
+ * these functions by their plain names: dlsym(RTLD_DEFAULT, "NV_trvnt_..."). All of them run on the host's thread and send nothing to a user.
  * A question travels as a 912-byte block returned by value; a block whose
  * qnum is 0 carries no question. */
 #ifndef NV_TRVNT_H_
