@@ -1,1 +1,3 @@
 # target_sources(nvhost_runtime PRIVATE ...) for the forms part
+target_sources(nvhost_runtime PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/forms_engine.cpp)
