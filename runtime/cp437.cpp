@@ -1,0 +1,150 @@
+#include "runtime/cp437.h"
+
+#include <unordered_map>
+
+namespace nvrt {
+namespace {
+
+const uint16_t kHigh[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+const std::unordered_map<uint32_t, unsigned char>& reverse_table() {
+  static const std::unordered_map<uint32_t, unsigned char> table = [] {
+    std::unordered_map<uint32_t, unsigned char> t;
+    for (int i = 0; i < 128; ++i) t.emplace(kHigh[i], static_cast<unsigned char>(128 + i));
+    // Typographic characters with an obvious form.
+    for (uint32_t cp : {0x2018u, 0x2019u, 0x201Au, 0x2032u}) t.emplace(cp, '\'');
+    for (uint32_t cp : {0x201Cu, 0x201Du, 0x201Eu, 0x2033u}) t.emplace(cp, '"');
+    for (uint32_t cp : {0x2010u, 0x2011u, 0x2012u, 0x2013u, 0x2014u, 0x2015u, 0x2212u}) t.emplace(cp, '-');
+    t.emplace(0x202F, 0xFF);  // narrow no-break space
+    return t;
+  }();
+  return table;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 character at s[i]; returns its length, or 0 for an
+// invalid sequence.
+size_t decode_one(std::string_view s, size_t i, uint32_t* cp) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  size_t len;
+  uint32_t v;
+  if (b < 0x80) { *cp = b; return 1; }
+  if ((b & 0xE0) == 0xC0) { len = 2; v = b & 0x1F; }
+  else if ((b & 0xF0) == 0xE0) { len = 3; v = b & 0x0F; }
+  else if ((b & 0xF8) == 0xF0) { len = 4; v = b & 0x07; }
+  else return 0;
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (c & 0x3F);
+  }
+  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kMin[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  *cp = v;
+  return len;
+}
+
+}  // namespace
+
+uint32_t cp437_codepoint(unsigned char byte) { return byte < 128 ? byte : kHigh[byte - 128]; }
+
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) append_utf8(out, cp437_codepoint(static_cast<unsigned char>(c)));
+  return out;
+}
+
+int cp437_byte(uint32_t codepoint) {
+  if (codepoint < 128) return static_cast<int>(codepoint);
+  const auto& t = reverse_table();
+  auto it = t.find(codepoint);
+  return it == t.end() ? -1 : it->second;
+}
+
+Cp437Conversion utf8_to_cp437(std::string_view utf8, bool replace) {
+  Cp437Conversion r;
+  r.text.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    uint32_t cp = 0;
+    size_t len = decode_one(utf8, i, &cp);
+    int byte = -1;
+    if (len == 0) {
+      cp = 0xFFFD;
+      len = 1;
+    } else if (cp == 0x2026) {  // ellipsis
+      r.text += "...";
+      i += len;
+      continue;
+    } else {
+      byte = cp437_byte(cp);
+    }
+    if (byte < 0) {
+      if (!replace) {
+        r.ok = false;
+        r.bad_offset = i;
+        r.bad_codepoint = cp;
+        return r;
+      }
+      r.text += '?';
+      ++r.replaced;
+    } else {
+      r.text += static_cast<char>(byte);
+    }
+    i += len;
+  }
+  return r;
+}
+
+void Utf8Decoder::feed(unsigned char byte, std::string* out) {
+  if (need_ > 0 && (byte & 0xC0) != 0x80) {  // a sequence cut short
+    *out += '?';
+    reset();
+  }
+  if (need_ == 0) {
+    if (byte < 0x80) { *out += static_cast<char>(byte); return; }
+    if ((byte & 0xE0) == 0xC0) { need_ = 1; cp_ = byte & 0x1F; }
+    else if ((byte & 0xF0) == 0xE0) { need_ = 2; cp_ = byte & 0x0F; }
+    else if ((byte & 0xF8) == 0xF0) { need_ = 3; cp_ = byte & 0x07; }
+    else *out += '?';
+    return;
+  }
+  cp_ = (cp_ << 6) | (byte & 0x3F);
+  if (--need_ > 0) return;
+  const int b = cp437_byte(cp_);
+  cp_ = 0;
+  *out += b < 0 ? '?' : static_cast<char>(b);
+}
+
+}  // namespace nvrt

@@ -1,0 +1,58 @@
+#include "runtime/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Cp437, EveryByteRoundTripsThroughUtf8) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const nvrt::Cp437Conversion back = nvrt::utf8_to_cp437(nvrt::cp437_to_utf8(one));
+    ASSERT_TRUE(back.ok) << "byte " << b;
+    EXPECT_EQ(back.text, one) << "byte " << b;
+  }
+}
+
+TEST(Cp437, KnownForms) {
+  EXPECT_EQ(nvrt::cp437_to_utf8("\x82t\xe9"), "\xc3\xa9t\xce\x98");  // é t Θ
+  EXPECT_EQ(nvrt::cp437_to_utf8("A\xff" "B"), "A\xc2\xa0" "B");     // no-break space
+  EXPECT_EQ(nvrt::cp437_byte(0x2500), 0xC4);                         // box horizontal
+  EXPECT_EQ(nvrt::cp437_byte(0x20AC), -1);                           // euro sign: none
+}
+
+TEST(Cp437, TypographicCharactersTakeTheirPlainForm) {
+  const nvrt::Cp437Conversion r =
+      nvrt::utf8_to_cp437("\u201cIt\u2019s\u201d \u2013 wait\u2026\u00a0end");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text, "\"It's\" - wait...\xff" "end");
+}
+
+TEST(Cp437, CharacterWithoutAFormIsReportedOrReplaced) {
+  const std::string text = "price: 5\u20ac, \xe4\xb8\xad";
+  nvrt::Cp437Conversion strict = nvrt::utf8_to_cp437(text);
+  EXPECT_FALSE(strict.ok);
+  EXPECT_EQ(strict.bad_offset, 8u);
+  EXPECT_EQ(strict.bad_codepoint, 0x20ACu);
+  nvrt::Cp437Conversion lenient = nvrt::utf8_to_cp437(text, true);
+  EXPECT_TRUE(lenient.ok);
+  EXPECT_EQ(lenient.text, "price: 5?, ?");
+  EXPECT_EQ(lenient.replaced, 2);
+}
+
+TEST(Cp437, InvalidUtf8IsRefused) {
+  for (std::string bad : {std::string("\xc3"), std::string("a\x80" "b"),
+                          std::string("\xe0\x80\xaf"), std::string("\xed\xa0\x80")}) {
+    nvrt::Cp437Conversion r = nvrt::utf8_to_cp437(bad);
+    EXPECT_FALSE(r.ok) << testing::PrintToString(bad);
+    EXPECT_EQ(r.bad_codepoint, 0xFFFDu);
+  }
+}
+
+TEST(Cp437, StreamDecoderTakesTypedBytes) {
+  nvrt::Utf8Decoder d;
+  std::string out;
+  for (unsigned char c : std::string("a\xc3\xa9\xe2\x82\xac\xc3" "b")) d.feed(c, &out);
+  EXPECT_EQ(out, "a\x82??b");  // é, a euro sign without a form, a cut sequence
+}
+
+}  // namespace
