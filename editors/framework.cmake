@@ -1,1 +1,5 @@
-# target_sources(...) for this part
+# List framework and confirmation prompt.
+target_sources(nv_editors PRIVATE
+  nv_genedit.cpp
+  nv_arredit.cpp
+  nv_confirm.cpp)
