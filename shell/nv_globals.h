@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "host/messages.h"
+#include "shell/nv_version.h"
 
 extern HMCVFILE nv_mcv;        // the handle of "NV_TRVNT.MCV"; null once closed
 extern int nv_modnum;          // the module number that register_module gave
@@ -37,9 +38,5 @@ extern NV_TRQDB* nv_qdb;           // the category-aware question database
 extern NV_RandQ* nv_randq;         // the weighted picker for "GENERAL"
 extern NV_CatEdit* nv_catedit;     // the category editor
 extern NV_QEdit* nv_qedit;         // the question editor
-
-// The texts every log line and notice of the module carries.
-inline constexpr const char* kLogTitle = "Triviant DE30RO";
-inline constexpr const char* kLogVersion = "2.10";
 
 #endif  // NV_SHELL_NV_GLOBALS_H_

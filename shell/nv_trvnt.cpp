@@ -1,0 +1,201 @@
+// The module's lifecycle: initialisation, the delayed open, reload,
+// hang-up, clean-up and shutdown.
+//
+// The objects of the store, the service, the import and the editors join
+// this file at the places marked "Joins here". Each such place says what
+// belongs there, in the order the lifecycle needs it.
+#include "shell/nv_trvnt.h"
+
+#include <cstring>
+
+#include "host/host.h"
+#include "shell/nv_config.h"
+#include "shell/nv_globals.h"
+#include "shell/nv_log.h"
+#include "shell/nv_menu.h"
+#include "shell/nv_version.h"
+
+namespace {
+
+// Slots 1 and 5: nothing to do, and 0 as the host expects.
+short nv_logon() { return 0; }
+short nv_logoff() { return 0; }
+// Slot 8: nothing to do.
+void nv_delacct() {}
+
+short nv_input_slot() { return NV_input(); }
+
+// The one-second timer of the initialisation.
+void nv_start_timer() { dynamic_reload(); }
+
+// A directory or file that fnd1st finds, directories included.
+bool found(const char* path) {
+  fndblk block{};
+  if (fnd1st(&block, path, FA_DIREC) == 0) return false;
+  fndend(&block);
+  return true;
+}
+
+// Takes a screen from the sysop who holds it, before the screen goes away:
+// a holder inside a full-screen form is put back into this module first,
+// then the screen leaves (the holder is back at the menu), and the holder
+// is told (message 12) with the cursor in column 1 of the last row. The
+// current user is the same afterwards as before.
+template <class Screen>
+void take_from_holder(Screen* screen) {
+  if (screen == nullptr || !screen->in_use) return;
+  int holder = screen->holder;
+  int remembered = usrnum;
+  curusr(holder);
+  if (in_fsd_module(holder)) usrptr->state = nv_modnum;
+  screen->leave();
+  prfmsg(12);
+  prf("\x1b[%d;1H", static_cast<int>(usaptr->scnlen));
+  outprf(holder);
+  clrprf();
+  curusr(remembered);
+}
+
+// Releases a screen that the current channel holds (hang-up): nothing is
+// sent.
+template <class Screen>
+void release_if_holder(Screen* screen) {
+  if (screen != nullptr && screen->in_use && screen->holder == usrnum) screen->leave();
+}
+
+}  // namespace
+
+module_record nv_module_record = {
+    "",            nv_logon,   nv_input_slot, NV_status,  nullptr,
+    nv_logoff,     NV_hangup,  NV_cleanup,    nv_delacct, NV_shutdown,
+};
+
+extern "C" void init__nv_trvnt(void) {
+  stzcpy(nv_module_record.descrp, gmdnam("NV_TRVNT.MDF"), sizeof(nv_module_record.descrp));
+  nv_modnum = register_module(&nv_module_record);
+  // opnmsg leaves the file it opened selected: the options are read from it.
+  nv_mcv = opnmsg("NV_TRVNT.MCV");
+  set_log_identity("NV_LOG.LOG", "Norvane BBS");
+  read_entry_value();
+  read_cfg4();
+  usrnum = -1;
+  if (Cfg4.notices) shocst(kNoticeTitle, "Initializing!");
+
+  // Joins here, in this order: the random source (nv_rnd, seeded from the
+  // clock), the category list on "NV_TRCAT.DB" (nv_catlist), the import
+  // picker (nv_picker).
+
+  dclvda(8192);  // the full-screen forms of the editors keep their answers here
+  rtkick(1, nv_start_timer);
+}
+
+extern "C" void reload__NV_TRVNT(void) { dynamic_reload(); }
+
+void dynamic_reload() {
+  setmbk(nv_mcv);
+  dynamic_close();
+  read_entry_value();
+  read_cfg4();
+  dynamic_init();
+  rstmbk();
+}
+
+void dynamic_init() {
+  active = 0;
+  stzcpy(QPath, Cfg4.alternate, sizeof(QPath));
+  if (QPath[0] != '\0') {
+    size_t n = strlen(QPath);
+    if (QPath[n - 1] == '\\') QPath[n - 1] = '\0';
+    if (found(QPath)) {
+      stzcat(QPath, "\\", sizeof(QPath));
+      stzcpy(import_dir, QPath, sizeof(import_dir));
+      stzcat(QPath, "NV_TRQDB.DAT", sizeof(QPath));
+    } else {
+      // QPath keeps the bare directory: the search below fails on it too.
+      NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", 64,
+                          Cfg4.alternate);
+    }
+  } else {
+    memset(import_dir, 0, sizeof(import_dir));
+    stzcpy(QPath, "NV_TRQDB.DAT", sizeof(QPath));
+  }
+
+  if (!found(QPath)) {
+    write_log(kLogTitle, kLogVersion,
+              "%s: dynamic_init(): line %d: Cannot find %s! Cfg4.alternate: %s QPath: %s",
+              "nv_trvnt", 281, "NV_TRQDB.DAT", Cfg4.alternate, QPath);
+    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", 65, "NV_TRQDB.DAT",
+                        Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
+    shocst("NV: Triviant DE30RO: Init Error!", "Cannot find question database! Read Sysop Email!");
+    return;
+  }
+
+  // Joins here, in this order:
+  // - the question database over the category list and QPath (nv_qdb);
+  // - the background import's recover(nv_qdb); when it resumed an
+  //   interrupted import: shocst("NV: Triviant DE30RO QDB Import",
+  //   "Question Database Import continuing");
+  // - the weighted picker over the list and the database (nv_randq), then
+  //   its rebuild();
+  // - the category editor (nv_catedit), then the question editor (nv_qedit),
+  //   each over the list and the database;
+  // - active = 1, last of all, once the question database exists.
+}
+
+void dynamic_close() {
+  // Joins here: a running background import stops (its recovery file stays,
+  // so that the next dynamic_init resumes it).
+
+  // Joins here, the question editor first, then the category editor: each,
+  // if it exists, is taken from its holder and destroyed:
+  //   take_from_holder(nv_qedit); delete nv_qedit; nv_qedit = nullptr;
+  //   take_from_holder(nv_catedit); delete nv_catedit; nv_catedit = nullptr;
+
+  // Joins here: the weighted picker, then the question database, are
+  // destroyed and their pointers emptied.
+
+  // The import picker lives on until shutdown.
+  active = 0;
+}
+
+int16_t in_fsd_module(int channel) {
+  if (!found("BBSFSD.MDF")) return 0;
+  int state = usroff(channel)->state;
+  if (state < 0 || state >= nmods || module[state] == nullptr) return 0;
+  return sameas(module[state]->descrp, gmdnam("BBSFSD.MDF")) ? 1 : 0;
+}
+
+void NV_hangup() {
+  if (active == 0) return;
+  // Joins here, in this order: release_if_holder of the import picker, the
+  // category editor and the question editor.
+}
+
+void NV_cleanup() {
+  if (Cfg4.notices) {
+    usrnum = -2;
+    shocst(kNoticeTitle, "Clean up!");
+  }
+}
+
+void NV_shutdown() {
+  if (Cfg4.notices) {
+    usrnum = -1;
+    shocst(kNoticeTitle, "Shutting down!");
+  }
+
+  // The working objects go first: the question database and the editors
+  // refer to the category list until they are destroyed.
+  setmbk(nv_mcv);
+  dynamic_close();
+  rstmbk();
+
+  // Joins here, in this order: the import picker, the category list and the
+  // random source are destroyed and their pointers emptied.
+
+  reset_log_identity();
+  if (nv_mcv != nullptr) {
+    clsmsg(nv_mcv);
+    nv_mcv = nullptr;
+  }
+}
