@@ -1,1 +1,4 @@
-# target_sources(...) for this part
+# The category list and the category-aware question database.
+target_sources(nv_store PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/nv_trcat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nv_trqdb.cpp)
