@@ -14,6 +14,10 @@
 #include "shell/nv_log.h"
 #include "shell/nv_menu.h"
 #include "shell/nv_version.h"
+#include "service/nv_randq.h"
+#include "service/nv_rnd.h"
+#include "store/nv_trcat.h"
+#include "store/nv_trqdb.h"
 
 namespace {
 
@@ -81,9 +85,9 @@ extern "C" void init__nv_trvnt(void) {
   usrnum = -1;
   if (Cfg4.notices) shocst(kNoticeTitle, "Initializing!");
 
-  // Joins here, in this order: the random source (nv_rnd, seeded from the
-  // clock), the category list on "NV_TRCAT.DB" (nv_catlist), the import
-  // picker (nv_picker).
+  nv_rnd = new NV_Rnd();
+  nv_catlist = new NV_TRCat_List("NV_TRCAT.DB");
+  // Joins here: the import picker (nv_picker).
 
   dclvda(8192);  // the full-screen forms of the editors keep their answers here
   rtkick(1, nv_start_timer);
@@ -130,16 +134,17 @@ void dynamic_init() {
     return;
   }
 
+  nv_qdb = new NV_TRQDB(nv_catlist, QPath);
   // Joins here, in this order:
-  // - the question database over the category list and QPath (nv_qdb);
   // - the background import's recover(nv_qdb); when it resumed an
   //   interrupted import: shocst("NV: Triviant DE30RO QDB Import",
   //   "Question Database Import continuing");
-  // - the weighted picker over the list and the database (nv_randq), then
-  //   its rebuild();
-  // - the category editor (nv_catedit), then the question editor (nv_qedit),
-  //   each over the list and the database;
-  // - active = 1, last of all, once the question database exists.
+  nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
+  nv_randq->rebuild();
+  // Joins here: the category editor (nv_catedit), then the question editor
+  // (nv_qedit), each over the list and the database.
+
+  active = 1;
 }
 
 void dynamic_close() {
@@ -151,8 +156,10 @@ void dynamic_close() {
   //   take_from_holder(nv_qedit); delete nv_qedit; nv_qedit = nullptr;
   //   take_from_holder(nv_catedit); delete nv_catedit; nv_catedit = nullptr;
 
-  // Joins here: the weighted picker, then the question database, are
-  // destroyed and their pointers emptied.
+  delete nv_randq;
+  nv_randq = nullptr;
+  delete nv_qdb;
+  nv_qdb = nullptr;
 
   // The import picker lives on until shutdown.
   active = 0;
@@ -190,8 +197,11 @@ void NV_shutdown() {
   dynamic_close();
   rstmbk();
 
-  // Joins here, in this order: the import picker, the category list and the
-  // random source are destroyed and their pointers emptied.
+  // Joins here: the import picker is destroyed and its pointer emptied.
+  delete nv_catlist;
+  nv_catlist = nullptr;
+  delete nv_rnd;
+  nv_rnd = nullptr;
 
   reset_log_identity();
   if (nv_mcv != nullptr) {
