@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "editors/nv_confirm.h"
 #include "host/host.h"
+#include "import/nv_qdbpick.h"
+#include "import/nv_trimp.h"
 #include "shell/nv_config.h"
 #include "shell/nv_globals.h"
 #include "shell/nv_log.h"
@@ -22,20 +25,20 @@ namespace {
 bool catedit_in_use() { return false; }
 // Joins here: nv_qedit != nullptr && nv_qedit->in_use.
 bool qedit_in_use() { return false; }
-// Joins here: nv_picker != nullptr && nv_picker->in_use.
-bool picker_in_use() { return false; }
-// Joins here: the background import's running flag.
-bool import_running() { return false; }
+bool picker_in_use() { return nv_picker != nullptr && nv_picker->in_use; }
+bool import_running() { return nv_trimp.running != 0; }
 
 // Joins here: nv_catedit->start(SUBST_CATEDIT).
 void start_catedit() {}
 // Joins here: nv_qedit->start(SUBST_QEDIT).
 void start_qedit() {}
-// Joins here: nv_picker->open_picker(import_dir), which either starts
-// reading the packs (substate 30010) or shows messages 23 and 10 itself.
-void open_picker() {}
-// Joins here: the background import's show_progress() (message 38).
-void show_import_progress() {}
+// Either starts reading the packs (substate 30010) or shows messages 23
+// and 10 itself.
+void open_picker() {
+  if (nv_picker != nullptr) nv_picker->open_picker(import_dir);
+}
+// Message 38.
+void show_import_progress() { nv_trimp.show_progress(); }
 
 bool is_screen_substate(int32_t substate) {
   switch (substate) {
@@ -162,14 +165,15 @@ void NV_status() {
   int32_t substate = usrptr->substt;
   if (status == 240) {
     if (substate == SUBST_PICKER_SCAN) {
-      // Joins here: nv_picker->scan_step(), which sends its own output.
+      // Sends its own output.
+      if (nv_picker != nullptr) nv_picker->scan_step();
     } else {
       dfsthn();
     }
   } else if (status == 4) {
     switch (substate) {
       case SUBST_PICKER:
-        // Joins here: nv_picker->on_input().
+        if (nv_picker != nullptr) nv_picker->on_input();
         outprf(usrnum);
         clrprf();
         break;
@@ -184,12 +188,12 @@ void NV_status() {
         clrprf();
         break;
       case SUBST_PACK_INFO:
-        // Joins here: nv_picker->info_key().
+        if (nv_picker != nullptr) nv_picker->info_key();
         outprf(usrnum);
         clrprf();
         break;
       case SUBST_CONFIRM:
-        // Joins here: confirm_input(), which sends its own output.
+        confirm_input();  // sends its own output
         break;
       default:
         dfsthn();

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "import/nv_qdbpick.h"
+#include "import/nv_trimp.h"
 #include "shell/nv_config.h"
 #include "shell/nv_globals.h"
 #include "shell/nv_log.h"
@@ -87,7 +89,7 @@ extern "C" void init__nv_trvnt(void) {
 
   nv_rnd = new NV_Rnd();
   nv_catlist = new NV_TRCat_List("NV_TRCAT.DB");
-  // Joins here: the import picker (nv_picker).
+  nv_picker = new NV_QDB_Pick();
 
   dclvda(8192);  // the full-screen forms of the editors keep their answers here
   rtkick(1, nv_start_timer);
@@ -135,10 +137,8 @@ void dynamic_init() {
   }
 
   nv_qdb = new NV_TRQDB(nv_catlist, QPath);
-  // Joins here, in this order:
-  // - the background import's recover(nv_qdb); when it resumed an
-  //   interrupted import: shocst("NV: Triviant DE30RO QDB Import",
-  //   "Question Database Import continuing");
+  if (nv_trimp.recover(nv_qdb))
+    shocst("NV: Triviant DE30RO QDB Import", "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
   // Joins here: the category editor (nv_catedit), then the question editor
@@ -148,8 +148,9 @@ void dynamic_init() {
 }
 
 void dynamic_close() {
-  // Joins here: a running background import stops (its recovery file stays,
-  // so that the next dynamic_init resumes it).
+  // A running import stops; its recovery file stays, so that the next
+  // dynamic_init resumes it.
+  if (nv_trimp.running) nv_trimp.stop();
 
   // Joins here, the question editor first, then the category editor: each,
   // if it exists, is taken from its holder and destroyed:
@@ -174,8 +175,9 @@ int16_t in_fsd_module(int channel) {
 
 void NV_hangup() {
   if (active == 0) return;
-  // Joins here, in this order: release_if_holder of the import picker, the
-  // category editor and the question editor.
+  release_if_holder(nv_picker);
+  // Joins here, in this order: release_if_holder of the category editor and
+  // the question editor.
 }
 
 void NV_cleanup() {
@@ -197,7 +199,8 @@ void NV_shutdown() {
   dynamic_close();
   rstmbk();
 
-  // Joins here: the import picker is destroyed and its pointer emptied.
+  delete nv_picker;
+  nv_picker = nullptr;
   delete nv_catlist;
   nv_catlist = nullptr;
   delete nv_rnd;
