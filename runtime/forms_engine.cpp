@@ -1,9 +1,26 @@
-// The host's full-screen form engine: per-channel form state.
+// The host's full-screen form engine: the form of each channel, the fsd
+// calls of host/forms.h, and the engine's own module, which takes the keys
+// of a user who is inside a form.
 #include "runtime/forms_engine.h"
 
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "host/channel.h"
 #include "host/forms.h"
+#include "host/input.h"
+#include "host/messages.h"
+#include "host/modules.h"
+#include "host/output.h"
+#include "host/text.h"
+#include "host/users.h"
+#include "runtime/forms_field.h"
+#include "runtime/forms_screen.h"
+#include "runtime/forms_spec.h"
+#include "runtime/nvrt.h"
+#include "runtime/rt_state.h"
 
 struct fsdscb_block* fsdscb = nullptr;
 struct fsdusr_block* fsdusr = nullptr;
@@ -12,40 +29,619 @@ namespace nvrt {
 
 namespace {
 
+constexpr const char* kFieldColour = "\x1b[0;1;37;44m";
+constexpr const char* kProtectedColour = "\x1b[0;36;44m";
+constexpr const char* kDefaultName = "FSD Entry";
+constexpr int kAnsiTerminal = 1;
+constexpr size_t kPresetBudget = 65536;
+
+enum class Esc { kNone, kEsc, kCsi, kSs3 };
+
+// The form of one channel, from fsdroom to its completion.
+struct Form {
+  bool prepared = false;  // fsdroom succeeded
+  bool running = false;   // between fsdego and the completion routine
+  std::vector<FormField> spec;
+  FormScreen screen;
+  std::vector<int> on_screen;  // spec field -> screen field
+  std::vector<fsdfld> flds;    // what fsdscb->flddat shows the module
+  std::vector<int> offset;     // each answer's place in the scratch area
+  std::vector<int> capacity;   // and its room, without the terminator
+  int layout_size = 0;
+  char* area = nullptr;
+  std::string rendered;        // the last getasc
+
+  int (*check)(int, char*) = nullptr;
+  void (*done)(short) = nullptr;
+  bool holds_prev = false;     // prev_state and prev_mode are the user's own
+  int prev_state = 0;
+  int prev_mode = 0;
+
+  FieldState edit;             // the field the user is in
+  bool insert = true;
+  Esc esc = Esc::kNone;
+  std::string csi_params;
+  bool asking = false;         // the abandon question is on the bottom row
+  bool noticed = false;        // an engine notice is on the bottom row
+};
+
 struct ChannelForms {
   fsdscb_block scb{};
   fsdusr_block usr{};
+  Form form;
 };
 
-std::map<int, ChannelForms>& channels() {
-  static std::map<int, ChannelForms> all;
-  return all;
+struct Engine {
+  module_record record{};
+  int modnum = -1;
+  bool esc_timer_armed = false;
+  std::map<int, ChannelForms> channels;
+  ChannelForms standin;
+  fsdfld no_field{};
+};
+
+Engine& engine() {
+  static Engine e;
+  return e;
 }
+
+void point_at(ChannelForms* c) {
+  fsdscb = &c->scb;
+  fsdusr = &c->usr;
+  if (!c->scb.flddat) c->scb.flddat = &engine().no_field;
+}
+
+ChannelForms* channel_forms(int channel) {
+  if (channel < 0 || !connected(channel)) return nullptr;
+  auto [it, fresh] = engine().channels.try_emplace(channel);
+  if (fresh) {
+    it->second.usr.ansimode = kAnsiTerminal;
+    it->second.scb.flddat = &engine().no_field;
+  }
+  return &it->second;
+}
+
+void log_form(const std::string& text) { host_log("form engine: " + text); }
+
+int screen_rows(int channel) {
+  int rows = uacoff(channel)->scnlen;
+  return rows > 0 ? rows : 24;
+}
+
+char* answer_of(Form& f, int i) { return f.area + f.offset[i]; }
+
+bool editable(const Form& f, int i) { return !(f.flds[i].flags & FSD_FLD_PROTECTED); }
+
+// The first field from start on, going dir (+1 or -1) around the form, that
+// the user may enter; start itself counts only when include_start.
+int find_editable(const Form& f, int start, int dir, bool include_start) {
+  int n = static_cast<int>(f.flds.size());
+  for (int k = include_start ? 0 : 1; k <= n; k++) {
+    int i = ((start + dir * k) % n + n) % n;
+    if (editable(f, i)) return i;
+  }
+  return -1;
+}
+
+// The columns of the answer that a field shows: where the cursor stands past
+// the field's width, the answer is shown from further right.
+int shown_from(const Form& f, int i, bool current) {
+  int width = f.flds[i].width;
+  if (!current || f.edit.pos < width) return 0;
+  return f.edit.pos - width + 1;
+}
+
+void append_shown(std::string* out, const char* answer, int from, int width) {
+  int len = static_cast<int>(strlen(answer));
+  for (int k = 0; k < width; k++) {
+    int at = from + k;
+    unsigned char c = at < len ? static_cast<unsigned char>(answer[at]) : ' ';
+    // Answers come from outside (presets of stored texts): they never reach
+    // the terminal as control bytes.
+    out->push_back(c < 32 || c == 127 ? '?' : static_cast<char>(c));
+  }
+}
+
+// A field's answer in its colours, the screen's colours restored after it.
+std::string field_image(Form& f, int i, bool current) {
+  const ScreenField& sf = f.screen.fields[f.on_screen[i]];
+  std::string out = editable(f, i) ? kFieldColour : kProtectedColour;
+  append_shown(&out, answer_of(f, i), shown_from(f, i, current), sf.width);
+  out += "\x1b[0m";
+  out += sf.attributes;
+  return out;
+}
+
+void move_to(int row, int col) { prf("\x1b[%d;%dH", row, col); }
+
+void draw_field(ChannelForms& c, int i) {
+  Form& f = c.form;
+  move_to(f.flds[i].row, f.flds[i].col);
+  std::string image = field_image(f, i, f.running && i == c.scb.curfld);
+  prf("%s", image.c_str());
+}
+
+void place_cursor(ChannelForms& c) {
+  Form& f = c.form;
+  int i = c.scb.curfld;
+  if (i < 0 || i >= static_cast<int>(f.flds.size()) || !editable(f, i)) return;
+  move_to(f.flds[i].row, f.flds[i].col + f.edit.pos - shown_from(f, i, true));
+}
+
+// Makes field i the one the user is in, the cursor behind its answer.
+void enter_field(ChannelForms& c, int i) {
+  Form& f = c.form;
+  c.scb.curfld = i;
+  f.edit = FieldState{};
+  if (i < 0) return;
+  f.edit.value = answer_of(f, i);
+  f.edit.pos = static_cast<int>(f.edit.value.size());
+}
+
+// Writes the edited answer back to the scratch area and shows it.
+void store_edit(ChannelForms& c) {
+  Form& f = c.form;
+  int i = c.scb.curfld;
+  stzcpy(answer_of(f, i), f.edit.value.c_str(), static_cast<size_t>(f.capacity[i]) + 1);
+  draw_field(c, i);
+  place_cursor(c);
+}
+
+void bottom_line(int channel, const std::string& text) {
+  prf("\x1b[%d;1H\x1b[0m%s\x1b[0m\x1b[K", screen_rows(channel), text.c_str());
+}
+
+void ask_abandon(int channel, ChannelForms& c) {
+  c.form.asking = true;
+  c.form.noticed = false;
+  bottom_line(channel, "\x1b[1;33mAbandon this form without saving? (Y/N) ");
+}
+
+void clear_bottom(int channel, ChannelForms& c) {
+  c.form.asking = false;
+  c.form.noticed = false;
+  bottom_line(channel, "");
+  place_cursor(c);
+}
+
+// The module's check of the field the user leaves. False keeps the user in
+// it: the check routine refused the answer (what it wrote on the screen
+// stays), or the answer is shorter than the field's MIN.
+bool leave_ok(int channel, ChannelForms& c) {
+  Form& f = c.form;
+  int i = c.scb.curfld;
+  int result = f.check ? f.check(i, answer_of(f, i)) : FSD_ACCEPT;
+  // The check may change the answer in place (upper case, trimming).
+  answer_of(f, i)[f.capacity[i]] = '\0';
+  f.edit.value = answer_of(f, i);
+  if (f.edit.pos > static_cast<int>(f.edit.value.size()))
+    f.edit.pos = static_cast<int>(f.edit.value.size());
+  draw_field(c, i);
+  if (result == FSD_REFUSE) {
+    place_cursor(c);
+    return false;
+  }
+  if (static_cast<int>(f.edit.value.size()) < f.flds[i].min) {
+    f.noticed = true;
+    bottom_line(channel, "\x1b[1;31mThis field needs at least " +
+                             std::to_string(f.flds[i].min) + " characters.");
+    place_cursor(c);
+    return false;
+  }
+  if (f.noticed) clear_bottom(channel, c);
+  return true;
+}
+
+void move_field(int channel, ChannelForms& c, int dir) {
+  if (c.scb.curfld < 0) return;
+  if (!leave_ok(channel, c)) return;
+  int next = find_editable(c.form, c.scb.curfld, dir, false);
+  enter_field(c, next < 0 ? c.scb.curfld : next);
+  draw_field(c, c.scb.curfld);
+  place_cursor(c);
+}
+
+// Ends the form: the completion routine runs with the user still in the
+// engine's module state. Unless it started a form again or moved the user
+// elsewhere, the user goes back to the state and mode of before fsdego.
+void finish(int channel, ChannelForms& c, short saved) {
+  Form& f = c.form;
+  if (f.asking || f.noticed) {
+    bottom_line(channel, "");
+    f.asking = f.noticed = false;
+  }
+  f.running = false;
+  f.esc = Esc::kNone;
+  void (*done)(short) = f.done;
+  if (done) done(saved);
+  if (f.running) return;
+  user* u = usroff(channel);
+  if (u->state == engine().modnum && f.holds_prev) {
+    u->state = f.prev_state;
+    btutrg(channel, f.prev_mode);
+  }
+  f.holds_prev = false;
+}
+
+void redraw_form(ChannelForms& c) {
+  Form& f = c.form;
+  prf("\x1b[0m\x1b[2J\x1b[H%s", getasc(c.usr.ansimode));
+  for (size_t i = 0; i < f.flds.size(); i++) {
+    if (!editable(f, static_cast<int>(i)) || static_cast<int>(i) == c.scb.curfld)
+      draw_field(c, static_cast<int>(i));
+  }
+  f.asking = f.noticed = false;
+  place_cursor(c);
+}
+
+void edit_key(ChannelForms& c, unsigned char ch) {
+  Form& f = c.form;
+  int i = c.scb.curfld;
+  if (i < 0) return;
+  const FormField& spec = f.spec[i];
+  int max = f.flds[i].max;
+  bool changed = false;
+  if (spec.multichoice) {
+    if (ch == ' ') changed = choice_next(&f.edit, spec.alts);
+    else if (ch == 8 || ch == 127) changed = choice_backspace(&f.edit, spec.alts);
+    else if (ch >= 32) changed = choice_type(&f.edit, ch, f.capacity[i], spec.alts);
+  } else if (ch == 8 || ch == 127) {
+    changed = field_backspace(&f.edit);
+  } else if (ch >= 32) {
+    changed = field_type(&f.edit, ch, max, f.insert);
+  }
+  if (changed) store_edit(c);
+}
+
+void move_key(ChannelForms& c, bool (*move)(FieldState*)) {
+  Form& f = c.form;
+  if (c.scb.curfld < 0 || f.spec[c.scb.curfld].multichoice) return;
+  if (move(&f.edit)) {
+    draw_field(c, c.scb.curfld);
+    place_cursor(c);
+  }
+}
+
+void delete_key(ChannelForms& c) {
+  Form& f = c.form;
+  if (c.scb.curfld < 0 || f.spec[c.scb.curfld].multichoice) return;
+  if (field_delete(&f.edit)) store_edit(c);
+}
+
+// The final byte of ESC [ ... or ESC O ...
+void sequence_key(int channel, ChannelForms& c, char final, const std::string& params) {
+  switch (final) {
+    case 'A':
+    case 'Z': move_field(channel, c, -1); break;
+    case 'B': move_field(channel, c, 1); break;
+    case 'C': move_key(c, field_right); break;
+    case 'D': move_key(c, field_left); break;
+    case 'H': move_key(c, field_home); break;
+    case 'F': move_key(c, field_end); break;
+    case '~':
+      if (params == "1" || params == "7") move_key(c, field_home);
+      else if (params == "4" || params == "8") move_key(c, field_end);
+      else if (params == "2") c.form.insert = !c.form.insert;
+      else if (params == "3") delete_key(c);
+      break;
+    default: break;
+  }
+}
+
+void handle_key(int channel, ChannelForms& c, unsigned char ch) {
+  Form& f = c.form;
+  if (f.asking) {
+    f.esc = Esc::kNone;
+    if (ch == 'Y' || ch == 'y') finish(channel, c, 0);
+    else clear_bottom(channel, c);
+    return;
+  }
+  switch (f.esc) {
+    case Esc::kEsc:
+      if (ch == '[') {
+        f.esc = Esc::kCsi;
+        f.csi_params.clear();
+      } else if (ch == 'O') {
+        f.esc = Esc::kSs3;
+      } else if (ch == 'Y' || ch == 'y') {
+        finish(channel, c, 0);
+      } else if (ch == 'N' || ch == 'n') {
+        f.esc = Esc::kNone;
+      } else if (ch != 27) {
+        f.esc = Esc::kNone;
+        ask_abandon(channel, c);
+      }
+      return;
+    case Esc::kCsi:
+      if (((ch >= '0' && ch <= '9') || ch == ';') && f.csi_params.size() < 8) {
+        f.csi_params.push_back(static_cast<char>(ch));
+        return;
+      }
+      f.esc = Esc::kNone;
+      if (ch >= 0x40 && ch <= 0x7e) sequence_key(channel, c, static_cast<char>(ch), f.csi_params);
+      return;
+    case Esc::kSs3:
+      f.esc = Esc::kNone;
+      sequence_key(channel, c, static_cast<char>(ch), "");
+      return;
+    case Esc::kNone:
+      break;
+  }
+  switch (ch) {
+    case 27:
+      f.esc = Esc::kEsc;
+      if (!engine().esc_timer_armed) {
+        engine().esc_timer_armed = true;
+        rtkick(1, [] {
+          // A lone ESC: nothing followed it within a second, so it was no
+          // cursor key. Ask whether to abandon the form.
+          engine().esc_timer_armed = false;
+          for (auto& [ch, forms] : engine().channels) {
+            Form& form = forms.form;
+            if (!form.running || form.esc != Esc::kEsc || form.asking) continue;
+            if (usroff(ch)->state != engine().modnum) continue;
+            form.esc = Esc::kNone;
+            ask_abandon(ch, forms);
+            outprf(ch);
+            clrprf();
+          }
+        });
+      }
+      break;
+    case 9:
+    case 13: move_field(channel, c, 1); break;
+    case 19: finish(channel, c, 1); break;
+    case 22: f.insert = !f.insert; break;
+    case 12: redraw_form(c); break;
+    default: edit_key(c, ch); break;
+  }
+}
+
+// A user in the engine's state without a form (the module took it away):
+// back where the user came from.
+void strayed(int channel, ChannelForms* c) {
+  log_form("channel " + std::to_string(channel) + " is in the form engine without a form");
+  if (c && c->form.holds_prev) {
+    usroff(channel)->state = c->form.prev_state;
+    btutrg(channel, c->form.prev_mode);
+    c->form.holds_prev = false;
+  } else {
+    return_to_top(channel);
+  }
+}
+
+void engine_status() {
+  int channel = usrnum;
+  if (status != 4) {
+    dfsthn();
+    return;
+  }
+  char keys[BTUICT_MAX];
+  int n = btuict(channel, keys);
+  ChannelForms* c = channel_forms(channel);
+  if (!c || !c->form.running) {
+    strayed(channel, c);
+    return;
+  }
+  for (int k = 0; k < n; k++) {
+    if (!c->form.running || usroff(channel)->state != engine().modnum) break;
+    handle_key(channel, *c, static_cast<unsigned char>(keys[k]));
+  }
+  outprf(channel);
+  clrprf();
+}
+
+// Lines typed while the channel is in line mode inside a form are dropped.
+short engine_input() { return 1; }
+
+bool fail_room(Form& f, const std::string& reason) {
+  f = Form{};
+  log_form(reason);
+  return false;
+}
+
+bool prepare(ChannelForms& c, int msgnum, const char* specification) {
+  Form& f = c.form;
+  bool holds_prev = f.holds_prev;
+  int prev_state = f.prev_state, prev_mode = f.prev_mode;
+  f = Form{};
+  f.holds_prev = holds_prev;
+  f.prev_state = prev_state;
+  f.prev_mode = prev_mode;
+  c.scb.flddat = &engine().no_field;
+  c.scb.numflds = 0;
+  c.scb.curfld = 0;
+
+  std::string where = "form screen " + std::to_string(msgnum) + ": ";
+  const char* text = getmsg(msgnum);
+  if (!text) return fail_room(f, where + "no such message");
+  std::string error;
+  if (!parse_form_screen(text, &f.screen, &error)) return fail_room(f, where + error);
+  if (!parse_form_spec(specification ? specification : "", &f.spec, &error))
+    return fail_room(f, where + "field specification: " + error);
+  if (f.screen.fields.size() != f.spec.size())
+    return fail_room(f, where + "the screen marks " + std::to_string(f.screen.fields.size()) +
+                            " fields, the specification has " + std::to_string(f.spec.size()));
+  int total = 0;
+  for (const FormField& spec : f.spec) {
+    int s = -1;
+    for (size_t k = 0; k < f.screen.fields.size(); k++) {
+      if (f.screen.fields[k].name == spec.name) s = static_cast<int>(k);
+    }
+    if (s < 0) return fail_room(f, where + "no marker for field " + spec.name);
+    const ScreenField& sf = f.screen.fields[s];
+    fsdfld fld{};
+    stzcpy(fld.name, spec.name.c_str(), sizeof fld.name);
+    fld.min = spec.min;
+    fld.max = spec.max > 0 ? spec.max : sf.width;
+    fld.row = sf.row;
+    fld.col = sf.col;
+    fld.width = sf.width;
+    fld.nalts = static_cast<int32_t>(spec.alts.size());
+    int room = fld.max;
+    for (const std::string& alt : spec.alts) room = std::max(room, static_cast<int>(alt.size()));
+    f.on_screen.push_back(s);
+    f.offset.push_back(total);
+    f.capacity.push_back(room);
+    f.flds.push_back(fld);
+    total += room + 1;
+  }
+  if (!vdaptr || total > vdasiz)
+    return fail_room(f, where + "the answers need " + std::to_string(total) +
+                            " bytes of the user's scratch area, which has " +
+                            std::to_string(vdaptr ? vdasiz : 0));
+  f.layout_size = total;
+  f.area = vdaptr;
+  memset(f.area, 0, static_cast<size_t>(total));
+  f.prepared = true;
+  c.scb.flddat = f.flds.data();
+  c.scb.numflds = static_cast<int32_t>(f.flds.size());
+  return true;
+}
+
+ChannelForms* current() { return channel_forms(usrnum); }
 
 }  // namespace
 
-void forms_start() {}
+void forms_start() {
+  Engine& e = engine();
+  const char* name = gmdnam("BBSFSD.MDF");
+  stzcpy(e.record.descrp, name && *name ? name : kDefaultName, sizeof e.record.descrp);
+  e.record.input = engine_input;
+  e.record.status = engine_status;
+  e.modnum = register_module(&e.record);
+  point_at(&e.standin);
+}
 
 void forms_stop() {
-  channels().clear();
-  fsdscb = nullptr;
-  fsdusr = nullptr;
+  Engine& e = engine();
+  e.channels.clear();
+  e.modnum = -1;
+  e.esc_timer_armed = false;
+  point_at(&e.standin);
 }
 
 void forms_select_user(int channel) {
-  ChannelForms& forms = channels()[channel];
-  fsdscb = &forms.scb;
-  fsdusr = &forms.usr;
+  ChannelForms* c = channel_forms(channel);
+  point_at(c ? c : &engine().standin);
 }
 
 void forms_hangup(int channel) {
-  auto it = channels().find(channel);
-  if (it == channels().end()) return;
-  if (fsdscb == &it->second.scb) {
-    fsdscb = nullptr;
-    fsdusr = nullptr;
-  }
-  channels().erase(it);
+  Engine& e = engine();
+  auto it = e.channels.find(channel);
+  if (it == e.channels.end()) return;
+  if (fsdscb == &it->second.scb) point_at(&e.standin);
+  e.channels.erase(it);
 }
 
+int forms_module_number() { return engine().modnum; }
+
 }  // namespace nvrt
+
+using nvrt::ChannelForms;
+
+int fsdroom(int msgnum, const char* specification, int flag) {
+  (void)flag;
+  ChannelForms* c = nvrt::current();
+  if (!c) {
+    nvrt::log_form("fsdroom without a current user");
+    return 0;
+  }
+  bool ok = nvrt::prepare(*c, msgnum, specification);
+  nvrt::point_at(c);
+  return ok ? 1 : 0;
+}
+
+void fsdapr(char* area, int size, const char* answers) {
+  ChannelForms* c = nvrt::current();
+  if (!c || !c->form.prepared) {
+    nvrt::log_form("fsdapr without a prepared form");
+    return;
+  }
+  nvrt::Form& f = c->form;
+  if (area != f.area) {
+    if (!area || size < f.layout_size) {
+      nvrt::log_form("fsdapr: the answer area is too small");
+      return;
+    }
+    memcpy(area, f.area, static_cast<size_t>(f.layout_size));
+    f.area = area;
+  }
+  if (!answers) return;
+  size_t used = 0;
+  while (used < nvrt::kPresetBudget && answers[used]) {
+    const char* entry = answers + used;
+    size_t len = strnlen(entry, nvrt::kPresetBudget - used);
+    used += len + 1;
+    const char* eq = static_cast<const char*>(memchr(entry, '=', len));
+    if (!eq) continue;
+    std::string name(entry, static_cast<size_t>(eq - entry));
+    for (size_t i = 0; i < f.spec.size(); i++) {
+      if (f.spec[i].name != name) continue;
+      size_t vlen = len - name.size() - 1;
+      size_t room = static_cast<size_t>(f.capacity[i]);
+      char* slot = nvrt::answer_of(f, static_cast<int>(i));
+      memcpy(slot, eq + 1, vlen < room ? vlen : room);
+      slot[vlen < room ? vlen : room] = '\0';
+    }
+  }
+}
+
+const char* getasc(int ansimode) {
+  (void)ansimode;
+  ChannelForms* c = nvrt::current();
+  if (!c || !c->form.prepared) return "";
+  nvrt::Form& f = c->form;
+  f.rendered = f.screen.pieces[0];
+  for (size_t s = 0; s < f.screen.fields.size(); s++) {
+    for (size_t i = 0; i < f.on_screen.size(); i++) {
+      if (f.on_screen[i] == static_cast<int>(s))
+        f.rendered += nvrt::field_image(f, static_cast<int>(i), false);
+    }
+    f.rendered += f.screen.pieces[s + 1];
+  }
+  return f.rendered.c_str();
+}
+
+void fsdbkg(const char* screen) {
+  prf("%s", screen ? screen : "");
+  outprf(usrnum);
+  clrprf();
+}
+
+void fsdego(int (*check)(int field, char* answer), void (*done)(short saved)) {
+  ChannelForms* c = nvrt::current();
+  if (!c || !c->form.prepared) {
+    nvrt::log_form("fsdego without a prepared form");
+    return;
+  }
+  nvrt::Form& f = c->form;
+  user* u = usrptr;
+  if (u->state != nvrt::engine().modnum) {
+    f.holds_prev = true;
+    f.prev_state = u->state;
+    f.prev_mode = nvrt::mode(usrnum);
+  }
+  u->state = nvrt::engine().modnum;
+  f.check = check;
+  f.done = done;
+  f.running = true;
+  f.esc = nvrt::Esc::kNone;
+  int n = static_cast<int>(f.flds.size());
+  int start = c->scb.curfld >= 0 && c->scb.curfld < n ? c->scb.curfld : 0;
+  nvrt::enter_field(*c, nvrt::find_editable(f, start, 1, true));
+  btutrg(usrnum, 1);
+  for (int i = 0; i < n; i++) {
+    if (!nvrt::editable(f, i)) nvrt::draw_field(*c, i);
+  }
+  nvrt::place_cursor(*c);
+}
+
+char* fsdnan(int i) {
+  static char none[1];
+  none[0] = '\0';
+  ChannelForms* c = nvrt::current();
+  if (!c || !c->form.prepared || i < 0 || i >= static_cast<int>(c->form.flds.size()))
+    return none;
+  return nvrt::answer_of(c->form, i);
+}

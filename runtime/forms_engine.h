@@ -15,6 +15,8 @@ void forms_stop();
 void forms_select_user(int channel);
 // Drops the channel's form state; called when a channel hangs up.
 void forms_hangup(int channel);
+// The engine's module number (-1 before forms_start).
+int forms_module_number();
 
 }  // namespace nvrt
 
