@@ -1,0 +1,87 @@
+// The path mapping: DOS paths of the modules onto the host's file system.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/files.h"
+#include "host/text.h"
+#include "runtime/rt_state.h"
+
+namespace nvrt {
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of directory dir whose name equals name apart from the letter
+// case of a to z; the first in name order when several do. Empty if none.
+std::string case_match(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
+  if (!d) return "";
+  std::vector<std::string> found;
+  while (dirent* e = readdir(d))
+    if (sameas(e->d_name, name.c_str())) found.push_back(e->d_name);
+  closedir(d);
+  if (found.empty()) return "";
+  return *std::min_element(found.begin(), found.end());
+}
+
+}  // namespace
+
+std::string map_path(std::string_view dos_path) {
+  State& s = rt();
+  std::string p(dos_path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  std::string root;
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+    char drive = p[0] >= 'a' ? static_cast<char>(p[0] - 'a' + 'A') : p[0];
+    auto it = s.settings.drives.find(drive);
+    if (it == s.settings.drives.end() || it->second.empty()) return "";  // not configured
+    root = it->second;
+    p.erase(0, 2);
+  } else if (!p.empty() && p[0] == '/') {
+    root = "";
+  } else {
+    if (s.settings.dir.empty()) return "";
+    root = s.settings.dir;
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (root == "/") root.clear();
+  // Walk the components; once one is missing, the rest is taken as given.
+  std::string out = root;
+  bool matching = true;
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string part = p.substr(i, j - i);
+    i = j + 1;
+    if (part.empty()) continue;
+    std::string next = out + "/" + part;
+    if (matching && part != "." && part != ".." && !exists(next)) {
+      std::string m = case_match(out, part);
+      if (!m.empty()) next = out + "/" + m;
+      else matching = false;
+    }
+    out = next;
+  }
+  if (out.empty()) out = "/";
+  return out;
+}
+
+}  // namespace nvrt
+
+extern "C" char* nv_map_path(const char* path, char* out, size_t size) {
+  if (!out || size == 0) return out;
+  std::string m = nvrt::map_path(path ? path : "");
+  stzcpy(out, m.c_str(), size);
+  return out;
+}
