@@ -1,1 +1,4 @@
-# tests of this part
+# The category list and the category-aware question database.
+nv_test(test_trcat
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trcat.cpp
+  LIBS nv_store nv_shell nvhost_runtime)
