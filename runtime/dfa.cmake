@@ -1,1 +1,5 @@
-# target_sources(nvhost_runtime PRIVATE ...) for the dfa part
+# Keyed data files on SQLite.
+target_sources(nvhost_runtime PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dfa_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfa_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfa_api.cpp)

@@ -3,6 +3,8 @@
 #ifndef NV_RUNTIME_DFA_CONTROL_H_
 #define NV_RUNTIME_DFA_CONTROL_H_
 
+#include <string>
+
 namespace nvrt {
 
 // Durability of data files opened or created from now on. By default every
@@ -15,6 +17,10 @@ void dfa_set_durable(bool durable);
 // right after the n-th record write (insert, update or delete) from now on,
 // counting 1 for the next one. 0 disarms.
 void dfa_exit_after_writes(int n);
+
+// The last complaint of the data files (the line also written to the host
+// log), for tools that explain a refusal; empty when none yet.
+std::string dfa_last_error();
 
 }  // namespace nvrt
 

@@ -41,6 +41,9 @@ class NV_CrQDB : public NV_QDB {
   // In place on a zero-terminated text; return text.
   static char* scramble(char* text);
   static char* unscramble(char* text);
+  // True when no byte of text scrambles to 0, so that the text is stored
+  // whole; false for texts holding control characters that do.
+  static bool storable(const char* text);
 
  protected:
   NV_QRec returned;    // get_question, get_in_category

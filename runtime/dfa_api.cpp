@@ -1,0 +1,183 @@
+// The host's data-file calls (host/dfa.h) over dfafile: the selection of
+// the current file and the runtime settings of runtime/dfa_control.h.
+#include <unistd.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "host/dfa.h"
+#include "host/files.h"
+#include "runtime/dfa_control.h"
+#include "runtime/dfa_file.h"
+#include "runtime/rt_state.h"
+
+namespace {
+
+dfafile* g_current = nullptr;
+std::vector<dfafile*> g_saved;           // dfaSetBlk pushes, dfaRstBlk pops
+std::unordered_set<dfafile*> g_files;    // every handle not yet closed
+bool g_durable = true;
+int g_exit_after = 0;
+std::string g_last_error;
+
+std::string mapped(const char* path) {
+  if (!path || !*path) return std::string();
+  char out[4096];
+  out[0] = '\0';
+  nv_map_path(path, out, sizeof out);
+  return out;
+}
+
+dfafile* remember(dfafile* f) {
+  g_files.insert(f);
+  return f;
+}
+
+}  // namespace
+
+namespace nvrt {
+
+void dfa_log(std::string_view line) {
+  g_last_error = std::string(line);
+  host_log("data file " + g_last_error);
+}
+
+std::string dfa_last_error() { return g_last_error; }
+
+void dfa_count_write() {
+  if (g_exit_after > 0 && --g_exit_after == 0) _exit(99);
+}
+
+bool dfa_durable() { return g_durable; }
+
+void dfa_set_durable(bool durable) { g_durable = durable; }
+
+void dfa_exit_after_writes(int n) { g_exit_after = n > 0 ? n : 0; }
+
+}  // namespace nvrt
+
+extern "C" {
+
+DFAFILE dfaCreate(const char* path, unsigned short maxlen, const struct dfa_keydef* keys, int nkeys) {
+  std::string host_path = mapped(path);
+  if (host_path.empty()) return nullptr;
+  auto* f = new dfafile(host_path, maxlen, keys, nkeys);
+  if (!f->alive()) {
+    delete f;
+    return nullptr;
+  }
+  return remember(f);
+}
+
+DFAFILE dfaOpen(const char* path, unsigned short reclen, const char* owner) {
+  (void)owner;
+  std::string host_path = mapped(path);
+  if (host_path.empty()) {
+    nvrt::dfa_log(std::string(path ? path : "(null)") + ": cannot open: no such path");
+    // A dead handle: an unopenable path.
+    return remember(new dfafile(std::string("/nonexistent/.dfa"), reclen));
+  }
+  return remember(new dfafile(host_path, reclen));
+}
+
+void dfaClose(DFAFILE file) {
+  if (!file || !g_files.erase(file)) return;
+  if (g_current == file) g_current = nullptr;
+  for (dfafile*& f : g_saved)
+    if (f == file) f = nullptr;
+  delete file;
+}
+
+int dfaIsOpen(DFAFILE file) { return file && g_files.count(file) && file->alive() ? 1 : 0; }
+
+void dfaSetBlk(DFAFILE file) {
+  g_saved.push_back(g_current);
+  g_current = file && g_files.count(file) ? file : nullptr;
+}
+
+void dfaRstBlk(void) {
+  if (g_saved.empty()) return;
+  g_current = g_saved.back();
+  g_saved.pop_back();
+}
+
+uint32_t dfaAbs(void) { return g_current ? g_current->abs() : 0; }
+
+void dfaGetAbsLock(void* buffer, uint32_t abspos, unsigned short keynum, int lock) {
+  (void)lock;
+  if (g_current) g_current->read_at(abspos, keynum, buffer);
+}
+
+short dfaAcqAbsLock(void* buffer, uint32_t abspos, unsigned short keynum, int lock) {
+  (void)lock;
+  return g_current && g_current->read_at(abspos, keynum, buffer) ? 1 : 0;
+}
+
+void dfaGetLock(void* buffer, const void* key, unsigned short keynum, unsigned short opcode, int lock) {
+  (void)lock;
+  if (g_current) g_current->find(keynum, opcode, key, true, buffer);
+}
+
+short dfaStepLock(void* buffer, unsigned short opcode, int lock) {
+  (void)lock;
+  return g_current && g_current->step(opcode, buffer) ? 1 : 0;
+}
+
+short dfaQuery(const void* key, unsigned short keynum, unsigned short opcode) {
+  if (!g_current || opcode < DFA_QUERY_OFFSET) return 0;
+  int read_code = opcode - DFA_QUERY_OFFSET;
+  if (read_code == DFA_GET_NEXT || read_code == DFA_GET_PREV) return 0;
+  return g_current->find(keynum, read_code, key, false, nullptr) ? 1 : 0;
+}
+
+short dfaQueryNP(unsigned short opcode) {
+  if (!g_current) return 0;
+  int read_code = opcode - DFA_QUERY_OFFSET;
+  if (read_code != DFA_GET_NEXT && read_code != DFA_GET_PREV) return 0;
+  return g_current->find(0, read_code, nullptr, false, nullptr) ? 1 : 0;
+}
+
+static short write_result(bool ok) { return ok ? 1 : 0; }
+
+static bool selected(const char* what) {
+  if (g_current) return true;
+  nvrt::dfa_log(std::string(what) + " refused: no data file selected");
+  return false;
+}
+
+short dfaInsert(void* buffer) {
+  return write_result(selected("insert") && g_current->insert(buffer, g_current->max_length()));
+}
+
+short dfaInsertDup(void* buffer) { return dfaInsert(buffer); }
+
+short dfaInsertV(void* buffer, unsigned short length) {
+  return write_result(selected("insert") && g_current->insert(buffer, length));
+}
+
+short dfaUpdate(void* buffer) {
+  return write_result(selected("update") && g_current->update(buffer, g_current->max_length()));
+}
+
+short dfaUpdateDup(void* buffer) { return dfaUpdate(buffer); }
+
+short dfaUpdateV(void* buffer, unsigned short length) {
+  return write_result(selected("update") && g_current->update(buffer, length));
+}
+
+short dfaDelete(void) { return write_result(selected("delete") && g_current->erase()); }
+
+unsigned short dfaLastLen(void) {
+  return g_current ? static_cast<unsigned short>(g_current->last_length()) : 0;
+}
+
+short dfaBegin(void) { return write_result(g_current && g_current->begin()); }
+
+short dfaCommit(void) { return write_result(g_current && g_current->commit()); }
+
+void dfaAbort(void) {
+  if (g_current) g_current->abort();
+}
+
+}  // extern "C"

@@ -1,0 +1,551 @@
+#include "runtime/dfa_file.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <map>
+
+#include "runtime/dfa_keys.h"
+
+namespace {
+
+constexpr const char* kFormat = "nvdfa";
+constexpr const char* kVersion = "1";
+constexpr int kMaxKeys = 16;
+
+constexpr const char* kMetaSql =
+    "CREATE TABLE dfa_meta(name TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID";
+constexpr const char* kKeysSql =
+    "CREATE TABLE dfa_keys(keyno INTEGER NOT NULL, segno INTEGER NOT NULL, "
+    "seg_offset INTEGER NOT NULL, seg_length INTEGER NOT NULL, kind INTEGER NOT NULL, "
+    "dups INTEGER NOT NULL, PRIMARY KEY(keyno, segno)) WITHOUT ROWID";
+constexpr const char* kSequenceSql = "CREATE TABLE sqlite_sequence(name,seq)";
+
+std::string column(int k) { return "k" + std::to_string(k); }
+
+std::string records_sql(size_t nkeys) {
+  std::string s = "CREATE TABLE dfa_records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
+  for (size_t k = 0; k < nkeys; ++k) s += ", " + column(static_cast<int>(k)) + " BLOB NOT NULL";
+  return s + ")";
+}
+
+std::string index_name(int k) { return "dfa_" + column(k); }
+
+// A key without duplicates has a unique index on its value; one with
+// duplicates an index on (value, position).
+std::string index_sql(int k, bool dups) {
+  if (!dups) return "CREATE UNIQUE INDEX " + index_name(k) + " ON dfa_records(" + column(k) + ")";
+  return "CREATE INDEX " + index_name(k) + " ON dfa_records(" + column(k) + ", pos)";
+}
+
+struct SchemaEntry {
+  std::string type, table, sql;
+  bool operator==(const SchemaEntry&) const = default;
+};
+
+bool parse_number(const std::string& text, long* out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, *out);
+  return ec == std::errc() && p == end && !text.empty();
+}
+
+bool primary_corrupt(int rc) {
+  int p = rc & 0xff;
+  return p == SQLITE_CORRUPT || p == SQLITE_NOTADB;
+}
+
+}  // namespace
+
+dfafile::dfafile(const std::string& path, unsigned reclen) : path_(path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    nvrt::dfa_log(path + ": cannot open: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    sqlite3_close(db);
+    return;
+  }
+  db_ = db;
+  configure();
+  if (db_ && !check_schema(reclen)) kill(nullptr);
+}
+
+dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys)
+    : path_(path) {
+  std::string why;
+  if (maxlen == 0 || maxlen > 65535 || !keys || nkeys < 1 || nkeys > kMaxKeys) {
+    nvrt::dfa_log(path + ": cannot create: bad description");
+    return;
+  }
+  for (int k = 0; k < nkeys; ++k) {
+    if (!nvrt::dfa_key_valid(keys[k], maxlen, &why)) {
+      nvrt::dfa_log(path + ": cannot create: key " + std::to_string(k) + ": " + why);
+      return;
+    }
+  }
+  // O_EXCL: an existing file is never taken over.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) {
+    nvrt::dfa_log(path + ": cannot create: " + std::strerror(errno));
+    return;
+  }
+  ::close(fd);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    ::unlink(path.c_str());
+    nvrt::dfa_log(path + ": cannot create: " + sqlite3_errstr(rc));
+    return;
+  }
+  maxlen_ = maxlen;
+  keys_.assign(keys, keys + nkeys);
+  configure();
+  if (!db_ || !create_schema()) {
+    kill("cannot create");
+    ::unlink(path.c_str());
+    std::string wal = path + "-wal", shm = path + "-shm";
+    ::unlink(wal.c_str());
+    ::unlink(shm.c_str());
+    return;
+  }
+  finds_.assign(keys_.size() * kFinds, nullptr);
+}
+
+dfafile::~dfafile() {
+  if (db_ && bracket_) exec("ROLLBACK");
+  kill(nullptr);
+}
+
+void dfafile::kill(const char* what) {
+  if (what && db_) nvrt::dfa_log(path_ + ": " + what + ": " + sqlite3_errmsg(db_));
+  for (sqlite3_stmt* s : finds_) sqlite3_finalize(s);
+  finds_.clear();
+  for (sqlite3_stmt** s : {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1],
+                           &steps_[2], &steps_[3]}) {
+    sqlite3_finalize(*s);
+    *s = nullptr;
+  }
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+  cur_pos_ = walk_pos_ = 0;
+  cur_key_ = -1;
+  bracket_ = false;
+}
+
+bool dfafile::fail(int rc, const char* what) {
+  nvrt::dfa_log(path_ + ": " + what + ": " + sqlite3_errstr(rc));
+  if (primary_corrupt(rc)) kill("damaged file");
+  return false;
+}
+
+bool dfafile::exec(const char* sql) {
+  if (!db_) return false;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, sql);
+  return true;
+}
+
+// Files come from outside: nothing in them may run code or change what a
+// statement of ours does.
+void dfafile::configure() {
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_busy_timeout(db_, 1000);
+  // A damaged or foreign file fails here already (the header is read).
+  if (!exec("PRAGMA journal_mode=WAL")) return;
+  exec(nvrt::dfa_durable() ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+  exec("PRAGMA cell_size_check=ON");
+}
+
+bool dfafile::create_schema() {
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  bool ok = exec(kMetaSql) && exec(kKeysSql) && exec(records_sql(keys_.size()).c_str());
+  for (size_t k = 0; ok && k < keys_.size(); ++k)
+    ok = exec(index_sql(static_cast<int>(k), keys_[k].dups != 0).c_str());
+  sqlite3_stmt* st = nullptr;
+  if (ok) ok = sqlite3_prepare_v2(db_, "INSERT INTO dfa_meta VALUES (?1, ?2)", -1, &st, nullptr) == SQLITE_OK;
+  const std::string meta[4][2] = {{"format", kFormat},
+                                  {"version", kVersion},
+                                  {"maxlen", std::to_string(maxlen_)},
+                                  {"nkeys", std::to_string(keys_.size())}};
+  for (int i = 0; ok && i < 4; ++i) {
+    sqlite3_bind_text(st, 1, meta[i][0].c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, meta[i][1].c_str(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (ok) ok = sqlite3_prepare_v2(db_, "INSERT INTO dfa_keys VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &st,
+                                  nullptr) == SQLITE_OK;
+  for (size_t k = 0; ok && k < keys_.size(); ++k) {
+    for (int s = 0; ok && s < keys_[k].nsegs; ++s) {
+      const dfa_segment& g = keys_[k].segs[s];
+      int v[6] = {static_cast<int>(k), s, g.offset, g.length, g.kind, keys_[k].dups};
+      for (int i = 0; i < 6; ++i) sqlite3_bind_int(st, i + 1, v[i]);
+      ok = sqlite3_step(st) == SQLITE_DONE;
+      sqlite3_reset(st);
+    }
+  }
+  sqlite3_finalize(st);
+  if (!ok) {
+    exec("ROLLBACK");
+    return false;
+  }
+  return exec("COMMIT");
+}
+
+// Reads the file's own description and refuses anything that is not
+// exactly what dfaCreate makes: no other tables, no triggers, views or
+// virtual tables, no altered definitions. Nothing here scans records.
+bool dfafile::check_schema(unsigned reclen) {
+  std::map<std::string, SchemaEntry> found;
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st,
+                              nullptr);
+  if (rc != SQLITE_OK) {
+    nvrt::dfa_log(path_ + ": not a data file: " + sqlite3_errmsg(db_));
+    return false;
+  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    auto text = [&](int i) {
+      const unsigned char* t = sqlite3_column_text(st, i);
+      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    found[text(1)] = SchemaEntry{text(0), text(2), text(3)};
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    nvrt::dfa_log(path_ + ": not a data file: " + sqlite3_errstr(rc));
+    return false;
+  }
+  auto refuse = [&](const std::string& why) {
+    nvrt::dfa_log(path_ + ": not a data file: " + why);
+    return false;
+  };
+  if (found["dfa_meta"] != SchemaEntry{"table", "dfa_meta", kMetaSql} ||
+      found["dfa_keys"] != SchemaEntry{"table", "dfa_keys", kKeysSql})
+    return refuse("no description");
+
+  std::map<std::string, std::string> meta;
+  if (sqlite3_prepare_v2(db_, "SELECT name, value FROM dfa_meta", -1, &st, nullptr) != SQLITE_OK)
+    return refuse("description unreadable");
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* n = sqlite3_column_text(st, 0);
+    const unsigned char* v = sqlite3_column_text(st, 1);
+    if (n && v) meta[reinterpret_cast<const char*>(n)] = reinterpret_cast<const char*>(v);
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return refuse("description unreadable");
+  long maxlen = 0, nkeys = 0;
+  if (meta["format"] != kFormat || meta["version"] != kVersion) return refuse("unknown format");
+  if (!parse_number(meta["maxlen"], &maxlen) || maxlen < 1 || maxlen > 65535 ||
+      !parse_number(meta["nkeys"], &nkeys) || nkeys < 1 || nkeys > kMaxKeys)
+    return refuse("bad description");
+  if (static_cast<unsigned>(maxlen) != reclen)
+    return refuse("maximum record length " + std::to_string(maxlen) + ", expected " +
+                  std::to_string(reclen));
+  maxlen_ = static_cast<unsigned>(maxlen);
+
+  keys_.assign(static_cast<size_t>(nkeys), dfa_keydef{});
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT keyno, segno, seg_offset, seg_length, kind, dups FROM dfa_keys "
+                         "ORDER BY keyno, segno",
+                         -1, &st, nullptr) != SQLITE_OK)
+    return refuse("keys unreadable");
+  bool ok = true;
+  while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    long v[6];
+    for (int i = 0; i < 6; ++i) {
+      if (sqlite3_column_type(st, i) != SQLITE_INTEGER) ok = false;
+      sqlite3_int64 x = sqlite3_column_int64(st, i);
+      if (x < 0 || x > 65535) ok = false;
+      v[i] = static_cast<long>(x);
+    }
+    if (!ok || v[0] >= nkeys) {
+      ok = false;
+      break;
+    }
+    dfa_keydef& key = keys_[static_cast<size_t>(v[0])];
+    // Segments are numbered 0, 1, ... without gaps; dups is the key's.
+    if (v[1] != key.nsegs || key.nsegs >= 8 || (key.nsegs > 0 && v[5] != key.dups)) {
+      ok = false;
+      break;
+    }
+    key.segs[key.nsegs] = dfa_segment{static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[3]),
+                                      static_cast<uint16_t>(v[4])};
+    key.dups = static_cast<int>(v[5]);
+    key.nsegs++;
+  }
+  sqlite3_finalize(st);
+  if (!ok || (rc != SQLITE_DONE && rc != SQLITE_ROW)) return refuse("bad keys");
+  std::string why;
+  for (size_t k = 0; k < keys_.size(); ++k)
+    if (!nvrt::dfa_key_valid(keys_[k], maxlen_, &why))
+      return refuse("key " + std::to_string(k) + ": " + why);
+
+  std::map<std::string, SchemaEntry> expected;
+  expected["dfa_meta"] = SchemaEntry{"table", "dfa_meta", kMetaSql};
+  expected["dfa_keys"] = SchemaEntry{"table", "dfa_keys", kKeysSql};
+  expected["dfa_records"] = SchemaEntry{"table", "dfa_records", records_sql(keys_.size())};
+  expected["sqlite_sequence"] = SchemaEntry{"table", "sqlite_sequence", kSequenceSql};
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    int kk = static_cast<int>(k);
+    expected[index_name(kk)] = SchemaEntry{"index", "dfa_records", index_sql(kk, keys_[k].dups != 0)};
+  }
+  if (found != expected) return refuse("unexpected schema");
+  finds_.assign(keys_.size() * kFinds, nullptr);
+  return true;
+}
+
+sqlite3_stmt* dfafile::stmt(std::string_view sql, sqlite3_stmt** slot) {
+  if (!db_) return nullptr;
+  if (!*slot) {
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+    if (rc != SQLITE_OK) {
+      *slot = nullptr;
+      fail(rc, "prepare");
+      return nullptr;
+    }
+  }
+  sqlite3_reset(*slot);
+  sqlite3_clear_bindings(*slot);
+  return *slot;
+}
+
+sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
+  const std::string c = column(k);
+  const std::string asc = " ORDER BY " + c + ", pos LIMIT 1";
+  const std::string desc = " ORDER BY " + c + " DESC, pos DESC LIMIT 1";
+  std::string sql = "SELECT pos, " + c + " FROM dfa_records";
+  switch (f) {
+    case kEq: sql += " WHERE " + c + " = ?1" + asc; break;
+    case kGt: sql += " WHERE " + c + " > ?1" + asc; break;
+    case kGe: sql += " WHERE " + c + " >= ?1" + asc; break;
+    case kLt: sql += " WHERE " + c + " < ?1" + desc; break;
+    case kLe: sql += " WHERE " + c + " <= ?1" + desc; break;
+    case kFirst: sql += asc; break;
+    case kLast: sql += desc; break;
+    case kNext: sql += " WHERE (" + c + ", pos) > (?1, ?2)" + asc; break;
+    case kPrev: sql += " WHERE (" + c + ", pos) < (?1, ?2)" + desc; break;
+    case kFinds: return nullptr;
+  }
+  return stmt(sql, &finds_[static_cast<size_t>(k) * kFinds + f]);
+}
+
+bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* buffer) {
+  if (!db_) return false;
+  static const Find kByCode[] = {kEq, kNext, kPrev, kGt, kGe, kLt, kLe, kFirst, kLast};
+  if (opcode < DFA_GET_EQUAL || opcode > DFA_GET_LAST) return false;
+  Find f = kByCode[opcode - DFA_GET_EQUAL];
+  int k = keynum;
+  if (f == kNext || f == kPrev) {
+    if (cur_key_ < 0 || walk_pos_ == 0) return false;
+    k = cur_key_;
+  }
+  if (k < 0 || k >= static_cast<int>(keys_.size())) return false;
+  std::string value;
+  if (f <= kLe) {
+    if (!keyval) return false;
+    value = nvrt::dfa_key_from_value(keys_[k], static_cast<const unsigned char*>(keyval));
+  }
+  sqlite3_stmt* st = find_stmt(k, f);
+  if (!st) return false;
+  if (f <= kLe) sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  if (f == kNext || f == kPrev) {
+    sqlite3_bind_blob(st, 1, walk_val_.data(), static_cast<int>(walk_val_.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 2, walk_pos_);
+  }
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) fail(rc, "find");
+    return false;
+  }
+  sqlite3_int64 pos = sqlite3_column_int64(st, 0);
+  const void* v = sqlite3_column_blob(st, 1);
+  std::string stored(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
+  sqlite3_reset(st);
+  if (pos <= 0 || pos > UINT32_MAX) return false;
+  if (read) return read_at(static_cast<uint32_t>(pos), k, buffer);
+  cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
+  cur_key_ = k;
+  walk_val_ = std::move(stored);
+  return true;
+}
+
+void dfafile::take_row(sqlite3_stmt* st, int keynum, void* buffer) {
+  const void* data = sqlite3_column_blob(st, 0);
+  size_t n = data ? static_cast<size_t>(sqlite3_column_bytes(st, 0)) : 0;
+  if (n > maxlen_) n = maxlen_;
+  if (buffer && n) std::memcpy(buffer, data, n);
+  last_len_ = static_cast<unsigned>(n);
+  const void* v = sqlite3_column_blob(st, 1 + keynum);
+  walk_val_.assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1 + keynum)) : 0);
+  cur_key_ = keynum;
+}
+
+bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
+  if (!db_ || pos == 0 || keynum < 0 || keynum >= static_cast<int>(keys_.size())) return false;
+  std::string sql = "SELECT data";
+  for (size_t k = 0; k < keys_.size(); ++k) sql += ", " + column(static_cast<int>(k));
+  sql += " FROM dfa_records WHERE pos = ?1";
+  sqlite3_stmt* st = stmt(sql, &read_);
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, pos);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) fail(rc, "read");
+    return false;
+  }
+  take_row(st, keynum, buffer);
+  sqlite3_reset(st);
+  cur_pos_ = walk_pos_ = pos;
+  return true;
+}
+
+bool dfafile::step(int opcode, void* buffer) {
+  if (!db_) return false;
+  int i;
+  const char* sql;
+  switch (opcode) {
+    case DFA_STEP_FIRST: i = 0; sql = "SELECT pos FROM dfa_records ORDER BY pos LIMIT 1"; break;
+    case DFA_STEP_LAST: i = 1; sql = "SELECT pos FROM dfa_records ORDER BY pos DESC LIMIT 1"; break;
+    case DFA_STEP_NEXT: i = 2; sql = "SELECT pos FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1"; break;
+    case DFA_STEP_PREV: i = 3; sql = "SELECT pos FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1"; break;
+    default: return false;
+  }
+  if (i >= 2 && walk_pos_ == 0) return false;
+  sqlite3_stmt* st = stmt(sql, &steps_[i]);
+  if (!st) return false;
+  if (i >= 2) sqlite3_bind_int64(st, 1, walk_pos_);
+  int rc = sqlite3_step(st);
+  sqlite3_int64 pos = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
+  if (pos <= 0 || pos > UINT32_MAX) return false;
+  return read_at(static_cast<uint32_t>(pos), cur_key_ >= 0 ? cur_key_ : 0, buffer);
+}
+
+bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
+  const char* what = is_update ? "update refused" : "insert refused";
+  if (!db_) return false;
+  if (!buffer || length == 0 || length > maxlen_) {
+    nvrt::dfa_log(path_ + ": " + what + ": record length " + std::to_string(length));
+    return false;
+  }
+  if (is_update && cur_pos_ == 0) {
+    nvrt::dfa_log(path_ + ": " + what + ": no current record");
+    return false;
+  }
+  const auto* rec = static_cast<const unsigned char*>(buffer);
+  std::vector<std::string> values;
+  for (const dfa_keydef& key : keys_) values.push_back(nvrt::dfa_key_from_record(key, rec, length));
+  const int n = static_cast<int>(keys_.size());
+  sqlite3_stmt* st;
+  if (is_update) {
+    std::string sql = "UPDATE dfa_records SET data = ?1";
+    for (int k = 0; k < n; ++k) sql += ", " + column(k) + " = ?" + std::to_string(k + 2);
+    sql += " WHERE pos = ?" + std::to_string(n + 2);
+    st = stmt(sql, &update_);
+  } else {
+    std::string sql = "INSERT INTO dfa_records(data";
+    for (int k = 0; k < n; ++k) sql += ", " + column(k);
+    sql += ") VALUES (?1";
+    for (int k = 0; k < n; ++k) sql += ", ?" + std::to_string(k + 2);
+    st = stmt(sql + ")", &insert_);
+  }
+  if (!st) return false;
+  sqlite3_bind_blob(st, 1, buffer, static_cast<int>(length), SQLITE_STATIC);
+  for (int k = 0; k < n; ++k)
+    sqlite3_bind_blob(st, k + 2, values[k].data(), static_cast<int>(values[k].size()), SQLITE_STATIC);
+  if (is_update) sqlite3_bind_int64(st, n + 2, cur_pos_);
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) {
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+      nvrt::dfa_log(path_ + ": " + what + ": duplicate key value");
+      return false;
+    }
+    return fail(rc, what);
+  }
+  if (is_update) {
+    if (sqlite3_changes(db_) != 1) {
+      nvrt::dfa_log(path_ + ": " + what + ": the current record is gone");
+      return false;
+    }
+  } else {
+    sqlite3_int64 pos = sqlite3_last_insert_rowid(db_);
+    if (pos <= 0 || pos > UINT32_MAX) {
+      // Positions are 32-bit; a file that has handed out all of them is full.
+      sqlite3_stmt* del = nullptr;
+      sqlite3_prepare_v2(db_, "DELETE FROM dfa_records WHERE pos = ?1", -1, &del, nullptr);
+      sqlite3_bind_int64(del, 1, pos);
+      sqlite3_step(del);
+      sqlite3_finalize(del);
+      nvrt::dfa_log(path_ + ": " + what + ": no positions left");
+      return false;
+    }
+    cur_pos_ = static_cast<uint32_t>(pos);
+    if (cur_key_ < 0) cur_key_ = 0;
+  }
+  walk_pos_ = cur_pos_;
+  walk_val_ = values[static_cast<size_t>(cur_key_ < 0 ? 0 : cur_key_)];
+  nvrt::dfa_count_write();
+  return true;
+}
+
+bool dfafile::insert(const void* buffer, unsigned length) { return store(buffer, length, false); }
+bool dfafile::update(const void* buffer, unsigned length) { return store(buffer, length, true); }
+
+bool dfafile::erase() {
+  if (!db_) return false;
+  if (cur_pos_ == 0) {
+    nvrt::dfa_log(path_ + ": delete refused: no current record");
+    return false;
+  }
+  sqlite3_stmt* st = stmt("DELETE FROM dfa_records WHERE pos = ?1", &delete_);
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, cur_pos_);
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail(rc, "delete refused");
+  if (sqlite3_changes(db_) != 1) {
+    nvrt::dfa_log(path_ + ": delete refused: the current record is gone");
+    return false;
+  }
+  // The walk along the current key continues from where the record stood.
+  cur_pos_ = 0;
+  nvrt::dfa_count_write();
+  return true;
+}
+
+bool dfafile::begin() {
+  if (!db_ || bracket_) return false;
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  bracket_ = true;
+  return true;
+}
+
+bool dfafile::commit() {
+  if (!db_ || !bracket_) return false;
+  bracket_ = false;
+  if (exec("COMMIT")) return true;
+  if (db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  return false;
+}
+
+void dfafile::abort() {
+  if (!db_ || !bracket_) return;
+  bracket_ = false;
+  exec("ROLLBACK");
+}

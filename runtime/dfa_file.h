@@ -1,0 +1,113 @@
+// One open data file on SQLite (the engine behind host/dfa.h; the format
+// is described in docs/DATAFILES.md).
+//
+// A data file is one SQLite database that describes itself: a meta table
+// (format name, version, maximum record length, number of keys), a keys
+// table (the segments of every key and whether it allows duplicates) and
+// the records table, one row per record: its absolute position (rowid,
+// AUTOINCREMENT, so never 0 and never reused), the record's bytes and one
+// column per key holding the key's value in its stored form
+// (runtime/dfa_keys.h), with an index per key.
+//
+// Every step along a key is one indexed query on (key value, position);
+// equal key values are ordered by position. The file keeps the current
+// record, the current key and the key value the walk continues from.
+//
+// A file that cannot be opened or fails any check gives a dead object:
+// every operation finds nothing and changes nothing.
+#ifndef NV_RUNTIME_DFA_FILE_H_
+#define NV_RUNTIME_DFA_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dfa.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace nvrt {
+
+// The host log of the data files.
+void dfa_log(std::string_view line);
+
+// Counts one record write for the test hook of runtime/dfa_control.h.
+void dfa_count_write();
+
+// Whether files opened from now on write durably (runtime/dfa_control.h).
+bool dfa_durable();
+
+}  // namespace nvrt
+
+struct dfafile {
+ public:
+  // Opens an existing file (already mapped onto the host's file system)
+  // whose maximum record length must be reclen.
+  dfafile(const std::string& path, unsigned reclen);
+  // Creates a new file; dead when it exists or cannot be made.
+  dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys);
+  ~dfafile();
+
+  dfafile(const dfafile&) = delete;
+  dfafile& operator=(const dfafile&) = delete;
+
+  bool alive() const { return db_ != nullptr; }
+  uint32_t abs() const { return cur_pos_; }
+  unsigned last_length() const { return last_len_; }
+
+  // Finds a record on a key (opcodes 5 to 13 of host/dfa.h; for 6 and 7 the
+  // current key is used and keynum ignored). With read, copies it into
+  // buffer (unless null). On success the record and key become current.
+  bool find(int keynum, int opcode, const void* keyval, bool read, void* buffer);
+  // Reads the record at pos, making it current and keynum the current key.
+  bool read_at(uint32_t pos, int keynum, void* buffer);
+  // Physical steps in order of position (opcodes 24, 33, 34, 35).
+  bool step(int opcode, void* buffer);
+
+  // Writes; true when done. A refusal stores nothing and is logged.
+  bool insert(const void* buffer, unsigned length);
+  bool update(const void* buffer, unsigned length);
+  bool erase();
+
+  unsigned max_length() const { return maxlen_; }
+
+  bool begin();
+  bool commit();
+  void abort();
+
+ private:
+  enum Find { kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kFinds };
+
+  bool check_schema(unsigned reclen);
+  bool create_schema();
+  void configure();
+  void kill(const char* what);
+  sqlite3_stmt* stmt(std::string_view sql, sqlite3_stmt** slot);
+  sqlite3_stmt* find_stmt(int keynum, Find f);
+  bool exec(const char* sql);
+  bool store(const void* buffer, unsigned length, bool update);
+  void take_row(sqlite3_stmt* st, int keynum, void* buffer);
+  bool fail(int rc, const char* what);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  unsigned maxlen_ = 0;
+  std::vector<dfa_keydef> keys_;
+  std::vector<sqlite3_stmt*> finds_;  // kFinds per key, prepared when first used
+  sqlite3_stmt* read_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* steps_[4] = {};
+
+  uint32_t cur_pos_ = 0;     // the current record; 0 when none
+  int cur_key_ = -1;         // the current key; -1 when none
+  uint32_t walk_pos_ = 0;    // where next and previous continue from
+  std::string walk_val_;     // ... and its stored key value
+  unsigned last_len_ = 0;
+  bool bracket_ = false;
+};
+
+#endif  // NV_RUNTIME_DFA_FILE_H_
