@@ -1,1 +1,4 @@
-# tests of this part
+# List framework and confirmation prompt, on a bare runtime.
+nv_test(test_framework
+  SOURCES test_framework.cpp test_confirm.cpp test_framework_fixture.cpp
+  LIBS nv_editors nvhost_runtime)
