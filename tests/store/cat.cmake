@@ -2,3 +2,6 @@
 nv_test(test_trcat
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trcat.cpp
   LIBS nv_store nv_shell nvhost_runtime)
+nv_test(test_trqdb
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trqdb.cpp
+  LIBS nv_store nv_shell nvhost_runtime)
