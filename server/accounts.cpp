@@ -1,0 +1,275 @@
+#include "server/accounts.h"
+
+#include <crypt.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace nvhost {
+
+namespace {
+
+using nlohmann::json;
+
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Runs crypt_rn; returns the hash text, or empty on failure.
+std::string run_crypt(const std::string& phrase, const char* setting) {
+  auto data = std::make_unique<crypt_data>();
+  std::memset(data.get(), 0, sizeof(crypt_data));
+  const char* out = crypt_rn(phrase.c_str(), setting, data.get(), sizeof(crypt_data));
+  if (out == nullptr || out[0] == '*') return {};
+  return out;
+}
+
+// A hash that matches no password, for the time an unknown name must cost.
+const std::string& dummy_hash() {
+  static const std::string hash = [] {
+    std::string error;
+    return hash_password("no account has this password", &error);
+  }();
+  return hash;
+}
+
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+bool valid_account_name(const std::string& name, std::string* why) {
+  if (name.empty() || name.size() > 29) {
+    *why = "a name has 1 to 29 characters";
+    return false;
+  }
+  for (unsigned char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == ' ' || c == '-' || c == '_';
+    if (!ok) {
+      *why = "a name holds only letters, digits, blanks, \"-\" and \"_\"";
+      return false;
+    }
+  }
+  if (name.front() == ' ' || name.front() == '-' || name.front() == '_') {
+    *why = "a name starts with a letter or a digit";
+    return false;
+  }
+  if (name.back() == ' ') {
+    *why = "a name does not end in a blank";
+    return false;
+  }
+  return true;
+}
+
+bool parse_term_setting(const std::string& text, TermSetting* out) {
+  if (text == "auto") *out = TermSetting::kAuto;
+  else if (text == "utf8") *out = TermSetting::kUtf8;
+  else if (text == "cp437") *out = TermSetting::kCp437;
+  else return false;
+  return true;
+}
+
+const char* term_setting_name(TermSetting setting) {
+  switch (setting) {
+    case TermSetting::kUtf8: return "utf8";
+    case TermSetting::kCp437: return "cp437";
+    case TermSetting::kAuto: break;
+  }
+  return "auto";
+}
+
+std::string hash_password(const std::string& password, std::string* error) {
+  char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof(setting)) == nullptr) {
+    *error = std::string("cannot make a salt: ") + std::strerror(errno);
+    return {};
+  }
+  std::string hash = run_crypt(password, setting);
+  if (hash.empty()) *error = "cannot hash the password";
+  return hash;
+}
+
+bool check_password(const std::string& password, const std::string& hash) {
+  if (hash.empty()) return false;
+  std::string again = run_crypt(password, hash.c_str());
+  if (again.size() != hash.size() || again.empty()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < hash.size(); i++) diff |= static_cast<unsigned char>(again[i] ^ hash[i]);
+  return diff == 0;
+}
+
+AccountStore::AccountStore(std::string dir) : dir_(std::move(dir)), path_(dir_ + "/ACCOUNTS.JSON") {}
+
+bool AccountStore::load(std::vector<Account>* out, std::string* error) const {
+  out->clear();
+  struct stat st;
+  if (::stat(path_.c_str(), &st) != 0 && errno == ENOENT) return true;
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path_;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  json doc = json::parse(text.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("accounts") ||
+      !doc["accounts"].is_array()) {
+    *error = path_ + " is not an account list";
+    return false;
+  }
+  int index = 0;
+  for (const json& item : doc["accounts"]) {
+    std::string where = path_ + ": account " + std::to_string(index++);
+    if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
+        !item.contains("hash") || !item["hash"].is_string()) {
+      *error = where + " lacks its name or hash";
+      return false;
+    }
+    Account acc;
+    acc.name = item["name"].get<std::string>();
+    acc.hash = item["hash"].get<std::string>();
+    std::string why;
+    if (!valid_account_name(acc.name, &why)) {
+      *error = where + ": " + why;
+      return false;
+    }
+    if (item.contains("sysop")) {
+      if (!item["sysop"].is_boolean()) {
+        *error = where + ": \"sysop\" is true or false";
+        return false;
+      }
+      acc.sysop = item["sysop"].get<bool>();
+    }
+    if (item.contains("terminal")) {
+      if (!item["terminal"].is_string() ||
+          !parse_term_setting(item["terminal"].get<std::string>(), &acc.terminal)) {
+        *error = where + ": \"terminal\" is \"auto\", \"utf8\" or \"cp437\"";
+        return false;
+      }
+    }
+    out->push_back(std::move(acc));
+  }
+  return true;
+}
+
+bool AccountStore::save(const std::vector<Account>& accounts, std::string* error) const {
+  json list = json::array();
+  for (const Account& a : accounts) {
+    list.push_back({{"name", a.name},
+                    {"hash", a.hash},
+                    {"sysop", a.sysop},
+                    {"terminal", term_setting_name(a.terminal)}});
+  }
+  std::string text = json{{"accounts", list}}.dump(2) + "\n";
+  std::string tmp = path_ + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = "cannot write " + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = ::fchmod(fd, 0600) == 0;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  int err = errno;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
+    if (ok) err = errno;
+    ::unlink(tmp.c_str());
+    *error = "cannot write " + path_ + ": " + std::strerror(err);
+    return false;
+  }
+  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool AccountStore::add(const std::string& name, const std::string& password, bool sysop,
+                       TermSetting terminal, std::string* error) {
+  if (!valid_account_name(name, error)) return false;
+  if (password.empty()) {
+    *error = "the password is empty";
+    return false;
+  }
+  FileLock lock(dir_ + "/ACCOUNTS.LCK");
+  if (!lock.held()) {
+    *error = "cannot lock the account list in " + dir_;
+    return false;
+  }
+  std::vector<Account> accounts;
+  if (!load(&accounts, error)) return false;
+  for (const Account& a : accounts) {
+    if (same_name(a.name, name)) {
+      *error = "the account \"" + a.name + "\" exists";
+      return false;
+    }
+  }
+  Account acc;
+  acc.name = name;
+  acc.sysop = sysop;
+  acc.terminal = terminal;
+  acc.hash = hash_password(password, error);
+  if (acc.hash.empty()) return false;
+  accounts.push_back(acc);
+  return save(accounts, error);
+}
+
+bool AccountStore::verify(const std::string& name, const std::string& password,
+                          Account* out) const {
+  std::vector<Account> accounts;
+  std::string error;
+  const Account* found = nullptr;
+  if (load(&accounts, &error)) {
+    for (const Account& a : accounts) {
+      if (same_name(a.name, name)) found = &a;
+    }
+  }
+  if (found == nullptr) {
+    check_password(password, dummy_hash());
+    return false;
+  }
+  if (!check_password(password, found->hash)) return false;
+  *out = *found;
+  return true;
+}
+
+}  // namespace nvhost

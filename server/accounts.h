@@ -1,0 +1,76 @@
+// Accounts of a host directory: who may log in, as what.
+//
+// The accounts live in the file ACCOUNTS.JSON of the host directory:
+//
+//   {"accounts": [{"name": "Sysop", "hash": "$y$...", "sysop": true,
+//                  "terminal": "auto"}, ...]}
+//
+// A password is kept only as its yescrypt hash. The file is written whole
+// into a temporary file and renamed over the old one, with mode 0600, so a
+// reader sees the old list or the new one and nobody else can read the
+// hashes. Writers serialise on the lock file ACCOUNTS.LCK. The host reads
+// the file at every login, so an account added while it runs counts at once.
+#ifndef NV_SERVER_ACCOUNTS_H_
+#define NV_SERVER_ACCOUNTS_H_
+
+#include <string>
+#include <vector>
+
+namespace nvhost {
+
+// The terminal kinds an account may ask for: "auto" follows the terminal
+// type the client reports; "utf8" and "cp437" force one.
+enum class TermSetting { kAuto, kUtf8, kCp437 };
+
+struct Account {
+  std::string name;
+  std::string hash;  // yescrypt hash of the password
+  bool sysop = false;
+  TermSetting terminal = TermSetting::kAuto;
+};
+
+// True when name can name an account: 1 to 29 characters, letters, digits,
+// blanks, "-" and "_", starting with a letter or a digit, not ending in a
+// blank. Otherwise false with the reason in *why.
+bool valid_account_name(const std::string& name, std::string* why);
+
+// "auto", "utf8", "cp437" to a setting; false for anything else.
+bool parse_term_setting(const std::string& text, TermSetting* out);
+const char* term_setting_name(TermSetting setting);
+
+// A new yescrypt hash of password with a fresh random salt; empty on
+// failure, with the reason in *error.
+std::string hash_password(const std::string& password, std::string* error);
+// True when password matches hash.
+bool check_password(const std::string& password, const std::string& hash);
+
+class AccountStore {
+ public:
+  explicit AccountStore(std::string dir);
+
+  // Reads every account. A missing file is an empty list. A file that is
+  // not a valid account list gives false and the reason; nothing is lost.
+  bool load(std::vector<Account>* out, std::string* error) const;
+
+  // Adds an account. Refuses an invalid name, an empty password, a name
+  // that exists (letter case ignored) and an unreadable file.
+  bool add(const std::string& name, const std::string& password, bool sysop,
+           TermSetting terminal, std::string* error);
+
+  // Checks a login. True with the account when the name exists (letter case
+  // ignored) and the password matches. An unknown name costs as much time
+  // as a wrong password, so the answer tells nothing about which it was.
+  bool verify(const std::string& name, const std::string& password, Account* out) const;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  bool save(const std::vector<Account>& accounts, std::string* error) const;
+
+  std::string dir_;
+  std::string path_;
+};
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_ACCOUNTS_H_

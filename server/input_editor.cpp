@@ -1,0 +1,106 @@
+#include "server/input_editor.h"
+
+namespace nvhost {
+
+void InputEditor::set_char_mode(bool on) {
+  char_mode_ = on;
+  escape_ = 0;
+}
+
+void InputEditor::set_utf8(bool on) {
+  utf8_ = on;
+  decoder_.reset();
+}
+
+void InputEditor::clear() {
+  line_.clear();
+  escape_ = 0;
+  decoder_.reset();
+}
+
+void InputEditor::feed(std::string_view bytes) {
+  for (char c : bytes) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (after_cr_) {
+      after_cr_ = false;
+      if (byte == '\n' || byte == 0) continue;
+    }
+    if (!char_mode_) {
+      feed_line_mode(byte);
+      continue;
+    }
+    if (byte == '\r') after_cr_ = true;
+    if (utf8_ && byte >= 0x80) {
+      std::string out;
+      decoder_.feed(byte, &out);
+      for (char k : out) sink_.key(static_cast<unsigned char>(k));
+      continue;
+    }
+    decoder_.reset();
+    sink_.key(byte);
+  }
+}
+
+void InputEditor::feed_line_mode(unsigned char byte) {
+  if (escape_ == 1) {
+    escape_ = (byte == '[' || byte == 'O') ? 2 : 0;
+    return;
+  }
+  if (escape_ == 2) {
+    if (byte >= 0x40 && byte <= 0x7e) escape_ = 0;
+    return;
+  }
+  switch (byte) {
+    case '\r':
+      after_cr_ = true;
+      finish_line();
+      return;
+    case '\n':
+      finish_line();
+      return;
+    case 8:
+    case 127:
+      if (!line_.empty()) {
+        line_.pop_back();
+        if (!secret_) sink_.echo("\b \b");
+      }
+      return;
+    case 21:  // Ctrl-U
+      while (!line_.empty()) {
+        line_.pop_back();
+        if (!secret_) sink_.echo("\b \b");
+      }
+      return;
+    case 27:
+      escape_ = 1;
+      decoder_.reset();
+      return;
+    default:
+      break;
+  }
+  if (byte < 32) return;
+  if (utf8_ && byte >= 0x80) {
+    std::string out;
+    decoder_.feed(byte, &out);
+    for (char k : out) add_char(static_cast<unsigned char>(k));
+    return;
+  }
+  decoder_.reset();
+  add_char(byte);
+}
+
+void InputEditor::add_char(unsigned char byte) {
+  if (byte < 32 || line_.size() >= kMaxLine) return;
+  line_.push_back(static_cast<char>(byte));
+  if (!secret_) sink_.echo(std::string_view(line_).substr(line_.size() - 1));
+}
+
+void InputEditor::finish_line() {
+  std::string done;
+  done.swap(line_);
+  decoder_.reset();
+  sink_.echo("\r\n");
+  sink_.line(done);
+}
+
+}  // namespace nvhost

@@ -1,0 +1,101 @@
+// nvhost: the telnet host for sysops and callers.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "server/accounts.h"
+#include "server/dirlock.h"
+#include "server/oplog.h"
+#include "server/options.h"
+#include "server/server.h"
+
+namespace {
+
+using namespace nvhost;
+
+bool read_line(std::string* out) {
+  if (!std::getline(std::cin, *out)) return false;
+  if (!out->empty() && out->back() == '\r') out->pop_back();
+  return true;
+}
+
+// One password line from standard input; on a terminal typed twice, unechoed.
+bool read_password(std::string* out) {
+  if (!isatty(STDIN_FILENO)) return read_line(out);
+  termios old{};
+  tcgetattr(STDIN_FILENO, &old);
+  termios quiet = old;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  std::string again;
+  std::fprintf(stderr, "Password: ");
+  bool ok = read_line(out);
+  std::fprintf(stderr, "\nAgain: ");
+  ok = ok && read_line(&again);
+  std::fprintf(stderr, "\n");
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+  if (ok && *out != again) {
+    std::fprintf(stderr, "nvhost: the two passwords differ\n");
+    return false;
+  }
+  return ok;
+}
+
+int user_add(const Options& o) {
+  std::string password;
+  if (!read_password(&password)) {
+    std::fprintf(stderr, "nvhost: no password on standard input\n");
+    return 1;
+  }
+  AccountStore store(o.server.dir);
+  std::string error;
+  if (!store.add(o.user_name, password, o.user_sysop, o.user_terminal, &error)) {
+    std::fprintf(stderr, "nvhost: cannot add %s: %s\n", o.user_name.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("added %s%s\n", o.user_name.c_str(), o.user_sysop ? " (sysop)" : "");
+  return 0;
+}
+
+int user_list(const Options& o) {
+  AccountStore store(o.server.dir);
+  std::vector<Account> accounts;
+  std::string error;
+  if (!store.load(&accounts, &error)) {
+    std::fprintf(stderr, "nvhost: %s\n", error.c_str());
+    return 1;
+  }
+  for (const Account& a : accounts) {
+    std::printf("%-29s %-5s %s\n", a.name.c_str(), a.sysop ? "sysop" : "-", term_setting_name(a.terminal));
+  }
+  return 0;
+}
+
+int serve(const Options& o) {
+  std::string error;
+  int lock = lock_host_dir(o.server.dir, &error);
+  if (lock < 0) {
+    oplog("nvhost: " + error);
+    return 1;
+  }
+  int rc = run_server(o.server);
+  unlock_host_dir(lock);
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  int rc = parse_options(argc, argv, &o);
+  if (rc >= 0) return rc;
+  switch (o.command) {
+    case Options::Command::kUserAdd: return user_add(o);
+    case Options::Command::kUserList: return user_list(o);
+    case Options::Command::kServe: break;
+  }
+  return serve(o);
+}

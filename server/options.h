@@ -1,0 +1,40 @@
+// nvhost's command line.
+//
+//   nvhost --dir DIR [--listen HOST:PORT] [--drive D=ROOT ...]
+//          [--max-channels N] [--login-delay-ms MS]
+//   nvhost --dir DIR user add NAME [--sysop] [--terminal auto|utf8|cp437]
+//   nvhost --dir DIR user list
+//
+// "user add" reads the password from standard input: one line, or, on a
+// terminal, typed twice without echo.
+#ifndef NV_SERVER_OPTIONS_H_
+#define NV_SERVER_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "server/accounts.h"
+#include "server/server.h"
+
+namespace nvhost {
+
+struct Options {
+  enum class Command { kServe, kUserAdd, kUserList } command = Command::kServe;
+  ServerSettings server;
+  std::string user_name;
+  bool user_sysop = false;
+  TermSetting user_terminal = TermSetting::kAuto;
+};
+
+// Splits "HOST:PORT" ("[::1]:2323" for IPv6). False when it is not that form.
+bool parse_listen(const std::string& text, std::string* host, int* port);
+// Splits "D=ROOT" (a drive letter, any case). False when it is not that form.
+bool parse_drive(const std::string& text, char* letter, std::string* root);
+
+// Parses argv. Returns -1 when the command should run, else the exit code
+// for main (0 after --help, 2 after an error; the message is printed).
+int parse_options(int argc, char** argv, Options* out);
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_OPTIONS_H_

@@ -1,0 +1,532 @@
+#include "server/server.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <uv.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "host/host.h"
+#include "runtime/nvrt.h"
+#include "server/oplog.h"
+#include "server/telnet_conn.h"
+#include "server/top_level.h"
+
+namespace nvhost {
+
+namespace {
+
+constexpr int64_t kCleanupIntervalMs = 24LL * 3600 * 1000;
+
+int64_t real_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+// True when a descriptor file has a "library =" line.
+bool names_library(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos || line[b] == ';') continue;
+    size_t eq = line.find('=', b);
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(b, eq - b);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+    if (upper(key) == "LIBRARY") return true;
+  }
+  return false;
+}
+
+class Server;
+
+struct Conn final : TelnetConn::Owner {
+  explicit Conn(Server* s) : server(s), telnet(this) {}
+  void write_raw(std::string_view bytes) override;
+  void typed_line(std::string_view line) override;
+  void typed_key(unsigned char key) override;
+  void resized(int width, int height) override;
+  void telnet_error(std::string_view message, bool fatal) override;
+
+  Server* server;
+  uv_tcp_t tcp{};
+  uv_timer_t pause{};
+  TelnetConn telnet;
+  int channel = -1;
+  std::string peer;
+  bool closing = false;
+  int open_handles = 0;
+};
+
+struct WriteReq {
+  uv_write_t req{};
+  std::string data;
+};
+
+class Server final : public nvrt::FrontEnd, public TopLevelHost {
+ public:
+  explicit Server(const ServerSettings& s) : settings_(s) {}
+  int run();
+
+  // FrontEnd
+  void send(int channel, std::string_view bytes) override;
+  void mode_changed(int channel, int mode) override;
+  // The runtime's lines carry their own time stamp.
+  void log(std::string_view line) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stderr);
+  }
+
+  // TopLevelHost
+  void set_secret(int channel, bool on) override;
+  void pause_input(int channel, int ms) override;
+  void drop(int channel) override;
+  void logged_in(int channel, const Account& account) override;
+  std::string peer(int channel) override;
+  void log(const std::string& line) override { oplog(line); }
+
+  // Calls from the connections.
+  void sync_clock();
+  void after_dispatch();
+  void write(Conn* c, std::string_view bytes);
+  void lost(Conn* c);
+
+ private:
+  static void on_connection(uv_stream_t* server, int status);
+  static void on_alloc(uv_handle_t*, size_t, uv_buf_t* buf);
+  static void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf);
+  static void on_written(uv_write_t* req, int status);
+  static void on_shutdown(uv_shutdown_t* req, int status);
+  static void on_conn_closed(uv_handle_t* handle);
+  static void on_pause_over(uv_timer_t* timer);
+  static void on_rt_timer(uv_timer_t* timer);
+  static void on_cleanup_timer(uv_timer_t* timer);
+  static void on_signal(uv_signal_t* handle, int signum);
+
+  bool listen_socket();
+  void accept_one();
+  void close_conn(Conn* c, bool flush_first);
+  void arm_rt_timer();
+  void stop();
+  Conn* conn_of(int channel);
+
+  ServerSettings settings_;
+  uv_loop_t* loop_ = nullptr;
+  uv_tcp_t listener_{};
+  uv_timer_t rt_timer_{};
+  uv_timer_t cleanup_timer_{};
+  uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{};
+  std::vector<std::unique_ptr<Conn>> conns_;
+  std::vector<int> drops_;
+  std::vector<std::string> descriptors_;
+  bool stopping_ = false;
+  bool in_after_ = false;
+};
+
+Server* g_server = nullptr;  // for the static libuv callbacks
+char g_read_buf[16384];
+
+void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
+
+void Conn::typed_line(std::string_view line) {
+  if (channel < 0 || closing) return;
+  if (nvrt::mode(channel) == 1) {  // the mode changed under a line being typed
+    for (unsigned char k : line) nvrt::key(channel, k);
+    nvrt::key(channel, '\r');
+    return;
+  }
+  nvrt::line(channel, line);
+}
+
+void Conn::typed_key(unsigned char key) {
+  if (channel < 0 || closing) return;
+  nvrt::key(channel, key);
+}
+
+void Conn::resized(int width, int height) {
+  if (channel < 0) return;
+  account* acc = uacoff(channel);
+  acc->scnwid = static_cast<uint8_t>(width);
+  acc->scnlen = static_cast<uint8_t>(height);
+}
+
+void Conn::telnet_error(std::string_view message, bool fatal) {
+  oplog("channel " + std::to_string(channel) + ": telnet: " + std::string(message));
+  if (fatal && channel >= 0) server->drop(channel);
+}
+
+Conn* Server::conn_of(int channel) {
+  for (auto& c : conns_) {
+    if (c->channel == channel && !c->closing) return c.get();
+  }
+  return nullptr;
+}
+
+void Server::send(int channel, std::string_view bytes) {
+  if (Conn* c = conn_of(channel)) c->telnet.send(bytes);
+}
+
+void Server::mode_changed(int channel, int mode) {
+  if (Conn* c = conn_of(channel)) c->telnet.set_char_mode(mode == 1);
+}
+
+void Server::set_secret(int channel, bool on) {
+  if (Conn* c = conn_of(channel)) c->telnet.set_secret(on);
+}
+
+void Server::pause_input(int channel, int ms) {
+  Conn* c = conn_of(channel);
+  if (c == nullptr) return;
+  c->telnet.set_paused(true);
+  uv_timer_start(&c->pause, on_pause_over, static_cast<uint64_t>(std::max(ms, 0)), 0);
+}
+
+void Server::drop(int channel) {
+  if (std::find(drops_.begin(), drops_.end(), channel) == drops_.end()) drops_.push_back(channel);
+}
+
+void Server::logged_in(int channel, const Account& acc) {
+  Conn* c = conn_of(channel);
+  if (c == nullptr) return;
+  c->telnet.set_term_setting(acc.terminal);
+  uacoff(channel)->termkind = c->telnet.utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
+}
+
+std::string Server::peer(int channel) {
+  Conn* c = conn_of(channel);
+  return c == nullptr ? std::string("?") : c->peer;
+}
+
+void Server::sync_clock() {
+  int64_t behind = real_ms() - nvrt::clock_ms();
+  if (behind > 0) nvrt::advance_ms(behind);
+}
+
+void Server::after_dispatch() {
+  if (in_after_) return;
+  in_after_ = true;
+  for (int rounds = 0; rounds < 100; rounds++) {
+    top_level::run_pending();
+    if (drops_.empty()) break;
+    std::vector<int> drops;
+    drops.swap(drops_);
+    for (int ch : drops) {
+      if (Conn* c = conn_of(ch)) close_conn(c, true);
+    }
+  }
+  in_after_ = false;
+  arm_rt_timer();
+}
+
+void Server::arm_rt_timer() {
+  if (stopping_) return;
+  int64_t due = nvrt::next_timer_in_ms();
+  if (due < 0) {
+    uv_timer_stop(&rt_timer_);
+    return;
+  }
+  uv_timer_start(&rt_timer_, on_rt_timer, static_cast<uint64_t>(due), 0);
+}
+
+void Server::write(Conn* c, std::string_view bytes) {
+  if (c->closing || bytes.empty()) return;
+  auto* w = new WriteReq;
+  w->data.assign(bytes);
+  uv_buf_t buf = uv_buf_init(w->data.data(), static_cast<unsigned>(w->data.size()));
+  if (uv_write(&w->req, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1, on_written) != 0) {
+    delete w;
+  }
+}
+
+void Server::on_written(uv_write_t* req, int) { delete reinterpret_cast<WriteReq*>(req); }
+
+// Hangs a connection up: the runtime frees its channel (calling every
+// module's hang-up routine), then the socket closes, after what was
+// written has gone out when flush_first.
+void Server::close_conn(Conn* c, bool flush_first) {
+  if (c->closing) return;
+  if (c->channel >= 0 && nvrt::connected(c->channel)) {
+    nvrt::hangup(c->channel);
+    oplog("channel " + std::to_string(c->channel) + ": hung up (" + c->peer + ")");
+  }
+  c->closing = true;
+  uv_timer_stop(&c->pause);
+  auto* stream = reinterpret_cast<uv_stream_t*>(&c->tcp);
+  if (flush_first) {
+    auto* req = new uv_shutdown_t;
+    req->data = c;
+    if (uv_shutdown(req, stream, on_shutdown) == 0) return;
+    delete req;
+  }
+  uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), on_conn_closed);
+  uv_close(reinterpret_cast<uv_handle_t*>(&c->pause), on_conn_closed);
+}
+
+void Server::on_shutdown(uv_shutdown_t* req, int) {
+  Conn* c = static_cast<Conn*>(req->data);
+  delete req;
+  uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), on_conn_closed);
+  uv_close(reinterpret_cast<uv_handle_t*>(&c->pause), on_conn_closed);
+}
+
+void Server::on_conn_closed(uv_handle_t* handle) {
+  Conn* c = static_cast<Conn*>(handle->data);
+  if (--c->open_handles > 0) return;
+  auto& v = g_server->conns_;
+  v.erase(std::remove_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; }), v.end());
+}
+
+void Server::lost(Conn* c) {
+  close_conn(c, false);
+  after_dispatch();
+}
+
+void Server::on_alloc(uv_handle_t*, size_t, uv_buf_t* buf) {
+  *buf = uv_buf_init(g_read_buf, sizeof(g_read_buf));
+}
+
+void Server::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
+  Conn* c = static_cast<Conn*>(stream->data);
+  if (nread < 0) {
+    if (!c->closing) {
+      g_server->sync_clock();
+      g_server->lost(c);
+    }
+    return;
+  }
+  if (nread == 0 || c->closing) return;
+  g_server->sync_clock();
+  c->telnet.receive(std::string_view(buf->base, static_cast<size_t>(nread)));
+  g_server->after_dispatch();
+}
+
+void Server::on_pause_over(uv_timer_t* timer) {
+  Conn* c = static_cast<Conn*>(timer->data);
+  if (c->closing) return;
+  c->telnet.set_paused(false);
+  g_server->sync_clock();
+  top_level::resume(c->channel);
+  g_server->after_dispatch();
+}
+
+void Server::on_rt_timer(uv_timer_t*) {
+  g_server->sync_clock();
+  g_server->after_dispatch();
+}
+
+void Server::on_cleanup_timer(uv_timer_t*) {
+  g_server->sync_clock();
+  oplog("daily clean-up");
+  nvrt::cleanup();
+  g_server->after_dispatch();
+}
+
+void Server::on_connection(uv_stream_t*, int status) {
+  if (status < 0) {
+    oplog(std::string("accept failed: ") + uv_strerror(status));
+    return;
+  }
+  g_server->accept_one();
+}
+
+void Server::accept_one() {
+  auto c = std::make_unique<Conn>(this);
+  uv_tcp_init(loop_, &c->tcp);
+  uv_timer_init(loop_, &c->pause);
+  c->tcp.data = c.get();
+  c->pause.data = c.get();
+  c->open_handles = 2;
+  Conn* raw = c.get();
+  conns_.push_back(std::move(c));
+  if (uv_accept(reinterpret_cast<uv_stream_t*>(&listener_), reinterpret_cast<uv_stream_t*>(&raw->tcp)) != 0) {
+    raw->closing = true;
+    uv_close(reinterpret_cast<uv_handle_t*>(&raw->tcp), on_conn_closed);
+    uv_close(reinterpret_cast<uv_handle_t*>(&raw->pause), on_conn_closed);
+    return;
+  }
+  uv_tcp_nodelay(&raw->tcp, 1);
+  sockaddr_storage addr{};
+  int len = sizeof(addr);
+  char host[INET6_ADDRSTRLEN] = "?";
+  int port = 0;
+  if (uv_tcp_getpeername(&raw->tcp, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    if (addr.ss_family == AF_INET6) {
+      auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+      uv_ip6_name(a, host, sizeof(host));
+      port = ntohs(a->sin6_port);
+    } else {
+      auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+      uv_ip4_name(a, host, sizeof(host));
+      port = ntohs(a->sin_port);
+    }
+  }
+  raw->peer = std::string(host) + ":" + std::to_string(port);
+  sync_clock();
+  account acc{};
+  acc.scnwid = 80;
+  acc.scnlen = 24;
+  acc.termkind = ACC_TERM_UTF8;
+  raw->channel = nvrt::connect(acc);
+  raw->telnet.start();
+  if (raw->channel < 0) {
+    oplog("refused a connection from " + raw->peer + ": all " + std::to_string(settings_.max_channels) +
+          " channels are in use");
+    raw->telnet.send("\nSorry, all " + std::to_string(settings_.max_channels) +
+                     " lines are busy. Please call again later.\n");
+    close_conn(raw, true);
+    return;
+  }
+  oplog("channel " + std::to_string(raw->channel) + ": connection from " + raw->peer);
+  uv_read_start(reinterpret_cast<uv_stream_t*>(&raw->tcp), on_alloc, on_read);
+  top_level::greet(raw->channel);
+  after_dispatch();
+}
+
+void Server::on_signal(uv_signal_t*, int signum) {
+  if (signum == SIGHUP) {
+    g_server->sync_clock();
+    for (const std::string& d : g_server->descriptors_) {
+      oplog(nvrt::reload_module(d) ? "reloaded " + d : d + " has no reload routine");
+    }
+    g_server->after_dispatch();
+    return;
+  }
+  oplog(std::string("stopping on ") + (signum == SIGTERM ? "SIGTERM" : "SIGINT"));
+  g_server->stop();
+}
+
+void Server::stop() {
+  if (stopping_) return;
+  sync_clock();
+  for (auto& c : conns_) {
+    if (c->closing || c->channel < 0) continue;
+    c->telnet.send("\n\x1b[0mThe system is shutting down. Goodbye.\n");
+    close_conn(c.get(), true);
+  }
+  top_level::run_pending();
+  stopping_ = true;
+  nvrt::cleanup();
+  nvrt::shutdown();
+  uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&rt_timer_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&cleanup_timer_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&sig_hup_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&sig_term_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&sig_int_), nullptr);
+}
+
+bool Server::listen_socket() {
+  sockaddr_storage addr{};
+  bool v6 = settings_.listen_host.find(':') != std::string::npos;
+  int rc = v6 ? uv_ip6_addr(settings_.listen_host.c_str(), settings_.listen_port,
+                            reinterpret_cast<sockaddr_in6*>(&addr))
+              : uv_ip4_addr(settings_.listen_host.c_str(), settings_.listen_port,
+                            reinterpret_cast<sockaddr_in*>(&addr));
+  if (rc != 0) {
+    oplog("cannot listen on " + settings_.listen_host + ": not an address");
+    return false;
+  }
+  uv_tcp_init(loop_, &listener_);
+  rc = uv_tcp_bind(&listener_, reinterpret_cast<sockaddr*>(&addr), 0);
+  if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), 64, on_connection);
+  if (rc != 0) {
+    oplog("cannot listen on " + settings_.listen_host + ":" + std::to_string(settings_.listen_port) +
+          ": " + uv_strerror(rc));
+    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+    return false;
+  }
+  sockaddr_storage bound{};
+  int len = sizeof(bound);
+  uv_tcp_getsockname(&listener_, reinterpret_cast<sockaddr*>(&bound), &len);
+  int port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                      : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  std::string shown = v6 ? "[" + settings_.listen_host + "]" : settings_.listen_host;
+  oplog("listening on " + shown + ":" + std::to_string(port));
+  return true;
+}
+
+int Server::run() {
+  g_server = this;
+  loop_ = uv_default_loop();
+  signal(SIGPIPE, SIG_IGN);
+
+  nvrt::Settings rs;
+  rs.dir = settings_.dir;
+  rs.drives = settings_.drives;
+  rs.max_channels = settings_.max_channels;
+  std::string error;
+  if (!nvrt::start(rs, this, &error)) {
+    oplog("cannot start the host: " + error);
+    return 1;
+  }
+  TopLevelSettings ts;
+  ts.dir = settings_.dir;
+  ts.bbs_name = settings_.bbs_name;
+  ts.login_delay_ms = settings_.login_delay_ms;
+  top_level::install(this, ts);
+  nvrt::set_clock(real_ms());
+  for (const std::string& d : module_descriptors(settings_.dir)) {
+    if (nvrt::load_module(d, &error)) {
+      oplog("loaded " + d + " (" + gmdnam(d.c_str()) + ")");
+      descriptors_.push_back(d);
+    } else {
+      oplog("cannot load " + d + ": " + error);
+    }
+  }
+  if (!listen_socket()) {
+    nvrt::shutdown();
+    return 1;
+  }
+  uv_timer_init(loop_, &rt_timer_);
+  uv_timer_init(loop_, &cleanup_timer_);
+  uv_timer_start(&cleanup_timer_, on_cleanup_timer, kCleanupIntervalMs, kCleanupIntervalMs);
+  uv_signal_init(loop_, &sig_hup_);
+  uv_signal_init(loop_, &sig_term_);
+  uv_signal_init(loop_, &sig_int_);
+  uv_signal_start(&sig_hup_, on_signal, SIGHUP);
+  uv_signal_start(&sig_term_, on_signal, SIGTERM);
+  uv_signal_start(&sig_int_, on_signal, SIGINT);
+  after_dispatch();
+
+  uv_run(loop_, UV_RUN_DEFAULT);
+  uv_loop_close(loop_);
+  g_server = nullptr;
+  oplog("stopped");
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> module_descriptors(const std::string& dir) {
+  std::vector<std::string> out;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() < 5 || upper(name.substr(name.size() - 4)) != ".MDF") continue;
+    if (names_library(dir + "/" + name)) out.push_back(name);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int run_server(const ServerSettings& settings) {
+  Server server(settings);
+  return server.run();
+}
+
+}  // namespace nvhost

@@ -1,0 +1,44 @@
+// nvhost's event loop: the TCP listener, one telnet connection per channel,
+// the runtime's timers on the real clock, and the signals.
+//
+// Everything runs on the one thread of a libuv loop. Each accepted
+// connection gets a channel of the runtime (or a clear refusal when every
+// channel is taken); its typed lines and keys go to the runtime, and the
+// runtime's output comes back through the FrontEnd. Before any call into
+// the runtime the runtime's clock is brought up to the real time, which runs
+// the module timers that fell due; after it the loop's timer is armed for
+// the next one.
+//
+// SIGHUP calls every loaded module's reload export. SIGTERM and SIGINT hang
+// up every channel, call the modules' clean-up and shutdown routines, close
+// the files and end the loop; run() then returns 0.
+#ifndef NV_SERVER_SERVER_H_
+#define NV_SERVER_SERVER_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nvhost {
+
+struct ServerSettings {
+  std::string dir;                     // host directory (absolute)
+  std::string listen_host = "127.0.0.1";
+  int listen_port = 2323;              // 0: any free port
+  std::map<char, std::string> drives;  // drive letter -> root
+  int max_channels = 32;
+  int login_delay_ms = 1000;
+  std::string bbs_name = "Norvane BBS";
+};
+
+// Runs the host until a stop signal. Returns the process exit code: 0 after
+// a clean stop, 1 when the host could not start (the reason is logged).
+int run_server(const ServerSettings& settings);
+
+// The module descriptors of a host directory that name a library, sorted by
+// name (BBSFSD.MDF names none: the form engine is part of the host).
+std::vector<std::string> module_descriptors(const std::string& dir);
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_SERVER_H_

@@ -1,0 +1,126 @@
+#include "server/telnet_conn.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nvhost {
+
+namespace {
+
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+bool cp437_terminal_type(std::string_view type) {
+  std::string t(type);
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const kNames[] = {"ANSI", "ANSI-BBS", "PCANSI", "PC-ANSI", "SYNCTERM"};
+  for (const char* name : kNames) {
+    if (t == name) return true;
+  }
+  return t.find("437") != std::string::npos;
+}
+
+TelnetConn::TelnetConn(Owner* owner)
+    : owner_(owner),
+      editor_(InputEditor::Sink{
+          [this](std::string_view text) { send(text); },
+          [this](std::string_view line) { owner_->typed_line(line); },
+          [this](unsigned char key) { owner_->typed_key(key); },
+      }) {
+  telnet_ = telnet_init(kOptions, &TelnetConn::on_event, 0, this);
+}
+
+TelnetConn::~TelnetConn() {
+  if (telnet_ != nullptr) telnet_free(telnet_);
+}
+
+void TelnetConn::start() {
+  if (telnet_ == nullptr) return;
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
+}
+
+void TelnetConn::receive(std::string_view raw) {
+  if (telnet_ == nullptr || raw.empty()) return;
+  telnet_recv(telnet_, raw.data(), raw.size());
+}
+
+void TelnetConn::send(std::string_view bytes) {
+  if (telnet_ == nullptr || bytes.empty()) return;
+  std::string text = out_.translate(bytes);
+  telnet_send(telnet_, text.data(), text.size());  // doubles every byte 255
+}
+
+void TelnetConn::set_paused(bool on) {
+  paused_ = on;
+  if (on) editor_.clear();
+}
+
+void TelnetConn::set_term_setting(TermSetting setting) {
+  setting_ = setting;
+  update_charset();
+}
+
+void TelnetConn::update_charset() {
+  bool utf8 = true;
+  if (setting_ == TermSetting::kCp437) utf8 = false;
+  else if (setting_ == TermSetting::kAuto) utf8 = !cp437_terminal_type(ttype_);
+  out_.set_utf8(utf8);
+  editor_.set_utf8(utf8);
+}
+
+void TelnetConn::on_event(telnet_t*, telnet_event_t* ev, void* self) {
+  static_cast<TelnetConn*>(self)->handle(ev);
+}
+
+void TelnetConn::handle(telnet_event_t* ev) {
+  switch (ev->type) {
+    case TELNET_EV_DATA:
+      if (!paused_) editor_.feed(std::string_view(ev->data.buffer, ev->data.size));
+      break;
+    case TELNET_EV_SEND:
+      owner_->write_raw(std::string_view(ev->data.buffer, ev->data.size));
+      break;
+    case TELNET_EV_WILL:
+      if (ev->neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(telnet_);
+      break;
+    case TELNET_EV_TTYPE:
+      if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr) {
+        ttype_.assign(ev->ttype.name, std::min<size_t>(std::char_traits<char>::length(ev->ttype.name), 40));
+        update_charset();
+      }
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      if (ev->sub.telopt == TELNET_TELOPT_NAWS && ev->sub.size == 4) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(ev->sub.buffer);
+        int w = b[0] << 8 | b[1];
+        int h = b[2] << 8 | b[3];
+        // A client that does not know its size sends 0; keep the default.
+        if (w > 0) width_ = std::clamp(w, 20, 255);
+        if (h > 0) height_ = std::clamp(h, 5, 255);
+        owner_->resized(width_, height_);
+      }
+      break;
+    case TELNET_EV_ERROR:
+      owner_->telnet_error(ev->error.msg != nullptr ? ev->error.msg : "telnet error",
+                           ev->error.errcode == TELNET_ENOMEM);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace nvhost

@@ -1,0 +1,96 @@
+// One telnet connection, without the socket: the telnet protocol
+// (libtelnet), the keyboard side (InputEditor) and the screen side
+// (OutputTranslator).
+//
+// At start the host offers to echo and to suppress go-ahead (so the client
+// sends each key as it is typed and shows nothing itself), offers and asks
+// for binary transmission, and asks for the window size (NAWS) and the
+// terminal type. Telnet commands, however malformed or cut between reads,
+// never come through as typed data: libtelnet takes them out of the stream
+// and every data byte it hands over goes through the InputEditor.
+//
+// The character set of the terminal is UTF-8 unless the terminal type names
+// a code page 437 terminal ("ANSI", "ANSI-BBS", "PCANSI", "SYNCTERM" or a
+// name holding "437"), or the account asks for one kind.
+#ifndef NV_SERVER_TELNET_CONN_H_
+#define NV_SERVER_TELNET_CONN_H_
+
+#include <cstddef>
+#include <libtelnet.h>
+
+#include <string>
+#include <string_view>
+
+#include "server/accounts.h"
+#include "server/input_editor.h"
+#include "server/output_xlat.h"
+
+namespace nvhost {
+
+class TelnetConn {
+ public:
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+    // Bytes for the socket.
+    virtual void write_raw(std::string_view bytes) = 0;
+    // A finished line (line mode) or a key (character mode), code page 437.
+    virtual void typed_line(std::string_view line) = 0;
+    virtual void typed_key(unsigned char key) = 0;
+    // The window size changed.
+    virtual void resized(int width, int height) { (void)width; (void)height; }
+    // A protocol error; fatal ones end the connection.
+    virtual void telnet_error(std::string_view message, bool fatal) {
+      (void)message;
+      (void)fatal;
+    }
+  };
+
+  explicit TelnetConn(Owner* owner);
+  ~TelnetConn();
+  TelnetConn(const TelnetConn&) = delete;
+  TelnetConn& operator=(const TelnetConn&) = delete;
+
+  // Sends the option negotiation.
+  void start();
+  // Bytes from the socket.
+  void receive(std::string_view raw);
+  // Output of the host or a module (ANSI, code page 437, "\n" line ends).
+  void send(std::string_view bytes);
+
+  // Line mode or character mode (btutrg).
+  void set_char_mode(bool on) { editor_.set_char_mode(on); }
+  // Secret typing: the line is not echoed.
+  void set_secret(bool on) { editor_.set_secret(on); }
+  // While paused every typed byte is dropped (the pause after a failed login).
+  void set_paused(bool on);
+  // The account's choice of character set.
+  void set_term_setting(TermSetting setting);
+
+  bool utf8() const { return out_.utf8(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::string& terminal_type() const { return ttype_; }
+
+ private:
+  static void on_event(telnet_t* t, telnet_event_t* ev, void* self);
+  void handle(telnet_event_t* ev);
+  void update_charset();
+
+  Owner* owner_;
+  telnet_t* telnet_ = nullptr;
+  InputEditor editor_;
+  OutputTranslator out_;
+  TermSetting setting_ = TermSetting::kAuto;
+  std::string ttype_;
+  int width_ = 80;
+  int height_ = 24;
+  bool paused_ = false;
+};
+
+// True when a terminal type names a code page 437 terminal.
+bool cp437_terminal_type(std::string_view type);
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_TELNET_CONN_H_

@@ -1,0 +1,321 @@
+#include "server/top_level.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "host/host.h"
+#include "runtime/nvrt.h"
+#include "server/mailbox.h"
+
+namespace nvhost {
+
+namespace {
+
+enum class Phase { kName, kPassword, kPaused, kMenu, kInModule, kMailList, kMailRead, kGone };
+
+struct MailItem {
+  std::string box;  // the mailbox's addressee
+  MailMessage msg;
+};
+
+struct Chan {
+  Phase phase = Phase::kName;
+  std::string name;  // the name typed at the prompt
+  int failures = 0;
+  Account account;
+  std::vector<MailItem> mail;
+};
+
+struct Entry {
+  int number;  // module number
+  std::string name;
+};
+
+struct PendingEntry {
+  int channel = -1;
+  int module_number = 0;
+  std::string line;
+};
+
+TopLevelHost* g_host = nullptr;
+TopLevelSettings g_settings;
+std::map<int, Chan> g_chans;
+std::vector<PendingEntry> g_pending;
+module_record g_record;
+
+void say(const std::string& text) { prf("%s", text.c_str()); }
+
+void flush(int channel) {
+  outprf(channel);
+  clrprf();
+}
+
+bool same(const std::string& a, const std::string& b) { return sameas(a.c_str(), b.c_str()) != 0; }
+
+std::string trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) b++;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) e--;
+  return s.substr(b, e - b);
+}
+
+// The modules that a user may enter, in module order.
+std::vector<Entry> enterable(bool sysop) {
+  std::string fsd = gmdnam("BBSFSD.MDF");
+  std::string question_module = gmdnam("NV_TRVNT.MDF");
+  std::vector<Entry> out;
+  for (int n = 1; n < nmods; n++) {
+    if (module[n] == nullptr) continue;
+    std::string name(module[n]->descrp, strnlen(module[n]->descrp, sizeof(module[n]->descrp)));
+    if (name.empty()) continue;
+    if (!fsd.empty() && same(name, fsd)) continue;
+    if (!sysop && !question_module.empty() && same(name, question_module)) continue;
+    out.push_back({n, name});
+  }
+  return out;
+}
+
+void load_mail(Chan* c) {
+  c->mail.clear();
+  std::vector<std::string> boxes = {c->account.name};
+  if (c->account.sysop && !same(c->account.name, "Sysop")) boxes.push_back("Sysop");
+  for (const std::string& box : boxes) {
+    for (MailMessage& m : read_mailbox(mailbox_path(g_settings.dir, box))) {
+      c->mail.push_back({box, std::move(m)});
+    }
+  }
+}
+
+void ask_name() { say("Name: "); }
+
+void show_menu(Chan* c) {
+  load_mail(c);
+  say("\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m main menu\n\n");
+  int key = 1;
+  for (const Entry& e : enterable(c->account.sysop)) {
+    if (key > 9) break;
+    say("  \x1b[1;33m" + std::to_string(key++) + "\x1b[0m  " + e.name + "\n");
+  }
+  size_t n = c->mail.size();
+  say("  \x1b[1;33mM\x1b[0m  Read mail (" + std::to_string(n) + (n == 1 ? " message)\n" : " messages)\n"));
+  say("  \x1b[1;33mG\x1b[0m  Goodbye (log off)\n\nYour choice: ");
+  c->phase = Phase::kMenu;
+}
+
+void show_mail_list(Chan* c) {
+  if (c->mail.empty()) {
+    say("\nNo mail.\n");
+    show_menu(c);
+    return;
+  }
+  say("\nMail\n\n");
+  for (size_t i = 0; i < c->mail.size(); i++) {
+    const MailItem& m = c->mail[i];
+    std::string line = "  " + std::to_string(i + 1) + "  ";
+    if (m.box != c->account.name) line += "[" + m.box + "] ";
+    line += m.msg.subject + "  (" + m.msg.from + ", " + m.msg.date + ")\n";
+    say(line);
+  }
+  say("\nNumber to read, Enter for the menu: ");
+  c->phase = Phase::kMailList;
+}
+
+void mail_list_input(Chan* c, const std::string& line) {
+  std::string t = trim(line);
+  if (t.empty() || same(t, "Q") || same(t, "X")) {
+    show_menu(c);
+    return;
+  }
+  size_t k = 0;
+  bool digits = !t.empty() && t.size() < 6;
+  for (char ch : t) digits = digits && std::isdigit(static_cast<unsigned char>(ch));
+  if (digits) k = std::stoul(t);
+  if (k < 1 || k > c->mail.size()) {
+    say("There is no message " + t + ".\nNumber to read, Enter for the menu: ");
+    return;
+  }
+  const MailMessage& m = c->mail[k - 1].msg;
+  say("\nFrom:    " + m.from + "\nTo:      " + m.to + "\nDate:    " + m.date +
+      "\nSubject: " + m.subject + "\n\n");
+  say(m.body);
+  say("\n\x1b[0mPress Enter for the mail list: ");
+  c->phase = Phase::kMailRead;
+}
+
+void forget_line() {
+  std::memset(input, 0, sizeof(input));
+  for (int i = 0; i < margc && i < 64; i++) {
+    if (margv[i] != nullptr) std::memset(margv[i], 0, std::strlen(margv[i]));
+  }
+}
+
+void password_input(int channel, Chan* c, std::string password) {
+  forget_line();
+  g_host->set_secret(channel, false);
+  Account acc;
+  AccountStore store(g_settings.dir);
+  bool ok = store.verify(trim(c->name), password, &acc);
+  std::fill(password.begin(), password.end(), '\0');
+  if (ok) {
+    c->account = acc;
+    c->failures = 0;
+    account* rec = uacoff(channel);
+    stzcpy(rec->userid, acc.name.c_str(), sizeof(rec->userid));
+    rec->sysop = acc.sysop ? 1 : 0;
+    user* u = usroff(channel);
+    stzcpy(u->userid, acc.name.c_str(), sizeof(u->userid));
+    g_host->logged_in(channel, acc);
+    g_host->log("channel " + std::to_string(channel) + ": " + acc.name + " logged in from " +
+                g_host->peer(channel));
+    say("\nWelcome, " + acc.name + ".\n");
+    show_menu(c);
+    return;
+  }
+  c->failures++;
+  g_host->log("channel " + std::to_string(channel) + ": failed login from " + g_host->peer(channel) +
+              " (" + std::to_string(c->failures) + " of " +
+              std::to_string(g_settings.max_login_tries) + ")");
+  if (c->failures >= g_settings.max_login_tries) {
+    say("\nLogin incorrect. Too many failed tries: goodbye.\n");
+    c->phase = Phase::kGone;
+    g_host->drop(channel);
+    return;
+  }
+  say("\nLogin incorrect.\n");
+  c->phase = Phase::kPaused;
+  g_host->pause_input(channel, g_settings.login_delay_ms << (c->failures - 1));
+}
+
+void menu_input(int channel, Chan* c, const std::string& line) {
+  std::string t = trim(line);
+  if (t.empty()) {
+    show_menu(c);
+    return;
+  }
+  char key = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+  if (key >= '1' && key <= '9') {
+    std::vector<Entry> list = enterable(c->account.sysop);
+    size_t k = static_cast<size_t>(key - '1');
+    if (k < list.size()) {
+      c->phase = Phase::kInModule;
+      g_pending.push_back({channel, list[k].number, t});
+      return;
+    }
+  } else if (key == 'M') {
+    load_mail(c);
+    show_mail_list(c);
+    return;
+  } else if (key == 'G') {
+    say("\nGoodbye, " + c->account.name + ". Call again!\n");
+    c->phase = Phase::kGone;
+    g_host->log("channel " + std::to_string(channel) + ": " + c->account.name + " logged off");
+    g_host->drop(channel);
+    return;
+  }
+  say("Please choose one of the keys shown.\nYour choice: ");
+}
+
+short top_input() {
+  int channel = usrnum;
+  Chan& c = g_chans[channel];
+  std::string line(input);
+  switch (c.phase) {
+    case Phase::kName:
+      c.name = trim(line);
+      if (c.name.empty()) {
+        ask_name();
+        break;
+      }
+      c.phase = Phase::kPassword;
+      g_host->set_secret(channel, true);
+      say("Password: ");
+      break;
+    case Phase::kPassword:
+      password_input(channel, &c, line);
+      break;
+    case Phase::kPaused:
+    case Phase::kGone:
+      break;
+    case Phase::kInModule:
+      // The module handed the user back.
+      say("\x1b[0m\x1b[r\x1b[" + std::to_string(uacoff(channel)->scnlen) + ";1H\n");
+      show_menu(&c);
+      break;
+    case Phase::kMenu:
+      menu_input(channel, &c, line);
+      break;
+    case Phase::kMailList:
+      mail_list_input(&c, line);
+      break;
+    case Phase::kMailRead:
+      show_mail_list(&c);
+      break;
+  }
+  flush(channel);
+  return 1;
+}
+
+void top_hangup() { g_chans.erase(usrnum); }
+
+}  // namespace
+
+namespace top_level {
+
+void install(TopLevelHost* host, const TopLevelSettings& settings) {
+  g_host = host;
+  g_settings = settings;
+  g_chans.clear();
+  g_pending.clear();
+  std::memset(&g_record, 0, sizeof(g_record));
+  stzcpy(g_record.descrp, settings.bbs_name.c_str(), sizeof(g_record.descrp));
+  g_record.input = top_input;
+  g_record.hangup = top_hangup;
+  nvrt::set_top_level(&g_record);
+}
+
+void greet(int channel) {
+  Chan& c = g_chans[channel];
+  c = Chan{};
+  clrprf();
+  say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n");
+  ask_name();
+  flush(channel);
+}
+
+void resume(int channel) {
+  auto it = g_chans.find(channel);
+  if (it == g_chans.end() || it->second.phase != Phase::kPaused) return;
+  it->second.phase = Phase::kName;
+  clrprf();
+  ask_name();
+  flush(channel);
+}
+
+void run_pending() {
+  while (!g_pending.empty()) {
+    PendingEntry p = g_pending.front();
+    g_pending.erase(g_pending.begin());
+    if (!nvrt::connected(p.channel)) continue;
+    nvrt::enter_module(p.channel, p.module_number, p.line);
+    auto it = g_chans.find(p.channel);
+    // A module that hands the user back at once leaves the user in state 0.
+    if (it != g_chans.end() && it->second.phase == Phase::kInModule && nvrt::connected(p.channel) &&
+        usroff(p.channel)->state == 0) {
+      curusr(p.channel);
+      clrprf();
+      show_menu(&it->second);
+      flush(p.channel);
+    }
+  }
+}
+
+std::string user_of(int channel) {
+  auto it = g_chans.find(channel);
+  return it == g_chans.end() ? std::string() : it->second.account.name;
+}
+
+}  // namespace top_level
+
+}  // namespace nvhost

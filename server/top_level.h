@@ -1,0 +1,69 @@
+// The host's own top level, module 0 of the runtime: the login, the main
+// menu and the mail reader.
+//
+// Every connected user starts here. The top level asks for the account name
+// and the password (not echoed), and checks them against the accounts. A
+// failed try is answered after a pause that doubles with every failure;
+// after the third failure the connection is hung up. A logged-in user sees
+// the main menu: the modules that the user may enter (only sysops see the
+// question module itself, and nobody the host's full-screen entry module),
+// reading mail, and logging off. Choosing a module puts the user into it
+// with the choosing line, so "1F" enters module 1 and hands it the "F" as
+// well; when the module hands the user back, the menu shows again.
+#ifndef NV_SERVER_TOP_LEVEL_H_
+#define NV_SERVER_TOP_LEVEL_H_
+
+#include <string>
+
+#include "server/accounts.h"
+
+namespace nvhost {
+
+// What the top level needs of the connection side of the host.
+class TopLevelHost {
+ public:
+  virtual ~TopLevelHost() = default;
+  // Secret typing on a channel: the line is not echoed.
+  virtual void set_secret(int channel, bool on) = 0;
+  // Drops what the channel types for ms milliseconds, then calls
+  // TopLevel::resume(channel).
+  virtual void pause_input(int channel, int ms) = 0;
+  // Hangs the channel up once what was sent to it has gone out.
+  virtual void drop(int channel) = 0;
+  // The account that logged in on a channel (its terminal setting).
+  virtual void logged_in(int channel, const Account& account) = 0;
+  // Where a channel's connection comes from, for the log.
+  virtual std::string peer(int channel) = 0;
+  // An operator line (stderr, time-stamped).
+  virtual void log(const std::string& line) = 0;
+};
+
+struct TopLevelSettings {
+  std::string dir;              // the host directory
+  std::string bbs_name = "Norvane BBS";
+  int login_delay_ms = 1000;    // the pause after the first failed login
+  int max_login_tries = 3;
+};
+
+namespace top_level {
+
+// Registers the top level as module 0. Call before any module is loaded.
+void install(TopLevelHost* host, const TopLevelSettings& settings);
+
+// A new connection: shows the greeting and asks for the name.
+void greet(int channel);
+// The pause after a failed login is over: asks for the name again.
+void resume(int channel);
+// Runs a module entry that a menu choice asked for. The host calls this
+// after every call into the runtime, so that a module is never entered from
+// inside the top level's own input routine.
+void run_pending();
+
+// The account name logged in on a channel, empty before login.
+std::string user_of(int channel);
+
+}  // namespace top_level
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_TOP_LEVEL_H_
