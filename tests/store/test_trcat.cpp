@@ -50,7 +50,7 @@ TEST_F(CatList, MissingFileGivesTheDefaultListSavedByteForByte) {
   EXPECT_STREQ(general->type, "NORMAL");
   EXPECT_EQ(general->catno, 0);
   EXPECT_EQ(general->ingen, 1);
-  EXPECT_EQ(host.read("NV_TRCAT.DB"), kHeader + entry_bytes("GENERAL", "NORMAL", 0, 1));
+  EXPECT_EQ(host.read_file("NV_TRCAT.DB"), kHeader + entry_bytes("GENERAL", "NORMAL", 0, 1));
   // The new file replaced the old one; nothing is left beside it.
   EXPECT_FALSE(host.exists("NV_TRCAT.$$$"));
 }
@@ -73,7 +73,7 @@ TEST_F(CatList, NewCategoryTakesTheLowestFreeNumberAndSurvivesReload) {
   EXPECT_EQ(catnos(reloaded), (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_STREQ(reloaded.entry_at(2)->name, "TWO");
   EXPECT_EQ(reloaded.entry_at(2)->ingen, 0);
-  EXPECT_EQ(host.read("NV_TRCAT.DB").size(), strlen(kHeader) + 5 * sizeof(NV_CatEntry));
+  EXPECT_EQ(host.read_file("NV_TRCAT.DB").size(), strlen(kHeader) + 5 * sizeof(NV_CatEntry));
 }
 
 TEST_F(CatList, NamesAreCutTrimmedUpperCasedAndBlanksStoredAs255) {
@@ -114,11 +114,11 @@ TEST_F(CatList, TwoHundredFiftyEntriesAtMost) {
   }
   EXPECT_EQ(list.count(), 250);
   // A refused add still saves: the file comes back although it was removed.
-  std::filesystem::remove(host.path("NV_TRCAT.DB"));
+  host.remove("NV_TRCAT.DB");
   EXPECT_EQ(list.add_category("one too many", 1), -1);
   EXPECT_EQ(list.count(), 250);
   EXPECT_EQ(list.find_catno("ONE TOO MANY"), -1);
-  EXPECT_EQ(host.read("NV_TRCAT.DB").size(), strlen(kHeader) + 250 * sizeof(NV_CatEntry));
+  EXPECT_EQ(host.read_file("NV_TRCAT.DB").size(), strlen(kHeader) + 250 * sizeof(NV_CatEntry));
   EXPECT_EQ(list.entry_at(249)->catno, 249);
   EXPECT_EQ(list.entry_at(250), nullptr);
 }
@@ -126,12 +126,12 @@ TEST_F(CatList, TwoHundredFiftyEntriesAtMost) {
 TEST_F(CatList, AFileLongerThanTheTableLoadsItsFirst250AndIgnoresAPartialEntry) {
   std::string bytes = kHeader;
   for (int i = 0; i < 260; ++i) bytes += entry_bytes("C" + std::to_string(i), "NORMAL", i, 1);
-  host.write("NV_TRCAT.DB", bytes);
+  host.write_file("NV_TRCAT.DB", bytes);
   NV_TRCat_List full("NV_TRCAT.DB");
   EXPECT_EQ(full.count(), 250);
   EXPECT_STREQ(full.entry_at(249)->name, "C249");
 
-  host.write("NV_TRCAT.DB",
+  host.write_file("NV_TRCAT.DB",
              kHeader + entry_bytes("A", "NORMAL", 0, 1) + entry_bytes("B", "NORMAL", 1, 0).substr(0, 47));
   NV_TRCat_List partial("NV_TRCAT.DB");
   EXPECT_EQ(partial.count(), 1);
@@ -141,11 +141,11 @@ TEST_F(CatList, AFileLongerThanTheTableLoadsItsFirst250AndIgnoresAPartialEntry) 
 TEST_F(CatList, FilesWithoutATildeLineAreReplacedByTheDefaultListAndLogged) {
   const std::string damaged[] = {"", ";\n; only comments\n;\n", std::string(300, 'x')};
   for (const std::string& bytes : damaged) {
-    host.write("NV_TRCAT.DB", bytes);
+    host.write_file("NV_TRCAT.DB", bytes);
     NV_TRCat_List list("NV_TRCAT.DB");
     EXPECT_EQ(list.count(), 1);
     EXPECT_EQ(list.find_catno("GENERAL"), 0);
-    EXPECT_EQ(host.read("NV_TRCAT.DB"), kHeader + entry_bytes("GENERAL", "NORMAL", 0, 1));
+    EXPECT_EQ(host.read_file("NV_TRCAT.DB"), kHeader + entry_bytes("GENERAL", "NORMAL", 0, 1));
   }
   EXPECT_NE(host.log().find("nv_trcat: NV_TRCat_List::fload(): line 76: Triviant category "
                             "database file \"NV_TRCAT.DB\" is corrupt!"),
@@ -153,12 +153,12 @@ TEST_F(CatList, FilesWithoutATildeLineAreReplacedByTheDefaultListAndLogged) {
 }
 
 TEST_F(CatList, TheSevenLinesAloneAreAnEmptyList) {
-  host.write("NV_TRCAT.DB", kHeader);
+  host.write_file("NV_TRCAT.DB", kHeader);
   NV_TRCat_List list("NV_TRCAT.DB");
   EXPECT_EQ(list.count(), 0);
   EXPECT_EQ(list.entry_at(0), nullptr);
   EXPECT_EQ(list.find_catno("GENERAL"), -1);
-  EXPECT_EQ(host.read("NV_TRCAT.DB"), kHeader);
+  EXPECT_EQ(host.read_file("NV_TRCAT.DB"), kHeader);
 }
 
 TEST_F(CatList, CommentsOfAnyShapeAreSkippedUpToTheTilde) {
@@ -166,7 +166,7 @@ TEST_F(CatList, CommentsOfAnyShapeAreSkippedUpToTheTilde) {
   // "~" line that carries more text.
   std::string bytes = ";\r\n" + std::string(400, ';') + "\r\n; x\r\n~ entries follow\r\n";
   bytes += entry_bytes("SPORT", "NORMAL", 3, 1);
-  host.write("NV_TRCAT.DB", bytes);
+  host.write_file("NV_TRCAT.DB", bytes);
   NV_TRCat_List list("NV_TRCAT.DB");
   ASSERT_EQ(list.count(), 1);
   EXPECT_EQ(list.find_catno("sport"), 3);
@@ -175,7 +175,7 @@ TEST_F(CatList, CommentsOfAnyShapeAreSkippedUpToTheTilde) {
 TEST_F(CatList, UnterminatedNamesAndTypesAreCutToTheirField) {
   std::string bytes = kHeader + entry_bytes(std::string(24, 'N'), std::string(16, 'T'), 0, 1) +
                       entry_bytes("AFTER", "NORMAL", 1, 1);
-  host.write("NV_TRCAT.DB", bytes);
+  host.write_file("NV_TRCAT.DB", bytes);
   NV_TRCat_List list("NV_TRCAT.DB");
   ASSERT_EQ(list.count(), 2);
   EXPECT_EQ(std::string(list.entry_at(0)->name), std::string(23, 'N'));
@@ -186,7 +186,7 @@ TEST_F(CatList, UnterminatedNamesAndTypesAreCutToTheirField) {
 }
 
 TEST_F(CatList, EntriesWithEmptyNamesAndOutOfRangeIndexesAreNotHandedOut) {
-  host.write("NV_TRCAT.DB", kHeader + entry_bytes("A", "NORMAL", 0, 1) +
+  host.write_file("NV_TRCAT.DB", kHeader + entry_bytes("A", "NORMAL", 0, 1) +
                                 entry_bytes("", "NORMAL", 1, 1) + entry_bytes("C", "NORMAL", 2, 1));
   NV_TRCat_List list("NV_TRCAT.DB");
   EXPECT_EQ(list.count(), 3);
@@ -199,27 +199,27 @@ TEST_F(CatList, EntriesWithEmptyNamesAndOutOfRangeIndexesAreNotHandedOut) {
   EXPECT_EQ(list.entry_by_catno(7), nullptr);
 
   // Out of range: nothing changes, but the list is saved.
-  std::filesystem::remove(host.path("NV_TRCAT.DB"));
+  host.remove("NV_TRCAT.DB");
   list.update_category(3, "X", 0);
   list.delete_category(-1);
   EXPECT_EQ(list.count(), 3);
-  EXPECT_EQ(host.read("NV_TRCAT.DB").size(), strlen(kHeader) + 3 * sizeof(NV_CatEntry));
+  EXPECT_EQ(host.read_file("NV_TRCAT.DB").size(), strlen(kHeader) + 3 * sizeof(NV_CatEntry));
 }
 
 TEST_F(CatList, AFailedSaveIsLoggedAndLeavesFileAndListAlone) {
   NV_TRCat_List list("NV_TRCAT.DB");
   ASSERT_EQ(list.add_category("kept", 1), 1);
-  const std::string before = host.read("NV_TRCAT.DB");
+  const std::string before = host.read_file("NV_TRCAT.DB");
   // The new file cannot be made beside the old one.
-  std::filesystem::create_directory(host.path("NV_TRCAT.$$$"));
+  host.make_dir("NV_TRCAT.$$$");
   EXPECT_EQ(list.fsave(), 0);
   EXPECT_EQ(list.add_category("lost on disk", 1), 2);
-  EXPECT_EQ(host.read("NV_TRCAT.DB"), before);
+  EXPECT_EQ(host.read_file("NV_TRCAT.DB"), before);
   EXPECT_EQ(list.count(), 3);
   EXPECT_NE(host.log().find("nv_trcat: NV_TRCat_List::fsave(): line 47: Could not open "
                             "\"NV_TRCAT.DB\" for writing!"),
             std::string::npos);
-  std::filesystem::remove(host.path("NV_TRCAT.$$$"));
+  host.remove("NV_TRCAT.$$$");
   EXPECT_EQ(list.fsave(), 1);
   NV_TRCat_List reloaded("NV_TRCAT.DB");
   EXPECT_EQ(reloaded.find_catno("LOST ON DISK"), 2);
