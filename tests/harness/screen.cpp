@@ -1,0 +1,128 @@
+// Screen rendering through libvterm.
+#include "tests/harness/screen.h"
+
+#include <vterm.h>
+
+#include "runtime/cp437.h"
+
+namespace {
+
+void append_utf8(std::string* out, uint32_t cp) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+Screen::~Screen() { vterm_free(vt_); }
+
+void Screen::feed(std::string_view bytes) {
+  std::string cooked;
+  cooked.reserve(bytes.size() + 16);
+  for (char c : bytes) {
+    if (c == '\n' && !last_cr_) cooked.push_back('\r');
+    cooked.push_back(c);
+    last_cr_ = c == '\r';
+  }
+  std::string utf8 = nvrt::cp437_to_utf8(cooked);
+  vterm_input_write(vt_, utf8.data(), utf8.size());
+}
+
+std::string Screen::cell(int row, int col) const {
+  VTermScreenCell c{};
+  VTermPos pos{row - 1, col - 1};
+  if (row < 1 || row > rows_ || col < 1 || col > cols_ || !vterm_screen_get_cell(screen_, pos, &c) ||
+      c.chars[0] == 0)
+    return " ";
+  std::string out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) append_utf8(&out, c.chars[i]);
+  return out;
+}
+
+std::string Screen::row(int n) const {
+  std::string out;
+  size_t keep = 0;
+  for (int col = 1; col <= cols_; ++col) {
+    std::string ch = cell(n, col);
+    out += ch;
+    if (ch != " ") keep = out.size();
+  }
+  out.resize(keep);
+  return out;
+}
+
+std::string Screen::text() const {
+  std::string out;
+  for (int r = 1; r <= rows_; ++r) {
+    if (r > 1) out += "\n";
+    out += row(r);
+  }
+  return out;
+}
+
+int Screen::cursor_row() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int Screen::cursor_col() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+namespace {
+
+bool get(VTermScreen* s, int row, int col, VTermScreenCell* c) {
+  VTermPos pos{row - 1, col - 1};
+  return vterm_screen_get_cell(s, pos, c) != 0;
+}
+
+int colour_index(const VTermColor& col, bool fg) {
+  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&col) : VTERM_COLOR_IS_DEFAULT_BG(&col)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&col)) return col.indexed.idx;
+  return -1;
+}
+
+}  // namespace
+
+bool Screen::bold(int row, int col) const {
+  VTermScreenCell c{};
+  return get(screen_, row, col, &c) && c.attrs.bold;
+}
+
+bool Screen::reverse(int row, int col) const {
+  VTermScreenCell c{};
+  return get(screen_, row, col, &c) && c.attrs.reverse;
+}
+
+int Screen::fg(int row, int col) const {
+  VTermScreenCell c{};
+  return get(screen_, row, col, &c) ? colour_index(c.fg, true) : -1;
+}
+
+int Screen::bg(int row, int col) const {
+  VTermScreenCell c{};
+  return get(screen_, row, col, &c) ? colour_index(c.bg, false) : -1;
+}

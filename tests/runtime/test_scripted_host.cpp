@@ -1,0 +1,151 @@
+// The scripted host with the probe module: loading, dispatch of lines, keys
+// and events, timers, the rendered screen, notices and mail.
+#include "tests/harness/scripted_host.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/modules.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+const char* kProbeMessages =
+    "; the probe module's texts\n"
+    "option 2 number -1 32767 = 7\n"
+    "message 10 {\n"
+    "\\e[1;33mProbe\\e[0m %d:%s|\n"
+    "}\n"
+    "message 20 {\n"
+    "Dear sysop: %s %d\n"
+    "From the probe\n"
+    "}\n";
+
+HostOptions probe_options() {
+  HostOptions o;
+  o.message_file = kProbeMessages;
+  o.library = NV_BUILD_DIR "/lib/libnv_rtprobe.so";
+  return o;
+}
+
+class ScriptedHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.start()) << host.error(); }
+  ScriptedHost host{probe_options()};
+};
+
+TEST_F(ScriptedHostTest, EntersTheModuleAndRendersItsOutput) {
+  int ch = host.connect();
+  ASSERT_GE(ch, 0);
+  host.enter(ch, "go now");
+  EXPECT_EQ(host.output(ch), "\x1b[1;33mProbe\x1b[0m 2:go now|");
+  EXPECT_EQ(host.output(ch), "");
+  EXPECT_EQ(host.screen(ch).row(1), "Probe 2:go now|");
+  EXPECT_TRUE(host.screen(ch).bold(1, 1));
+  EXPECT_EQ(host.screen(ch).fg(1, 1), 3);
+  EXPECT_FALSE(host.screen(ch).bold(1, 7));
+  EXPECT_EQ(host.screen(ch).cursor_row(), 1);
+  EXPECT_EQ(host.screen(ch).cursor_col(), 16);
+  EXPECT_THAT(host.notices(), ::testing::ElementsAre("Probe: Initializing"));
+}
+
+TEST_F(ScriptedHostTest, LeavingTheModuleReturnsToTheTopLevel) {
+  int ch = host.connect();
+  host.enter(ch, "x");
+  host.output(ch);
+  host.type(ch, "AB X C");
+  EXPECT_EQ(host.output(ch), "[A][B][bye]");
+  EXPECT_EQ(host.returns_to_host(ch), 1);
+  EXPECT_EQ(host.user_record(ch)->state, 0);
+}
+
+TEST_F(ScriptedHostTest, KeysInCharacterModeCarryOneByteEach) {
+  int ch = host.connect();
+  host.enter(ch, "x");
+  host.type(ch, "C");
+  EXPECT_EQ(host.mode(ch), 1);
+  host.output(ch);
+  host.keys(ch, "\x1b[A");
+  EXPECT_EQ(host.output(ch), "[key 1 27 0][key 1 91 0][key 1 65 0]");
+  // A line typed in character mode arrives key by key.
+  host.type(ch, "ab");
+  EXPECT_EQ(host.output(ch), "[key 1 97 0][key 1 98 0]");
+}
+
+TEST_F(ScriptedHostTest, StatusThreeThroughTheDefaultHandlerGivesAnEmptyLine) {
+  int ch = host.connect();
+  host.enter(ch, "x");
+  host.type(ch, "C");
+  host.output(ch);
+  host.keys(ch, "q");
+  EXPECT_EQ(host.output(ch), "[key 1 113 0][status 3][empty]");
+  EXPECT_EQ(host.mode(ch), 0);
+}
+
+TEST_F(ScriptedHostTest, QueuedEventsComeInOrderAfterTheRoutine) {
+  int ch = host.connect();
+  host.enter(ch, "x");
+  host.output(ch);
+  host.type(ch, "JA");
+  // 242 is queued while 240 is handled: it comes after 241.
+  EXPECT_EQ(host.output(ch), "[A][event 240][event 241][event 242]");
+}
+
+TEST_F(ScriptedHostTest, TimersRunWhenTheClockIsAdvanced) {
+  int ch = host.connect();
+  host.enter(ch, "x");
+  host.output(ch);
+  uint32_t start = hrtval();
+  host.type(ch, "T");
+  host.advance_ms(1999);
+  EXPECT_EQ(host.output(ch), "");
+  host.advance_ms(1);
+  EXPECT_EQ(host.output(ch), "tick 1 at " + std::to_string(start + 2 * 65536u) + "\n");
+}
+
+TEST_F(ScriptedHostTest, MailGoesToTheSysopMailbox) {
+  int ch = host.connect();
+  host.enter(ch, "x");
+  host.output(ch);
+  host.type(ch, "M");
+  EXPECT_EQ(host.output(ch), "[mail 1]");
+  std::string box = host.mailbox();
+  EXPECT_THAT(box, HasSubstr("\nFrom: Probe Module\nTo: Sysop\nSubject: Probe\n"));
+  EXPECT_THAT(box, HasSubstr("\n\nDear sysop: one 2\n>From the probe\n\n"));
+  EXPECT_EQ(box.rfind("From Probe_Module ", 0), 0u);
+}
+
+TEST_F(ScriptedHostTest, OptionsAreReadFromTheFileAsItIsNow) {
+  int ch = host.connect();
+  host.enter(ch, "x");
+  host.output(ch);
+  host.type(ch, "O");
+  EXPECT_EQ(host.output(ch), "[opt 7]");
+  std::string edited = kProbeMessages;
+  edited.replace(edited.find("= 7"), 3, "= 12");
+  host.write_file("NV_TRVNT.MCV", edited);
+  host.type(ch, "O");
+  EXPECT_EQ(host.output(ch), "[opt 12]");
+}
+
+TEST_F(ScriptedHostTest, ExportsReloadAndShutdown) {
+  auto reloads = host.symbol<int (*)()>("probe_reloads");
+  ASSERT_NE(reloads, nullptr);
+  EXPECT_TRUE(host.reload());
+  EXPECT_TRUE(host.reload());
+  EXPECT_EQ(reloads(), 2);
+  host.shutdown();
+  EXPECT_THAT(host.notices(), ::testing::ElementsAre("Probe: Initializing", "Probe: Shutting down"));
+  EXPECT_THAT(host.host_log(), HasSubstr("notice Probe: Shutting down\n"));
+}
+
+TEST(ScriptedHostStart, AModuleThatDoesNotLoadFailsTheStart) {
+  HostOptions o = probe_options();
+  o.library = "lib/missing.so";
+  ScriptedHost host(o);
+  EXPECT_FALSE(host.start());
+  EXPECT_THAT(host.error(), HasSubstr("missing.so"));
+}
+
+}  // namespace
