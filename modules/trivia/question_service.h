@@ -1,0 +1,38 @@
+// The Triviant question service as the trivia game reaches it: the host
+// loads every module's library globally, so the game finds the exports by
+// their plain names (dlsym(RTLD_DEFAULT, ...)) when it needs them, whatever
+// order the modules were loaded in.
+#ifndef NV_MODULES_TRIVIA_QUESTION_SERVICE_H_
+#define NV_MODULES_TRIVIA_QUESTION_SERVICE_H_
+
+#include <string>
+#include <vector>
+
+#include "include/nv_trvnt.h"
+
+namespace trivia {
+
+class QuestionService {
+ public:
+  // Looks the exports up (again, while they are missing). True when every
+  // export the game needs is there.
+  bool find();
+  // True when the exports are there and the question database is open.
+  bool available();
+
+  // Every category, in the stored form, "GENERAL" first.
+  std::vector<std::string> categories();
+  bool category_exists(const std::string& name);
+  // A random question of the category; qnum 0 when there is none.
+  nv_trvnt_question random_question(const std::string& category);
+
+ private:
+  decltype(&NV_trvnt_get_random_question) random_ = nullptr;
+  decltype(&NV_trvnt_get_next_category) next_ = nullptr;
+  decltype(&NV_trvnt_category_exists) exists_ = nullptr;
+  decltype(&NV_trvnt_active) active_ = nullptr;
+};
+
+}  // namespace trivia
+
+#endif  // NV_MODULES_TRIVIA_QUESTION_SERVICE_H_
