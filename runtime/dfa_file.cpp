@@ -68,8 +68,13 @@ dfafile::dfafile(const std::string& path, unsigned reclen) : path_(path) {
     return;
   }
   db_ = db;
+  secure();
+  // Nothing is changed in a file before it has passed the checks.
+  if (!check_schema(reclen)) {
+    kill(nullptr);
+    return;
+  }
   configure();
-  if (db_ && !check_schema(reclen)) kill(nullptr);
 }
 
 dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys)
@@ -102,6 +107,7 @@ dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* key
   }
   maxlen_ = maxlen;
   keys_.assign(keys, keys + nkeys);
+  secure();
   configure();
   if (!db_ || !create_schema()) {
     kill("cannot create");
@@ -150,7 +156,7 @@ bool dfafile::exec(const char* sql) {
 
 // Files come from outside: nothing in them may run code or change what a
 // statement of ours does.
-void dfafile::configure() {
+void dfafile::secure() {
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
@@ -158,7 +164,10 @@ void dfafile::configure() {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_busy_timeout(db_, 1000);
-  // A damaged or foreign file fails here already (the header is read).
+}
+
+// Durability: a write-ahead log, synced at every commit unless switched off.
+void dfafile::configure() {
   if (!exec("PRAGMA journal_mode=WAL")) return;
   exec(nvrt::dfa_durable() ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
   exec("PRAGMA cell_size_check=ON");
@@ -334,11 +343,33 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
     case kLe: sql += " WHERE " + c + " <= ?1" + desc; break;
     case kFirst: sql += asc; break;
     case kLast: sql += desc; break;
-    case kNext: sql += " WHERE (" + c + ", pos) > (?1, ?2)" + asc; break;
-    case kPrev: sql += " WHERE (" + c + ", pos) < (?1, ?2)" + desc; break;
+    case kNextSame: sql += " WHERE " + c + " = ?1 AND pos > ?2 ORDER BY pos LIMIT 1"; break;
+    case kPrevSame: sql += " WHERE " + c + " = ?1 AND pos < ?2 ORDER BY pos DESC LIMIT 1"; break;
+    case kNext:
+    case kPrev:
     case kFinds: return nullptr;
   }
   return stmt(sql, &finds_[static_cast<size_t>(k) * kFinds + f]);
+}
+
+// One indexed lookup: the first record (in key order) that f finds for
+// value, with its position and stored key value. False when none.
+bool dfafile::seek(int k, Find f, const std::string* value, long long* pos, std::string* stored) {
+  sqlite3_stmt* st = find_stmt(k, f);
+  if (!st) return false;
+  if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+  if (f == kNextSame || f == kPrevSame) sqlite3_bind_int64(st, 2, walk_pos_);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) fail(rc, "find");
+    return false;
+  }
+  *pos = sqlite3_column_int64(st, 0);
+  const void* v = sqlite3_column_blob(st, 1);
+  stored->assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
+  sqlite3_reset(st);
+  return *pos > 0 && *pos <= UINT32_MAX;
 }
 
 bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* buffer) {
@@ -357,24 +388,19 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     if (!keyval) return false;
     value = nvrt::dfa_key_from_value(keys_[k], static_cast<const unsigned char*>(keyval));
   }
-  sqlite3_stmt* st = find_stmt(k, f);
-  if (!st) return false;
-  if (f <= kLe) sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  long long pos = 0;
+  std::string stored;
+  bool hit;
   if (f == kNext || f == kPrev) {
-    sqlite3_bind_blob(st, 1, walk_val_.data(), static_cast<int>(walk_val_.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(st, 2, walk_pos_);
+    // Equal values first (by position), then the nearest other value: two
+    // seeks on (value, position), however many records share the value.
+    const bool next = f == kNext;
+    hit = (keys_[k].dups && seek(k, next ? kNextSame : kPrevSame, &walk_val_, &pos, &stored)) ||
+          seek(k, next ? kGt : kLt, &walk_val_, &pos, &stored);
+  } else {
+    hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored);
   }
-  int rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) fail(rc, "find");
-    return false;
-  }
-  sqlite3_int64 pos = sqlite3_column_int64(st, 0);
-  const void* v = sqlite3_column_blob(st, 1);
-  std::string stored(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
-  sqlite3_reset(st);
-  if (pos <= 0 || pos > UINT32_MAX) return false;
+  if (!hit || !db_) return false;
   if (read) return read_at(static_cast<uint32_t>(pos), k, buffer);
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
   cur_key_ = k;

@@ -78,10 +78,11 @@ struct dfafile {
   void abort();
 
  private:
-  enum Find { kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kFinds };
+  enum Find { kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kNextSame, kPrevSame, kFinds };
 
   bool check_schema(unsigned reclen);
   bool create_schema();
+  void secure();
   void configure();
   void kill(const char* what);
   sqlite3_stmt* stmt(std::string_view sql, sqlite3_stmt** slot);
@@ -90,6 +91,7 @@ struct dfafile {
   bool store(const void* buffer, unsigned length, bool update);
   void take_row(sqlite3_stmt* st, int keynum, void* buffer);
   bool fail(int rc, const char* what);
+  bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored);
 
   std::string path_;
   sqlite3* db_ = nullptr;

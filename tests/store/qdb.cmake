@@ -1,1 +1,4 @@
-# tests of this part
+# Keyed data files, the question database and its scrambled text.
+nv_test(test_dfa
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dfa.cpp
+  LIBS nvhost_runtime PkgConfig::SQLITE3)

@@ -1,0 +1,369 @@
+// Keyed data files: order along keys, positions, key-only queries, refused
+// writes, brackets, and files that are not what they claim to be.
+#include "host/dfa.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/dfa_control.h"
+#include "tests/store/test_dfa_util.h"
+
+namespace {
+
+struct Rec {
+  uint32_t id;     // key 0, unique
+  char name[8];    // key 1, duplicates, letter case ignored
+  int32_t score;   // key 2, signed, duplicates
+  char note[20];
+};
+static_assert(sizeof(Rec) == 36);
+
+constexpr unsigned short kLen = sizeof(Rec);
+
+std::vector<dfa_keydef> rec_keys() {
+  std::vector<dfa_keydef> k(3);
+  k[0].nsegs = 1;
+  k[0].segs[0] = {0, 4, DFA_SEG_UINT};
+  k[1].nsegs = 1;
+  k[1].segs[0] = {4, 8, DFA_SEG_ISTRING};
+  k[1].dups = 1;
+  k[2].nsegs = 1;
+  k[2].segs[0] = {12, 4, DFA_SEG_INT};
+  k[2].dups = 1;
+  return k;
+}
+
+Rec rec(uint32_t id, const char* name, int32_t score) {
+  Rec r{};
+  r.id = id;
+  std::strncpy(r.name, name, sizeof r.name - 1);
+  r.score = score;
+  std::snprintf(r.note, sizeof r.note, "note %u", id);
+  return r;
+}
+
+class DataFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nvrt::dfa_set_durable(false);
+    auto keys = rec_keys();
+    file = dfaCreate(path.c_str(), kLen, keys.data(), 3);
+    ASSERT_NE(file, nullptr);
+    dfaSetBlk(file);
+  }
+  void TearDown() override {
+    dfaRstBlk();
+    dfaClose(file);
+  }
+
+  uint32_t add(uint32_t id, const char* name, int32_t score) {
+    Rec r = rec(id, name, score);
+    if (!dfaInsertV(&r, kLen)) return 0;
+    return dfaAbs();
+  }
+
+  // The ids met walking key k from first to last (or last to first).
+  std::vector<uint32_t> walk(unsigned short k, bool forward) {
+    std::vector<uint32_t> ids;
+    short found = dfaQuery(nullptr, k, forward ? 62 : 63);
+    while (found) {
+      Rec r{};
+      dfaGetAbsLock(&r, dfaAbs(), k, 0);
+      ids.push_back(r.id);
+      found = dfaQueryNP(forward ? 56 : 57);
+    }
+    return ids;
+  }
+
+  nvtest::TempDir dir;
+  std::string path = dir.file("TEST.DAT");
+  DFAFILE file = nullptr;
+};
+
+TEST_F(DataFile, KeysOrderRecordsAndEqualValuesByPosition) {
+  add(3, "bob", 5);
+  add(1, "Al", -7);
+  add(2, "BOB", 0);
+  add(5, "al", 5);
+  add(4, "carl", -1);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  // Case ignored; equal names in the order they were stored.
+  EXPECT_EQ(walk(1, true), (std::vector<uint32_t>{1, 5, 3, 2, 4}));
+  EXPECT_EQ(walk(1, false), (std::vector<uint32_t>{4, 2, 3, 5, 1}));
+  // Negative numbers before positive ones.
+  EXPECT_EQ(walk(2, true), (std::vector<uint32_t>{1, 4, 2, 3, 5}));
+}
+
+TEST_F(DataFile, RangeQueriesFindTheNearestValue) {
+  for (uint32_t id : {10u, 20u, 30u}) add(id, "x", 0);
+  struct Case { unsigned short op; uint32_t value; uint32_t found; } cases[] = {
+      {55, 20, 20}, {55, 25, 0}, {58, 20, 30}, {58, 30, 0}, {59, 20, 20}, {59, 21, 30},
+      {60, 20, 10}, {60, 10, 0}, {61, 20, 20}, {61, 19, 10},
+  };
+  for (const Case& c : cases) {
+    short hit = dfaQuery(&c.value, 0, c.op);
+    Rec r{};
+    if (hit) dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+    EXPECT_EQ(hit ? r.id : 0u, c.found) << "op " << c.op << " value " << c.value;
+  }
+}
+
+TEST_F(DataFile, PositionsStayWithTheirRecordAndAreNeverReused) {
+  uint32_t p1 = add(1, "a", 0);
+  uint32_t p2 = add(2, "b", 0);
+  EXPECT_NE(p1, 0u);
+  EXPECT_NE(p1, p2);
+  // Rewriting record 1 with a new id keeps its position.
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, p1, 0, 0));
+  Rec r = rec(7, "a", 0);
+  ASSERT_TRUE(dfaUpdateV(&r, kLen));
+  uint32_t id = 7;
+  ASSERT_TRUE(dfaQuery(&id, 0, 55));
+  EXPECT_EQ(dfaAbs(), p1);
+  // Deleting the newest record does not free its position for the next.
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, p2, 0, 0));
+  ASSERT_TRUE(dfaDelete());
+  EXPECT_FALSE(dfaAcqAbsLock(nullptr, p2, 0, 0));
+  uint32_t p3 = add(3, "c", 0);
+  EXPECT_GT(p3, p2);
+}
+
+TEST_F(DataFile, KeyOnlyQueryThenPositioningReadStandsOnTheRecord) {
+  add(1, "m", 0);
+  add(2, "m", 0);
+  add(3, "z", 0);
+  char name[8] = "M";
+  ASSERT_TRUE(dfaQuery(name, 1, 55));
+  uint32_t first_m = dfaAbs();
+  ASSERT_NE(first_m, 0u);
+  // A null buffer only positions; the walk goes on along key 1.
+  dfaGetAbsLock(nullptr, dfaAbs(), 1, 0);
+  EXPECT_EQ(dfaAbs(), first_m);
+  ASSERT_TRUE(dfaQueryNP(56));
+  Rec r{};
+  dfaGetAbsLock(&r, dfaAbs(), 1, 0);
+  EXPECT_EQ(r.id, 2u);
+  ASSERT_TRUE(dfaQueryNP(56));
+  dfaGetAbsLock(&r, dfaAbs(), 1, 0);
+  EXPECT_EQ(r.id, 3u);
+  EXPECT_FALSE(dfaQueryNP(56));
+}
+
+TEST_F(DataFile, ReadsCopyOnlyTheStoredBytes) {
+  Rec r = rec(1, "short", 0);
+  ASSERT_TRUE(dfaInsertV(&r, 10));  // id and the first six name bytes
+  unsigned char buf[kLen];
+  std::memset(buf, 0xAA, sizeof buf);
+  uint32_t id = 1;
+  ASSERT_TRUE(dfaQuery(&id, 0, 55));
+  dfaGetAbsLock(buf, dfaAbs(), 0, 0);
+  EXPECT_EQ(dfaLastLen(), 10);
+  EXPECT_EQ(std::memcmp(buf, &r, 10), 0);
+  for (size_t i = 10; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 0xAA) << i;
+}
+
+TEST_F(DataFile, DuplicateOnAUniqueKeyIsRefusedAndLogged) {
+  uint32_t p1 = add(1, "a", 0);
+  add(2, "b", 0);
+  Rec dup = rec(2, "c", 0);
+  EXPECT_EQ(dfaInsertV(&dup, kLen), 0);
+  EXPECT_NE(nvrt::dfa_last_error().find("duplicate"), std::string::npos);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2}));
+  // An update that would collide leaves the record as it was.
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, p1, 0, 0));
+  EXPECT_EQ(dfaUpdateV(&dup, kLen), 0);
+  Rec back{};
+  ASSERT_TRUE(dfaAcqAbsLock(&back, p1, 0, 0));
+  EXPECT_EQ(back.id, 1u);
+  EXPECT_STREQ(back.name, "a");
+  // Lengths beyond the maximum are refused too.
+  EXPECT_EQ(dfaInsertV(&dup, kLen + 1), 0);
+  EXPECT_EQ(dfaInsertV(&dup, 0), 0);
+}
+
+TEST_F(DataFile, BracketTakesEffectTogetherOrNotAtAll) {
+  ASSERT_TRUE(dfaBegin());
+  EXPECT_EQ(dfaBegin(), 0);  // no nesting
+  add(1, "a", 0);
+  add(2, "b", 0);
+  dfaAbort();
+  EXPECT_TRUE(walk(0, true).empty());
+  ASSERT_TRUE(dfaBegin());
+  add(3, "c", 0);
+  ASSERT_TRUE(dfaCommit());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(dfaCommit(), 0);  // no bracket open
+}
+
+TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
+  add(1, "a", 0);
+  int rc = nvtest::in_child([&] {
+    nvrt::dfa_exit_after_writes(2);
+    dfaBegin();
+    add(2, "b", 0);
+    add(3, "c", 0);  // dies here, before the commit
+    dfaCommit();
+    return 0;
+  });
+  EXPECT_EQ(rc, 99);
+  // Outside a bracket, each write is complete when its call returns.
+  rc = nvtest::in_child([&] {
+    nvrt::dfa_exit_after_writes(1);
+    add(4, "d", 0);
+    return 0;
+  });
+  EXPECT_EQ(rc, 99);
+  dfaRstBlk();
+  dfaClose(file);
+  file = dfaOpen(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(file));
+  dfaSetBlk(file);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 4}));
+}
+
+TEST_F(DataFile, SelectionIsAStack) {
+  add(1, "a", 0);
+  auto keys = rec_keys();
+  DFAFILE other = dfaCreate(dir.file("OTHER.DAT").c_str(), kLen, keys.data(), 3);
+  ASSERT_NE(other, nullptr);
+  dfaSetBlk(other);
+  EXPECT_FALSE(dfaQuery(nullptr, 0, 62));
+  dfaRstBlk();
+  EXPECT_TRUE(dfaQuery(nullptr, 0, 62));
+  dfaClose(other);
+}
+
+TEST(DataFileCreate, RefusesExistingFilesAndBadDescriptions) {
+  nvtest::TempDir dir;
+  std::string path = dir.file("X.DAT");
+  nvtest::write_bytes(path, "keep me");
+  auto keys = rec_keys();
+  EXPECT_EQ(dfaCreate(path.c_str(), kLen, keys.data(), 3), nullptr);
+  EXPECT_EQ(nvtest::read_bytes(path), "keep me");
+
+  std::string fresh = dir.file("Y.DAT");
+  auto bad = keys;
+  bad[2].segs[0].length = 3;  // integers are 1, 2, 4 or 8 bytes
+  EXPECT_EQ(dfaCreate(fresh.c_str(), kLen, bad.data(), 3), nullptr);
+  bad = keys;
+  bad[1].segs[0].offset = kLen - 4;  // reaches beyond the record
+  EXPECT_EQ(dfaCreate(fresh.c_str(), kLen, bad.data(), 3), nullptr);
+  EXPECT_EQ(dfaCreate(fresh.c_str(), kLen, keys.data(), 0), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// Files that must give a dead handle, made from a good file or from
+// scratch; each leaves the file's bytes as they were.
+struct Foreign {
+  const char* kind;
+  const char* reason;  // part of the logged refusal
+};
+
+class ForeignFile : public ::testing::TestWithParam<Foreign> {};
+
+void sql(const std::string& path, const char* text) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+void make(const std::string& kind, const std::string& path) {
+  auto keys = rec_keys();
+  auto good = [&] {
+    DFAFILE f = dfaCreate(path.c_str(), kLen, keys.data(), 3);
+    ASSERT_NE(f, nullptr);
+    dfaSetBlk(f);
+    for (uint32_t i = 1; i <= 50; ++i) {
+      Rec r = rec(i, "name", static_cast<int32_t>(i));
+      dfaInsertV(&r, kLen);
+    }
+    dfaRstBlk();
+    dfaClose(f);
+  };
+  if (kind == "missing") return;
+  if (kind == "empty") return nvtest::write_bytes(path, "");
+  if (kind == "random") {
+    std::string bytes;
+    for (int i = 0; i < 8192; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
+    return nvtest::write_bytes(path, bytes);
+  }
+  if (kind == "plain sqlite") return sql(path, "CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 2);");
+  good();
+  if (kind == "truncated") {
+    std::string bytes = nvtest::read_bytes(path);
+    return nvtest::write_bytes(path, bytes.substr(0, bytes.size() / 2 + 100));
+  }
+  if (kind == "header smashed") {
+    std::string bytes = nvtest::read_bytes(path);
+    for (size_t i = 0; i < 100; ++i) bytes[i] = static_cast<char>(0x5A);
+    return nvtest::write_bytes(path, bytes);
+  }
+  if (kind == "trigger")
+    return sql(path, "CREATE TRIGGER t AFTER INSERT ON dfa_records BEGIN DELETE FROM dfa_meta; END;");
+  if (kind == "view") return sql(path, "CREATE VIEW v AS SELECT * FROM dfa_records;");
+  if (kind == "extra table") return sql(path, "CREATE TABLE more(x);");
+  if (kind == "keys wrong") return sql(path, "UPDATE dfa_keys SET seg_length = 3 WHERE keyno = 2;");
+  if (kind == "key missing") return sql(path, "DELETE FROM dfa_keys WHERE keyno = 1;");
+  if (kind == "index missing") return sql(path, "DROP INDEX dfa_k1;");
+  if (kind == "other format") return sql(path, "UPDATE dfa_meta SET value = 'other' WHERE name = 'format';");
+  if (kind == "other length") return sql(path, "UPDATE dfa_meta SET value = '40' WHERE name = 'maxlen';");
+}
+
+TEST_P(ForeignFile, GivesADeadHandleThatChangesNothing) {
+  nvtest::TempDir dir;
+  std::string path = dir.file("F.DAT");
+  make(GetParam().kind, path);
+  std::string before = nvtest::read_bytes(path);
+  DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dfaIsOpen(f), 0);
+  EXPECT_NE(nvrt::dfa_last_error().find(GetParam().reason), std::string::npos)
+      << nvrt::dfa_last_error();
+  dfaSetBlk(f);
+  uint32_t id = 1;
+  EXPECT_EQ(dfaQuery(nullptr, 0, 62), 0);
+  EXPECT_EQ(dfaQuery(&id, 0, 55), 0);
+  EXPECT_EQ(dfaQueryNP(56), 0);
+  EXPECT_EQ(dfaAcqAbsLock(nullptr, 1, 0, 0), 0);
+  EXPECT_EQ(dfaStepLock(nullptr, 33, 0), 0);
+  EXPECT_EQ(dfaAbs(), 0u);
+  Rec r = rec(99, "new", 0);
+  EXPECT_EQ(dfaInsertV(&r, kLen), 0);
+  EXPECT_EQ(dfaDelete(), 0);
+  EXPECT_EQ(dfaBegin(), 0);
+  dfaRstBlk();
+  dfaClose(f);
+  EXPECT_EQ(nvtest::read_bytes(path), before);
+  if (std::string(GetParam().kind) == "missing") {
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ForeignFile,
+    ::testing::Values(Foreign{"missing", "cannot open"}, Foreign{"empty", "no description"},
+                      Foreign{"random", "not a database"},
+                      Foreign{"plain sqlite", "no description"},
+                      Foreign{"truncated", "malformed"}, Foreign{"header smashed", "not a database"},
+                      Foreign{"trigger", "unexpected schema"}, Foreign{"view", "unexpected schema"},
+                      Foreign{"extra table", "unexpected schema"},
+                      Foreign{"keys wrong", "integer segments"},
+                      Foreign{"key missing", "1 to 8 segments"},
+                      Foreign{"index missing", "unexpected schema"},
+                      Foreign{"other format", "unknown format"},
+                      Foreign{"other length", "maximum record length 40, expected 36"}),
+    [](const auto& info) {
+      std::string n = info.param.kind;
+      for (char& c : n)
+        if (c == ' ') c = '_';
+      return n;
+    });
+
+}  // namespace
