@@ -1,1 +1,5 @@
-# target_sources(...) for this part
+# Category editor, question editor and its forms.
+target_sources(nv_editors PRIVATE
+  nv_cated.cpp
+  nv_qedit.cpp
+  nv_qform.cpp)
