@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "editors/nv_cated.h"
 #include "editors/nv_confirm.h"
+#include "editors/nv_qedit.h"
 #include "host/host.h"
 #include "import/nv_qdbpick.h"
 #include "import/nv_trimp.h"
@@ -21,17 +23,13 @@ namespace {
 // them are refused while active is 0, so none of these is reached before
 // the question database is open.
 
-// Joins here: nv_catedit != nullptr && nv_catedit->in_use.
-bool catedit_in_use() { return false; }
-// Joins here: nv_qedit != nullptr && nv_qedit->in_use.
-bool qedit_in_use() { return false; }
+bool catedit_in_use() { return nv_catedit != nullptr && nv_catedit->in_use; }
+bool qedit_in_use() { return nv_qedit != nullptr && nv_qedit->in_use; }
 bool picker_in_use() { return nv_picker != nullptr && nv_picker->in_use; }
 bool import_running() { return nv_trimp.running != 0; }
 
-// Joins here: nv_catedit->start(SUBST_CATEDIT).
-void start_catedit() {}
-// Joins here: nv_qedit->start(SUBST_QEDIT).
-void start_qedit() {}
+void start_catedit() { nv_catedit->start(SUBST_CATEDIT); }
+void start_qedit() { nv_qedit->start(SUBST_QEDIT); }
 // Either starts reading the packs (substate 30010) or shows messages 23
 // and 10 itself.
 void open_picker() {
@@ -178,12 +176,12 @@ void NV_status() {
         clrprf();
         break;
       case SUBST_CATEDIT:
-        // Joins here: nv_catedit->on_input().
+        if (nv_catedit != nullptr) nv_catedit->on_input();
         outprf(usrnum);
         clrprf();
         break;
       case SUBST_QEDIT:
-        // Joins here: nv_qedit->on_input().
+        if (nv_qedit != nullptr) nv_qedit->on_input();
         outprf(usrnum);
         clrprf();
         break;

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "editors/nv_cated.h"
+#include "editors/nv_qedit.h"
 #include "import/nv_qdbpick.h"
 #include "import/nv_trimp.h"
 #include "shell/nv_config.h"
@@ -141,8 +143,8 @@ void dynamic_init() {
     shocst("NV: Triviant DE30RO QDB Import", "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
-  // Joins here: the category editor (nv_catedit), then the question editor
-  // (nv_qedit), each over the list and the database.
+  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb);
+  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, 51);
 
   active = 1;
 }
@@ -152,10 +154,14 @@ void dynamic_close() {
   // dynamic_init resumes it.
   if (nv_trimp.running) nv_trimp.stop();
 
-  // Joins here, the question editor first, then the category editor: each,
-  // if it exists, is taken from its holder and destroyed:
-  //   take_from_holder(nv_qedit); delete nv_qedit; nv_qedit = nullptr;
-  //   take_from_holder(nv_catedit); delete nv_catedit; nv_catedit = nullptr;
+  // The question editor first, then the category editor: each is taken
+  // from its holder and destroyed.
+  take_from_holder(nv_qedit);
+  delete nv_qedit;
+  nv_qedit = nullptr;
+  take_from_holder(nv_catedit);
+  delete nv_catedit;
+  nv_catedit = nullptr;
 
   delete nv_randq;
   nv_randq = nullptr;
@@ -176,8 +182,8 @@ int16_t in_fsd_module(int channel) {
 void NV_hangup() {
   if (active == 0) return;
   release_if_holder(nv_picker);
-  // Joins here, in this order: release_if_holder of the category editor and
-  // the question editor.
+  release_if_holder(nv_catedit);
+  release_if_holder(nv_qedit);
 }
 
 void NV_cleanup() {
