@@ -21,9 +21,10 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// Splits off the next word of s.
+// Splits off the next word of s (leading blanks go; the end of s is kept
+// as it is, since an option value keeps its trailing blanks).
 std::string_view word(std::string_view* s) {
-  *s = trim(*s);
+  while (!s->empty() && blank(s->front())) s->remove_prefix(1);
   size_t n = 0;
   while (n < s->size() && !blank((*s)[n])) ++n;
   std::string_view w = s->substr(0, n);
