@@ -1,9 +1,12 @@
 /* The question service of the Triviant quiz module, for other modules.
  *
  * The host loads every module's library globally, so another module finds
- * these functions by their plain names: dlsym(RTLD_DEFAULT, "NV_trvnt_..."). All of them run on the host's thread and send nothing to a user.
- * A question travels as a 912-byte block returned by value; a block whose
- * qnum is 0 carries no question. */
+ * these functions by their plain names, e.g.
+ *   dlsym(RTLD_DEFAULT, "NV_trvnt_get_random_question").
+ * All of them run on the host's thread and send nothing to a user. None
+ * reports an error: a failure comes back as an empty block, an empty text,
+ * a count of 0 or a truth value of 0. A question travels as a 912-byte
+ * block returned by value; a block whose qnum is 0 carries no question. */
 #ifndef NV_TRVNT_H_
 #define NV_TRVNT_H_
 
@@ -32,6 +35,9 @@ static_assert(offsetof(struct nv_trvnt_question, answer) == 32, "reply block lay
 static_assert(offsetof(struct nv_trvnt_question, text) == 112, "reply block layout");
 #else
 _Static_assert(sizeof(struct nv_trvnt_question) == 912, "reply block size");
+_Static_assert(offsetof(struct nv_trvnt_question, category) == 8, "reply block layout");
+_Static_assert(offsetof(struct nv_trvnt_question, answer) == 32, "reply block layout");
+_Static_assert(offsetof(struct nv_trvnt_question, text) == 112, "reply block layout");
 #endif
 
 /* Number of questions filed in the category "GENERAL" itself; 0 while the
@@ -47,13 +53,17 @@ struct nv_trvnt_question NV_trvnt_get_question(int32_t qnum);
  * for an unknown or empty category, or while the database is not open. */
 struct nv_trvnt_question NV_trvnt_get_random_question(const char* category);
 
-/* 1 when the category exists (letter case ignored, blanks as typed). */
+/* 1 when the category exists: the name is cut to 23 characters, its
+ * blanks taken as the byte 255, letter case ignored, nothing trimmed. Works
+ * whether or not the database is open. */
 short NV_trvnt_category_exists(const char* category);
 
 /* The name of the category after the given one in the list, in its stored
- * form; an empty text after the last one or for an unknown name. Start with
- * "GENERAL" and feed each answer back to list them all. The text is
- * overwritten by the next call. */
+ * form; an empty text after the last one or for an unknown name. The given
+ * name is compared as it stands (letter case ignored): a name with blanks
+ * is found only in its stored form, with the byte 255. Start with "GENERAL"
+ * and feed each answer back to list them all; works whether or not the
+ * database is open. The text is overwritten by the next call. */
 char* NV_trvnt_get_next_category(const char* category);
 
 /* 1 while the question database is open. */
