@@ -2,3 +2,6 @@
 nv_test(test_dfa
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dfa.cpp
   LIBS nvhost_runtime PkgConfig::SQLITE3)
+nv_test(test_qdb
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_qdb.cpp
+  LIBS nv_store nv_shell nvhost_runtime)
