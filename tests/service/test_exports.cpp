@@ -8,10 +8,8 @@
 #include <string>
 
 #include "include/nv_trvnt.h"
-#include "runtime/dfa_control.h"
 #include "runtime/nvrt.h"
 #include "shell/nv_version.h"
-#include "store/nv_qdbfile.h"
 #include "store/nv_trcat.h"
 #include "store/nv_trqdb.h"
 #include "tests/harness/scripted_host.h"
@@ -47,8 +45,7 @@ struct Library {
 
 Library make_library() {
   CatHost bare;
-  nvrt::dfa_set_durable(false);
-  EXPECT_EQ(create_question_file("NV_TRQDB.DAT", "Main", "", "", "", "", ""), 1);
+  EXPECT_TRUE(bare.make_question_file());
   {
     NV_TRCat_List list("NV_TRCAT.DB");
     list.add_category("science", 1);

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dfa_control.h"
 #include "service/nv_rnd.h"
-#include "store/nv_qdbfile.h"
 #include "store/nv_trcat.h"
 #include "store/nv_trqdb.h"
 #include "tests/store/test_trcat_host.h"
@@ -30,11 +28,6 @@ struct Draws {
 
 class WeightedPick : public ::testing::Test {
  protected:
-  static bool make_file() {
-    nvrt::dfa_set_durable(false);
-    return create_question_file("NV_TRQDB.DAT", "Main", "", "", "", "", "") == 1;
-  }
-
   // Adds a category with n questions ("NAME 1?" ... "NAME n?").
   int category(const char* name, int ingen, int n) {
     int catno = list.add_category(name, ingen);
@@ -52,7 +45,7 @@ class WeightedPick : public ::testing::Test {
   }
 
   CatHost host;
-  bool made = make_file();
+  bool made = host.make_question_file();
   NV_TRCat_List list{"NV_TRCAT.DB"};  // holds GENERAL (catno 0, included)
   NV_TRQDB db{&list, "NV_TRQDB.DAT"};
   NV_RandQ randq{&list, &db};

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "runtime/dfa_control.h"
+#include "store/nv_qdbfile.h"
 #include "tests/harness/scripted_host.h"
 
 class CatHost : public ScriptedHost {
@@ -16,6 +18,13 @@ class CatHost : public ScriptedHost {
   }
   // The diagnostic log as written so far ("" when there is none).
   std::string log() const { return read_file("NV_LOG.LOG"); }
+
+  // Creates an empty question database (header record only), written
+  // without waiting for the disk. True when it was made.
+  static bool make_question_file(const char* path = "NV_TRQDB.DAT") {
+    nvrt::dfa_set_durable(false);
+    return create_question_file(path, "Main", "", "", "", "", "") == 1;
+  }
 
  private:
   static HostOptions bare() {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/dfa_control.h"
-#include "store/nv_qdbfile.h"
 #include "store/nv_trcat.h"
 #include "tests/store/test_trcat_host.h"
 
@@ -12,13 +10,8 @@ namespace {
 
 class CatQDB : public ::testing::Test {
  protected:
-  static bool make_file() {
-    nvrt::dfa_set_durable(false);
-    return create_question_file("NV_TRQDB.DAT", "Main", "", "", "", "", "") == 1;
-  }
-
   CatHost host;
-  bool made = make_file();
+  bool made = host.make_question_file();
   NV_TRCat_List list{"NV_TRCAT.DB"};
   int science = list.add_category("science", 1);
   int empty = list.add_category("empty", 1);
