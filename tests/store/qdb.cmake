@@ -5,3 +5,6 @@ nv_test(test_dfa
 nv_test(test_qdb
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_qdb.cpp
   LIBS nv_store nv_shell nvhost_runtime)
+nv_test(test_crqdb
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_crqdb.cpp
+  LIBS nv_store nv_shell nvhost_runtime)

@@ -1,0 +1,117 @@
+// Scrambled question text: round trips, what the stored form looks like,
+// and NV_CrQDB handing out plain text only.
+#include "store/nv_crqdb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/store/test_qdb_util.h"
+
+namespace {
+
+std::string scrambled(std::string t) {
+  NV_CrQDB::scramble(t.data());
+  return std::string(t.c_str());  // as stored: up to the first zero
+}
+
+std::string unscrambled(std::string t) {
+  NV_CrQDB::unscramble(t.data());
+  return t;
+}
+
+TEST(Scramble, RoundTripsEveryText) {
+  std::string every;  // every byte that may occur in question text
+  for (int b = 32; b < 256; ++b) every.push_back(static_cast<char>(b));
+  const std::string texts[] = {"", "A", std::string(399, 'z'), every, "What is 2 + 2?", every + every};
+  for (const std::string& t : texts) {
+    std::string s = scrambled(t);
+    EXPECT_EQ(s.size(), t.size()) << "a byte scrambled to 0 in: " << t;
+    EXPECT_EQ(unscrambled(s), t);
+    EXPECT_TRUE(NV_CrQDB::storable(t.c_str()));
+    if (!t.empty()) {
+      EXPECT_NE(s, t);
+    }
+  }
+}
+
+TEST(Scramble, NoTextByteScramblesToZeroAfterAnyByte) {
+  // The rotation of a byte comes from the scrambled byte before it, so
+  // pairs of bytes reach all four rotations.
+  int rotations = 0;
+  for (int p = 32; p < 256; ++p) {
+    rotations |= 1 << (static_cast<unsigned char>(scrambled(std::string(1, static_cast<char>(p)))[0]) & 3);
+    for (int b = 32; b < 256; ++b) {
+      const char pair[3] = {static_cast<char>(p), static_cast<char>(b), 0};
+      ASSERT_TRUE(NV_CrQDB::storable(pair)) << p << " " << b;
+    }
+  }
+  EXPECT_EQ(rotations, 0xF);
+  // Some control character does scramble to 0 and cannot be stored.
+  int refused = 0;
+  for (int b = 1; b < 32; ++b) {
+    const char one[2] = {static_cast<char>(b), 0};
+    refused += !NV_CrQDB::storable(one);
+  }
+  EXPECT_EQ(refused, 1);
+}
+
+TEST(Scramble, EachByteDependsOnTheOnesBeforeIt) {
+  std::string a = scrambled("Abcdef"), b = scrambled("Azcdef"), c = scrambled("Xbcdef");
+  EXPECT_EQ(a[0], b[0]);  // same first byte, same scrambled first byte
+  EXPECT_NE(a[1], b[1]);
+  EXPECT_NE(a[0], c[0]);
+  EXPECT_EQ(a.substr(2) == b.substr(2), (a[1] & 3) == (b[1] & 3));
+}
+
+class CrQDB : public nvtest::QuestionFile {};
+
+TEST_F(CrQDB, StoresScrambledAndReturnsPlain) {
+  NV_CrQDB db(path.c_str());
+  ASSERT_EQ(db.add_question(1, "Who wrote Faust?", "Goethe", 5), 1u);
+  ASSERT_EQ(db.add_question(2, "Capital of France?", "Paris", 3), 2u);
+  NV_QRec* r = db.get_question(1);
+  EXPECT_STREQ(r->text, "Who wrote Faust?");
+  EXPECT_STREQ(r->answer, "Goethe");
+  EXPECT_STREQ(db.get_in_category(2, 1)->text, "Capital of France?");
+  EXPECT_STREQ(db.first_question(NV_QKEY_QNUM).text, "Who wrote Faust?");
+  EXPECT_STREQ(db.last_question(NV_QKEY_QNUM).text, "Capital of France?");
+  NV_QRec first = db.first_question(NV_QKEY_QNUM);
+  EXPECT_STREQ(db.next_question(NV_QKEY_QNUM, first).text, "Capital of France?");
+  EXPECT_STREQ(db.reread_question(NV_QKEY_QNUM, first).text, "Who wrote Faust?");
+
+  db.update_question(2, 2, "Capital of Italy?", "Rome", 3);
+  EXPECT_STREQ(db.get_question(2)->text, "Capital of Italy?");
+
+  // The file itself holds the scrambled form; the answer stays plain.
+  NV_QDB plain(path.c_str());
+  NV_QRec stored = plain.get_question(2);
+  EXPECT_EQ(std::string(stored.text), scrambled("Capital of Italy?"));
+  EXPECT_STREQ(stored.answer, "Rome");
+  EXPECT_EQ(plain.last_length(), 101u + std::strlen("Capital of Italy?"));
+}
+
+TEST_F(CrQDB, MissingQuestionsGiveAnEmptyCopyNotNull) {
+  NV_CrQDB db(path.c_str());
+  for (NV_QRec* r : {db.get_question(5), db.get_in_category(1, 1)}) {
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->abspos, 0u);
+    EXPECT_EQ(r->text[0], '\0');
+  }
+}
+
+TEST_F(CrQDB, LongTextIsCutBeforeItIsScrambledAndTheCallersTextIsKept) {
+  NV_CrQDB db(path.c_str());
+  std::string text;
+  for (int i = 0; i < 450; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  std::string copy = text;
+  ASSERT_EQ(db.add_question(1, copy.c_str(), "a", 1), 1u);
+  EXPECT_EQ(copy, text);
+  EXPECT_EQ(std::string(db.get_question(1)->text), text.substr(0, 399));
+  EXPECT_EQ(db.last_length(), 500u);
+  db.update_question(1, 1, copy.c_str(), "b", 1);
+  EXPECT_EQ(std::string(db.get_question(1)->text), text.substr(0, 399));
+}
+
+}  // namespace
