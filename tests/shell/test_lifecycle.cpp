@@ -1,0 +1,195 @@
+// Start-up, the delayed open of the question database, reload, hang-up,
+// clean-up and shutdown, on the scripted host.
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "runtime/nvrt.h"
+#include "tests/shell/shell_fixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace shelltest {
+namespace {
+
+const char kInitError[] =
+    "NV: Triviant DE30RO: Init Error!: Cannot find question database! Read Sysop Email!";
+
+std::string log_line_281(const std::string& alternate, const std::string& qpath) {
+  return "12/22/26 12:00:00: Triviant DE30RO 2.10: nv_trvnt: dynamic_init(): line 281: Cannot find "
+         "NV_TRQDB.DAT! Cfg4.alternate: " + alternate + " QPath: " + qpath + "\r\n";
+}
+
+// Option 6 naming the directory in the ways a sysop may write it: the same
+// database, and the import directory with its backslash (the picker finds
+// the pack inside it).
+class QuestionDirectory : public ShellTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QuestionDirectory, OpensTheDatabaseInside) {
+  host = nullptr;
+  Options options;
+  options.directory = GetParam();
+  start(options);
+  host->make_dir("D/TRIVIA");
+  make_database("D:\\TRIVIA\\NV_TRQDB.DAT");
+  make_database("D:\\TRIVIA\\QUIZ.QDB");
+  open();
+  EXPECT_TRUE(module_active());
+  EXPECT_EQ(host->mailbox(), "");
+  EXPECT_FALSE(host->exists("NV_LOG.LOG"));
+
+  int ch = sysop_at_menu();
+  host->type(ch, "I");
+  EXPECT_THAT(host->output(ch), HasSubstr("[29]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, QuestionDirectory,
+                         ::testing::Values("D:\\TRIVIA", "D:\\TRIVIA\\", "d:\\trivia  "));
+
+TEST_F(ShellTest, WithoutADirectoryTheHostDirectoryServes) {
+  start();
+  make_database("NV_TRQDB.DAT");
+  make_database("QUIZ.QDB");
+  open();
+  EXPECT_TRUE(module_active());
+  int ch = sysop_at_menu();
+  host->type(ch, "I");
+  EXPECT_THAT(host->output(ch), HasSubstr("[29]"));
+}
+
+TEST_F(ShellTest, ADirectoryWithoutTheDatabaseIsReported) {
+  Options options;
+  options.directory = "D:\\TRIVIA";
+  start(options);
+  host->make_dir("D/TRIVIA");
+  open();
+  EXPECT_FALSE(module_active());
+  std::string mail = host->mailbox();
+  EXPECT_THAT(mail, HasSubstr("[65:NV_TRQDB.DAT|D:\\TRIVIA]"));
+  EXPECT_THAT(mail, HasSubstr("Cannot find question database"));
+  EXPECT_THAT(mail, Not(HasSubstr("[64:")));
+  EXPECT_THAT(log(), EndsWith(log_line_281("D:\\TRIVIA", "D:\\TRIVIA\\NV_TRQDB.DAT")));
+  EXPECT_THAT(host->notices(), ElementsAre("NV: Triviant DE30RO v2.10: Initializing!", kInitError));
+
+  int ch = sysop_at_menu();
+  host->type(ch, "CIQ");
+  EXPECT_EQ(host->output(ch), "[16:D:\\TRIVIA\\NV_TRQDB.DAT][10][16:D:\\TRIVIA\\NV_TRQDB.DAT][10]"
+                              "[16:D:\\TRIVIA\\NV_TRQDB.DAT][10]");
+}
+
+TEST_F(ShellTest, AMissingDirectoryIsReportedTwice) {
+  Options options;
+  options.directory = "D:\\NOWHERE\\";
+  start(options);
+  open();
+  std::string mail = host->mailbox();
+  EXPECT_THAT(mail, HasSubstr("[64:D:\\NOWHERE\\]"));
+  EXPECT_THAT(mail, HasSubstr("Cannot find question directory"));
+  EXPECT_THAT(mail, HasSubstr("[65:NV_TRQDB.DAT|D:\\NOWHERE\\]"));
+  EXPECT_THAT(log(), EndsWith(log_line_281("D:\\NOWHERE\\", "D:\\NOWHERE")));
+
+  int ch = sysop_at_menu();
+  host->type(ch, "C");
+  EXPECT_EQ(host->output(ch), "[16:D:\\NOWHERE][10]");
+}
+
+TEST_F(ShellTest, NoDatabaseInTheHostDirectory) {
+  start();
+  open();
+  EXPECT_THAT(host->mailbox(), HasSubstr("[65:NV_TRQDB.DAT|\\]"));
+  EXPECT_THAT(host->mailbox(), Not(HasSubstr("[64:")));
+  EXPECT_THAT(log(), EndsWith(log_line_281("", "NV_TRQDB.DAT")));
+  int ch = sysop_at_menu();
+  host->type(ch, "Q");
+  EXPECT_EQ(host->output(ch), "[16:NV_TRQDB.DAT][10]");
+}
+
+TEST_F(ShellTest, EveryFailedOpenAddsOneLogLineAndAReloadFindsTheDatabaseLater) {
+  start();
+  open();
+  host->reload();
+  std::string text = log();
+  EXPECT_EQ(text.find(": File: NV_LOG.LOG\r\n"), text.rfind(": File: NV_LOG.LOG\r\n"));
+  EXPECT_THAT(text, EndsWith(log_line_281("", "NV_TRQDB.DAT") + log_line_281("", "NV_TRQDB.DAT")));
+
+  make_database("NV_TRQDB.DAT");
+  host->reload();
+  EXPECT_TRUE(module_active());
+  EXPECT_EQ(log(), text);
+  int ch = sysop_at_menu();
+  host->type(ch, "I");
+  EXPECT_EQ(host->output(ch), "[23][10]");  // the picker opens: no pack here
+}
+
+// Option 4 governs the start, clean-up and shutdown notices; the error
+// notice goes out whatever it says.
+class Notices : public ShellTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Notices, FollowOption4) {
+  Options options;
+  options.notices = GetParam();
+  start(options);
+  open();
+  nvrt::cleanup();
+  host->shutdown();
+  if (GetParam()) {
+    EXPECT_THAT(host->notices(),
+                ElementsAre("NV: Triviant DE30RO v2.10: Initializing!", kInitError,
+                            "NV: Triviant DE30RO v2.10: Clean up!",
+                            "NV: Triviant DE30RO v2.10: Shutting down!"));
+  } else {
+    EXPECT_THAT(host->notices(), ElementsAre(kInitError));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, Notices, ::testing::Bool());
+
+TEST_F(ShellTest, HangingUpReleasesOnlyTheScreensOfThatChannel) {
+  start();
+  make_database("NV_TRQDB.DAT");
+  make_database("QUIZ.QDB");
+  open();
+  int holder = sysop_at_menu();
+  host->type(holder, "I");
+  ASSERT_THAT(host->output(holder), HasSubstr("[29]"));
+
+  int other = sysop_at_menu();
+  host->hangup(other);
+  int third = sysop_at_menu();
+  host->type(third, "I");
+  EXPECT_EQ(host->output(third), "[39][10]");
+
+  host->hangup(holder);
+  host->type(third, "I");
+  EXPECT_THAT(host->output(third), HasSubstr("[29]"));
+}
+
+// Option 2 on entry: written into the user's 16-bit field, or -1 for none.
+struct EntryCase {
+  const char* option;
+  int16_t expected;
+};
+
+class EntryValue : public ShellTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryValue, IsWrittenOnEntry) {
+  Options options;
+  options.entry_value = GetParam().option;
+  start(options);
+  int ch = host->connect();
+  host->user_record(ch)->modval = 1234;
+  host->enter(ch, "T");
+  EXPECT_EQ(host->user_record(ch)->modval, GetParam().expected);
+  EXPECT_EQ(host->user_record(ch)->substt, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, EntryValue,
+                         ::testing::Values(EntryCase{"-1", 1234}, EntryCase{"0", 0},
+                                           EntryCase{"32767", 32767}));
+
+}  // namespace
+}  // namespace shelltest
