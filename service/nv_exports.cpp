@@ -22,12 +22,12 @@ nv_trvnt_question reply_block;
 char next_category[24];
 
 // Fills the reply block from a question; the header record (qnum 0) and an
-// empty copy are no question.
+// empty copy are no question. Called only while the database is open.
 void fill_reply(const NV_QRec* rec) {
   if (rec == nullptr || rec->qnum == 0) return;
   reply_block.qnum = static_cast<int32_t>(rec->qnum);
   reply_block.points = rec->points;
-  const NV_CatEntry* entry = nv_catlist != nullptr ? nv_catlist->entry_by_catno(rec->catno) : nullptr;
+  const NV_CatEntry* entry = nv_catlist->entry_by_catno(rec->catno);
   if (entry != nullptr) stzcpy(reply_block.category, entry->name, sizeof(reply_block.category));
   stzcpy(reply_block.answer, rec->answer, sizeof(reply_block.answer));
   stzcpy(reply_block.text, rec->text, sizeof(reply_block.text));

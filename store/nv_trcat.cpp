@@ -10,8 +10,8 @@
 #include "host/files.h"
 #include "host/text.h"
 #include "shell/nv_config.h"
-#include "shell/nv_version.h"
 #include "shell/nv_log.h"
+#include "shell/nv_version.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ void NV_TRCat_List::fload() {
     return;
   }
   count_ = 0;
-  while (count_ < kMaxEntries &&
-         fread(&entries_[count_], sizeof(NV_CatEntry), 1, file) == 1) {
+  while (count_ < kMaxEntries && fread(&entries_[count_], sizeof(NV_CatEntry), 1, file) == 1) {
     // A damaged file may hold a name or type without its terminator; the
     // last byte of a valid field is never part of its text.
     NV_CatEntry& entry = entries_[count_];
@@ -98,8 +97,8 @@ int NV_TRCat_List::fsave() {
   fprintf(file, "; Comments: Triviant Category database. Please DO NOT delete.\n");
   fprintf(file, ";\n");
   fprintf(file, "~\n");
-  bool written = count_ == 0 || fwrite(entries_, sizeof(NV_CatEntry), count_, file) ==
-                                    static_cast<size_t>(count_);
+  bool written = count_ == 0 ||
+                 fwrite(entries_, sizeof(NV_CatEntry), count_, file) == static_cast<size_t>(count_);
   // The new list must be on disk before it replaces the old one.
   written = written && fflush(file) == 0 && fsync(fileno(file)) == 0;
   written = (fclose(file) == 0) && written;
@@ -159,8 +158,7 @@ void NV_TRCat_List::update_category(int index, const char* name, int ingen) {
 
 void NV_TRCat_List::delete_category(int index) {
   if (index >= 0 && index < count_) {
-    memmove(&entries_[index], &entries_[index + 1],
-            sizeof(NV_CatEntry) * (count_ - index - 1));
+    memmove(&entries_[index], &entries_[index + 1], sizeof(NV_CatEntry) * (count_ - index - 1));
     --count_;
     memset(&entries_[count_], 0, sizeof(NV_CatEntry));
   }

@@ -42,11 +42,11 @@
 // One category, as held in memory and as stored in the file (48 bytes,
 // little-endian).
 struct NV_CatEntry {
-  char name[24];    // zero-terminated, at most 23 characters, upper case, blanks as byte 255
-  char type[16];    // zero-terminated; always "NORMAL"
-  int32_t catno;    // the category number carried by its questions
-  int16_t ingen;    // nonzero: takes part in the weighted pick for "GENERAL"
-  int16_t pad;      // no meaning; readers ignore it
+  char name[24];  // zero-terminated, at most 23 characters, upper case, blanks as byte 255
+  char type[16];  // zero-terminated; always "NORMAL"
+  int32_t catno;  // the category number carried by its questions
+  int16_t ingen;  // nonzero: takes part in the weighted pick for "GENERAL"
+  int16_t pad;    // no meaning; readers ignore it
 };
 static_assert(sizeof(NV_CatEntry) == 48, "category entry size");
 static_assert(offsetof(NV_CatEntry, name) == 0, "category entry layout");

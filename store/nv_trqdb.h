@@ -36,12 +36,11 @@ class NV_TRQDB : public NV_CrQDB {
 
   // Adds a question to the named category and returns its qnum; 0 for an
   // unknown category (nothing is added) or a refused write.
-  uint32_t add_question(const char* category, const char* text, const char* answer,
-                        int32_t points);
+  uint32_t add_question(const char* category, const char* text, const char* answer, int32_t points);
   // Rewrites question qnum and moves it to the named category if that
   // differs. An unknown category changes nothing.
-  void update_question(uint32_t qnum, const char* category, const char* text,
-                       const char* answer, int32_t points);
+  void update_question(uint32_t qnum, const char* category, const char* text, const char* answer,
+                       int32_t points);
   // The returned copy holding question n of the named category, plain text
   // (an empty copy when it has no question n); null for an unknown category.
   NV_QRec* get_in_category(const char* category, uint32_t n);

@@ -33,9 +33,9 @@ CLIENT_EXPORT int client_initialised(void) { return initialised; }
 /* How many of the nine question functions the host's libraries offer. */
 CLIENT_EXPORT int client_exports_found(void) {
   static const char* const names[] = {
-      "NV_trvnt_get_num_questions", "NV_trvnt_get_question",  "NV_trvnt_get_random_question",
+      "NV_trvnt_get_num_questions", "NV_trvnt_get_question",      "NV_trvnt_get_random_question",
       "NV_trvnt_category_exists",   "NV_trvnt_get_next_category", "NV_trvnt_active",
-      "NV_trvnt_get_version",       "NV_trvnt_get_copyright", "NV_trvnt_old_get_question"};
+      "NV_trvnt_get_version",       "NV_trvnt_get_copyright",     "NV_trvnt_old_get_question"};
   int found = 0;
   for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i) {
     if (find(names[i]) != NULL) ++found;

@@ -119,7 +119,9 @@ class Service : public ::testing::Test {
   }
   short active() { return client<short()>("client_active")(); }
   int32_t num_questions() { return client<int32_t()>("client_num_questions")(); }
-  short exists(const char* category) { return client<short(const char*)>("client_exists")(category); }
+  short exists(const char* category) {
+    return client<short(const char*)>("client_exists")(category);
+  }
   std::string next(const char* category) {
     const char* answer = client<const char*(const char*)>("client_next")(category);
     return answer != nullptr ? answer : "<null>";
@@ -230,11 +232,10 @@ TEST_F(Service, CategoryLookupIgnoresCaseButNotBlanks) {
     short exists;
     const char* next;  // NV_trvnt_get_next_category
   } cases[] = {
-      {"general", 1, "SCIENCE"},        {"Science", 1, "EMPTY"},
-      {"EMPTY", 1, "TWO\xffWORDS"},     {"two words", 1, ""},  // the walk compares as given
-      {"TWO\xffwords", 1, "HIDDEN"},   {"HIDDEN", 1, ""},     // the last category
-      {"GENERAL ", 0, ""},              {"nope", 0, ""},
-      {"", 0, ""},
+      {"general", 1, "SCIENCE"},     {"Science", 1, "EMPTY"}, {"EMPTY", 1, "TWO\xffWORDS"},
+      {"two words", 1, ""},                              // the walk compares as given
+      {"TWO\xffwords", 1, "HIDDEN"}, {"HIDDEN", 1, ""},  // the last category
+      {"GENERAL ", 0, ""},           {"nope", 0, ""},         {"", 0, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exists(c.name), c.exists) << c.name;

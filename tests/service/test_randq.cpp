@@ -1,12 +1,11 @@
 // The random source and the weighted pick for "GENERAL".
-#include "service/nv_randq.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "service/nv_randq.h"
 #include "service/nv_rnd.h"
 #include "store/nv_trcat.h"
 #include "store/nv_trqdb.h"

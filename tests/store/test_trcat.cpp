@@ -1,12 +1,11 @@
 // The category list: numbering, names, lookup, and its file, good and bad.
-#include "store/nv_trcat.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "store/nv_trcat.h"
 #include "tests/store/test_trcat_host.h"
 
 namespace {
@@ -95,9 +94,18 @@ TEST_F(CatList, NamesAreCutTrimmedUpperCasedAndBlanksStoredAs255) {
     const char* name;
     int catno;
   } cases[] = {
-      {"GENERAL", 0},       {"general", 0},        {"GENERAL ", -1},      {" GENERAL", -1},
-      {"  two words", words}, {"  TWO wOrDs", words}, {"two words", -1},   {"  two words ", -1},
-      {"\xff\xfftwo\xffwords", words}, {"renamed", cut}, {"", -1},         {nullptr, -1},
+      {"GENERAL", 0},
+      {"general", 0},
+      {"GENERAL ", -1},
+      {" GENERAL", -1},
+      {"  two words", words},
+      {"  TWO wOrDs", words},
+      {"two words", -1},
+      {"  two words ", -1},
+      {"\xff\xfftwo\xffwords", words},
+      {"renamed", cut},
+      {"", -1},
+      {nullptr, -1},
   };
   for (const Lookup& c : cases) {
     EXPECT_EQ(list.find_catno(c.name), c.catno) << (c.name != nullptr ? c.name : "(null)");
@@ -131,8 +139,8 @@ TEST_F(CatList, AFileLongerThanTheTableLoadsItsFirst250AndIgnoresAPartialEntry) 
   EXPECT_EQ(full.count(), 250);
   EXPECT_STREQ(full.entry_at(249)->name, "C249");
 
-  host.write_file("NV_TRCAT.DB",
-             kHeader + entry_bytes("A", "NORMAL", 0, 1) + entry_bytes("B", "NORMAL", 1, 0).substr(0, 47));
+  const std::string cut = entry_bytes("B", "NORMAL", 1, 0).substr(0, 47);
+  host.write_file("NV_TRCAT.DB", kHeader + entry_bytes("A", "NORMAL", 0, 1) + cut);
   NV_TRCat_List partial("NV_TRCAT.DB");
   EXPECT_EQ(partial.count(), 1);
   EXPECT_STREQ(partial.entry_at(0)->name, "A");
@@ -187,7 +195,8 @@ TEST_F(CatList, UnterminatedNamesAndTypesAreCutToTheirField) {
 
 TEST_F(CatList, EntriesWithEmptyNamesAndOutOfRangeIndexesAreNotHandedOut) {
   host.write_file("NV_TRCAT.DB", kHeader + entry_bytes("A", "NORMAL", 0, 1) +
-                                entry_bytes("", "NORMAL", 1, 1) + entry_bytes("C", "NORMAL", 2, 1));
+                                     entry_bytes("", "NORMAL", 1, 1) +
+                                     entry_bytes("C", "NORMAL", 2, 1));
   NV_TRCat_List list("NV_TRCAT.DB");
   EXPECT_EQ(list.count(), 3);
   EXPECT_NE(list.entry_at(0), nullptr);
@@ -228,7 +237,10 @@ TEST_F(CatList, AFailedSaveIsLoggedAndLeavesFileAndListAlone) {
 TEST_F(CatList, EncodeSpacesTurnsEveryBlankInPlace) {
   char text[] = " a b  ";
   EXPECT_EQ(NV_TRCat_List::encode_spaces(text), text);
-  EXPECT_STREQ(text, "\xff" "a\xff" "b\xff\xff");
+  EXPECT_STREQ(text,
+               "\xff"
+               "a\xff"
+               "b\xff\xff");
 }
 
 }  // namespace
