@@ -31,7 +31,8 @@ struct fndblk {
 // Starts a search for pattern (a path whose last component may hold * and
 // ?, matched without regard to case); attributes FA_DIREC also matches
 // directories. Returns 1 and fills the block with the first match, or 0.
-// Matches come in the order the directory lists them.
+// Matches come in the order of their names (byte by byte), the same on
+// every host.
 int fnd1st(struct fndblk* block, const char* pattern, int attributes);
 // The next match, or 0 (the search is then closed).
 int fndnxt(struct fndblk* block);

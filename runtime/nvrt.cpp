@@ -255,9 +255,9 @@ void line(int channel, std::string_view text) {
     for (char ch : text) key(channel, static_cast<unsigned char>(ch));
     return;
   }
-  bool parse = !(c->usr.flags & USR_FLAG_NOPARSE);
-  c->usr.flags &= ~USR_FLAG_NOPARSE;
-  set_input_line(text, parse);
+  // With the no-parse bit set the module gets the line unsplit (margc 0);
+  // the bit stays for whoever set it to clear.
+  set_input_line(text, !(c->usr.flags & USR_FLAG_NOPARSE));
   call_input(channel);
   deliver_events();
 }

@@ -89,8 +89,10 @@ void enter_module(int channel, int module_number, std::string_view line);
 void hangup(int channel);
 
 // Clock. Tests set and advance it by hand; nvhost feeds it the real time.
-// Advancing runs every timer (rtkick) that falls due, in order, and the
-// events they queue.
+// set_clock only moves the clock (before start() it also replaces the real
+// time that start() would take). Advancing runs every timer (rtkick) that
+// falls due, in order of due time (the clock standing at each one's due
+// time while it runs, with no current user), and the events they queue.
 void set_clock(int64_t unix_ms);
 int64_t clock_ms();
 void advance_ms(int64_t ms);
@@ -103,7 +105,8 @@ void cleanup();
 // the modules. The runtime can be started again afterwards.
 void shutdown();
 
-// Operator notices posted so far ("title: text"), oldest first.
+// Operator notices posted so far ("title: text"), oldest first. They stay
+// readable after shutdown() and are cleared by the next start().
 std::vector<std::string> notices();
 
 // The host directory's mapping of a DOS path (see host/files.h).
