@@ -1,1 +1,4 @@
-# tests of this part
+# Import and export formats of nvqdb.
+nv_test(test_formats_text
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_formats_text.cpp
+  LIBS nvqdb_formats)

@@ -1,0 +1,177 @@
+// The CSV reader, the web encodings and the conversion of one text.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tools/formats/convert.h"
+#include "tools/formats/csv.h"
+#include "tools/formats/encodings.h"
+
+using namespace nvqdb;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::vector<std::vector<std::string>> fields_of(const CsvResult& r) {
+  std::vector<std::vector<std::string>> out;
+  for (const CsvRecord& rec : r.records) out.push_back(rec.fields);
+  return out;
+}
+
+TEST(Csv, QuotedFieldsDoubledQuotesLineEndsAndBom) {
+  const std::string data =
+      "\xEF\xBB\xBF" "a,b,c\r\n"
+      "\"x, y\",\"say \"\"hi\"\"\",plain\r\n"
+      "\r\n"
+      "\"two\nlines\",,\"\"\n"
+      "last,row,no-end";
+  CsvResult r = read_csv(data);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(fields_of(r), (std::vector<std::vector<std::string>>{
+                              {"a", "b", "c"},
+                              {"x, y", "say \"hi\"", "plain"},
+                              {"two\nlines", "", ""},
+                              {"last", "row", "no-end"}}));
+  std::vector<int> lines;
+  for (const CsvRecord& rec : r.records) lines.push_back(rec.line);
+  EXPECT_THAT(lines, ElementsAre(1, 2, 4, 6));  // the embedded line end counts
+}
+
+TEST(Csv, MalformedFilesNameTheLineOfTheFault) {
+  struct Case {
+    const char* data;
+    int line;
+    const char* what;
+  } cases[] = {
+      {"a,b\nx,\"open\ny,z\n", 2, "not closed"},
+      {"a,b\nc,d\ne\"f,g\n", 3, "a quote inside"},
+      {"a,b\n\"c\"d,e\n", 2, "after the closing quote"},
+      {"a\n\"x\ny\"z\n", 3, "after the closing quote"},
+  };
+  for (const Case& c : cases) {
+    CsvResult r = read_csv(c.data);
+    EXPECT_FALSE(r.ok) << c.data;
+    EXPECT_EQ(r.error_line, c.line) << c.data;
+    EXPECT_THAT(r.error, HasSubstr(c.what)) << c.data;
+    EXPECT_TRUE(r.records.empty());
+  }
+}
+
+TEST(Csv, WriterQuotesWhatNeedsItAndReadsBack) {
+  const std::vector<std::string> fields = {"plain", "a,b", "say \"x\"", "two\r\nlines", " pad", ""};
+  const std::string line = csv_record(fields);
+  EXPECT_EQ(line, "plain,\"a,b\",\"say \"\"x\"\"\",\"two\r\nlines\",\" pad\",\r\n");
+  CsvResult r = read_csv(line);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.records.size(), 1u);
+  EXPECT_EQ(r.records[0].fields, fields);
+}
+
+TEST(Encodings, HtmlReferencesNamedAndNumeric) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Who wrote &quot;Hamlet&quot;?", "Who wrote \"Hamlet\"?"},
+      {"Rock &amp; Roll", "Rock & Roll"},
+      {"It&#039;s &lt;b&gt;", "It's <b>"},
+      {"Pok&eacute;mon &Eacute;clair", "Pok\xC3\xA9mon \xC3\x89" "clair"},
+      {"&ldquo;Hi&rdquo; &hellip; &ndash; &rsquo;", "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\xA6 \xE2\x80\x93 \xE2\x80\x99"},
+      {"&#x263A; &#X41;&#65;", "\xE2\x98\xBA AA"},
+      {"AT&T; 5 & 6 &nosuch; &#; &#x;", "AT&T; 5 & 6 &nosuch; &#; &#x;"},
+      {"&pi;r&sup2;", "\xCF\x80r\xC2\xB2"},
+  };
+  for (const Case& c : cases) {
+    Decoded d = decode_html(c.in);
+    ASSERT_TRUE(d.ok) << c.in << ": " << d.error;
+    EXPECT_EQ(d.text, c.out) << c.in;
+  }
+  for (const char* bad : {"&#0;", "&#xD800;", "&#x110000;", "&#99999999;"}) {
+    Decoded d = decode_html(bad);
+    EXPECT_FALSE(d.ok) << bad;
+    EXPECT_THAT(d.error, HasSubstr("names no character")) << bad;
+  }
+}
+
+TEST(Encodings, Base64AndUrl) {
+  EXPECT_EQ(decode_base64("V2hvIHdyb3RlICJIYW1sZXQiPw==").text, "Who wrote \"Hamlet\"?");
+  EXPECT_EQ(decode_base64("UG9rw6ltb24=").text, "Pok\xC3\xA9mon");
+  EXPECT_EQ(decode_base64("").text, "");
+  for (const char* bad : {"abc", "ab=c", "a$==", "//8=", "ab==="}) EXPECT_FALSE(decode_base64(bad).ok) << bad;
+
+  EXPECT_EQ(decode_url("Who%20wrote%20%22Hamlet%22%3F").text, "Who wrote \"Hamlet\"?");
+  EXPECT_EQ(decode_url("Rock+%26+Roll+1%2B1").text, "Rock & Roll 1+1");
+  EXPECT_EQ(decode_url("Pok%C3%A9mon").text, "Pok\xC3\xA9mon");
+  for (const char* bad : {"50%", "%2", "%G1", "%FF"}) EXPECT_FALSE(decode_url(bad).ok) << bad;
+}
+
+struct Converted {
+  bool ok;
+  std::string text;
+  Diagnostics diag;
+};
+
+Converted convert(std::string_view in, size_t limit, ConvertOptions options = {},
+                  FieldKind kind = FieldKind::kText) {
+  Converted c;
+  c.ok = convert_field(in, limit, "the question", "line 7", options, &c.diag, &c.text, kind);
+  return c;
+}
+
+TEST(Convert, TypographicFormsAndTrimming) {
+  Converted c = convert("  \xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xE2\x80\xA6\xC2\xA0x\xC2\xAD \t\r\n", 399);
+  ASSERT_TRUE(c.ok);
+  EXPECT_EQ(c.text, "\"Caf\x82\" - it's...\xFFx");
+  EXPECT_TRUE(c.diag.warnings.empty());
+  EXPECT_TRUE(c.diag.errors.empty());
+}
+
+TEST(Convert, CharactersThatCannotBeStoredAreRefusedOrReplacedEachReported) {
+  const std::string text = "Snow\xE2\x98\x83man\ttab \xFF end";  // U+2603, a tab, a broken byte
+  Converted refused = convert(text, 399);
+  EXPECT_FALSE(refused.ok);
+  ASSERT_EQ(refused.diag.errors.size(), 1u);
+  EXPECT_EQ(refused.diag.errors[0], "line 7: the question, character 5: U+2603, which has no code page 437 form");
+
+  ConvertOptions replace;
+  replace.replace = true;
+  Converted replaced = convert(text, 399, replace);
+  ASSERT_TRUE(replaced.ok);
+  EXPECT_EQ(replaced.text, "Snow?man?tab ? end");
+  ASSERT_EQ(replaced.diag.warnings.size(), 3u);
+  EXPECT_THAT(replaced.diag.warnings[0], HasSubstr("character 5: U+2603"));
+  EXPECT_THAT(replaced.diag.warnings[1], HasSubstr("character 9: the control character 0x09"));
+  EXPECT_THAT(replaced.diag.warnings[2], HasSubstr("character 14: the byte 0xFF, which is not valid UTF-8"));
+  for (const std::string& w : replaced.diag.warnings) EXPECT_THAT(w, HasSubstr("replaced by \"?\""));
+}
+
+TEST(Convert, LongTextIsCutWithAWarningOrRefusedWhenStrict) {
+  const std::string long_text(400, 'x');
+  Converted cut = convert(long_text, 399);
+  ASSERT_TRUE(cut.ok);
+  EXPECT_EQ(cut.text, std::string(399, 'x'));
+  ASSERT_EQ(cut.diag.warnings.size(), 1u);
+  EXPECT_EQ(cut.diag.warnings[0], "line 7: the question is 400 characters long, more than its 399; cut to 399");
+
+  ConvertOptions strict;
+  strict.strict = true;
+  Converted refused = convert(long_text, 399, strict);
+  EXPECT_FALSE(refused.ok);
+  ASSERT_EQ(refused.diag.errors.size(), 1u);
+  EXPECT_THAT(refused.diag.errors[0], HasSubstr("400 characters long"));
+
+  // The length counts stored characters: an ellipsis takes three.
+  EXPECT_TRUE(convert(std::string(396, 'x') + "\xE2\x80\xA6", 399, strict).ok);
+  EXPECT_FALSE(convert(std::string(397, 'x') + "\xE2\x80\xA6", 399, strict).ok);
+}
+
+TEST(Convert, HeaderFieldsNeverHoldTheSeparatorByte) {
+  Converted c = convert("Quiz\xC2\xA0Night", 59, {}, FieldKind::kHeader);
+  ASSERT_TRUE(c.ok);
+  EXPECT_EQ(c.text, "Quiz Night");
+}
+
+}  // namespace

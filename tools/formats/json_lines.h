@@ -1,0 +1,27 @@
+// Line numbers for JSON documents, so that faults in them can be reported
+// by line as in the other formats.
+#ifndef NV_TOOLS_FORMATS_JSON_LINES_H_
+#define NV_TOOLS_FORMATS_JSON_LINES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nvqdb {
+
+// The line (from 1) of the byte at offset.
+int line_of_offset(std::string_view data, size_t offset);
+
+// The lines on which the elements of the array under key of the top-level
+// object start, in order; empty when there is no such array. The document
+// must be well-formed JSON (parse it first).
+std::vector<int> array_element_lines(std::string_view data, std::string_view key);
+
+// "entry 3 (line 12)" for the element at index 2; "entry 3" when its line
+// is not known.
+std::string entry_where(const std::vector<int>& lines, size_t index);
+
+}  // namespace nvqdb
+
+#endif  // NV_TOOLS_FORMATS_JSON_LINES_H_
