@@ -123,12 +123,13 @@ int find_editable(const Form& f, int start, int dir, bool include_start) {
   return -1;
 }
 
-// The columns of the answer that a field shows: where the cursor stands past
-// the field's width, the answer is shown from further right.
+// The columns of the answer that a field shows: the cursor may stand just
+// behind the field; where it would go further, the answer is shown from
+// further right.
 int shown_from(const Form& f, int i, bool current) {
   int width = f.flds[i].width;
-  if (!current || f.edit.pos < width) return 0;
-  return f.edit.pos - width + 1;
+  if (!current || f.edit.pos <= width) return 0;
+  return f.edit.pos - width;
 }
 
 void append_shown(std::string* out, const char* answer, int from, int width) {
