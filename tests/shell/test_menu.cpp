@@ -1,0 +1,216 @@
+// The main menu and the routing of lines by substate, on the scripted host
+// with texts that show their number ("[10]"), and what a sysop sees with
+// the shipped message file.
+#include <cstring>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shell/nv_version.h"
+#include "tests/shell/shell_fixture.h"
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace shelltest {
+namespace {
+
+// The version screen as an 80-column user gets it: each line centred by
+// blanks, the one-blank lines as 40 blanks.
+std::string version_screen_80() {
+  const char* lines[] = {" ", "Triviant DE30RO", " ", "Version 2.10", " ",
+                         kCopyright, kRightsReserved, " "};
+  std::string text;
+  for (const char* line : lines) {
+    size_t pad = (80 - std::strlen(line)) / 2;
+    text += "\x1b[0;1;37m" + std::string(pad, ' ') + line + "\n";
+  }
+  return text;
+}
+
+const char kConfig[] = "[13:-1|YES|5|YES|D:\\TRIVIA]";
+
+class MenuTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    Options options;
+    options.directory = "d:\\trivia ";
+    start(options);
+    open();  // the directory is missing: active stays 0
+  }
+};
+
+TEST_F(MenuTest, VersionScreenIsCentredOn80Columns) {
+  std::string text = version_screen_80();
+  EXPECT_NE(text.find("\x1b[0;1;37m" + std::string(34, ' ') + "Version 2.10\n"), std::string::npos);
+  EXPECT_NE(text.find("\x1b[0;1;37m" + std::string(40, ' ') + "\n"), std::string::npos);
+
+  int ch = sysop_at_menu();
+  host->type(ch, "V");
+  EXPECT_EQ(host->output(ch), text + "[10]");
+  // The entry's "[9][10]" stands on row 1, before the first line.
+  EXPECT_EQ(host->screen(ch).row(4), std::string(34, ' ') + "Version 2.10");
+}
+
+// A line at the menu: each character one command, in order, in one
+// transmission; "X" drops the rest and hands the user back.
+struct LineCase {
+  const char* line;
+  std::string expected;
+  bool leaves;
+};
+
+class MenuLine : public MenuTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(MenuLine, RunsEachCharacter) {
+  int ch = sysop_at_menu();
+  host->type(ch, GetParam().line);
+  EXPECT_EQ(host->output(ch), GetParam().expected);
+  EXPECT_EQ(host->returns_to_host(ch), GetParam().leaves ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, MenuLine,
+    ::testing::Values(
+        LineCase{"FV", std::string(kConfig) + "[10]" + version_screen_80() + "[10]", false},
+        LineCase{"VX", version_screen_80() + "[10][14]", true},
+        LineCase{"CX", "[16:D:\\TRIVIA][10][14]", true},
+        LineCase{"X F", "[14]", true},
+        LineCase{"?h z", "[15][10][10][11][10]", false},
+        LineCase{"iq", "[16:D:\\TRIVIA][10][16:D:\\TRIVIA][10]", false},
+        LineCase{"", "[9][10]", false}));
+
+TEST_F(MenuTest, EntryTakesTheFirstCharacterAndRunsTheRest) {
+  int ch = host->connect();
+  host->enter(ch, "TFV");
+  EXPECT_EQ(host->output(ch), std::string("[9][10]") + kConfig + "[10]" + version_screen_80() + "[10]");
+  EXPECT_EQ(host->user_record(ch)->substt, 10);
+}
+
+TEST_F(MenuTest, AnUnparsedLineShowsOnlyThePrompt) {
+  int ch = sysop_at_menu();
+  host->user_record(ch)->flags |= 2;
+  host->type(ch, "");
+  EXPECT_EQ(host->output(ch), "[10]");
+  host->type(ch, "FX");
+  EXPECT_EQ(host->output(ch), "[10]");
+  EXPECT_EQ(host->returns_to_host(ch), 0);
+}
+
+// A substate outside the module's table: logged with the path's line
+// number, nothing sent, the user handed back.
+struct SubstateCase {
+  bool unparsed;
+  const char* line;
+  int log_line;
+};
+
+class UnexpectedSubstate : public MenuTest, public ::testing::WithParamInterface<SubstateCase> {};
+
+TEST_P(UnexpectedSubstate, IsLoggedAndHandsTheUserBack) {
+  int ch = sysop_at_menu();
+  host->user_record(ch)->substt = 77;
+  if (GetParam().unparsed) host->user_record(ch)->flags |= 2;
+  host->type(ch, GetParam().line);
+  EXPECT_EQ(host->output(ch), "");
+  EXPECT_EQ(host->returns_to_host(ch), 1);
+  EXPECT_THAT(log(), EndsWith(": Triviant DE30RO 2.10: nv_trvnt: NV_input(): line " +
+                              std::to_string(GetParam().log_line) +
+                              ": usrptr->substt = 77\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, UnexpectedSubstate,
+                         ::testing::Values(SubstateCase{true, "F", 790}, SubstateCase{false, "", 814},
+                                           SubstateCase{false, "F", 964}));
+
+TEST_F(MenuTest, EnteringWithAnEmptyLineIsNotAMenuState) {
+  int ch = host->connect();
+  host->enter(ch, "");
+  EXPECT_EQ(host->output(ch), "");
+  EXPECT_EQ(host->returns_to_host(ch), 1);
+  EXPECT_THAT(log(), EndsWith("nv_trvnt: NV_input(): line 814: usrptr->substt = 0\r\n"));
+}
+
+// With the database open: a key that opens a screen ends the line there.
+TEST_F(ShellTest, AScreenTakesOverTheRestOfTheLine) {
+  start();
+  make_database("NV_TRQDB.DAT");
+  open();
+  int ch = sysop_at_menu();
+  host->type(ch, "CX");
+  std::string sent = host->output(ch);
+  EXPECT_THAT(sent, HasSubstr("[41]"));
+  EXPECT_THAT(sent, Not(HasSubstr("[14]")));
+  EXPECT_EQ(host->user_record(ch)->substt, 30500);
+  EXPECT_EQ(host->returns_to_host(ch), 0);
+
+  // A second sysop is kept out of both editors while the first one is in.
+  int other = sysop_at_menu();
+  host->type(other, "CQI");
+  EXPECT_EQ(host->output(other), "[39][10][39][10][39][10]");
+}
+
+TEST_F(ShellTest, AReloadTakesTheEditorFromItsHolder) {
+  start();
+  make_database("NV_TRQDB.DAT");
+  open();
+  int ch = sysop_at_menu();
+  host->type(ch, "C");
+  host->output(ch);
+  host->reload();
+  std::string sent = host->output(ch);
+  EXPECT_THAT(sent, HasSubstr("[12]\x1b[24;1H"));
+  EXPECT_EQ(host->user_record(ch)->substt, 10);
+  EXPECT_EQ(host->mode(ch), 0);
+
+  // The fresh editor is free again.
+  int other = sysop_at_menu();
+  host->type(other, "C");
+  EXPECT_THAT(host->output(other), HasSubstr("[41]"));
+}
+
+TEST(ShellMessages, AMalformedMessageFileIsRefusedAndTheModuleGoesOn) {
+  HostOptions options;
+  options.message_file = "message 10 {\n[10]\n";
+  ScriptedHost host(options);
+  ASSERT_TRUE(host.start()) << host.error();
+  EXPECT_THAT(host.host_log(), HasSubstr("NV_TRVNT.MCV line 1:"));
+  host.advance(1);
+  int ch = host.connect();
+  host.enter(ch, "TX");
+  EXPECT_EQ(host.returns_to_host(ch), 1);
+}
+
+// The shipped message file, as a sysop sees it while the database is not
+// open: every text there, every parameter fitting its conversion.
+TEST(ShellMessages, TheShippedTextsServeTheMenu) {
+  ScriptedHost host;
+  ASSERT_TRUE(host.start()) << host.error();
+  host.advance(1);
+  EXPECT_THAT(host.host_log(), Not(HasSubstr("NV_TRVNT.MCV")));
+  EXPECT_THAT(host.mailbox(), HasSubstr("NV_TRQDB.DAT"));
+
+  int ch = host.connect();
+  host.enter(ch, "T");
+  struct Step {
+    const char* line;
+    const char* shows;
+  } steps[] = {{"?", "Category editor"},     {"F", "Question directory"},
+               {"H", "Triviant"},            {"V", "Version 2.10"},
+               {"C", "NV_TRQDB.DAT"},        {"I", "NV_TRQDB.DAT"},
+               {"Q", "NV_TRQDB.DAT"},        {"Z", "No such command"}};
+  for (const Step& step : steps) {
+    host.type(ch, step.line);
+    std::string sent = host.output(ch);
+    EXPECT_THAT(sent, Not(HasSubstr("<?"))) << step.line;
+    EXPECT_THAT(host.screen(ch).text(), HasSubstr(step.shows)) << step.line;
+  }
+  host.type(ch, "X");
+  EXPECT_THAT(host.output(ch), HasSubstr("Leaving Triviant"));
+  EXPECT_EQ(host.returns_to_host(ch), 1);
+}
+
+}  // namespace
+}  // namespace shelltest
