@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/rt_state.h"
+#include "runtime/rt_text.h"
 
 namespace nvrt {
 
@@ -53,8 +54,6 @@ void close_search(fndblk* block) {
   if (block) block->state = nullptr;
 }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Matches name against a pattern of "*" (any run) and "?" (any one
 // character), without regard to the letter case of a to z.
 bool wild_match(const char* pat, const char* name) {
@@ -64,7 +63,7 @@ bool wild_match(const char* pat, const char* name) {
     if (*pat == '*') {
       star = pat++;
       resume = name;
-    } else if (*pat == '?' || (*pat && fold(*pat) == fold(*name))) {
+    } else if (*pat == '?' || (*pat && ascii_upper(*pat) == ascii_upper(*name))) {
       ++pat;
       ++name;
     } else if (star) {

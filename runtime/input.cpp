@@ -7,6 +7,7 @@
 #include "host/modules.h"
 #include "host/users.h"
 #include "runtime/rt_state.h"
+#include "runtime/rt_text.h"
 
 extern "C" {
 char input[256];
@@ -24,8 +25,6 @@ size_t walk = 0;   // the command-character position in input
 char empty_word[1];
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void skip_blanks() {
   while (input[walk] && blank(input[walk])) ++walk;
@@ -68,12 +67,12 @@ char cncchr(void) {
   char c = input[nvrt::walk];
   if (!c) return 0;
   ++nvrt::walk;
-  return nvrt::upper(c);
+  return nvrt::ascii_upper(c);
 }
 
 char morcnc(void) {
   nvrt::skip_blanks();
-  return nvrt::upper(input[nvrt::walk]);
+  return nvrt::ascii_upper(input[nvrt::walk]);
 }
 
 char* cncall(void) {

@@ -11,6 +11,7 @@
 #include "host/messages.h"
 #include "runtime/rt_format.h"
 #include "runtime/rt_state.h"
+#include "runtime/rt_text.h"
 
 namespace nvrt {
 
@@ -30,12 +31,6 @@ std::string header_value(const char* text) {
   for (char& c : v)
     if (c == '\r' || c == '\n') c = ' ';
   return v;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 }  // namespace
@@ -89,7 +84,7 @@ extern "C" int NV_msg_send_mailmsg_args(const char* addressee, const char* sende
   std::string dir = map_path("MAIL");
   if (dir.empty()) return 0;
   mkdir(dir.c_str(), 0775);
-  std::string path = dir + "/" + lower(to) + ".mbox";
+  std::string path = dir + "/" + ascii_lower(to) + ".mbox";
   FILE* f = std::fopen(path.c_str(), "ab");
   bool ok = f && std::fwrite(mail.data(), 1, mail.size(), f) == mail.size();
   if (f && std::fclose(f) != 0) ok = false;

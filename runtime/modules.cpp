@@ -6,6 +6,7 @@
 
 #include "host/files.h"
 #include "runtime/rt_state.h"
+#include "runtime/rt_text.h"
 
 extern "C" {
 struct module_record** module = nullptr;
@@ -21,12 +22,6 @@ std::string trim(const std::string& s) {
   if (b == std::string::npos) return "";
   size_t e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 }  // namespace
@@ -47,7 +42,7 @@ bool read_descriptor(const std::string& file, std::string* name, std::string* li
     if (t.empty() || t[0] == ';') continue;
     size_t eq = t.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = lower(trim(t.substr(0, eq)));
+    std::string key = ascii_lower(trim(t.substr(0, eq)));
     std::string value = trim(t.substr(eq + 1));
     if (key == "name") *name = value;
     else if (key == "library") *library = value;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "runtime/rt_text.h"
+
 namespace nvrt {
 
 namespace {
@@ -140,9 +142,7 @@ bool parse_option(int n, std::string_view rest, MsgEntry* e, std::string* reason
     }
   } else if (kind == "yesno") {
     e->kind = MsgEntry::kYesNo;
-    std::string v(trim(value));
-    for (char& c : v)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string v = ascii_lower(std::string(trim(value)));
     if (!trim(decl).empty() || (v != "yes" && v != "no")) {
       *reason = "option " + std::to_string(n) + ": yes or no expected";
       return false;

@@ -15,6 +15,7 @@
 #include "host/users.h"
 #include "runtime/forms_engine.h"
 #include "runtime/rt_state.h"
+#include "runtime/rt_text.h"
 
 namespace nvrt {
 
@@ -80,14 +81,6 @@ Library* library_of(const std::string& descriptor) {
     if (l.descriptor == descriptor || sameas(base_name(l.descriptor).c_str(), base_name(descriptor).c_str()))
       return &l;
   return nullptr;
-}
-
-std::string cased(std::string s, bool upper) {
-  for (char& c : s) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 void call_everywhere(void (*module_record::*slot)(void), int channel) {
@@ -192,7 +185,7 @@ bool load_module(const std::string& descriptor, std::string* error) {
     host_log(*error);
     return false;
   }
-  std::string init_name = "init__" + cased(base_name(descriptor), false);
+  std::string init_name = "init__" + ascii_lower(base_name(descriptor));
   auto init = reinterpret_cast<void (*)(void)>(dlsym(handle, init_name.c_str()));
   if (!init) {
     if (error) *error = path + " has no " + init_name;
@@ -210,7 +203,7 @@ bool load_module(const std::string& descriptor, std::string* error) {
 bool reload_module(const std::string& descriptor) {
   Library* l = library_of(descriptor);
   if (!l) return false;
-  std::string reload_name = "reload__" + cased(l->base, true);
+  std::string reload_name = "reload__" + ascii_upper(l->base);
   auto reload = reinterpret_cast<void (*)(void)>(dlsym(l->handle, reload_name.c_str()));
   if (!reload) return false;
   select_user(-1);

@@ -10,6 +10,7 @@
 #include "host/files.h"
 #include "host/text.h"
 #include "runtime/rt_state.h"
+#include "runtime/rt_text.h"
 
 namespace nvrt {
 
@@ -42,7 +43,7 @@ std::string map_path(std::string_view dos_path) {
   std::string root;
   if (p.size() >= 2 && p[1] == ':' &&
       ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
-    char drive = p[0] >= 'a' ? static_cast<char>(p[0] - 'a' + 'A') : p[0];
+    char drive = ascii_upper(p[0]);
     auto it = s.settings.drives.find(drive);
     if (it == s.settings.drives.end() || it->second.empty()) return "";  // not configured
     root = it->second;

@@ -5,21 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "runtime/rt_text.h"
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
+using nvrt::ascii_lower;
 
 extern "C" {
 
 int sameas(const char* a, const char* b) {
   if (!a || !b) return a == b;
-  while (*a && lower(*a) == lower(*b)) {
+  while (*a && ascii_lower(*a) == ascii_lower(*b)) {
     ++a;
     ++b;
   }
-  return lower(*a) == lower(*b);
+  return ascii_lower(*a) == ascii_lower(*b);
 }
 
 char* stzcpy(char* dst, const char* src, size_t size) {
@@ -45,8 +43,7 @@ char* stzcat(char* dst, const char* src, size_t size) {
 
 char* strupr(char* text) {
   if (!text) return text;
-  for (char* p = text; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  for (char* p = text; *p; ++p) *p = nvrt::ascii_upper(*p);
   return text;
 }
 

@@ -32,6 +32,13 @@ HostOptions probe_options() {
 class ScriptedHostTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(host.start()) << host.error(); }
+  // A user inside the probe module at substate 10, its entry output taken.
+  int at_menu() {
+    int ch = host.connect();
+    host.enter(ch, "x");
+    host.output(ch);
+    return ch;
+  }
   ScriptedHost host{probe_options()};
 };
 
@@ -51,9 +58,7 @@ TEST_F(ScriptedHostTest, EntersTheModuleAndRendersItsOutput) {
 }
 
 TEST_F(ScriptedHostTest, LeavingTheModuleReturnsToTheTopLevel) {
-  int ch = host.connect();
-  host.enter(ch, "x");
-  host.output(ch);
+  int ch = at_menu();
   host.type(ch, "AB X C");
   EXPECT_EQ(host.output(ch), "[A][B][bye]");
   EXPECT_EQ(host.returns_to_host(ch), 1);
@@ -61,8 +66,7 @@ TEST_F(ScriptedHostTest, LeavingTheModuleReturnsToTheTopLevel) {
 }
 
 TEST_F(ScriptedHostTest, KeysInCharacterModeCarryOneByteEach) {
-  int ch = host.connect();
-  host.enter(ch, "x");
+  int ch = at_menu();
   host.type(ch, "C");
   EXPECT_EQ(host.mode(ch), 1);
   host.output(ch);
@@ -74,8 +78,7 @@ TEST_F(ScriptedHostTest, KeysInCharacterModeCarryOneByteEach) {
 }
 
 TEST_F(ScriptedHostTest, StatusThreeThroughTheDefaultHandlerGivesAnEmptyLine) {
-  int ch = host.connect();
-  host.enter(ch, "x");
+  int ch = at_menu();
   host.type(ch, "C");
   host.output(ch);
   host.keys(ch, "q");
@@ -84,18 +87,14 @@ TEST_F(ScriptedHostTest, StatusThreeThroughTheDefaultHandlerGivesAnEmptyLine) {
 }
 
 TEST_F(ScriptedHostTest, QueuedEventsComeInOrderAfterTheRoutine) {
-  int ch = host.connect();
-  host.enter(ch, "x");
-  host.output(ch);
+  int ch = at_menu();
   host.type(ch, "JA");
   // 242 is queued while 240 is handled: it comes after 241.
   EXPECT_EQ(host.output(ch), "[A][event 240][event 241][event 242]");
 }
 
 TEST_F(ScriptedHostTest, TimersRunWhenTheClockIsAdvanced) {
-  int ch = host.connect();
-  host.enter(ch, "x");
-  host.output(ch);
+  int ch = at_menu();
   uint32_t start = hrtval();
   host.type(ch, "T");
   host.advance_ms(1999);
@@ -105,9 +104,7 @@ TEST_F(ScriptedHostTest, TimersRunWhenTheClockIsAdvanced) {
 }
 
 TEST_F(ScriptedHostTest, MailGoesToTheSysopMailbox) {
-  int ch = host.connect();
-  host.enter(ch, "x");
-  host.output(ch);
+  int ch = at_menu();
   host.type(ch, "M");
   EXPECT_EQ(host.output(ch), "[mail 1]");
   std::string box = host.mailbox();
@@ -117,9 +114,7 @@ TEST_F(ScriptedHostTest, MailGoesToTheSysopMailbox) {
 }
 
 TEST_F(ScriptedHostTest, OptionsAreReadFromTheFileAsItIsNow) {
-  int ch = host.connect();
-  host.enter(ch, "x");
-  host.output(ch);
+  int ch = at_menu();
   host.type(ch, "O");
   EXPECT_EQ(host.output(ch), "[opt 7]");
   std::string edited = kProbeMessages;
@@ -146,6 +141,19 @@ TEST(ScriptedHostStart, AModuleThatDoesNotLoadFailsTheStart) {
   ScriptedHost host(o);
   EXPECT_FALSE(host.start());
   EXPECT_THAT(host.error(), HasSubstr("missing.so"));
+}
+
+TEST(Screen, RendersCodePage437AndLineEndsAsTheTelnetHostSends) {
+  Screen s(4, 20);
+  s.feed("A\xff" "B\n\xc9\xcd\xbb\r\n\x1b[7mR");
+  EXPECT_EQ(s.row(1), "A\u00a0B");
+  EXPECT_EQ(s.row(2), "\u2554\u2550\u2557");
+  EXPECT_EQ(s.row(3), "R");
+  EXPECT_TRUE(s.reverse(3, 1));
+  EXPECT_FALSE(s.reverse(2, 1));
+  EXPECT_EQ(s.cursor_row(), 3);
+  EXPECT_EQ(s.cursor_col(), 2);
+  EXPECT_EQ(s.text(), "A\u00a0B\n\u2554\u2550\u2557\nR\n");
 }
 
 }  // namespace
