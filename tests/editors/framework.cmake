@@ -1,4 +1,5 @@
 # List framework and confirmation prompt, on a bare runtime.
 nv_test(test_framework
-  SOURCES test_framework.cpp test_confirm.cpp test_framework_fixture.cpp
-  LIBS nv_editors nvhost_runtime)
+  SOURCES test_framework.cpp test_framework_screen.cpp test_confirm.cpp
+          test_framework_fixture.cpp
+  LIBS nv_editors nv_harness nvhost_runtime)
