@@ -1,0 +1,172 @@
+// The import in the module, as a sysop uses it from the menu on the
+// scripted host with the shipped message file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "include/nv_trvnt.h"
+#include "store/nv_crqdb.h"
+#include "store/nv_qdbfile.h"
+#include "tests/harness/scripted_host.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char* const kContinuing = "NV: Triviant DE30RO QDB Import: Question Database Import continuing";
+
+class ModuleImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host.start()) << host.error();
+    // The database and the pack are in place before the delayed open.
+    ASSERT_EQ(create_question_file("NV_TRQDB.DAT", "", "", "", "", "", ""), 1);
+    make_pack("QUIZ.QDB", 3);
+    host.advance(1);
+    get_question = host.symbol<nv_trvnt_question (*)(int32_t)>("NV_trvnt_get_question");
+    ASSERT_NE(get_question, nullptr);
+  }
+
+  void make_pack(const char* name, int n) {
+    ASSERT_EQ(create_question_file(name, "Famous inventions", "Science", "Who made what",
+                                   "Questions about inventors and their inventions.", "", ""),
+              1);
+    NV_CrQDB pack(name);
+    for (int i = 1; i <= n; ++i) {
+      const std::string text = "Who invented thing number " + std::to_string(i) + "?";
+      pack.add_question(0, text.c_str(), ("Inventor " + std::to_string(i)).c_str(), 10 * i);
+    }
+  }
+
+  // A sysop at the module's menu.
+  int sysop_at_menu() {
+    const int ch = host.connect();
+    host.enter(ch, "H");
+    host.output(ch);
+    return ch;
+  }
+
+  // From the menu: "I", Enter on the first pack, "Y".
+  void start_import(int ch) {
+    host.type(ch, "I");
+    host.keys(ch, "\r");
+    host.keys(ch, "Y");
+  }
+
+  bool has_notice(const std::string& notice) {
+    for (const std::string& n : host.notices())
+      if (n == notice) return true;
+    return false;
+  }
+
+  std::string screen_text(int ch) { return host.screen(ch).text(); }
+
+  ScriptedHost host;
+  nv_trvnt_question (*get_question)(int32_t) = nullptr;
+};
+
+TEST_F(ModuleImport, SysopImportsAPackFromTheMenu) {
+  const int ch = sysop_at_menu();
+  host.type(ch, "I");
+  EXPECT_EQ(host.mode(ch), 1);
+  EXPECT_THAT(host.screen(ch).row(8), HasSubstr("QUIZ.QDB"));
+  EXPECT_THAT(host.screen(ch).row(8), HasSubstr("Famous inventions"));
+
+  host.keys(ch, "\r");
+  EXPECT_THAT(screen_text(ch), HasSubstr("Questions about inventors and their inventions."));
+  EXPECT_THAT(screen_text(ch), HasSubstr("0:00:15.00"));
+
+  host.keys(ch, "Y");
+  EXPECT_EQ(host.mode(ch), 0);
+  EXPECT_EQ(host.user_record(ch)->substt, 10);
+  EXPECT_THAT(screen_text(ch), HasSubstr("The import runs in the background."));
+  EXPECT_TRUE(has_notice("NV: Triviant DE30RO: QDB Import: Question Database Import started."));
+
+  host.output(ch);
+  host.type(ch, "I");
+  const std::string progress = host.output(ch);
+  EXPECT_THAT(progress, HasSubstr("Importing a question pack"));
+  EXPECT_THAT(progress, HasSubstr("Famous inventions"));
+  EXPECT_THAT(progress, HasSubstr("N/A"));
+
+  host.advance(20);
+  for (int i = 1; i <= 3; ++i) {
+    const nv_trvnt_question q = get_question(i);
+    EXPECT_EQ(q.qnum, i);
+    EXPECT_EQ(std::string(q.text), "Who invented thing number " + std::to_string(i) + "?");
+    EXPECT_EQ(std::string(q.answer), "Inventor " + std::to_string(i));
+    EXPECT_EQ(q.points, 10 * i);
+    EXPECT_STREQ(q.category, "SCIENCE");
+  }
+  EXPECT_EQ(get_question(4).qnum, 0);
+  EXPECT_FALSE(host.exists("QUIZ.QDB"));
+  EXPECT_TRUE(host.exists("QUIZ.Q$$"));
+  EXPECT_FALSE(host.exists("NV_TRQDB.IMP"));
+
+  // Nothing is left to offer.
+  host.output(ch);
+  host.type(ch, "I");
+  EXPECT_THAT(host.output(ch), HasSubstr("There is no question pack"));
+}
+
+TEST_F(ModuleImport, WhileAnImportRunsTheMenuShowsProgressAndKeepsTheEditorsClosed) {
+  const int ch = sysop_at_menu();
+  start_import(ch);
+  host.output(ch);
+  host.type(ch, "C");
+  EXPECT_THAT(host.output(ch), HasSubstr("a question pack is being imported"));
+  host.type(ch, "Q");
+  EXPECT_THAT(host.output(ch), HasSubstr("a question pack is being imported"));
+  host.type(ch, "I");
+  const std::string out = host.output(ch);
+  EXPECT_THAT(out, HasSubstr("Importing a question pack"));
+  EXPECT_THAT(out, Not(HasSubstr("Not now")));
+  EXPECT_EQ(host.user_record(ch)->substt, 10);
+}
+
+TEST_F(ModuleImport, AReloadResumesTheImportFromItsRecoveryFile) {
+  const int ch = sysop_at_menu();
+  start_import(ch);
+  host.advance(5);
+  ASSERT_EQ(get_question(1).qnum, 1);
+  ASSERT_TRUE(host.reload());
+  EXPECT_TRUE(has_notice(kContinuing));
+  host.advance(15);
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_EQ(std::string(get_question(i).text),
+              "Who invented thing number " + std::to_string(i) + "?");
+  EXPECT_EQ(get_question(4).qnum, 0);  // nothing imported twice
+  EXPECT_TRUE(host.exists("QUIZ.Q$$"));
+}
+
+TEST_F(ModuleImport, HangingUpReleasesThePicker) {
+  const int first = sysop_at_menu();
+  host.type(first, "I");
+  ASSERT_EQ(host.user_record(first)->substt, 30000);
+  const int second = sysop_at_menu();
+  host.type(second, "I");
+  EXPECT_THAT(host.output(second), HasSubstr("Not now"));
+  host.hangup(first);
+  host.type(second, "I");
+  EXPECT_EQ(host.user_record(second)->substt, 30000);
+  EXPECT_THAT(host.screen(second).row(8), HasSubstr("QUIZ.QDB"));
+}
+
+TEST_F(ModuleImport, AHolderWhoHangsUpWhileTheDatabaseIsClosedReleasesThePicker) {
+  const int first = sysop_at_menu();
+  host.type(first, "I");
+  ASSERT_EQ(host.user_record(first)->substt, 30000);
+  // A reload that no longer finds the database leaves the module closed.
+  host.remove("NV_TRQDB.DAT");
+  ASSERT_TRUE(host.reload());
+  host.hangup(first);
+  ASSERT_EQ(create_question_file("NV_TRQDB.DAT", "", "", "", "", "", ""), 1);
+  ASSERT_TRUE(host.reload());
+  const int second = sysop_at_menu();
+  host.type(second, "I");
+  EXPECT_EQ(host.user_record(second)->substt, 30000);
+}
+
+}  // namespace

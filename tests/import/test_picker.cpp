@@ -1,0 +1,215 @@
+// The import picker on screen: the scan, the list, the information screen,
+// the answers, taking packs off the list.
+#include <string>
+
+#include "host/host.h"
+#include "shell/nv_globals.h"
+#include "tests/import/import_fixture.h"
+
+namespace imptest {
+namespace {
+
+using ::testing::HasSubstr;
+
+class Picker : public ImportTest {
+ protected:
+  // Opens the picker as the menu does; the scan runs to its end.
+  std::string open_list() {
+    host->type(channel, "I");
+    be_current();
+    return output();
+  }
+  void key(std::string_view bytes) {
+    host->keys(channel, bytes);
+    be_current();
+  }
+  Screen& screen() { return host->screen(channel); }
+  int substate() { return host->user_record(channel)->substt; }
+};
+
+TEST_F(Picker, ScanReadsOnePackPerEventThenShowsTheSortedList) {
+  make_pack("C.QDB", PackSpec{"Gamma", "Music", "", "", 3});
+  make_pack("A.QDB", PackSpec{"Alpha", "Sports", "", "", 1});
+  make_pack("B.QDB", PackSpec{"Beta", "History", "", "", 2});
+  const std::string out = open_list();
+  const size_t scan = out.find("<29>");
+  const size_t first = out.find("<30>");
+  const size_t second = out.find("<30>", first + 1);
+  const size_t list = out.find("\x13");
+  ASSERT_NE(scan, std::string::npos) << out;
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_LT(scan, first);
+  EXPECT_LT(second, list);
+  EXPECT_EQ(out.find("<30>", second + 1), std::string::npos);
+
+  EXPECT_EQ(substate(), 30000);
+  EXPECT_EQ(host->mode(channel), 1);
+  EXPECT_EQ(picker->holder, channel);
+  EXPECT_THAT(screen().row(8), HasSubstr("A.QDB"));
+  EXPECT_THAT(screen().row(8), HasSubstr("Alpha"));
+  EXPECT_THAT(screen().row(9), HasSubstr("B.QDB"));
+  EXPECT_THAT(screen().row(10), HasSubstr("C.QDB"));
+  EXPECT_THAT(screen().row(10), HasSubstr("Music"));
+  EXPECT_TRUE(screen().reverse(8, 3));
+  EXPECT_FALSE(screen().reverse(9, 3));
+  EXPECT_EQ(screen().row(24).substr(9), "Packs: 3");
+  EXPECT_EQ(screen().row(1), "PICK TITLE");
+}
+
+TEST_F(Picker, OnePackNeedsOneStepAndNoProgressDot) {
+  make_pack("ONLY.QDB");
+  const std::string out = open_list();
+  EXPECT_THAT(out, HasSubstr("<29>"));
+  EXPECT_EQ(out.find("<30>"), std::string::npos);
+  EXPECT_EQ(substate(), 30000);
+}
+
+TEST_F(Picker, NoPackLeavesThePickerFree) {
+  EXPECT_EQ(open_list(), "<23><10>");
+  EXPECT_EQ(substate(), 10);
+  EXPECT_EQ(picker->in_use, 0);
+  EXPECT_EQ(picker->holder, -1);
+}
+
+TEST_F(Picker, PacksAreFoundInTheMappedDirectoryInAnyLetterCase) {
+  host->make_dir("D/TRIVIA");
+  make_pack("D:\\TRIVIA\\quiz.qdb", PackSpec{"Lower", "Sports", "", "", 2});
+  stzcpy(import_dir, "D:\\TRIVIA\\", sizeof(import_dir));
+  open_list();
+  EXPECT_THAT(screen().row(8), HasSubstr("quiz.qdb"));
+  EXPECT_THAT(screen().row(8), HasSubstr("Lower"));
+}
+
+TEST_F(Picker, EnterDescribesThePackWithItsEstimate) {
+  PackSpec spec{std::string(70, 'T'), "Sports", "Short text", "Long text", 120};
+  make_pack("QUIZ.QDB", spec);
+  open_list();
+  // The list line shows 19 characters of the title.
+  EXPECT_THAT(screen().row(8), HasSubstr(std::string(19, 'T') + " Sports"));
+  key("\r");
+  const std::string out = output();
+  EXPECT_THAT(out, HasSubstr("\x1b[1;24r\x13\x1b[2J\x1b[1;1H\x1b[0;1;40;37m<31 QUIZ.QDB|" +
+                                 std::string(59, 'T') +
+                                 "|Sports|120|Short text|Long text|0:10:00.00><32>"));
+  EXPECT_EQ(substate(), 32);
+  EXPECT_EQ(host->mode(channel), 1);
+}
+
+struct InfoAnswer {
+  const char* name;
+  char key;
+  int substate;  // afterwards
+  bool started;
+};
+
+class InfoAnswers : public Picker, public ::testing::WithParamInterface<InfoAnswer> {};
+
+TEST_P(InfoAnswers, DecideWhatFollows) {
+  make_pack("QUIZ.QDB");
+  open_list();
+  key("\r");
+  output();
+  key(std::string(1, GetParam().key));
+  const std::string out = output();
+  EXPECT_EQ(substate(), GetParam().substate);
+  EXPECT_EQ(nv_trimp.running, GetParam().started ? 1 : 0);
+  if (GetParam().started) {
+    EXPECT_THAT(out, HasSubstr("\x1b[s\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m\x1b[u<37>"));
+    EXPECT_EQ(host->mode(channel), 0);
+    EXPECT_EQ(picker->in_use, 0);
+    EXPECT_EQ(picker->packs.count(), 0);
+    EXPECT_STREQ(nv_trimp.path, "QUIZ.QDB");
+    EXPECT_STREQ(nv_trimp.header.category, "Sports");
+  } else if (GetParam().substate == 30000) {
+    EXPECT_EQ(out.rfind("<34>\x13", 0), 0u) << out;
+    EXPECT_THAT(screen().row(8), HasSubstr("QUIZ.QDB"));
+  } else {
+    EXPECT_EQ(out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Picker, InfoAnswers,
+                         ::testing::Values(InfoAnswer{"LowerY", 'y', 10, true},
+                                           InfoAnswer{"UpperY", 'Y', 10, true},
+                                           InfoAnswer{"LowerN", 'n', 30000, false},
+                                           InfoAnswer{"UpperN", 'N', 30000, false},
+                                           InfoAnswer{"Other", 'x', 32, false},
+                                           InfoAnswer{"Enter", '\r', 32, false}),
+                         [](const ::testing::TestParamInfo<InfoAnswer>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(Picker, DelRenamesThePackOverAnOlderOne) {
+  make_pack("OTHER.QDB");
+  make_pack("QUIZ.QDB");
+  host->write_file("QUIZ.Q$$", "an older file");
+  const std::string pack_bytes = host->read_file("QUIZ.QDB");
+  open_list();
+  key("\x1b[B");  // QUIZ.QDB is the second entry
+  key("\x7f");
+  EXPECT_FALSE(host->exists("QUIZ.QDB"));
+  EXPECT_EQ(host->read_file("QUIZ.Q$$"), pack_bytes);
+  EXPECT_EQ(picker->packs.count(), 1);
+  EXPECT_EQ(screen().row(24).substr(9), "Packs: 1");
+  EXPECT_THAT(screen().row(8), HasSubstr("OTHER.QDB"));
+  EXPECT_EQ(screen().row(9), "");
+  EXPECT_TRUE(screen().reverse(8, 3));
+}
+
+TEST_F(Picker, DelOnTheLastLineOfAFullWindowMovesTheHighlightUp) {
+  for (int i = 0; i < 16; ++i) make_pack("P" + std::to_string(10 + i) + ".QDB");
+  open_list();
+  for (int i = 0; i < 14; ++i) key("\x1b[B");
+  ASSERT_EQ(picker->line, 15);
+  key("\x7f");
+  EXPECT_EQ(picker->cur, 13);
+  EXPECT_EQ(picker->line, 14);
+  EXPECT_TRUE(screen().reverse(21, 3));
+  EXPECT_THAT(screen().row(21), HasSubstr("P23.QDB"));
+  EXPECT_THAT(screen().row(22), HasSubstr("P25.QDB"));
+}
+
+TEST_F(Picker, DelOfTheOnlyEntryOfTheLastPageBringsTheWindowBack) {
+  for (int i = 0; i < 16; ++i) make_pack("P" + std::to_string(10 + i) + ".QDB");
+  open_list();
+  key("\x03");  // page down: P25 alone on the second page
+  ASSERT_EQ(picker->top, 15);
+  key("\x7f");
+  EXPECT_EQ(picker->cur, 14);
+  EXPECT_EQ(picker->top, 0);
+  EXPECT_EQ(picker->line, 15);
+  EXPECT_THAT(screen().row(22), HasSubstr("P24.QDB"));
+  EXPECT_TRUE(screen().reverse(22, 3));
+  EXPECT_THAT(screen().row(8), HasSubstr("P10.QDB"));
+}
+
+TEST_F(Picker, EnterAndDelOnAnEmptyListDoNothing) {
+  make_pack("QUIZ.QDB");
+  open_list();
+  key("\x7f");
+  ASSERT_EQ(picker->packs.count(), 0);
+  ASSERT_TRUE(host->exists("QUIZ.Q$$"));
+  output();
+  key("\r");
+  key("\x7f");
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(substate(), 30000);
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+  EXPECT_FALSE(host->exists("QUIZ.Q$$$"));
+}
+
+TEST_F(Picker, CtrlXReturnsToTheMenuAndFreesThePicker) {
+  make_pack("QUIZ.QDB");
+  open_list();
+  key("\x18");
+  EXPECT_THAT(output(), HasSubstr("\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m"));
+  EXPECT_EQ(substate(), 10);
+  EXPECT_EQ(host->mode(channel), 0);
+  EXPECT_EQ(picker->in_use, 0);
+  EXPECT_EQ(picker->holder, -1);
+  EXPECT_EQ(picker->packs.count(), 0);
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+}
+
+}  // namespace
+}  // namespace imptest

@@ -1,0 +1,247 @@
+// The background import: its timeline on the host's clock, the category,
+// the recovery file and the resume, the progress display.
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+#include "runtime/nvrt.h"
+#include "shell/nv_config.h"
+#include "store/nv_crqdb.h"
+#include "tests/import/import_fixture.h"
+
+namespace imptest {
+namespace {
+
+using ::testing::HasSubstr;
+
+const char* const kStarted = "NV: Triviant DE30RO: QDB Import: Question Database Import started.";
+const char* const kCompleted =
+    "NV: Triviant DE30RO: QDB Import: Question Database Import completed.";
+
+class Import : public ImportTest {
+ protected:
+  // Starts importing QUIZ.QDB as the picker does on "Y".
+  void start(const PackSpec& spec = PackSpec()) {
+    make_pack("QUIZ.QDB", spec);
+    NV_CrQDB pack("QUIZ.QDB");
+    const NV_PackHeader header = read_pack_header(pack);
+    be_current();
+    nv_trimp.start_import("QUIZ.QDB", header, catlist.get(), db.get());
+  }
+  bool has_notice(const std::string& notice) {
+    for (const std::string& n : host->notices())
+      if (n == notice) return true;
+    return false;
+  }
+  // The question qnum of the main database, with its category name.
+  std::string question(uint32_t qnum) {
+    const NV_QRec* q = db->get_question(qnum);
+    const NV_CatEntry* cat = catlist->entry_by_catno(q->catno);
+    return std::string(q->text) + " / " + q->answer + " / " + std::to_string(q->points) + " / " +
+           (cat ? cat->name : "?");
+  }
+  // A recovery file as a job with these values writes it.
+  void write_recovery(uint32_t done, const char* path, const char* category) {
+    NV_TRImp job;
+    job.done = done;
+    stzcpy(job.path, path, sizeof(job.path));
+    stzcpy(job.header.title, "Title", sizeof(job.header.title));
+    stzcpy(job.header.category, category, sizeof(job.header.category));
+    job.save();
+  }
+};
+
+TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
+  Cfg4.import_interval = 2;
+  start();
+  EXPECT_TRUE(has_notice(kStarted));
+  EXPECT_EQ(nv_trimp.running, 1);
+  const int sports = catlist->find_catno("SPORTS");
+  for (int second = 1; second <= 6; ++second) {
+    host->advance(1);
+    EXPECT_EQ(db->num_questions(), static_cast<uint32_t>(second / 2)) << second;
+    EXPECT_EQ(db->num_in_category(sports), static_cast<uint32_t>(second / 2)) << second;
+  }
+  EXPECT_EQ(question(1), "Question 1 of Title / Answer 1 / 1 / SPORTS");
+  EXPECT_EQ(question(3), "Question 3 of Title / Answer 3 / 3 / SPORTS");
+  EXPECT_TRUE(host->exists("NV_TRQDB.IMP"));
+  EXPECT_FALSE(has_notice(kCompleted));
+
+  host->advance(2);
+  EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+  EXPECT_FALSE(host->exists("QUIZ.QDB"));
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+  EXPECT_TRUE(has_notice(kCompleted));
+  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
+  EXPECT_EQ(db->num_questions(), 3u);
+}
+
+TEST_F(Import, ANewCategoryIsCreatedOutsideTheGeneralMix) {
+  start(PackSpec{"Title", "Old movies", "", "", 1});
+  const int catno = catlist->find_catno("OLD MOVIES");
+  ASSERT_NE(catno, -1);
+  EXPECT_EQ(catlist->entry_by_catno(catno)->ingen, 0);
+  EXPECT_EQ(db->num_questions(), 0u);
+  host->advance(5);
+  EXPECT_EQ(db->num_in_category(catno), 1u);
+}
+
+TEST_F(Import, AnExistingCategoryTakesTheQuestions) {
+  const int history = catlist->add_category("History", 1);
+  const int before = catlist->count();
+  start(PackSpec{"Title", "history", "", "", 2});
+  EXPECT_EQ(catlist->count(), before);
+  host->advance(10);
+  EXPECT_EQ(db->num_in_category(history), 2u);
+  EXPECT_EQ(catlist->entry_by_catno(history)->ingen, 1);
+}
+
+TEST_F(Import, AFullCategoryListRefusesANewCategory) {
+  while (catlist->count() < 250) catlist->add_category(("C" + std::to_string(catlist->count())).c_str(), 1);
+  output();
+  start(PackSpec{"Title", "Brand new", "", "", 2});
+  host->output(channel);
+  be_current();
+  outprf(channel);
+  clrprf();
+  EXPECT_EQ(output(), "<36 250>");
+  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(has_notice(kStarted));
+  EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
+}
+
+TEST_F(Import, RecoveryFileHoldsTheLinesAndTheBlockInTextMode) {
+  // done = 10 is a line feed in the block: the text mode writes it as CR LF.
+  write_recovery(10, "D:\\TRIVIA\\QUIZ.QDB", "SPORTS");
+  const std::string file = host->read_file("NV_TRQDB.IMP");
+  const std::string lines =
+      "; File: NV_TRQDB.IMP\r\n; Date: 12/22/26\r\n;\r\n"
+      "; Comments: Question Database Import recovery file. Please DO NOT delete.\r\n;\r\n~\r\n";
+  ASSERT_EQ(file.substr(0, lines.size()), lines);
+  const std::string block = file.substr(lines.size());
+  ASSERT_EQ(block.size(), 613u);  // 612 bytes and the CR before the byte 10
+  EXPECT_EQ(block.substr(0, 5), std::string("\r\n\0\0\0", 5));
+  EXPECT_EQ(block.substr(5, 6), std::string("Title\0", 6));
+  EXPECT_EQ(block.substr(5 + 60, 7), std::string("SPORTS\0", 7));
+  EXPECT_EQ(block.substr(5 + 348, 19), std::string("D:\\TRIVIA\\QUIZ.QDB\0", 19));
+  EXPECT_FALSE(host->exists("NV_TRQDB.TMP"));
+
+  host->make_dir("D/TRIVIA");
+  ASSERT_TRUE(nv_trimp.recover(db.get()));
+  EXPECT_EQ(nv_trimp.done, 10u);
+  EXPECT_STREQ(nv_trimp.path, "D:\\TRIVIA\\QUIZ.QDB");
+  EXPECT_STREQ(nv_trimp.header.category, "SPORTS");
+}
+
+TEST_F(Import, EveryQuestionRewritesTheRecoveryPoint) {
+  start(PackSpec{"Title", "Sports", "", "", 2});
+  host->advance(5);
+  std::string file = host->read_file("NV_TRQDB.IMP");
+  ASSERT_GT(file.size(), 612u);
+  EXPECT_EQ(file[file.size() - 612], '\x01');
+  host->advance(5);
+  file = host->read_file("NV_TRQDB.IMP");
+  EXPECT_EQ(file[file.size() - 612], '\x02');  // done = n after the last question
+}
+
+TEST_F(Import, AFailedWriteKeepsTheLastRecoveryPoint) {
+  start(PackSpec{"Title", "Sports", "", "", 3});
+  host->advance(5);
+  const std::string first = host->read_file("NV_TRQDB.IMP");
+  // The next file cannot be made beside the old one.
+  host->make_dir("NV_TRQDB.TMP");
+  host->advance(5);
+  EXPECT_EQ(db->num_questions(), 2u);  // the import goes on
+  EXPECT_EQ(host->read_file("NV_TRQDB.IMP"), first);
+  EXPECT_THAT(host->read_file("NV_LOG.LOG"),
+              HasSubstr("NV_TRImp::save(): Could not open \"NV_TRQDB.IMP\" for writing!"));
+}
+
+TEST_F(Import, ARestartResumesAfterTheRecordedQuestion) {
+  make_pack("QUIZ.QDB", PackSpec{"Title", "Sports", "", "", 7});
+  catlist->add_category("Sports", 1);
+  write_recovery(5, "QUIZ.QDB", "SPORTS");
+  ASSERT_TRUE(nv_trimp.recover(db.get()));
+  EXPECT_EQ(nv_trimp.running, 1);
+  host->advance(5);
+  ASSERT_EQ(db->num_questions(), 1u);
+  EXPECT_EQ(question(1), "Question 6 of Title / Answer 6 / 6 / SPORTS");
+  host->advance(5);
+  EXPECT_EQ(question(2), "Question 7 of Title / Answer 7 / 7 / SPORTS");
+  host->advance(5);
+  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+}
+
+TEST_F(Import, NoRecoveryFileNothingToResume) {
+  EXPECT_FALSE(nv_trimp.recover(db.get()));
+  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
+}
+
+struct BadFile {
+  const char* name;
+  std::string content;
+};
+
+class BadRecovery : public Import, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadRecovery, IsLoggedAsCorruptAndDeleted) {
+  make_pack("QUIZ.QDB");
+  host->write_file("NV_TRQDB.IMP", GetParam().content);
+  EXPECT_FALSE(nv_trimp.recover(db.get()));
+  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+  EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
+  EXPECT_THAT(host->read_file("NV_LOG.LOG"),
+              HasSubstr("NV_TRImp::recover(): \"NV_TRQDB.IMP\" recovery file is corrupt!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, BadRecovery,
+    ::testing::Values(BadFile{"Empty", ""},
+                      BadFile{"NoMarker", "; File: NV_TRQDB.IMP\r\n;\r\nQUIZ.QDB\r\n"},
+                      BadFile{"BlockCutShort", "; File: NV_TRQDB.IMP\r\n~\r\n" +
+                                                   std::string("\x05\0\0\0Title", 9)}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(Import, StopKeepsTheRecoveryFileAndEndsTheTimerChain) {
+  start();
+  host->advance(5);
+  nv_trimp.stop();
+  EXPECT_EQ(nv_trimp.running, 0);
+  host->advance(20);
+  EXPECT_EQ(db->num_questions(), 1u);
+  EXPECT_TRUE(host->exists("NV_TRQDB.IMP"));
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+}
+
+TEST_F(Import, ProgressBeforeTheFirstQuestion) {
+  db->add_question("GENERAL", "Already there", "A", 1);
+  Cfg4.import_interval = 2;
+  start(PackSpec{"Title", "Sports", "Short", "", 3});
+  output();
+  be_current();
+  nv_trimp.show_progress();
+  outprf(channel);
+  clrprf();
+  EXPECT_EQ(output(),
+            "<38 QUIZ.QDB|Title|Sports|3|Short|0|2|\x1b[0;37mN/A\x1b[1;37m|0|0:00:06.00|0:00:00.00>");
+}
+
+TEST_F(Import, ProgressAfterFourQuestionsInTwentySeconds) {
+  start(PackSpec{"Title", "Sports", "Short", "", 8});
+  host->advance(20);
+  ASSERT_EQ(nv_trimp.done, 4u);
+  ASSERT_EQ(nv_trimp.stepped_at - nv_trimp.started_at, 1310720u);
+  output();
+  be_current();
+  nv_trimp.show_progress();
+  outprf(channel);
+  clrprf();
+  EXPECT_EQ(output(), "<38 QUIZ.QDB|Title|Sports|8|Short|4|4| 5\x1b[0;37m.\x1b[1;37m00|50|0:00:20.00|0:00:20.01>");
+}
+
+}  // namespace
+}  // namespace imptest
