@@ -180,8 +180,10 @@ int16_t in_fsd_module(int channel) {
 }
 
 void NV_hangup() {
-  if (active == 0) return;
+  // The picker outlives every close of the database: a holder who hangs up
+  // while the database is closed must not keep it locked.
   release_if_holder(nv_picker);
+  if (active == 0) return;
   release_if_holder(nv_catedit);
   release_if_holder(nv_qedit);
 }
