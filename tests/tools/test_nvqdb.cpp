@@ -1,0 +1,203 @@
+// nvqdb as its users run it: the built binary on real files, good and bad.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/store/test_dfa_util.h"
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+class Nvqdb : public ::testing::Test {
+ protected:
+  Result run(std::vector<std::string> args) {
+    std::string out = dir.file("stdout"), err = dir.file("stderr");
+    pid_t pid = fork();
+    if (pid == 0) {
+      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      std::vector<char*> argv;
+      static char name[] = "nvqdb";
+      argv.push_back(name);
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(NV_BUILD_DIR "/bin/nvqdb", argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, nvtest::read_bytes(out),
+                  nvtest::read_bytes(err)};
+  }
+
+  // A file with questions 1 (category 1), 2 (category 2), 3 (category 1).
+  void make_file(const std::string& name) {
+    ASSERT_EQ(run({"create", name, "--title", "Quiz", "--category", "Mixed"}).code, 0);
+    ASSERT_EQ(run({"add", name, "--category-number", "1", "--points", "5", "--answer", "ab", "--text", "One?"}).out, "1\n");
+    ASSERT_EQ(run({"add", name, "--category-number", "2", "--points", "5", "--answer", "cd", "--text", "Two?"}).out, "2\n");
+    ASSERT_EQ(run({"add", name, "--category-number", "1", "--points", "5", "--answer", "ef", "--text", "Three?"}).out, "3\n");
+  }
+
+  void sql(const std::string& name, const std::string& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(name).c_str(), &db), SQLITE_OK);
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(db);
+  }
+
+  nvtest::TempDir dir;
+};
+
+TEST_F(Nvqdb, CreateAddListRoundTripsUtf8ThroughCodePage437) {
+  ASSERT_EQ(run({"create", "P.QDB", "--title", "Größen", "--category", "Natur", "--summary", "Kurz",
+                 "--details", "Lang", "--extra1", "a", "--extra2", "b"}).code, 0);
+  Result r = run({"add", "P.QDB", "--category-number", "3", "--points", "7", "--answer", "Bär",
+                  "--text", "Welches Tier brummt? “Ja” – ½"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  r = run({"list", "P.QDB", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["title"], "Größen");
+  EXPECT_EQ(j["category"], "Natur");
+  EXPECT_EQ(j["extra2"], "b");
+  ASSERT_EQ(j["questions"].size(), 1u);
+  const auto& q = j["questions"][0];
+  EXPECT_EQ(q["qnum"], 1);
+  EXPECT_EQ(q["catno"], 3);
+  EXPECT_EQ(q["catqnum"], 1);
+  EXPECT_EQ(q["points"], 7);
+  EXPECT_EQ(q["edited"], 0);
+  EXPECT_EQ(q["answer"], "Bär");
+  EXPECT_EQ(q["text"], "Welches Tier brummt? \"Ja\" - ½");  // typographic forms as code page 437 has them
+  r = run({"header", "P.QDB"});
+  EXPECT_EQ(r.out, "title: Größen\ncategory: Natur\nsummary: Kurz\ndetails: Lang\nextra1: a\nextra2: b\nquestions: 1\n");
+  r = run({"list", "P.QDB"});
+  EXPECT_NE(r.out.find("1\t3\t1\t7\t0\tBär\tWelches Tier"), std::string::npos) << r.out;
+}
+
+TEST_F(Nvqdb, RefusesTextsThatCannotBeStoredAndChangesNothing) {
+  make_file("Q.QDB");
+  std::string before = nvtest::read_bytes(dir.file("Q.QDB"));
+  struct Case { std::vector<std::string> args; const char* message; } cases[] = {
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", "Price in €?"},
+       "U+20AC"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", "tab\there"},
+       "control character 0x09"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", std::string(80, 'a'), "--text", "t"},
+       "answer: 80 characters, at most 79"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", std::string(400, 't')},
+       "text: 400 characters, at most 399"},
+  };
+  for (Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.code, 4) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(nvtest::read_bytes(dir.file("Q.QDB")), before);
+  Result r = run({"create", "N.QDB", "--title", std::string(60, 't')});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_NE(r.err.find("title: 60 characters, at most 59"), std::string::npos) << r.err;
+  r = run({"create", "N.QDB", "--category", "no\u00a0break"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_NE(r.err.find("byte 255"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("N.QDB")));
+}
+
+TEST_F(Nvqdb, CreateNeverOverwrites) {
+  nvtest::write_bytes(dir.file("X.QDB"), "precious");
+  Result r = run({"create", "X.QDB"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.err.find("X.QDB: exists"), std::string::npos) << r.err;
+  EXPECT_EQ(nvtest::read_bytes(dir.file("X.QDB")), "precious");
+}
+
+TEST_F(Nvqdb, MissingForeignAndDamagedFilesAreNamed) {
+  std::string random;
+  for (int i = 0; i < 4096; ++i) random.push_back(static_cast<char>(i * 131 % 256));
+  nvtest::write_bytes(dir.file("R.QDB"), random);
+  sql("S.QDB", "CREATE TABLE t(x);");
+  struct Case { const char* file; const char* message; } cases[] = {
+      {"NONE.QDB", "NONE.QDB: no such file"},
+      {"R.QDB", "R.QDB: not a question data file, or damaged"},
+      {"S.QDB", "S.QDB: not a question data file, or damaged"},
+  };
+  for (const Case& c : cases) {
+    for (const char* verb : {"header", "list", "check", "add"}) {
+      std::vector<std::string> args = {verb, c.file};
+      if (std::string(verb) == "add")
+        args.insert(args.end(), {"--category-number", "1", "--points", "1", "--answer", "a", "--text", "t"});
+      Result r = run(args);
+      EXPECT_EQ(r.code, 3) << verb << " " << c.file;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(nvtest::read_bytes(dir.file("R.QDB")), random);
+}
+
+TEST_F(Nvqdb, CheckPassesAGoodFile) {
+  make_file("G.QDB");
+  Result r = run({"check", "G.QDB"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "G.QDB: ok, 3 questions in 2 categories\n");
+}
+
+// Faults made by hand in copies of a good file (header at position 1,
+// questions 1 to 3 at positions 2 to 4), and what check names.
+TEST_F(Nvqdb, CheckNamesTheFirstFault) {
+  make_file("G.QDB");
+  struct Case { const char* sql; const char* message; } cases[] = {
+      {"DELETE FROM dfa_records WHERE pos = 3", "question numbers: 2 is missing (the next is 3)"},
+      {"DELETE FROM dfa_records WHERE pos = 1", "no header record"},
+      {"UPDATE dfa_records SET data = substr(data, 1, 4) || x'05000000' || substr(data, 9), "
+       "k1 = x'0000000100000005' WHERE pos = 2",
+       "category 1: number 1 is missing"},
+      {"UPDATE dfa_records SET data = substr(data, 1, 12) || 'zz' || substr(data, 15) WHERE pos = 2",
+       "question 1: key 2 does not find its answer"},
+      {"UPDATE dfa_records SET k1 = x'0000000900000001' WHERE pos = 3",
+       "question 2: key 1 does not agree with the record"},
+      {"UPDATE dfa_records SET data = substr(data, 1, length(data) - 1) || 'x' WHERE pos = 4",
+       "question 3: text not terminated"},
+      {"UPDATE dfa_records SET data = substr(data, 1, 101) || x'00' || substr(data, 103) WHERE pos = 4",
+       "question 3: text ends"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    std::string copy = "C" + std::to_string(i++) + ".QDB";
+    std::filesystem::copy_file(dir.file("G.QDB"), dir.file(copy));
+    sql(copy, c.sql);
+    Result r = run({"check", copy});
+    EXPECT_EQ(r.code, 1) << c.message;
+    EXPECT_NE(r.err.find(copy + ": " + c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Nvqdb, EveryVerbHasHelpAndBadCommandLinesExitTwo) {
+  for (const char* verb : {"create", "header", "add", "list", "check"}) {
+    Result r = run({verb, "--help"});
+    EXPECT_EQ(r.code, 0) << verb;
+    EXPECT_NE(r.out.find(std::string("nvqdb ") + verb), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(run({}).code, 2);
+  EXPECT_EQ(run({"frobnicate"}).code, 2);
+  EXPECT_EQ(run({"add", "F.QDB", "--points", "1"}).code, 2);
+  EXPECT_EQ(run({"add", "F.QDB", "--category-number", "-1", "--points", "1", "--answer", "a", "--text", "t"}).code, 2);
+}
+
+}  // namespace
