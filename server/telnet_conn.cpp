@@ -54,8 +54,50 @@ void TelnetConn::start() {
 }
 
 void TelnetConn::receive(std::string_view raw) {
-  if (telnet_ == nullptr || raw.empty()) return;
+  if (telnet_ == nullptr || raw.empty() || broken_) return;
+  if (!watch_subnegotiations(raw)) {
+    broken_ = true;
+    owner_->telnet_error("subnegotiation longer than " + std::to_string(kMaxSubnegotiation) +
+                             " bytes",
+                         true);
+    return;
+  }
   telnet_recv(telnet_, raw.data(), raw.size());
+}
+
+// libtelnet hands the rest of an overlong subnegotiation on as typed data
+// once its buffer is full; no client sends one, so such a stream is
+// refused before libtelnet sees it.
+bool TelnetConn::watch_subnegotiations(std::string_view raw) {
+  constexpr unsigned char kIac = 255, kSb = 250;
+  for (unsigned char b : raw) {
+    switch (sb_state_) {
+      case SbState::kData:
+        if (b == kIac) sb_state_ = SbState::kIac;
+        break;
+      case SbState::kIac:
+        sb_state_ = b == kSb ? SbState::kSub : SbState::kData;
+        sb_length_ = 0;
+        break;
+      case SbState::kSub:
+        if (b == kIac) sb_state_ = SbState::kSubIac;
+        else if (++sb_length_ > kMaxSubnegotiation) return false;
+        break;
+      case SbState::kSubIac:
+        if (b == kIac) {  // a doubled 255 is one byte of the subnegotiation
+          sb_state_ = SbState::kSub;
+          if (++sb_length_ > kMaxSubnegotiation) return false;
+        } else if (b == kSb) {
+          sb_state_ = SbState::kSub;
+          sb_length_ = 0;
+        } else {
+          // IAC SE ends it; any other command after IAC ends it as well.
+          sb_state_ = SbState::kData;
+        }
+        break;
+    }
+  }
+  return true;
 }
 
 void TelnetConn::send(std::string_view bytes) {
@@ -89,7 +131,7 @@ void TelnetConn::on_event(telnet_t*, telnet_event_t* ev, void* self) {
 void TelnetConn::handle(telnet_event_t* ev) {
   switch (ev->type) {
     case TELNET_EV_DATA:
-      if (!paused_) editor_.feed(std::string_view(ev->data.buffer, ev->data.size));
+      if (!paused_ && !broken_) editor_.feed(std::string_view(ev->data.buffer, ev->data.size));
       break;
     case TELNET_EV_SEND:
       owner_->write_raw(std::string_view(ev->data.buffer, ev->data.size));
@@ -114,9 +156,13 @@ void TelnetConn::handle(telnet_event_t* ev) {
         owner_->resized(width_, height_);
       }
       break;
+    case TELNET_EV_WARNING:
+      owner_->telnet_error(ev->error.msg != nullptr ? ev->error.msg : "telnet warning", false);
+      break;
     case TELNET_EV_ERROR:
-      owner_->telnet_error(ev->error.msg != nullptr ? ev->error.msg : "telnet error",
-                           ev->error.errcode == TELNET_ENOMEM);
+      // libtelnet cannot go on after an error: nothing more is taken in.
+      broken_ = true;
+      owner_->telnet_error(ev->error.msg != nullptr ? ev->error.msg : "telnet error", true);
       break;
     default:
       break;

@@ -39,7 +39,8 @@ class TelnetConn {
     virtual void typed_key(unsigned char key) = 0;
     // The window size changed.
     virtual void resized(int width, int height) { (void)width; (void)height; }
-    // A protocol error; fatal ones end the connection.
+    // A protocol error; after a fatal one the connection reads nothing more
+    // and its owner hangs it up.
     virtual void telnet_error(std::string_view message, bool fatal) {
       (void)message;
       (void)fatal;
@@ -76,6 +77,12 @@ class TelnetConn {
   static void on_event(telnet_t* t, telnet_event_t* ev, void* self);
   void handle(telnet_event_t* ev);
   void update_charset();
+  bool watch_subnegotiations(std::string_view raw);
+
+  // The longest subnegotiation taken (window size and terminal type need
+  // a few bytes).
+  static constexpr size_t kMaxSubnegotiation = 512;
+  enum class SbState { kData, kIac, kSub, kSubIac };
 
   Owner* owner_;
   telnet_t* telnet_ = nullptr;
@@ -86,6 +93,9 @@ class TelnetConn {
   int width_ = 80;
   int height_ = 24;
   bool paused_ = false;
+  bool broken_ = false;  // after a protocol error nothing more is read
+  SbState sb_state_ = SbState::kData;
+  size_t sb_length_ = 0;
 };
 
 // True when a terminal type names a code page 437 terminal.

@@ -1,0 +1,155 @@
+// Accounts, the directory lock and the mailbox reader of nvhost.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "server/accounts.h"
+#include "server/dirlock.h"
+#include "server/mailbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nvhost::Account;
+using nvhost::AccountStore;
+using nvhost::TermSetting;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/nvhost_acc_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+  }
+  std::string dir;
+};
+
+TEST_F(TempDir, AddedAccountsLogInOnlyWithTheirPassword) {
+  AccountStore store(dir);
+  std::string error;
+  ASSERT_TRUE(store.add("Sysop", "s3cret pass", true, TermSetting::kAuto, &error)) << error;
+  ASSERT_TRUE(store.add("Player One", "other", false, TermSetting::kCp437, &error)) << error;
+
+  Account a;
+  EXPECT_TRUE(store.verify("sysop", "s3cret pass", &a));  // letter case of the name ignored
+  EXPECT_EQ(a.name, "Sysop");
+  EXPECT_TRUE(a.sysop);
+  EXPECT_TRUE(store.verify("Player One", "other", &a));
+  EXPECT_FALSE(a.sysop);
+  EXPECT_EQ(a.terminal, TermSetting::kCp437);
+
+  EXPECT_FALSE(store.verify("Sysop", "S3cret pass", &a));
+  EXPECT_FALSE(store.verify("Sysop", "", &a));
+  EXPECT_FALSE(store.verify("Nobody", "s3cret pass", &a));
+
+  // Only hashes are stored, and only the owner may read them.
+  std::string text = read("ACCOUNTS.JSON");
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  EXPECT_NE(text.find("$y$"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/ACCOUNTS.JSON").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(TempDir, RefusedAdditionsChangeNothing) {
+  AccountStore store(dir);
+  std::string error;
+  ASSERT_TRUE(store.add("Sysop", "pw", true, TermSetting::kAuto, &error));
+  std::string before = read("ACCOUNTS.JSON");
+  EXPECT_FALSE(store.add("SYSOP", "pw2", false, TermSetting::kAuto, &error));
+  EXPECT_NE(error.find("exists"), std::string::npos);
+  EXPECT_FALSE(store.add("Caller", "", false, TermSetting::kAuto, &error));
+  for (const char* bad : {"", " lead", "trail ", "../x", "a/b", "tab\tname", "-dash",
+                          "an overly long account name here"}) {
+    EXPECT_FALSE(store.add(bad, "pw", false, TermSetting::kAuto, &error)) << bad;
+  }
+  EXPECT_EQ(read("ACCOUNTS.JSON"), before);
+}
+
+TEST_F(TempDir, MalformedAccountFilesAreRefusedAndKept) {
+  const char* files[] = {
+      "",
+      "{not json",
+      "[]",
+      "{\"accounts\": {}}",
+      "{\"accounts\": [{\"name\": \"x\"}]}",
+      "{\"accounts\": [{\"name\": 5, \"hash\": \"h\"}]}",
+      "{\"accounts\": [{\"name\": \"x/y\", \"hash\": \"h\"}]}",
+      "{\"accounts\": [{\"name\": \"x\", \"hash\": \"h\", \"sysop\": \"yes\"}]}",
+      "{\"accounts\": [{\"name\": \"x\", \"hash\": \"h\", \"terminal\": \"vt52\"}]}",
+  };
+  for (const char* text : files) {
+    write("ACCOUNTS.JSON", text);
+    AccountStore store(dir);
+    std::vector<Account> list;
+    std::string error;
+    EXPECT_FALSE(store.load(&list, &error)) << text;
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(store.add("New", "pw", false, TermSetting::kAuto, &error)) << text;
+    Account a;
+    EXPECT_FALSE(store.verify("x", "h", &a));
+    EXPECT_EQ(read("ACCOUNTS.JSON"), text);
+  }
+}
+
+TEST_F(TempDir, NoAccountFileIsAnEmptyList) {
+  AccountStore store(dir);
+  std::vector<Account> list{Account{}};
+  std::string error;
+  EXPECT_TRUE(store.load(&list, &error));
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(TempDir, ASecondLockOnADirectoryIsRefused) {
+  std::string error;
+  int fd = nvhost::lock_host_dir(dir, &error);
+  ASSERT_GE(fd, 0) << error;
+  // flock locks belong to the open file, so a second open in the same
+  // process conflicts just as another process would.
+  EXPECT_EQ(nvhost::lock_host_dir(dir, &error), -1);
+  EXPECT_NE(error.find("in use by process " + std::to_string(getpid())), std::string::npos) << error;
+  nvhost::unlock_host_dir(fd);
+  int again = nvhost::lock_host_dir(dir, &error);
+  EXPECT_GE(again, 0) << error;
+  nvhost::unlock_host_dir(again);
+  EXPECT_EQ(nvhost::lock_host_dir(dir + "/missing", &error), -1);
+}
+
+TEST(Mailbox, MessagesHeadersAndQuotedFromLines) {
+  const std::string text =
+      "From Triviant DE30RO Tue Dec 22 12:00:00 2026\n"
+      "From: Triviant DE30RO\nTo: Sysop\nSubject: Cannot find question directory\n"
+      "Date: Tue, 22 Dec 2026 12:00:00 +0000\n\n"
+      "Line one\n>From the module\n\n"
+      "From x Tue Dec 22 12:01:00 2026\r\n"
+      "Subject: second\r\n\r\n"
+      "body\r\n\r\n";
+  std::vector<nvhost::MailMessage> m = nvhost::parse_mbox("junk before\n" + text);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].from, "Triviant DE30RO");
+  EXPECT_EQ(m[0].to, "Sysop");
+  EXPECT_EQ(m[0].subject, "Cannot find question directory");
+  EXPECT_EQ(m[0].body, "Line one\nFrom the module\n");
+  EXPECT_EQ(m[1].subject, "second");
+  EXPECT_EQ(m[1].body, "body\n");
+  EXPECT_TRUE(nvhost::parse_mbox("").empty());
+  EXPECT_EQ(nvhost::mailbox_path("/h", "SysOp"), "/h/MAIL/sysop.mbox");
+}
+
+}  // namespace
