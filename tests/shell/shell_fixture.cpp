@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "store/nv_crqdb.h"
 #include "store/nv_qdbfile.h"
 
 namespace shelltest {
@@ -41,6 +42,18 @@ void ShellTest::start(const Options& options) {
 
 void ShellTest::make_database(const std::string& dos_path) {
   ASSERT_EQ(create_question_file(dos_path.c_str(), "", "", "", "", "", ""), 1) << dos_path;
+}
+
+void ShellTest::start_shipped() {
+  host = std::make_unique<ScriptedHost>();
+  ASSERT_TRUE(host->start()) << host->error();
+}
+
+void ShellTest::make_pack(const std::string& dos_path, int questions) {
+  ASSERT_EQ(create_question_file(dos_path.c_str(), "Title", "Sports", "Short", "Long", "", ""), 1);
+  NV_CrQDB pack(dos_path.c_str());
+  for (int i = 1; i <= questions; ++i)
+    ASSERT_EQ(pack.add_question(0, "What is the question?", "ANSWER", i), static_cast<uint32_t>(i));
 }
 
 int ShellTest::sysop_at_menu() {

@@ -28,8 +28,12 @@ class ShellTest : public ::testing::Test {
   // Starts the host on message_file(options) without running the delayed
   // open yet; databases and packs may be made before open().
   void start(const Options& options = Options());
+  // The same on the shipped message file.
+  void start_shipped();
   // A question database (with its header record) at a DOS path.
   void make_database(const std::string& dos_path);
+  // A pack of the category "Sports" with that many questions.
+  void make_pack(const std::string& dos_path, int questions);
   // Runs the one-second timer of the start-up: the delayed open.
   void open() { host->advance(1); }
   // A sysop at the main menu, with the entry output taken away.

@@ -193,3 +193,64 @@ INSTANTIATE_TEST_SUITE_P(Shell, EntryValue,
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// A sysop starts the import of a pack through the picker.
+class ImportTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    start();
+    make_database("NV_TRQDB.DAT");
+    make_pack("QUIZ.QDB", 2);
+    open();
+    ch = sysop_at_menu();
+    host->type(ch, "I");  // the scan, then the list
+    host->keys(ch, "\r");  // the pack information
+    host->keys(ch, "Y");  // the import starts; back at the menu
+    ASSERT_THAT(host->output(ch), HasSubstr("[37]"));
+    ASSERT_EQ(host->user_record(ch)->substt, 10);
+  }
+  int ch = -1;
+};
+
+TEST_F(ImportTest, WhileItRunsTheEditorsStayClosedAndIShowsTheProgress) {
+  host->type(ch, "CQ");
+  EXPECT_EQ(host->output(ch), "[40][10][40][10]");
+  host->type(ch, "I");
+  std::string sent = host->output(ch);
+  EXPECT_THAT(sent, ::testing::StartsWith("[38:"));
+  EXPECT_THAT(sent, EndsWith("][10]"));
+  EXPECT_THAT(sent, Not(HasSubstr("[39]")));
+}
+
+TEST_F(ImportTest, AReloadStopsItAndResumesItFromTheRecoveryFile) {
+  host->advance(5);  // the first question is in; the recovery file written
+  ASSERT_TRUE(host->exists("NV_TRQDB.IMP"));
+  host->reload();
+  EXPECT_THAT(host->notices(),
+              ::testing::Contains("NV: Triviant DE30RO QDB Import: Question Database Import continuing"));
+  host->type(ch, "C");
+  EXPECT_EQ(host->output(ch), "[40][10]");
+}
+
+// A sysop inside a full-screen form of the question editor is put back
+// into the module before the editor goes away.
+TEST_F(ShellTest, AReloadBringsAUserInAFormBackIntoTheModule) {
+  start_shipped();
+  make_database("NV_TRQDB.DAT");
+  open();
+  int ch = host->connect();
+  host->enter(ch, "TQ");
+  host->keys(ch, "\x01");  // Ctrl-A: the add form
+  ASSERT_NE(host->user_record(ch)->state, host->module_number());
+  host->output(ch);
+  host->reload();
+  EXPECT_EQ(host->user_record(ch)->state, host->module_number());
+  EXPECT_EQ(host->user_record(ch)->substt, 10);
+  EXPECT_THAT(host->output(ch), HasSubstr("the editor has been closed"));
+}
+
+}  // namespace
+}  // namespace shelltest
