@@ -137,6 +137,8 @@ bool start(const Settings& settings, FrontEnd* front_end, std::string* error) {
     return false;
   }
   s.settings = settings;
+  s.settings.drives.clear();  // drive letters in either case
+  for (const auto& [letter, root] : settings.drives) s.settings.drives[ascii_upper(letter)] = root;
   while (s.settings.dir.size() > 1 && s.settings.dir.back() == '/') s.settings.dir.pop_back();
   s.front_end = front_end;
   s.channels.assign(static_cast<size_t>(settings.max_channels), Channel{});

@@ -23,6 +23,7 @@ class FilesTest : public RuntimeTest {
     nvrt::shutdown();
     fs::create_directories(dir + "/d/trivia");
     settings.drives['D'] = dir + "/d";
+    settings.drives['f'] = dir + "/d/trivia";  // a front end may name a drive in lower case
     std::string error;
     ASSERT_TRUE(nvrt::start(settings, &front, &error)) << error;
   }
@@ -49,6 +50,7 @@ TEST_F(FilesTest, PathsMapOntoTheHostIgnoringLetterCase) {
       // a new file (or folder) keeps the name as given, below what exists
       {"D:\\TRIVIA\\NEW\\NV_TRQDB.DAT", dir + "/d/trivia/NEW/NV_TRQDB.DAT"},
       {"C:\\D\\TRIVIA", dir + "/d/trivia"},
+      {"f:\\QUIZ.QDB", dir + "/d/trivia/quiz.qdb"},
       {"E:\\TRIVIA", ""},  // no drive E: configured
   };
   for (const auto& [dos, want] : cases) EXPECT_EQ(nvrt::map_path(dos), want) << dos;
