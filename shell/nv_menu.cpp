@@ -18,10 +18,8 @@ namespace {
 
 // The screens and the import as the menu sees them. A screen is in use
 // while a channel holds it (its in_use flag); an import runs while the
-// background import's running flag is set. Each screen joins here when it
-// exists; until then it is never in use and never opens. The keys that use
-// them are refused while active is 0, so none of these is reached before
-// the question database is open.
+// background import's running flag is set. The keys that use them are
+// refused while active is 0: the editors exist only while it is 1.
 
 bool catedit_in_use() { return nv_catedit != nullptr && nv_catedit->in_use; }
 bool qedit_in_use() { return nv_qedit != nullptr && nv_qedit->in_use; }

@@ -1,9 +1,11 @@
 // The module's lifecycle: initialisation, the delayed open, reload,
 // hang-up, clean-up and shutdown.
 //
-// The objects of the store, the service, the import and the editors join
-// this file at the places marked "Joins here". Each such place says what
-// belongs there, in the order the lifecycle needs it.
+// The random source, the category list and the import picker live from
+// initialisation to shutdown; the question database, the weighted picker
+// and the two editors from each delayed open to the next close. The
+// background import is one static object that this file only stops and
+// lets recover.
 #include "shell/nv_trvnt.h"
 
 #include <cstring>
