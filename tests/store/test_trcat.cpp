@@ -1,6 +1,8 @@
 // The category list: numbering, names, lookup, and its file, good and bad.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +234,40 @@ TEST_F(CatList, AFailedSaveIsLoggedAndLeavesFileAndListAlone) {
   EXPECT_EQ(list.fsave(), 1);
   NV_TRCat_List reloaded("NV_TRCAT.DB");
   EXPECT_EQ(reloaded.find_catno("LOST ON DISK"), 2);
+}
+
+TEST_F(CatList, AWriteCutShortLeavesTheOldFileWhole) {
+  NV_TRCat_List list("NV_TRCAT.DB");
+  for (int i = 1; i < NV_TRCat_List::kMaxEntries; ++i) {
+    ASSERT_EQ(list.add_category(("C" + std::to_string(i)).c_str(), 1), i);
+  }
+  const std::string before = host.read_file("NV_TRCAT.DB");
+  ASSERT_GT(before.size(), 12000u);
+
+  // The disk fills up after 4 KiB of the new file.
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  list.update_category(7, "changed", 0);
+  int saved = list.fsave();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(host.read_file("NV_TRCAT.DB"), before);
+  EXPECT_FALSE(host.exists("NV_TRCAT.$$$"));
+  EXPECT_NE(host.log().find("nv_trcat: NV_TRCat_List::fsave(): line 47: Could not write "
+                            "\"NV_TRCAT.DB\"!"),
+            std::string::npos);
+  // Memory kept the change; the next save that succeeds stores it.
+  EXPECT_STREQ(list.entry_at(7)->name, "CHANGED");
+  ASSERT_EQ(list.fsave(), 1);
+  NV_TRCat_List reloaded("NV_TRCAT.DB");
+  EXPECT_EQ(reloaded.find_catno("changed"), 7);
+  EXPECT_EQ(reloaded.count(), 250);
 }
 
 TEST_F(CatList, EncodeSpacesTurnsEveryBlankInPlace) {
