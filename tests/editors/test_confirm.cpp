@@ -34,6 +34,7 @@ struct Answer {
   char key;
   const char* routine;
 };
+void PrintTo(const Answer& c, std::ostream* os) { *os << c.name; }
 
 class Answers : public Confirm, public ::testing::WithParamInterface<Answer> {};
 

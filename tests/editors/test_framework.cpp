@@ -72,6 +72,7 @@ struct Move {
   std::string keys;
   int top, cur, bottom, line;
 };
+void PrintTo(const Move& c, std::ostream* os) { *os << c.name; }
 
 class Movement : public Framework, public ::testing::WithParamInterface<Move> {};
 

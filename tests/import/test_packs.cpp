@@ -15,6 +15,7 @@ struct HeaderCase {
   const char* text;  // null: the pack has no header record
   const char* fields[6];
 };
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class Headers : public ImportTest, public ::testing::WithParamInterface<HeaderCase> {};
 

@@ -56,6 +56,22 @@ TEST_F(Picker, ScanReadsOnePackPerEventThenShowsTheSortedList) {
   EXPECT_EQ(screen().row(1), "PICK TITLE");
 }
 
+TEST_F(Picker, ListLinesAndStatusLineBytes) {
+  make_pack("A.QDB", PackSpec{"Alpha", "Sports", "One", "", 1});
+  make_pack("B.QDB", PackSpec{"Beta", "History", "Two", "", 12});
+  open_list();
+  key("\x1b[B");
+  EXPECT_EQ(output(),
+            "\x1b[8;1H A.QDB           Alpha               Sports              1 One                 "
+            "\x1b[8;1H"
+            "\x1b[9;1H\x1b[7m B.QDB           Beta                History            12 Two                 "
+            "\x1b[0m\x1b[9;1H");
+  picker->draw_status();
+  outprf(channel);
+  clrprf();
+  EXPECT_EQ(output(), "\x1b[s\x1b[1;24r\x1b[24;10HPacks: 2\x1b[8;22r\x1b[u");
+}
+
 TEST_F(Picker, OnePackNeedsOneStepAndNoProgressDot) {
   make_pack("ONLY.QDB");
   const std::string out = open_list();
@@ -101,6 +117,7 @@ struct InfoAnswer {
   int substate;  // afterwards
   bool started;
 };
+void PrintTo(const InfoAnswer& c, std::ostream* os) { *os << c.name; }
 
 class InfoAnswers : public Picker, public ::testing::WithParamInterface<InfoAnswer> {};
 

@@ -184,6 +184,7 @@ struct BadFile {
   const char* name;
   std::string content;
 };
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class BadRecovery : public Import, public ::testing::WithParamInterface<BadFile> {};
 
