@@ -14,3 +14,12 @@ add_library(nvqdb_formats STATIC
   ${CMAKE_CURRENT_LIST_DIR}/formats/source.cpp)
 target_link_libraries(nvqdb_formats PUBLIC nv_store nv_shell nvhost_runtime
   nlohmann_json::nlohmann_json)
+
+# The verbs join the nvqdb executable (they register themselves).
+if(TARGET nvqdb)
+  target_sources(nvqdb PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/verb_import_common.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/verb_import.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/verb_export.cpp)
+  target_link_libraries(nvqdb PRIVATE nvqdb_formats)
+endif()

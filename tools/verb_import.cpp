@@ -1,0 +1,65 @@
+// nvqdb import FILE SOURCE: appends the questions of a CSV, Open Trivia
+// Database or own JSON file to a question data file, all or nothing.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+
+#include "tools/formats/qdb_append.h"
+#include "tools/nvqdb_file.h"
+#include "tools/nvqdb_verbs.h"
+#include "tools/verb_import_common.h"
+
+namespace {
+
+nvqdb::Run setup(CLI::App& app) {
+  CLI::App* sub = app.add_subcommand(
+      "import", "Append the questions of SOURCE to a question data file, each as the last of the file "
+                "and of its category. The whole source is checked first; a refused import leaves the "
+                "file as it was.");
+  struct State {
+    std::string file, source;
+    int32_t catno = 0;
+    nvqdb::SourceOptions options;
+  };
+  auto st = std::make_shared<State>();
+  sub->add_option("FILE", st->file, "an existing question data file")->required();
+  sub->add_option("SOURCE", st->source, "the file to read (\"-\": the standard input)")->required();
+  sub->add_option("--category-number", st->catno,
+                  "category number for questions whose source gives none (default 0)")
+      ->check(CLI::NonNegativeNumber);
+  nvqdb::add_source_options(sub, &st->options);
+  return [st]() -> int {
+    auto db = nvqdb::open_question_file(st->file);
+    if (!db) return nvqdb::kFile;
+    nvqdb::Source source;
+    std::vector<nvqdb::StoredQuestion> questions;
+    const int loaded = nvqdb::load_source(st->source, st->options, false, &source, &questions);
+    if (loaded != nvqdb::kOk) return loaded;
+    for (nvqdb::StoredQuestion& q : questions) q.catno = q.source_catno.value_or(st->catno);
+    bool named = false;
+    for (const nvqdb::SourceQuestion& q : source.questions) named = named || (!q.catno && !q.category.empty());
+    if (named)
+      std::fprintf(stderr,
+                   "nvqdb: note: a question data file keeps category numbers, not names; questions "
+                   "named by category go to number %d (import-main files them by name)\n",
+                   st->catno);
+    const uint32_t before = db->num_questions();
+    std::string why;
+    if (!nvqdb::append_questions(db.get(), questions, &why)) {
+      nvqdb::error(st->file + ": " + why);
+      return nvqdb::kWrite;
+    }
+    if (questions.empty()) {
+      std::printf("no questions to import\n");
+      return nvqdb::kOk;
+    }
+    std::printf("%zu questions imported into %s (numbers %u to %u)\n", questions.size(),
+                st->file.c_str(), before + 1, before + static_cast<uint32_t>(questions.size()));
+    return nvqdb::kOk;
+  };
+}
+
+const nvqdb::Registration registration("import", setup);
+
+}  // namespace

@@ -1,0 +1,43 @@
+// What the import verbs (import, import-main, pack) share: the options that
+// say how a source is read, and reading a source with every fault and
+// warning printed.
+#ifndef NV_TOOLS_VERB_IMPORT_COMMON_H_
+#define NV_TOOLS_VERB_IMPORT_COMMON_H_
+
+#include <string>
+#include <vector>
+
+#include "tools/formats/convert.h"
+#include "tools/formats/prepare.h"
+#include "tools/formats/source.h"
+
+namespace CLI {
+class App;
+}
+
+namespace nvqdb {
+
+struct SourceOptions {
+  std::string format;            // "", "csv", "opentdb", "json"
+  std::string encoding = "auto";  // opentdb texts
+  ConvertOptions convert;
+};
+
+// Adds --format, --encoding, --strict and --replace to a verb.
+void add_source_options(CLI::App* sub, SourceOptions* options);
+
+// Reads the source file (a path, or "-" for the standard input), finds its
+// format, reads and converts its questions. Warnings and faults go to the
+// error output, each with the source's name and the line or entry. Returns
+// kOk, or the exit code of the refusal (nothing has been written then).
+int load_source(const std::string& path, const SourceOptions& options, bool category_names,
+                Source* source, std::vector<StoredQuestion>* questions);
+
+// Prints every message of a list (at most 20 faults; the number of the
+// rest after them), each prefixed with the source's name.
+void print_messages(const std::string& source, const std::vector<std::string>& messages,
+                    const char* kind);
+
+}  // namespace nvqdb
+
+#endif  // NV_TOOLS_VERB_IMPORT_COMMON_H_
