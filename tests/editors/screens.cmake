@@ -1,1 +1,6 @@
-# tests of this part
+# The category editor and the question editor with its forms, in the module
+# on the scripted host.
+nv_test(test_screens
+  SOURCES test_qedit_host.cpp test_cated.cpp
+  LIBS nv_store nv_shell nv_harness nvhost_runtime)
+add_dependencies(test_screens nv_trvnt)

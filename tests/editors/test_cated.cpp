@@ -1,0 +1,296 @@
+// The category editor as a sysop uses it: the list, its notes, the add and
+// edit form, the deletion, and a reload or hang-up while it is held.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/editors/test_qedit_host.h"
+
+namespace edtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kCtrlA[] = "\x01";
+constexpr char kSave[] = "\x13";
+constexpr char kDel[] = "\x7f";
+constexpr char kDown[] = "\x1b[B";
+constexpr char kBack7[] = "\x7f\x7f\x7f\x7f\x7f\x7f\x7f";
+
+class CatEditor : public EditorHost {
+ protected:
+  // A sysop in the category editor.
+  int open(const Library& library) {
+    start(library);
+    int ch = sysop();
+    host->type(ch, "C");
+    return ch;
+  }
+  bool in_form(int ch) { return host->user_record(ch)->state != host->module_number(); }
+};
+
+TEST_F(CatEditor, ShowsTheCategoriesWithTheirMarksAndCounts) {
+  Library lib;
+  lib.categories = {"science", "two words"};
+  lib.excluded = {"two words"};
+  lib.questions = {{"SCIENCE", "Water boils at what?", "100", 1},
+                   {"SCIENCE", "Symbol of iron, please?", "FE", 2}};
+  int ch = open(lib);
+  EXPECT_EQ(host->user_record(ch)->substt, 30500);
+  EXPECT_EQ(host->mode(ch), 1);
+  EXPECT_THAT(row(ch, 1), HasSubstr("Categories"));
+  EXPECT_THAT(plain_row(ch, 8), ::testing::MatchesRegex(" GENERAL +YES +0 *"));
+  EXPECT_THAT(plain_row(ch, 9), ::testing::MatchesRegex(" SCIENCE +YES +2 *"));
+  EXPECT_THAT(plain_row(ch, 10), ::testing::MatchesRegex(" TWO WORDS +NO +0 *"));
+  EXPECT_EQ(screen(ch).bg(8, 2), 4);  // the highlighted line
+  EXPECT_NE(screen(ch).bg(9, 2), 4);
+  EXPECT_THAT(row(ch, 24), HasSubstr("3"));
+}
+
+TEST_F(CatEditor, AddsACategoryThroughTheForm) {
+  Library lib;
+  lib.categories = {"a", "b", "c"};
+  lib.deleted = {"b"};  // catno 2 is free now
+  int ch = open(lib);
+  host->keys(ch, kCtrlA);
+  ASSERT_TRUE(in_form(ch));
+  EXPECT_THAT(row(ch, 1), HasSubstr("Category"));
+  EXPECT_THAT(row(ch, 8), HasSubstr("In GENERAL  : NO"));
+  EXPECT_EQ(screen(ch).cursor_row(), 6);
+  host->keys(ch, "science quiz\t ");
+  EXPECT_THAT(row(ch, 6), HasSubstr(": SCIENCE QUIZ"));  // upper-cased by the check
+  EXPECT_THAT(row(ch, 8), HasSubstr(": YES"));
+  host->keys(ch, kSave);
+  EXPECT_FALSE(in_form(ch));
+  EXPECT_EQ(host->user_record(ch)->substt, 30500);
+  EXPECT_EQ(host->mode(ch), 1);
+  auto file = category_file();
+  ASSERT_EQ(file.size(), 4u);
+  EXPECT_EQ(file[2].name, "SCIENCE QUIZ");
+  EXPECT_EQ(file[2].catno, 2);
+  EXPECT_EQ(file[2].ingen, 1);
+  EXPECT_TRUE(category_exists("science quiz"));
+  // The list is back, the new category highlighted.
+  EXPECT_THAT(plain_row(ch, 10), HasSubstr("SCIENCE QUIZ"));
+  EXPECT_EQ(screen(ch).bg(10, 2), 4);
+  EXPECT_THAT(row(ch, 24), HasSubstr("4"));
+}
+
+TEST_F(CatEditor, ANewCategoryStandsOnLineEightOfTheWindow) {
+  Library lib;
+  for (int i = 1; i <= 20; i++) lib.categories.push_back("cat " + std::to_string(i));
+  int ch = open(lib);
+  host->keys(ch, kCtrlA);
+  host->keys(ch, "zebra");
+  host->keys(ch, kSave);
+  // 22 entries, the new one the last (index 21): top 14, line 8.
+  EXPECT_THAT(plain_row(ch, 15), HasSubstr("ZEBRA"));
+  EXPECT_EQ(screen(ch).bg(15, 2), 4);
+  EXPECT_THAT(plain_row(ch, 8), HasSubstr("CAT 14"));
+}
+
+TEST_F(CatEditor, RefusesADuplicateAndAnEmptyNameOnRowEleven) {
+  int ch = open(Library{});
+  host->keys(ch, kCtrlA);
+  host->keys(ch, "general\t");
+  EXPECT_THAT(row(ch, 11), HasSubstr("The name GENERAL belongs to another category."));
+  EXPECT_EQ(screen(ch).cursor_row(), 6);
+  host->keys(ch, kBack7);
+  host->keys(ch, "\t");
+  EXPECT_THAT(row(ch, 11), HasSubstr("A category needs a name."));
+  EXPECT_EQ(screen(ch).cursor_row(), 6);
+  // Saving checks again and keeps the sysop in the form.
+  host->keys(ch, kSave);
+  EXPECT_TRUE(in_form(ch));
+  EXPECT_THAT(row(ch, 11), HasSubstr("A category needs a name."));
+  host->keys(ch, "new one\t");
+  EXPECT_EQ(row(ch, 11), "");
+  host->keys(ch, kSave);
+  EXPECT_FALSE(in_form(ch));
+  EXPECT_TRUE(category_exists("NEW ONE"));
+  EXPECT_EQ(category_file().size(), 2u);
+}
+
+TEST_F(CatEditor, AbandoningTheAddFormChangesNothing) {
+  Library lib;
+  lib.categories = {"a", "b"};
+  int ch = open(lib);
+  host->keys(ch, kDown);
+  host->keys(ch, kCtrlA);
+  host->keys(ch, "other\x1by");
+  EXPECT_FALSE(in_form(ch));
+  EXPECT_EQ(category_file().size(), 3u);
+  EXPECT_EQ(screen(ch).bg(9, 2), 4);  // still on A
+  host->keys(ch, kCtrlA);             // and the next form adds again
+  host->keys(ch, "c");
+  host->keys(ch, kSave);
+  EXPECT_TRUE(category_exists("C"));
+}
+
+TEST_F(CatEditor, RenamesAndIncludesACategory) {
+  Library lib;
+  lib.categories = {"a", "b", "c"};
+  lib.excluded = {"c"};
+  lib.deleted = {"a"};  // B has catno 2 at index 1, C catno 3 at index 2
+  int ch = open(lib);
+  host->keys(ch, kDown);
+  host->keys(ch, "\r");
+  ASSERT_TRUE(in_form(ch));
+  EXPECT_THAT(row(ch, 6), HasSubstr(": B"));
+  EXPECT_THAT(row(ch, 8), HasSubstr(": YES"));
+  // Unchanged, the name is its own.
+  host->keys(ch, "\t");
+  EXPECT_EQ(row(ch, 11), "");
+  host->keys(ch, kSave);
+  EXPECT_FALSE(in_form(ch));
+  EXPECT_EQ(category_file()[1].name, "B");
+
+  host->keys(ch, kDown);
+  host->keys(ch, "\r");
+  EXPECT_THAT(row(ch, 8), HasSubstr(": NO"));
+  host->keys(ch, "\x7fnature\t ");  // a new name; the space bar includes it
+  host->keys(ch, kSave);
+  auto file = category_file();
+  ASSERT_EQ(file.size(), 3u);
+  EXPECT_EQ(file[2].name, "NATURE");
+  EXPECT_EQ(file[2].catno, 3);
+  EXPECT_EQ(file[2].ingen, 1);
+  EXPECT_THAT(plain_row(ch, 10), ::testing::MatchesRegex(" NATURE +YES +0 *"));
+  EXPECT_EQ(screen(ch).bg(10, 2), 4);  // the position is kept
+}
+
+TEST_F(CatEditor, RefusesRenamingToAnotherCategorysName) {
+  Library lib;
+  lib.categories = {"a", "b"};
+  int ch = open(lib);
+  host->keys(ch, kDown);
+  host->keys(ch, "\r");
+  host->keys(ch, "\x7f" "b\t");
+  EXPECT_THAT(row(ch, 11), HasSubstr("The name B belongs to another category."));
+  EXPECT_TRUE(in_form(ch));
+  // Saved straight from the field, the name is checked all the same.
+  host->keys(ch, kSave);
+  EXPECT_TRUE(in_form(ch));
+  EXPECT_EQ(category_file()[1].name, "A");
+  host->keys(ch, "\x1by");
+  EXPECT_FALSE(in_form(ch));
+  EXPECT_EQ(category_file()[1].name, "A");
+}
+
+TEST_F(CatEditor, GeneralCanBeNeitherChangedNorDeleted) {
+  int ch = open(Library{});
+  host->keys(ch, "\r");
+  EXPECT_FALSE(in_form(ch));
+  EXPECT_THAT(row(ch, 24), HasSubstr("GENERAL cannot be changed."));
+  EXPECT_EQ(screen(ch).cell(24, 40), "G");
+  host->keys(ch, kDel);
+  EXPECT_THAT(row(ch, 24), HasSubstr("GENERAL cannot be deleted."));
+  EXPECT_TRUE(category_exists("GENERAL"));
+}
+
+TEST_F(CatEditor, ANoteIsClearedFiveSecondsAfterTheFirst) {
+  int ch = open(Library{});
+  host->keys(ch, "\r");
+  host->advance(3);
+  host->keys(ch, kDel);  // a second note: no second timer
+  EXPECT_THAT(row(ch, 24), HasSubstr("cannot be deleted"));
+  host->advance(2);
+  EXPECT_THAT(row(ch, 24), Not(HasSubstr("GENERAL")));
+  host->keys(ch, "\r");  // a note after the clearing arms the timer again
+  EXPECT_THAT(row(ch, 24), HasSubstr("cannot be changed"));
+  host->advance(5);
+  EXPECT_THAT(row(ch, 24), Not(HasSubstr("GENERAL")));
+}
+
+TEST_F(CatEditor, DeletesAnEmptyCategoryAtOnceWithoutConfirmation) {
+  Library lib;
+  lib.categories = {"a", "b"};
+  int ch = open(lib);
+  host->keys(ch, kDown);
+  host->keys(ch, kDown);
+  host->keys(ch, kDel);
+  EXPECT_FALSE(category_exists("B"));
+  EXPECT_EQ(category_file().size(), 2u);
+  // The last entry went: the highlight moves up to A.
+  EXPECT_EQ(row(ch, 10), "");
+  EXPECT_EQ(screen(ch).bg(9, 2), 4);
+  EXPECT_THAT(row(ch, 24), HasSubstr("2"));
+}
+
+TEST_F(CatEditor, RefusesToDeleteACategoryThatHoldsQuestions) {
+  Library lib;
+  lib.categories = {"a"};
+  lib.questions = {{"A", "Some question text?", "X", 1}};
+  int ch = open(lib);
+  host->keys(ch, kDown);
+  host->keys(ch, kDel);
+  EXPECT_TRUE(category_exists("A"));
+  EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+  EXPECT_EQ(screen(ch).cell(24, 38), "R");
+}
+
+TEST_F(CatEditor, WithConfirmationNoKeepsTheListAndYesDeletes) {
+  Library lib;
+  lib.categories = {"a", "b"};
+  lib.confirm_delete = true;
+  int ch = open(lib);
+  host->keys(ch, kDown);
+  host->keys(ch, kDel);
+  EXPECT_THAT(row(ch, 11), HasSubstr("Delete this Category"));
+  host->keys(ch, "n");
+  EXPECT_TRUE(category_exists("A"));
+  EXPECT_THAT(row(ch, 11), Not(HasSubstr("Delete")));  // the list drawn again
+  EXPECT_THAT(plain_row(ch, 10), HasSubstr("B"));
+  host->keys(ch, kDel);
+  host->keys(ch, "Y");
+  EXPECT_FALSE(category_exists("A"));
+  EXPECT_THAT(plain_row(ch, 9), HasSubstr("B"));
+}
+
+TEST_F(CatEditor, TheListHoldsAtMost250Categories) {
+  Library lib;
+  for (int i = 1; i <= 248; i++) lib.categories.push_back("c" + std::to_string(i));
+  int ch = open(lib);
+  host->keys(ch, kCtrlA);  // 249: the form opens
+  ASSERT_TRUE(in_form(ch));
+  host->keys(ch, "last one");
+  host->keys(ch, kSave);
+  EXPECT_EQ(category_file().size(), 250u);
+  host->keys(ch, kCtrlA);  // 250: refused
+  EXPECT_FALSE(in_form(ch));
+  EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+}
+
+TEST_F(CatEditor, AReloadInsideTheFormTakesTheEditorBack) {
+  int ch = open(Library{});
+  host->keys(ch, kCtrlA);
+  host->keys(ch, "half");
+  ASSERT_TRUE(in_form(ch));
+  ASSERT_TRUE(host->reload());
+  EXPECT_EQ(host->user_record(ch)->state, host->module_number());
+  EXPECT_EQ(host->user_record(ch)->substt, 10);
+  EXPECT_EQ(host->mode(ch), 0);
+  EXPECT_THAT(host->all_output(ch), HasSubstr("the editor has been closed"));
+  EXPECT_FALSE(category_exists("HALF"));
+  // The menu answers again, and a fresh editor opens.
+  host->type(ch, "C");
+  EXPECT_EQ(host->user_record(ch)->substt, 30500);
+  EXPECT_THAT(plain_row(ch, 8), HasSubstr("GENERAL"));
+}
+
+TEST_F(CatEditor, AHangUpInsideTheFormFreesTheEditor) {
+  int ch = open(Library{});
+  host->keys(ch, kCtrlA);
+  host->hangup(ch);
+  int other = sysop();
+  host->type(other, "C");
+  EXPECT_EQ(host->user_record(other)->substt, 30500);
+  host->keys(other, kCtrlA);
+  host->keys(other, "fresh");
+  host->keys(other, kSave);
+  EXPECT_TRUE(category_exists("FRESH"));
+}
+
+}  // namespace
+}  // namespace edtest

@@ -1,0 +1,69 @@
+// The question module on the scripted host with a category list and a
+// question database made for the test, for the tests of the category
+// editor and the question editor as a sysop uses them.
+#ifndef NV_TESTS_EDITORS_TEST_QEDIT_HOST_H_
+#define NV_TESTS_EDITORS_TEST_QEDIT_HOST_H_
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "include/nv_trvnt.h"
+#include "tests/harness/scripted_host.h"
+
+namespace edtest {
+
+struct Question {
+  std::string category;
+  std::string text;
+  std::string answer;
+  int points;
+};
+
+struct Library {
+  std::vector<std::string> categories;    // added after GENERAL, in this order
+  std::vector<std::string> deleted;       // then deleted again (numbers differ from places)
+  std::vector<std::string> excluded;      // not part of GENERAL
+  std::vector<Question> questions;
+  bool confirm_delete = false;            // option 7
+};
+
+// The numbered questions "Question number n?" with answers "ANSWER n" in
+// GENERAL, n from 1 to count.
+std::vector<Question> numbered(int count);
+
+class EditorHost : public ::testing::Test {
+ protected:
+  // Makes the files on a bare host, then starts the module on them and
+  // runs its delayed open.
+  void start(const Library& library);
+  void TearDown() override;
+
+  // A sysop at the menu of the module.
+  int sysop();
+  // The screen of the channel after taking its output.
+  const Screen& screen(int channel);
+  std::string row(int channel, int n);
+  // A row with every no-break space (a stored blank) shown as a blank.
+  std::string plain_row(int channel, int n);
+
+  // Through the module's exports.
+  nv_trvnt_question question(int qnum);
+  bool category_exists(const char* name);
+  // The category list file as the module saved it: (name, catno, ingen)
+  // with blanks shown as blanks.
+  struct Entry {
+    std::string name;
+    int catno;
+    int ingen;
+  };
+  std::vector<Entry> category_file();
+
+  std::unique_ptr<ScriptedHost> host;
+};
+
+}  // namespace edtest
+
+#endif  // NV_TESTS_EDITORS_TEST_QEDIT_HOST_H_
