@@ -54,6 +54,19 @@ TEST_F(MenuTest, VersionScreenIsCentredOn80Columns) {
   EXPECT_EQ(host->screen(ch).row(4), std::string(34, ' ') + "Version 2.10");
 }
 
+// On a narrow screen a short pad keeps its width, and a line wider than
+// the screen gets no padding beyond its one blank.
+TEST_F(MenuTest, VersionScreenOnANarrowScreen) {
+  int ch = host->connect(30, 24);
+  host->enter(ch, "T");
+  host->output(ch);
+  host->type(ch, "V");
+  std::string sent = host->output(ch);
+  EXPECT_THAT(sent, HasSubstr("\x1b[0;1;37m" + std::string(7, ' ') + "Triviant DE30RO\n"));
+  EXPECT_THAT(sent, HasSubstr(std::string("\x1b[0;1;37m ") + kCopyright + "\n"));
+  EXPECT_THAT(sent, HasSubstr("\x1b[0;1;37m" + std::string(15, ' ') + "\n"));
+}
+
 // A line at the menu: each character one command, in order, in one
 // transmission; "X" drops the rest and hands the user back.
 struct LineCase {
@@ -211,6 +224,35 @@ TEST(ShellMessages, TheShippedTextsServeTheMenu) {
   EXPECT_THAT(host.output(ch), HasSubstr("Leaving Triviant"));
   EXPECT_EQ(host.returns_to_host(ch), 1);
 }
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Option 6 as the configuration display shows it: trimmed on the right,
+// in capitals, at most 255 characters; options 2 and 4 as read.
+struct ConfigCase {
+  Options options;
+  std::string shown;
+};
+
+class ConfigDisplay : public ShellTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ConfigDisplay, ShowsTheStoredOptions) {
+  start(GetParam().options);
+  int ch = sysop_at_menu();
+  host->type(ch, "F");
+  EXPECT_EQ(host->output(ch), "[13:" + GetParam().shown + "][10]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ConfigDisplay,
+    ::testing::Values(ConfigCase{{"-1", true, " d:\\trivia  "}, "-1|YES|5|YES| D:\\TRIVIA"},
+                      ConfigCase{{"12", false, "x\t \t"}, "12|NO|5|YES|X"},
+                      ConfigCase{{"0", true, std::string(300, 'q')},
+                                 "0|YES|5|YES|" + std::string(255, 'Q')}));
 
 }  // namespace
 }  // namespace shelltest
