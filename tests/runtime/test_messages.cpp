@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/text.h"
@@ -47,43 +49,6 @@ TEST(MessageParser, ReadsOptionsAndBodies) {
   EXPECT_EQ(c.entries.at(11).text, "  two lines,\tone tab\n}\n");
   EXPECT_EQ(c.entries.at(12).text, "");
   EXPECT_EQ(c.entries.at(13).text, "A\\n %s=%d");
-}
-
-TEST(MessageParser, RefusesMalformedFilesWithLineAndReason) {
-  struct Bad {
-    const char* text;
-    int line;
-    const char* reason;
-  };
-  const Bad cases[] = {
-      {"; fine\nmessag 3 {\n}\n", 2, "unknown keyword \"messag\""},
-      {"message x {\n}\n", 1, "bad number \"x\""},
-      {"message -3 {\n}\n", 1, "bad number \"-3\""},
-      {"message 100000 {\n}\n", 1, "bad number \"100000\""},
-      {"message 3 {\n}\noption 3 yesno = no\n", 3, "number 3 used twice"},
-      {"message 3\n}\n", 1, "\"{\" expected"},
-      {"\n\nmessage 3 {\nopen\n} \n", 3, "message 3 has no closing \"}\""},
-      {"message 3 {\nbad \\q escape\n}\n", 2, "bad escape \\q"},
-      {"message 3 {\nok\ncut \\\n}\n", 3, "backslash at the end of a line"},
-      {"message 3 {\n\\x4\n}\n", 2, "bad escape \\x"},
-      {"message 3 {\n\\x00\n}\n", 2, "bad escape \\x00"},
-      {"option 5 number 1 20 = 21\n", 1, "option 5: value 21 outside 1..20"},
-      {"option 5 number 1 20 = 0\n", 1, "value 0 outside 1..20"},
-      {"option 5 number 1 20 = five\n", 1, "option 5: bad number \"five\""},
-      {"option 5 number 20 1 = 5\n", 1, "bad range"},
-      {"option 5 number 1 = 5\n", 1, "bad range"},
-      {"option 4 yesno = maybe\n", 1, "option 4: yes or no expected"},
-      {"option 4 colour = red\n", 1, "option 4: unknown kind \"colour\""},
-      {"option 6 text D:\\TRIVIA\n", 1, "option 6: missing \"= \""},
-  };
-  for (const Bad& b : cases) {
-    nvrt::MsgContent c;
-    int line = 0;
-    std::string reason;
-    EXPECT_FALSE(nvrt::parse_messages(b.text, &c, &line, &reason)) << b.text;
-    EXPECT_EQ(line, b.line) << b.text;
-    EXPECT_THAT(reason, HasSubstr(b.reason)) << b.text;
-  }
 }
 
 class MessageFileTest : public RuntimeTest {
@@ -174,6 +139,46 @@ TEST_F(MessageFileTest, OptionsAreReadFromDiskAtEachCall) {
   write("OPT.MCV", "option 2 number -1 32767 = 99999\n");
   EXPECT_EQ(numopt(2, -1, 32767), 300);
   EXPECT_TRUE(front.heard("OPT.MCV line 1: option 2: value 99999 outside -1..32767"));
+}
+
+TEST_F(MessageFileTest, MalformedFilesAreRefusedWithLineAndReason) {
+  struct Bad {
+    std::string_view text;
+    int line;
+    const char* reason;
+  };
+  const Bad cases[] = {
+      {"; fine\nmessag 3 {\n}\n", 2, "unknown keyword \"messag\""},
+      {"message x {\n}\n", 1, "bad number \"x\""},
+      {"message -3 {\n}\n", 1, "bad number \"-3\""},
+      {"message 100000 {\n}\n", 1, "bad number \"100000\""},
+      {"message 3 {\n}\noption 3 yesno = no\n", 3, "number 3 used twice"},
+      {"message 3\n}\n", 1, "message 3: \"{\" expected"},
+      {"\n\nmessage 3 {\nopen\n} \n", 3, "message 3 has no closing \"}\""},
+      {"message 3 {\nbad \\q escape\n}\n", 2, "bad escape \\q"},
+      {"message 3 {\nok\ncut \\\n}\n", 3, "backslash at the end of a line"},
+      {"message 3 {\n\\x4\n}\n", 2, "bad escape \\x"},
+      {"message 3 {\n\\x00\n}\n", 2, "bad escape \\x00"},
+      {"option 5 number 1 20 = 21\n", 1, "option 5: value 21 outside 1..20"},
+      {"option 5 number 1 20 = 0\n", 1, "option 5: value 0 outside 1..20"},
+      {"option 5 number 1 20 = five\n", 1, "option 5: bad number \"five\""},
+      {"option 5 number 20 1 = 5\n", 1, "option 5: bad range"},
+      {"option 5 number 1 = 5\n", 1, "option 5: bad range"},
+      {"option 4 yesno = maybe\n", 1, "option 4: yes or no expected"},
+      {"option 4 colour = red\n", 1, "option 4: unknown kind \"colour\""},
+      {"option 6 text D:\\TRIVIA\n", 1, "option 6: missing \"= \""},
+      {std::string_view("\x7f" "ELF\x02\x01\x01\x00\x00\x00\n", 11), 1, "unknown keyword"},
+      {"message 1 {\r\nok\r\n}\r\nmessage 1 {\r\n}\r\n", 4, "number 1 used twice"},
+  };
+  for (const Bad& b : cases) {
+    write("BAD.MCV", std::string(b.text));
+    front.logged.clear();
+    EXPECT_EQ(opnmsg("BAD.MCV"), nullptr) << b.text;
+    ASSERT_EQ(front.logged.size(), 1u) << b.text;
+    EXPECT_THAT(front.logged[0], HasSubstr("BAD.MCV line " + std::to_string(b.line) + ": " + b.reason))
+        << b.text;
+  }
+  EXPECT_EQ(getmsg(1), nullptr);
 }
 
 }  // namespace
