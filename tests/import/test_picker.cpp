@@ -72,6 +72,19 @@ TEST_F(Picker, ListLinesAndStatusLineBytes) {
   EXPECT_EQ(output(), "\x1b[s\x1b[1;24r\x1b[24;10HPacks: 2\x1b[8;22r\x1b[u");
 }
 
+TEST_F(Picker, AFileThatIsNoPackIsListedEmpty) {
+  host->write_file("BAD.QDB", std::string("not a data file\0\xff\x01", 18) + std::string(3000, 'x'));
+  make_pack("GOOD.QDB", PackSpec{"Good", "Sports", "", "", 2});
+  open_list();
+  EXPECT_EQ(picker->packs.count(), 2);
+  EXPECT_EQ(picker->packs.entry_at(0)->questions, 0);
+  EXPECT_STREQ(picker->packs.entry_at(0)->title, "");
+  EXPECT_EQ(picker->packs.entry_at(1)->questions, 2);
+  key("\r");
+  EXPECT_THAT(output(), HasSubstr("<31 BAD.QDB|||0|||0:00:00.00>"));
+  EXPECT_EQ(host->read_file("BAD.QDB").size(), 3018u);  // left as it was
+}
+
 TEST_F(Picker, OnePackNeedsOneStepAndNoProgressDot) {
   make_pack("ONLY.QDB");
   const std::string out = open_list();
