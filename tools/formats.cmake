@@ -20,6 +20,7 @@ if(TARGET nvqdb)
   target_sources(nvqdb PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/verb_import_common.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_import.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/verb_export.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/verb_export.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/verb_pack.cpp)
   target_link_libraries(nvqdb PRIVATE nvqdb_formats)
 endif()

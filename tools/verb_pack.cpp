@@ -1,0 +1,134 @@
+// nvqdb pack SOURCE -o NAME.QDB: a ready question pack in one step, its
+// header record filled from the options (or from the source), its questions
+// from the source.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "host/text.h"
+#include "store/nv_qdbfile.h"
+#include "tools/formats/qdb_append.h"
+#include "tools/nvqdb_file.h"
+#include "tools/nvqdb_text.h"
+#include "tools/nvqdb_verbs.h"
+#include "tools/verb_import_common.h"
+
+namespace {
+
+struct HeaderField {
+  const char* name;
+  size_t max;          // characters of the pack header block
+  std::string value;   // as given (UTF-8)
+  bool given = false;  // given on the command line
+  std::string stored;  // code page 437
+};
+
+// The category of a pack: the one the source names for all its questions.
+// Several names are refused with the line of the first that differs.
+bool source_category(const std::vector<nvqdb::SourceQuestion>& questions, std::string* name,
+                     std::string* why) {
+  for (const nvqdb::SourceQuestion& q : questions) {
+    if (q.category.empty()) continue;
+    if (name->empty()) {
+      *name = q.category;
+    } else if (!sameas(name->c_str(), q.category.c_str())) {
+      *why = q.where + ": category \"" + q.category + "\" where the questions before are \"" + *name +
+             "\"; a pack holds one category (give --category to put them all in one)";
+      return false;
+    }
+  }
+  return true;
+}
+
+nvqdb::Run setup(CLI::App& app) {
+  CLI::App* sub = app.add_subcommand(
+      "pack", "Build a question pack (NAME.QDB) from SOURCE in one step: a new file with its header "
+              "and every question of the source. The output is never overwritten.");
+  struct State {
+    std::string source, output;
+    HeaderField fields[6] = {{"title", 59, "", false, ""},   {"category", 23, "", false, ""},
+                             {"summary", 79, "", false, ""}, {"details", 159, "", false, ""},
+                             {"extra1", 11, "", false, ""},  {"extra2", 11, "", false, ""}};
+    nvqdb::SourceOptions options;
+  };
+  auto st = std::make_shared<State>();
+  sub->add_option("SOURCE", st->source, "the file to read (\"-\": the standard input)")->required();
+  sub->add_option("-o,--output", st->output, "the pack to create, NAME.QDB")->required();
+  const char* help[6] = {"title of the pack (59 characters)",
+                         "category its questions go into (23 characters; default: the one the source names)",
+                         "one-line description (79 characters)", "longer description (159 characters)",
+                         "first extra field (11 characters)", "second extra field (11 characters)"};
+  for (int i = 0; i < 6; ++i)
+    sub->add_option(std::string("--") + st->fields[i].name, st->fields[i].value, help[i]);
+  nvqdb::add_source_options(sub, &st->options);
+  return [st, sub]() -> int {
+    const std::string path = nvqdb::host_path(st->output);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+      nvqdb::error(st->output + ": exists; pack never overwrites a file");
+      return nvqdb::kFile;
+    }
+    nvqdb::Source source;
+    std::vector<nvqdb::StoredQuestion> questions;
+    const int loaded = nvqdb::load_source(st->source, st->options, false, &source, &questions);
+    if (loaded != nvqdb::kOk) return loaded;
+
+    // Header fields: the options, else the source's own header.
+    HeaderField* f = st->fields;
+    for (HeaderField& h : st->fields) h.given = sub->count(std::string("--") + h.name) > 0;
+    if (source.header) {
+      const std::string* from[6] = {&source.header->title,   &source.header->category,
+                                    &source.header->summary, &source.header->details,
+                                    &source.header->extra1,  &source.header->extra2};
+      for (int i = 0; i < 6; ++i)
+        if (!f[i].given) f[i].value = *from[i];
+    }
+    std::string why;
+    if (!f[1].given && f[1].value.empty() && !source_category(source.questions, &f[1].value, &why)) {
+      nvqdb::error(st->source + ": " + why);
+      return nvqdb::kUsage;
+    }
+    nvqdb::Diagnostics diagnostics;
+    for (HeaderField& h : st->fields)
+      nvqdb::convert_field(h.value, h.max, (std::string("the ") + h.name).c_str(), std::string("--") + h.name,
+                           st->options.convert, &diagnostics, &h.stored, nvqdb::FieldKind::kHeader);
+    nvqdb::print_messages(st->output, diagnostics.warnings, "warning");
+    if (diagnostics.failed()) {
+      nvqdb::print_messages(st->output, diagnostics.errors, "error");
+      return nvqdb::kText;
+    }
+    if (f[1].stored.empty()) {
+      nvqdb::error(st->output + ": a pack needs a category; give --category");
+      return nvqdb::kUsage;
+    }
+    if (!st->output.ends_with(".QDB") && !st->output.ends_with(".qdb"))
+      std::fprintf(stderr, "nvqdb: warning: %s: the import picker offers only files named *.QDB\n",
+                   st->output.c_str());
+
+    for (nvqdb::StoredQuestion& q : questions) q.catno = q.source_catno.value_or(0);
+    if (!create_question_file(path.c_str(), f[0].stored.c_str(), f[1].stored.c_str(), f[2].stored.c_str(),
+                              f[3].stored.c_str(), f[4].stored.c_str(), f[5].stored.c_str())) {
+      nvqdb::error(st->output + ": cannot be created");
+      return nvqdb::kFile;
+    }
+    bool ok;
+    {
+      NV_CrQDB db(path.c_str());
+      ok = nvqdb::append_questions(&db, questions, &why);
+    }
+    if (!ok) {
+      std::filesystem::remove(path, ec);
+      nvqdb::error(st->output + ": " + why);
+      return nvqdb::kWrite;
+    }
+    std::printf("%s: pack of %zu questions in category %s\n", st->output.c_str(), questions.size(),
+                nvqdb::to_utf8(f[1].stored).c_str());
+    return nvqdb::kOk;
+  };
+}
+
+const nvqdb::Registration registration("pack", setup);
+
+}  // namespace
