@@ -194,6 +194,8 @@ void ScriptedHost::hangup(int channel) { nvrt::hangup(channel); }
 
 bool ScriptedHost::reload() { return nvrt::reload_module("NV_TRVNT.MDF"); }
 
+void ScriptedHost::cleanup() { nvrt::cleanup(); }
+
 void ScriptedHost::shutdown() {
   if (!running_) return;
   nvrt::shutdown();

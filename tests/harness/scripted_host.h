@@ -86,6 +86,8 @@ class ScriptedHost {
   void hangup(int channel);
   // Calls the module's reload export; false when it has none.
   bool reload();
+  // The host's periodic clean-up: every module's clean-up routine.
+  void cleanup();
   // Shuts the runtime down (also done by the destructor).
   void shutdown();
 

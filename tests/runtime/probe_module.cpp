@@ -99,9 +99,10 @@ void probe_status() {
 }
 
 void probe_shutdown() { shocst("Probe", "Shutting down"); }
+void probe_cleanup() { shocst("Probe", usrnum == -1 ? "Clean up" : "Clean up with a user current"); }
 
 module_record record = {"", nullptr, probe_input, probe_status, nullptr,
-                        nullptr, nullptr, nullptr, nullptr, probe_shutdown};
+                        nullptr, nullptr, probe_cleanup, nullptr, probe_shutdown};
 
 }  // namespace
 

@@ -130,8 +130,11 @@ TEST_F(ScriptedHostTest, ExportsReloadAndShutdown) {
   EXPECT_TRUE(host.reload());
   EXPECT_TRUE(host.reload());
   EXPECT_EQ(reloads(), 2);
+  host.connect();
+  host.cleanup();
   host.shutdown();
-  EXPECT_THAT(host.notices(), ::testing::ElementsAre("Probe: Initializing", "Probe: Shutting down"));
+  EXPECT_THAT(host.notices(), ::testing::ElementsAre("Probe: Initializing", "Probe: Clean up",
+                                                     "Probe: Shutting down"));
   EXPECT_THAT(host.host_log(), HasSubstr("notice Probe: Shutting down\n"));
 }
 
