@@ -1,5 +1,6 @@
 // Start-up, the delayed open of the question database, reload, hang-up,
 // clean-up and shutdown, on the scripted host.
+#include <ostream>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -173,6 +174,8 @@ struct EntryCase {
   const char* option;
   int16_t expected;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << "option 2 = " << c.option; }
 
 class EntryValue : public ShellTest, public ::testing::WithParamInterface<EntryCase> {};
 

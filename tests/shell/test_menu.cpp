@@ -2,6 +2,7 @@
 // with texts that show their number ("[10]"), and what a sysop sees with
 // the shipped message file.
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -75,6 +76,8 @@ struct LineCase {
   bool leaves;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
 class MenuLine : public MenuTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(MenuLine, RunsEachCharacter) {
@@ -119,6 +122,8 @@ struct SubstateCase {
   const char* line;
   int log_line;
 };
+
+void PrintTo(const SubstateCase& c, std::ostream* os) { *os << "line " << c.log_line; }
 
 class UnexpectedSubstate : public MenuTest, public ::testing::WithParamInterface<SubstateCase> {};
 
@@ -237,6 +242,8 @@ struct ConfigCase {
   Options options;
   std::string shown;
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.options.directory.size() << " characters"; }
 
 class ConfigDisplay : public ShellTest, public ::testing::WithParamInterface<ConfigCase> {};
 
