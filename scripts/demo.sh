@@ -99,14 +99,23 @@ rows=()
   for cat in "${categories[@]}"; do category_entry "$cat" "${catno[$cat]}"; done
 } > "$demo/NV_TRCAT.DB"
 
+# Every CSV field quoted, a quote inside doubled.
+csv_quote() { local f="${1//\"/\"\"}"; printf '"%s"' "$f"; }
+
 echo "demo: filling the question database (${#rows[@]} questions in ${#categories[@]} categories)"
 "$nvqdb" create "$demo/NV_TRQDB.DAT" --title "Demo questions" --category GENERAL \
   --summary "The sample questions of the project" --details "data/questions.csv" >/dev/null
-for line in "${rows[@]}"; do
-  csv_split "$line"
-  "$nvqdb" add "$demo/NV_TRQDB.DAT" --category-number "${catno[${csv_fields[0]}]}" \
-    --points "${csv_fields[3]}" --answer "${csv_fields[2]}" --text "${csv_fields[1]}" >/dev/null
-done
+numbered="$demo/questions.tmp.csv"
+{
+  echo "category,question,answer,points"
+  for line in "${rows[@]}"; do
+    csv_split "$line"
+    printf '%s,%s,%s,%s\n' "${catno[${csv_fields[0]}]}" "$(csv_quote "${csv_fields[1]}")" \
+      "$(csv_quote "${csv_fields[2]}")" "${csv_fields[3]}"
+  done
+} > "$numbered"
+"$nvqdb" import "$demo/NV_TRQDB.DAT" "$numbered" --format csv >/dev/null
+rm -f "$numbered"
 
 # The pack: header fields from SPACE.ini, questions from SPACE.csv.
 declare -A pack=()
@@ -118,15 +127,7 @@ while IFS= read -r line; do
 done < "$root/data/packs/SPACE.ini"
 "$nvqdb" create "$demo/SPACE.QDB" --title "${pack[title]}" --category "${pack[category]}" \
   --summary "${pack[summary]}" --details "${pack[details]}" >/dev/null
-{
-  read -r _header
-  while IFS= read -r line || [ -n "$line" ]; do
-    [ -n "$line" ] || continue
-    csv_split "$line"
-    "$nvqdb" add "$demo/SPACE.QDB" --category-number 0 --points "${csv_fields[2]}" \
-      --answer "${csv_fields[1]}" --text "${csv_fields[0]}" >/dev/null
-  done
-} < "$root/data/packs/SPACE.csv"
+"$nvqdb" import "$demo/SPACE.QDB" "$root/data/packs/SPACE.csv" --format csv >/dev/null
 
 password() { head -c 64 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 12; }
 sysop_pw="$(password)"
@@ -139,8 +140,8 @@ cat <<INFO
 
   Demo host ready in $demo
 
-  Sysop account:   Sysop   password $sysop_pw   (Triviant's menu: type 1 at the main menu)
-  Caller account:  Player  password $caller_pw   (the trivia game)
+  Sysop account:   Sysop   password $sysop_pw   (1 at the main menu: Triviant, 1F its configuration)
+  Caller account:  Player  password $caller_pw   (1 at the main menu: the trivia game)
 
   Connect with:    telnet $host $port
   Stop with:       Ctrl-C

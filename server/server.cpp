@@ -520,7 +520,12 @@ std::vector<std::string> module_descriptors(const std::string& dir) {
     if (names_library(dir + "/" + name)) out.push_back(name);
   }
   closedir(d);
-  std::sort(out.begin(), out.end());
+  // The question module first: the modules that use its exports then find
+  // them from their own start on, and it is the first entry of the menu.
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    bool qa = upper(a) == "NV_TRVNT.MDF", qb = upper(b) == "NV_TRVNT.MDF";
+    return qa != qb ? qa : a < b;
+  });
   return out;
 }
 

@@ -35,8 +35,9 @@ struct ServerSettings {
 // a clean stop, 1 when the host could not start (the reason is logged).
 int run_server(const ServerSettings& settings);
 
-// The module descriptors of a host directory that name a library, sorted by
-// name (BBSFSD.MDF names none: the form engine is part of the host).
+// The module descriptors of a host directory that name a library, in the
+// order they are loaded: NV_TRVNT.MDF (the question module) first, the
+// others by name. BBSFSD.MDF names none: the form engine is part of the host.
 std::vector<std::string> module_descriptors(const std::string& dir);
 
 }  // namespace nvhost
