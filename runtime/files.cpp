@@ -118,8 +118,10 @@ ssize_t text_write(void* cookie, const char* buf, size_t size) {
 
 int text_seek(void* cookie, off64_t* offset, int whence) {
   TextFile* t = static_cast<TextFile*>(cookie);
+  off64_t to = *offset;
+  if (whence == SEEK_CUR && t->pending >= 0) --to;  // the byte read ahead was not handed out
+  if (fseeko(t->raw, static_cast<off_t>(to), whence) != 0) return -1;
   t->pending = -1;
-  if (fseeko(t->raw, static_cast<off_t>(*offset), whence) != 0) return -1;
   *offset = static_cast<off64_t>(ftello(t->raw));
   return 0;
 }

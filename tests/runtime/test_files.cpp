@@ -139,6 +139,19 @@ TEST_F(FilesTest, TextModeWritesCrLfAndReadsItBack) {
   for (int c; (c = std::fgetc(f)) != EOF;) got.push_back(static_cast<char>(c));
   std::fclose(f);
   EXPECT_EQ(got, "ab\ncd\n");
+
+  // Asking for the position after a lone CR loses nothing.
+  write("d/trivia/CR.TXT", "a\rbc");
+  f = nv_fopen("D:\\TRIVIA\\CR.TXT", "r");
+  ASSERT_NE(f, nullptr);
+  setvbuf(f, nullptr, _IONBF, 0);
+  EXPECT_EQ(std::fgetc(f), 'a');
+  EXPECT_EQ(std::fgetc(f), '\r');
+  EXPECT_EQ(std::ftell(f), 2);
+  EXPECT_EQ(std::fgetc(f), 'b');
+  EXPECT_EQ(std::fgetc(f), 'c');
+  EXPECT_EQ(std::fgetc(f), EOF);
+  std::fclose(f);
 }
 
 TEST_F(FilesTest, BinaryModeLeavesBytesAlone) {
