@@ -67,10 +67,13 @@ void take_from_holder(Screen* screen) {
 }
 
 // Releases a screen that the current channel holds (hang-up): nothing is
-// sent.
+// sent, and what the screen's leave wrote for the departed holder is
+// dropped, so that it cannot reach the next user served.
 template <class Screen>
 void release_if_holder(Screen* screen) {
-  if (screen != nullptr && screen->in_use && screen->holder == usrnum) screen->leave();
+  if (screen == nullptr || !screen->in_use || screen->holder != usrnum) return;
+  screen->leave();
+  clrprf();
 }
 
 }  // namespace

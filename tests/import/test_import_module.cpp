@@ -152,6 +152,8 @@ TEST_F(ModuleImport, HangingUpReleasesThePicker) {
   host.type(second, "I");
   EXPECT_EQ(host.user_record(second)->substt, 30000);
   EXPECT_THAT(host.screen(second).row(8), HasSubstr("QUIZ.QDB"));
+  // What the picker's leave wrote for the departed holder reaches nobody.
+  EXPECT_THAT(host.all_output(second), Not(HasSubstr("\x1b[0;40;1;32m")));
 }
 
 TEST_F(ModuleImport, AHolderWhoHangsUpWhileTheDatabaseIsClosedReleasesThePicker) {
