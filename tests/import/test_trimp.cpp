@@ -101,8 +101,6 @@ TEST_F(Import, AFullCategoryListRefusesANewCategory) {
   while (catlist->count() < 250) catlist->add_category(("C" + std::to_string(catlist->count())).c_str(), 1);
   output();
   start(PackSpec{"Title", "Brand new", "", "", 2});
-  host->output(channel);
-  be_current();
   outprf(channel);
   clrprf();
   EXPECT_EQ(output(), "<36 250>");
