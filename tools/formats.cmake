@@ -21,6 +21,7 @@ if(TARGET nvqdb)
     ${CMAKE_CURRENT_LIST_DIR}/verb_import_common.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_import.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_export.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/verb_pack.cpp)
-  target_link_libraries(nvqdb PRIVATE nvqdb_formats)
+    ${CMAKE_CURRENT_LIST_DIR}/verb_pack.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/verb_import_main.cpp)
+  target_link_libraries(nvqdb PRIVATE nvqdb_formats nvhost_server)
 endif()
