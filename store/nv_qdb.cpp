@@ -163,24 +163,22 @@ void NV_QDB::delete_question(uint32_t qnum) {
   bracket.finish(ok);
 }
 
+void NV_QDB::read_found(int key) {
+  get_current(&current, key);
+  terminate(&current);
+  current.abspos = abs_position();
+}
+
 NV_QRec NV_QDB::get_question(uint32_t qnum) {
   current = NV_QRec{};
-  if (query_equal(&qnum, NV_QKEY_QNUM)) {
-    get_current(&current, NV_QKEY_QNUM);
-    terminate(&current);
-    current.abspos = abs_position();
-  }
+  if (query_equal(&qnum, NV_QKEY_QNUM)) read_found(NV_QKEY_QNUM);
   return current;
 }
 
 NV_QRec NV_QDB::get_in_category(int32_t catno, uint32_t n) {
   current = NV_QRec{};
   NV_QKey1 key{n, catno};
-  if (query_equal(&key, NV_QKEY_CAT)) {
-    get_current(&current, NV_QKEY_CAT);
-    terminate(&current);
-    current.abspos = abs_position();
-  }
+  if (query_equal(&key, NV_QKEY_CAT)) read_found(NV_QKEY_CAT);
   return current;
 }
 
@@ -197,48 +195,31 @@ NV_QRec NV_QDB::reread_question(int key, const NV_QRec& copy) {
 NV_QRec NV_QDB::first_question(int key) {
   current = NV_QRec{};
   if (query_first(key)) {
-    get_current(nullptr, key);
-    if (query_next()) {
-      get_current(&current, key);
-      terminate(&current);
-      current.abspos = abs_position();
-    }
+    get_current(nullptr, key);  // stand on the header record
+    if (query_next()) read_found(key);
   }
   return current;
 }
 
 NV_QRec NV_QDB::last_question(int key) {
   current = NV_QRec{};
-  if (query_last(key)) {
-    get_current(&current, key);
-    terminate(&current);
-    current.abspos = abs_position();
-  }
+  if (query_last(key)) read_found(key);
   return current;
 }
 
-NV_QRec NV_QDB::next_question(int key, const NV_QRec& copy) {
+NV_QRec NV_QDB::step_from(int key, const NV_QRec& copy, bool forward) {
   const uint32_t pos = copy.abspos;
   current = NV_QRec{};
   if (pos == 0 || !acquire_abs(nullptr, pos, key)) return current;
-  if (query_next()) {
-    get_current(&current, key);
-    terminate(&current);
-    current.abspos = abs_position();
-  }
+  if (forward ? query_next() : query_prev()) read_found(key);
   return current;
 }
+
+NV_QRec NV_QDB::next_question(int key, const NV_QRec& copy) { return step_from(key, copy, true); }
 
 NV_QRec NV_QDB::prev_question(int key, const NV_QRec& copy) {
-  const uint32_t pos = copy.abspos;
-  current = NV_QRec{};
-  if (pos == 0 || !acquire_abs(nullptr, pos, key)) return current;
-  if (query_prev()) {
-    get_current(&current, key);
-    terminate(&current);
-    current.abspos = abs_position();
-    if (current.qnum == 0) current = NV_QRec{};  // the header record
-  }
+  step_from(key, copy, false);
+  if (current.qnum == 0) current = NV_QRec{};  // the header record is no question
   return current;
 }
 

@@ -115,6 +115,10 @@ class NV_QDB : public NV_Btv {
  protected:
   // Stored length of a record copy: the fixed part plus text and terminator.
   static int stored_length(const NV_QRec& rec);
+  // Reads the record the last query found into current, with its position.
+  void read_found(int key);
+  // The record after (forward) or before copy's on key, into current.
+  NV_QRec step_from(int key, const NV_QRec& copy, bool forward);
 
   NV_QRec scratch;  // the counts and the renumbering steps
   NV_QRec current;  // every read fills it; writes assemble records in it

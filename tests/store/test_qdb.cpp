@@ -282,3 +282,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The keyed-file wrapper itself.
+class Btv : public nvtest::QuestionFile {};
+
+TEST_F(Btv, PathIsCutTo259Characters) {
+  std::string long_path = dir.path() + "/" + std::string(300, 'p');
+  NV_Btv f(long_path.c_str(), NV_QREC_MAXLEN);
+  EXPECT_EQ(std::string(f.file_path()), long_path.substr(0, 259));
+  EXPECT_FALSE(f.is_open());
+}
+
+TEST_F(Btv, ADestroyedObjectWithoutHandleClosesNothing) {
+  struct Detached : NV_Btv {
+    using NV_Btv::NV_Btv;
+    DFAFILE detach() {
+      DFAFILE h = handle;
+      handle = nullptr;
+      return h;
+    }
+  };
+  DFAFILE kept;
+  {
+    Detached f(path.c_str(), NV_QREC_MAXLEN);
+    kept = f.detach();
+  }
+  EXPECT_EQ(dfaIsOpen(kept), 1);
+  dfaClose(kept);
+}
+
+TEST_F(Btv, PositioningReadAfterAKeyOnlyQueryContinuesOnThatKey) {
+  NV_QDB db(path.c_str());
+  db.add_question(2, "q1", "a", 1);
+  db.add_question(1, "q2", "b", 1);
+  db.add_question(2, "q3", "c", 1);
+  NV_QKey1 key{1, 2};  // question 1 of category 2
+  ASSERT_TRUE(db.query_equal(&key, NV_QKEY_CAT));
+  db.get_current(nullptr, NV_QKEY_CAT);
+  ASSERT_TRUE(db.query_next());
+  NV_QRec r{};
+  db.get_current(&r, NV_QKEY_CAT);
+  EXPECT_STREQ(r.text, "q3");  // the next on key 1, not on key 0
+}
+
+}  // namespace
