@@ -1,6 +1,6 @@
 # The category editor and the question editor with its forms, in the module
 # on the scripted host.
 nv_test(test_screens
-  SOURCES test_qedit_host.cpp test_cated.cpp
+  SOURCES test_qedit_host.cpp test_cated.cpp test_qedit.cpp
   LIBS nv_store nv_shell nv_harness nvhost_runtime)
 add_dependencies(test_screens nv_trvnt)

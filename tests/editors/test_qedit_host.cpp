@@ -91,14 +91,29 @@ void EditorHost::TearDown() { host.reset(); }
 
 int EditorHost::sysop() {
   int ch = host->connect();
+  screens.erase(ch);
   host->enter(ch, "H");
-  host->output(ch);
+  take(ch);
   return ch;
 }
 
+std::string EditorHost::take(int channel) {
+  std::string bytes = host->output(channel);
+  std::string drawn = bytes;
+  for (auto [from, to] : {std::pair<std::string, std::string>{"\x1b[s", "\x1b" "7"},
+                          std::pair<std::string, std::string>{"\x1b[u", "\x1b" "8"}}) {
+    for (size_t at = 0; (at = drawn.find(from, at)) != std::string::npos; at += to.size())
+      drawn.replace(at, from.size(), to);
+  }
+  std::unique_ptr<Screen>& s = screens[channel];
+  if (!s) s = std::make_unique<Screen>(24, 80);
+  s->feed(drawn);
+  return bytes;
+}
+
 const Screen& EditorHost::screen(int channel) {
-  host->output(channel);
-  return host->screen(channel);
+  take(channel);
+  return *screens[channel];
 }
 
 std::string EditorHost::row(int channel, int n) { return screen(channel).row(n); }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,13 @@ class EditorHost : public ::testing::Test {
 
   // A sysop at the menu of the module.
   int sysop();
-  // The screen of the channel after taking its output.
+  // The bytes sent to the channel since the last take; they are drawn on
+  // the channel's screen.
+  std::string take(int channel);
+  // The screen of the channel after taking its output. It is drawn here
+  // rather than by the harness because the harness's terminal does not
+  // keep the cursor across "\x1b[s" and "\x1b[u", which the editors use
+  // around every status text; they are drawn as ESC 7 and ESC 8.
   const Screen& screen(int channel);
   std::string row(int channel, int n);
   // A row with every no-break space (a stored blank) shown as a blank.
@@ -62,6 +69,7 @@ class EditorHost : public ::testing::Test {
   std::vector<Entry> category_file();
 
   std::unique_ptr<ScriptedHost> host;
+  std::map<int, std::unique_ptr<Screen>> screens;
 };
 
 }  // namespace edtest
