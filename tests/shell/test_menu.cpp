@@ -263,3 +263,78 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The shipped texts of the screens: the editors' lists, the picker and the
+// pack information, the import's progress and the yes/no box, each
+// parameter fitting its conversion and the columns lined up under their
+// headings.
+class ShippedScreens : public ShellTest {
+ protected:
+  void SetUp() override {
+    start_shipped();
+    make_pack("NV_TRQDB.DAT", 2);  // two questions of GENERAL
+    make_pack("QUIZ.QDB", 3);
+    open();
+    ch = host->connect();
+    host->enter(ch, "T");
+    host->output(ch);
+  }
+  // Output since the last look, checked for conversions that did not fit.
+  void look(const char* what) {
+    EXPECT_THAT(host->output(ch), Not(HasSubstr("<?"))) << what;
+  }
+  std::string row(int n) { return host->screen(ch).row(n); }
+  int ch = -1;
+};
+
+TEST_F(ShippedScreens, CategoryEditor) {
+  host->type(ch, "C");
+  look("C");
+  EXPECT_EQ(row(1), " Triviant DE30RO \u2502 Categories");
+  EXPECT_EQ(row(6), " Category                  In GENERAL  Questions");
+  EXPECT_EQ(row(8), " GENERAL                   YES                 2");
+  EXPECT_EQ(host->screen(ch).bg(8, 2), 4);  // highlighted
+  EXPECT_EQ(row(24), " Total:  1");
+  host->keys(ch, "\x7f");
+  look("DEL");
+  EXPECT_EQ(row(24), " Total:  1" + std::string(29, ' ') + "GENERAL cannot be deleted.");
+}
+
+TEST_F(ShippedScreens, QuestionEditorAndTheConfirmationBox) {
+  host->type(ch, "Q");
+  look("Q");
+  EXPECT_EQ(row(6), " Number  Category                Pts  Answer");
+  EXPECT_EQ(row(8), "      1  GENERAL                   1  ANSWER");
+  EXPECT_EQ(row(9), "      2  GENERAL                   2  ANSWER");
+  EXPECT_EQ(row(24), " Total:  2      Order: Number     Go to:");
+  host->keys(ch, "\x7f");
+  look("DEL");
+  EXPECT_EQ(row(11).substr(19), "\u2551  Delete this Question                \u2551");
+  EXPECT_EQ(row(13).substr(19), "\u2551  Are you sure?  (Y/N) :              \u2551");
+  host->keys(ch, "n");
+  look("N");
+  EXPECT_EQ(row(8), "      1  GENERAL                   1  ANSWER");
+}
+
+TEST_F(ShippedScreens, PickerPackInformationAndProgress) {
+  host->type(ch, "I");
+  look("I");
+  EXPECT_EQ(row(6), " File         Title               Category          Qns Summary");
+  EXPECT_EQ(row(8), " QUIZ.QDB     Title               Sports              3 Short");
+  EXPECT_EQ(row(24), " Packs:  1");
+  host->keys(ch, "\r");
+  look("Enter");
+  EXPECT_EQ(row(6), " Questions .........: 3");
+  EXPECT_EQ(row(14), " Estimated import time: 0:00:15.00  (the import runs in the background)");
+  host->keys(ch, "Y");
+  look("Y");
+  host->type(ch, "I");
+  look("progress");
+  EXPECT_THAT(host->screen(ch).text(), HasSubstr("  Imported so far ...: 0  (last question number 3)"));
+}
+
+}  // namespace
+}  // namespace shelltest
