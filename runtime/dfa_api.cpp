@@ -74,9 +74,8 @@ DFAFILE dfaOpen(const char* path, unsigned short reclen, const char* owner) {
   (void)owner;
   std::string host_path = mapped(path);
   if (host_path.empty()) {
-    nvrt::dfa_log(std::string(path ? path : "(null)") + ": cannot open: no such path");
-    // A dead handle: an unopenable path.
-    return remember(new dfafile(std::string("/nonexistent/.dfa"), reclen));
+    nvrt::dfa_log(std::string(path ? path : "(null)") + ": cannot open: the path maps to nothing");
+    return remember(new dfafile());
   }
   return remember(new dfafile(host_path, reclen));
 }

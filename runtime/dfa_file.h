@@ -43,6 +43,8 @@ bool dfa_durable();
 
 struct dfafile {
  public:
+  // A dead file: nothing to open.
+  dfafile() = default;
   // Opens an existing file (already mapped onto the host's file system)
   // whose maximum record length must be reclen.
   dfafile(const std::string& path, unsigned reclen);

@@ -367,3 +367,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+TEST(DataFileOpen, APathThatMapsToNothingGivesADeadHandle) {
+  DFAFILE f = dfaOpen("Q:\\NONE.DAT", kLen, nullptr);  // no drive Q configured
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dfaIsOpen(f), 0);
+  dfaSetBlk(f);
+  EXPECT_EQ(dfaQuery(nullptr, 0, 62), 0);
+  dfaRstBlk();
+  dfaClose(f);
+}
+
+}  // namespace
