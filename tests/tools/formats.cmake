@@ -2,3 +2,6 @@
 nv_test(test_formats_text
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_formats_text.cpp
   LIBS nvqdb_formats)
+nv_test(test_formats_sources
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_formats_sources.cpp
+  LIBS nvqdb_formats)

@@ -130,7 +130,7 @@ TEST(Convert, TypographicFormsAndTrimming) {
 }
 
 TEST(Convert, CharactersThatCannotBeStoredAreRefusedOrReplacedEachReported) {
-  const std::string text = "Snow\xE2\x98\x83man\ttab \xFF end";  // U+2603, a tab, a broken byte
+  const std::string text = "Snow\xE2\x98\x83man\x1b[2J \xFF end";  // U+2603, ESC, a broken byte
   Converted refused = convert(text, 399);
   EXPECT_FALSE(refused.ok);
   ASSERT_EQ(refused.diag.errors.size(), 1u);
@@ -140,10 +140,10 @@ TEST(Convert, CharactersThatCannotBeStoredAreRefusedOrReplacedEachReported) {
   replace.replace = true;
   Converted replaced = convert(text, 399, replace);
   ASSERT_TRUE(replaced.ok);
-  EXPECT_EQ(replaced.text, "Snow?man?tab ? end");
+  EXPECT_EQ(replaced.text, "Snow?man?[2J ? end");
   ASSERT_EQ(replaced.diag.warnings.size(), 3u);
   EXPECT_THAT(replaced.diag.warnings[0], HasSubstr("character 5: U+2603"));
-  EXPECT_THAT(replaced.diag.warnings[1], HasSubstr("character 9: the control character 0x09"));
+  EXPECT_THAT(replaced.diag.warnings[1], HasSubstr("character 9: the control character 0x1B"));
   EXPECT_THAT(replaced.diag.warnings[2], HasSubstr("character 14: the byte 0xFF, which is not valid UTF-8"));
   for (const std::string& w : replaced.diag.warnings) EXPECT_THAT(w, HasSubstr("replaced by \"?\""));
 }
@@ -166,6 +166,12 @@ TEST(Convert, LongTextIsCutWithAWarningOrRefusedWhenStrict) {
   // The length counts stored characters: an ellipsis takes three.
   EXPECT_TRUE(convert(std::string(396, 'x') + "\xE2\x80\xA6", 399, strict).ok);
   EXPECT_FALSE(convert(std::string(397, 'x') + "\xE2\x80\xA6", 399, strict).ok);
+}
+
+TEST(Convert, TabsAndLineEndsInsideATextBecomeBlanks) {
+  Converted c = convert("Two\r\nlines\tand\na tab", 399);
+  ASSERT_TRUE(c.ok);
+  EXPECT_EQ(c.text, "Two lines and a tab");
 }
 
 TEST(Convert, HeaderFieldsNeverHoldTheSeparatorByte) {

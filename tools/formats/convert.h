@@ -4,7 +4,8 @@
 // 399 characters, answer 79, category name 23, and the pack header's title
 // 59, category 23, summary 79, details 159, extra1 and extra2 11.
 //
-// A text is trimmed of blanks, tabs and line ends at both ends, and
+// A text is trimmed of blanks, tabs and line ends at both ends; a tab or
+// a line end inside it becomes a blank (a stored text is one line); and
 // invisible format characters (soft hyphen, zero-width characters, the
 // direction marks, a stray byte order mark) are dropped. Typographic
 // characters with an obvious code page 437 form (curly quotes, dashes, the

@@ -1,0 +1,144 @@
+// The source readers on real-looking sample files, good and malformed.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/store/test_dfa_util.h"
+#include "tools/formats/prepare.h"
+#include "tools/formats/source.h"
+
+using namespace nvqdb;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string sample(const std::string& name) {
+  return nvtest::read_bytes(NV_SOURCE_DIR "/tests/tools/data/" + name);
+}
+
+struct Read {
+  bool ok;
+  Source source;
+  std::vector<std::string> errors;
+};
+
+Read read(const std::string& name, Format format, OpenTdbEncoding encoding = OpenTdbEncoding::kAuto) {
+  Read r;
+  const std::string data = sample(name);
+  EXPECT_FALSE(data.empty()) << name;
+  r.ok = read_source(data, format, encoding, &r.source, &r.errors);
+  return r;
+}
+
+TEST(Sources, CsvSampleWithBomCrLfQuotesAndEmbeddedLineEnd) {
+  Read r = read("quiz.csv", Format::kCsv);
+  ASSERT_TRUE(r.ok) << ::testing::PrintToString(r.errors);
+  ASSERT_EQ(r.source.questions.size(), 9u);
+  const SourceQuestion& caesar = r.source.questions[3];
+  EXPECT_EQ(caesar.where, "line 5");
+  EXPECT_EQ(caesar.category, "History");
+  EXPECT_EQ(caesar.question, "Who said \"I came, I saw, I conquered\"?");
+  EXPECT_EQ(caesar.answer, "Julius Caesar");
+  EXPECT_EQ(caesar.points, 3);
+  EXPECT_EQ(r.source.questions[2].points, 1);  // empty points column
+  EXPECT_EQ(r.source.questions[4].question, "What is the capital of Australia?\r\n(Not Sydney.)");
+  EXPECT_EQ(r.source.questions[5].where, "line 8");  // after the two-line record
+  EXPECT_FALSE(r.source.questions[0].catno.has_value());
+}
+
+TEST(Sources, OpenTdbEveryEncodingGivesTheSameQuestions) {
+  struct Case {
+    const char* file;
+    OpenTdbEncoding encoding;
+  } cases[] = {
+      {"opentdb_html.json", OpenTdbEncoding::kAuto},       {"opentdb_html.json", OpenTdbEncoding::kHtml},
+      {"opentdb_base64.json", OpenTdbEncoding::kAuto},     {"opentdb_base64.json", OpenTdbEncoding::kBase64},
+      {"opentdb_url3986.json", OpenTdbEncoding::kAuto},    {"opentdb_url3986.json", OpenTdbEncoding::kUrl},
+      {"opentdb_urllegacy.json", OpenTdbEncoding::kAuto},
+  };
+  for (const Case& c : cases) {
+    Read r = read(c.file, Format::kOpenTdb, c.encoding);
+    ASSERT_TRUE(r.ok) << c.file << ::testing::PrintToString(r.errors);
+    ASSERT_EQ(r.source.questions.size(), 3u) << c.file;
+    const auto& q = r.source.questions;
+    EXPECT_EQ(q[0].question, "In \"Pok\xC3\xA9mon\", which type is Pikachu?") << c.file;
+    EXPECT_EQ(q[0].answer, "Electric") << c.file;
+    EXPECT_EQ(q[0].category, "Entertainment: Video Games") << c.file;
+    EXPECT_EQ(q[1].question, "The chemical symbol for sodium is 'Na'.") << c.file;
+    EXPECT_EQ(q[1].answer, "True") << c.file;
+    EXPECT_EQ(q[1].category, "Science & Nature") << c.file;
+    EXPECT_EQ(q[2].question, "Which treaty ended the Thirty Years\xE2\x80\x99 War in 1648\xE2\x80\xA6?") << c.file;
+    EXPECT_EQ(q[2].where, "entry 3 (line 1)") << c.file;
+  }
+}
+
+TEST(Sources, MalformedFilesAreRefusedNamingTheLine) {
+  struct Case {
+    const char* file;
+    Format format;
+    const char* error;
+  } cases[] = {
+      {"bad_unclosed.csv", Format::kCsv, "line 3: a quoted field is not closed"},
+      {"bad_points.csv", Format::kCsv, "line 3: the points \"many\" are not a whole number"},
+      {"bad_header.csv", Format::kCsv, "line 1: unknown column \"anwser\""},
+      {"bad_header.csv", Format::kCsv, "line 1: the header row names no column \"answer\""},
+      {"bad_fields.csv", Format::kCsv, "line 3: 5 fields, where the header row names 4"},
+      {"bad_syntax.json", Format::kOpenTdb, "line 8: not valid JSON"},
+      {"bad_base64.json", Format::kOpenTdb, "entry 2 (line 16): \"correct_answer\": it is not base64"},
+      {"own_bad.json", Format::kJson, "entry 2 (line 5): \"catno\" is not a category number"},
+      {"quiz.csv", Format::kJson, "line 1: not valid JSON"},
+      {"opentdb_html.json", Format::kJson, "line 1: no \"questions\" array"},
+  };
+  for (const Case& c : cases) {
+    Read r = read(c.file, c.format);
+    EXPECT_FALSE(r.ok) << c.file;
+    EXPECT_THAT(r.errors, ::testing::Contains(HasSubstr(c.error))) << c.file;
+    EXPECT_TRUE(r.source.questions.empty()) << c.file;
+  }
+}
+
+TEST(Sources, FormatFoundFromNameAndContent) {
+  Format f;
+  ASSERT_TRUE(detect_format("x/QUIZ.CSV", "anything", &f));
+  EXPECT_EQ(f, Format::kCsv);
+  ASSERT_TRUE(detect_format("a.json", sample("opentdb_base64.json"), &f));
+  EXPECT_EQ(f, Format::kOpenTdb);
+  ASSERT_TRUE(detect_format("a.txt", "\xEF\xBB\xBF {\"title\":\"x\",\"questions\":[]}", &f));
+  EXPECT_EQ(f, Format::kJson);
+  EXPECT_FALSE(detect_format("a.txt", "question,answer\n", &f));
+  EXPECT_FALSE(detect_format("a.json", "{\"other\":[]}", &f));
+}
+
+TEST(Sources, EveryRefusedTextIsNamedByItsLine) {
+  Read r = read("bad_char.csv", Format::kCsv);
+  ASSERT_TRUE(r.ok);
+  std::vector<StoredQuestion> out;
+  Diagnostics d;
+  EXPECT_FALSE(prepare_questions(r.source, {}, true, &out, &d));
+  EXPECT_TRUE(out.empty());
+  ASSERT_EQ(d.errors.size(), 2u);
+  EXPECT_THAT(d.errors[0], HasSubstr("line 3: the question, character 11: U+2603"));
+  EXPECT_THAT(d.errors[1], HasSubstr("line 4: the question, character 4: U+2600"));
+}
+
+TEST(Sources, EmptyTextsAndCategoriesAreRefused) {
+  Source s;
+  s.questions = {{"line 2", "Cat", "  ", "A", 1, {}, 0},
+                 {"line 3", "Cat", "Q?", "\t", 1, {}, 0},
+                 {"line 4", "", "Q?", "A", 1, {}, 0}};
+  std::vector<StoredQuestion> out;
+  Diagnostics d;
+  EXPECT_FALSE(prepare_questions(s, {}, true, &out, &d));
+  EXPECT_THAT(d.errors, ::testing::ElementsAre("line 2: the question is empty", "line 3: the answer is empty",
+                                               "line 4: the category is empty"));
+  Diagnostics without_names;
+  s.questions.resize(1);
+  s.questions[0].question = "Q?";
+  s.questions[0].category = "";
+  EXPECT_TRUE(prepare_questions(s, {}, false, &out, &without_names));
+  ASSERT_EQ(out.size(), 1u);
+}
+
+}  // namespace
