@@ -19,7 +19,9 @@
 //
 // add_question, update_question and delete_question each run in one
 // transaction: a crash in the middle leaves the old state or the new, never
-// a gap in the numbering.
+// a gap in the numbering. When the caller already holds a bracket on the
+// file (NV_Btv::begin), they run inside it and the caller's commit or abort
+// decides for all of them (bulk work: many adds, one commit).
 //
 // Texts are worked on as given (see NV_CrQDB for the scrambled form).
 #ifndef NV_STORE_NV_QDB_H_
