@@ -26,6 +26,16 @@ constexpr int32_t kInfoSubstate = 32;
 constexpr int kScanEvent = 240;
 constexpr int32_t kLastWindowLine = 14;
 
+// A name found in the directory is offered only when it names that file
+// and nothing else: it fits the list's 15 characters (a cut name would
+// stand for another file) and holds no path separator or drive colon (the
+// host maps a backslash to a directory step, so such a name could lead out
+// of the directory).
+bool offerable(const char* name) {
+  return strlen(name) < static_cast<size_t>(NV_QDB_Pick::kNameSize) &&
+         strpbrk(name, "\\/:") == nullptr;
+}
+
 }  // namespace
 
 NV_QDB_Pick::NV_QDB_Pick()
@@ -53,6 +63,7 @@ void NV_QDB_Pick::open_picker(const char* directory) {
   fndblk block{};
   if (fnd1st(&block, path, 0)) {
     do {
+      if (!offerable(block.name)) continue;
       stzcpy(names[found], block.name, sizeof(names[found]));
       ++found;
     } while (found < kMaxNames && fndnxt(&block));

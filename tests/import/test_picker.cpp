@@ -1,5 +1,6 @@
 // The import picker on screen: the scan, the list, the information screen,
 // the answers, taking packs off the list.
+#include <filesystem>
 #include <string>
 
 #include "host/host.h"
@@ -83,6 +84,18 @@ TEST_F(Picker, AFileThatIsNoPackIsListedEmpty) {
   key("\r");
   EXPECT_THAT(output(), HasSubstr("<31 BAD.QDB|||0|||0:00:00.00>"));
   EXPECT_EQ(host->read_file("BAD.QDB").size(), 3018u);  // left as it was
+}
+
+TEST_F(Picker, NamesThatCouldStandForAnotherFileAreNotOffered) {
+  make_pack("GOOD.QDB");
+  make_pack("OUTSIDE.QDB");
+  // A backslash in a name is a directory step for the host's path mapping.
+  std::filesystem::rename(host->path("OUTSIDE.QDB"), host->path("..\\OUT.QDB"));
+  // A name longer than 15 characters would be cut to another name.
+  make_pack("A_NAME_TOO_LONG.QDB");
+  open_list();
+  ASSERT_EQ(picker->packs.count(), 1);
+  EXPECT_STREQ(picker->packs.entry_at(0)->file, "GOOD.QDB");
 }
 
 TEST_F(Picker, OnePackNeedsOneStepAndNoProgressDot) {
