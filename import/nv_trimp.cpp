@@ -16,6 +16,7 @@
 #include "import/nv_fileutil.h"
 #include "shell/nv_config.h"
 #include "shell/nv_log.h"
+#include "shell/nv_version.h"
 #include "store/nv_crqdb.h"
 #include "store/nv_trcat.h"
 #include "store/nv_trqdb.h"
@@ -27,9 +28,7 @@ namespace {
 constexpr const char* kRecoveryFile = "NV_TRQDB.IMP";
 // The next recovery file is written here first, then renamed over the old.
 constexpr const char* kRecoveryTemp = "NV_TRQDB.TMP";
-constexpr const char* kTitle = "Triviant DE30RO";
-constexpr const char* kVersion = "2.10";
-constexpr const char* kNoticeTitle = "NV: Triviant DE30RO: QDB Import";
+constexpr const char* kImportNoticeTitle = "NV: Triviant DE30RO: QDB Import";
 constexpr int kMaxCategories = 250;
 // hrtval units (1/65536 s) per hundredth of a second, rounded down.
 constexpr uint32_t kTicksPerHundredth = 655;
@@ -102,7 +101,7 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   started_at = stepped_at = hrtval();
   running = 1;
   if (!exists) catlist->add_category(header.category, 0);
-  shocst(kNoticeTitle, "Question Database Import started.");
+  shocst(kImportNoticeTitle, "Question Database Import started.");
   rtkick(Cfg4.import_interval, import_timer);
 }
 
@@ -120,7 +119,7 @@ void NV_TRImp::import_step() {
   nv_unlink(kRecoveryFile);
   close_pack();
   retire_pack(path);
-  shocst(kNoticeTitle, "Question Database Import completed.");
+  shocst(kImportNoticeTitle, "Question Database Import completed.");
   running = 0;
 }
 
@@ -130,7 +129,7 @@ void NV_TRImp::save() {
   // before it replaces the last recovery point.
   FILE* file = nv_fopen(kRecoveryTemp, "wb");
   if (file == nullptr) {
-    write_log(kTitle, kVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!",
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!",
               kRecoveryFile);
     return;
   }
@@ -151,7 +150,7 @@ void NV_TRImp::save() {
   // Only a complete file replaces the last recovery point.
   if (!written || !closed || nv_rename(kRecoveryTemp, kRecoveryFile) != 0) {
     nv_unlink(kRecoveryTemp);
-    write_log(kTitle, kVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!",
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!",
               kRecoveryFile);
   }
 }
@@ -160,7 +159,7 @@ bool NV_TRImp::recover(NV_TRQDB* database) {
   if (!file_exists(kRecoveryFile)) return false;
   FILE* file = nv_fopen(kRecoveryFile, "r");
   if (file == nullptr) {
-    write_log(kTitle, kVersion, "NV_TRImp::recover(): Could not open \"%s\" for reading!",
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): Could not open \"%s\" for reading!",
               kRecoveryFile);
     return false;
   }
@@ -177,7 +176,7 @@ bool NV_TRImp::recover(NV_TRQDB* database) {
   fclose(file);
   if (!complete) {
     // No "~" line, or a block cut short: nothing can be resumed from it.
-    write_log(kTitle, kVersion, "NV_TRImp::recover(): \"%s\" recovery file is corrupt!",
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" recovery file is corrupt!",
               kRecoveryFile);
     nv_unlink(kRecoveryFile);
     return false;
