@@ -37,9 +37,28 @@ Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
 Screen::~Screen() { vterm_free(vt_); }
 
 void Screen::feed(std::string_view bytes) {
+  std::string in = held_ + std::string(bytes);
+  held_.clear();
+  // A sequence cut at the end of this piece waits for the next one.
+  if (!in.empty() && in.back() == '\x1b') {
+    held_ = "\x1b";
+    in.pop_back();
+  } else if (in.size() >= 2 && in.compare(in.size() - 2, 2, "\x1b[") == 0) {
+    held_ = "\x1b[";
+    in.resize(in.size() - 2);
+  }
   std::string cooked;
-  cooked.reserve(bytes.size() + 16);
-  for (char c : bytes) {
+  cooked.reserve(in.size() + 16);
+  for (size_t i = 0; i < in.size(); ++i) {
+    char c = in[i];
+    // Save and restore the cursor in the ANSI.SYS form, which terminals
+    // take like ESC 7 and ESC 8 but libvterm does not know.
+    if (c == '\x1b' && i + 2 < in.size() && in[i + 1] == '[' && (in[i + 2] == 's' || in[i + 2] == 'u')) {
+      cooked += in[i + 2] == 's' ? "\x1b" "7" : "\x1b" "8";
+      i += 2;
+      last_cr_ = false;
+      continue;
+    }
     if (c == '\n' && !last_cr_) cooked.push_back('\r');
     cooked.push_back(c);
     last_cr_ = c == '\r';

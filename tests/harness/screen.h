@@ -19,7 +19,8 @@ class Screen {
   // Feeds bytes as the module wrote them: code page 437 is translated to
   // UTF-8 first (byte 255 is a no-break space, U+00A0), and a line feed not
   // preceded by a carriage return moves to column 1 as well, as the telnet
-  // host sends it.
+  // host sends it. The cursor save and restore "\x1b[s" and "\x1b[u" work
+  // as on an ANSI terminal.
   void feed(std::string_view bytes);
 
   int rows() const { return rows_; }
@@ -48,6 +49,7 @@ class Screen {
   int rows_;
   int cols_;
   bool last_cr_ = false;
+  std::string held_;  // the start of an escape sequence cut by the last feed
   VTerm* vt_;
   VTermScreen* screen_;
 };

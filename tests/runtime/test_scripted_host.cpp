@@ -159,4 +159,24 @@ TEST(Screen, RendersCodePage437AndLineEndsAsTheTelnetHostSends) {
   EXPECT_EQ(s.text(), "A\u00a0B\n\u2554\u2550\u2557\nR\n");
 }
 
+TEST(Screen, SavesAndRestoresTheCursorTheAnsiSysWay) {
+  Screen s;
+  // The status line convention: save, whole-screen region, write, region
+  // 8 to 22 (which homes the cursor), restore; cut anywhere between feeds.
+  std::string seq = "\x1b[5;7H\x1b[s\x1b[1;24r\x1b[24;10Hstatus\x1b[8;22r\x1b[u";
+  for (size_t cut = 0; cut <= seq.size(); ++cut) {
+    Screen t;
+    t.feed(seq.substr(0, cut));
+    t.feed(seq.substr(cut));
+    EXPECT_EQ(t.cursor_row(), 5) << cut;
+    EXPECT_EQ(t.cursor_col(), 7) << cut;
+    EXPECT_EQ(t.row(24), "         status") << cut;
+  }
+  // Inside the restored region, a line feed on row 22 scrolls rows 8 to 22.
+  s.feed("\x1b[8;22r\x1b[8;1Htop\x1b[22;1Hbottom\x1b[s\x1b[1;24r\x1b[24;1Hst\x1b[8;22r\x1b[u\n");
+  EXPECT_EQ(s.row(8), "");
+  EXPECT_EQ(s.row(21), "bottom");
+  EXPECT_EQ(s.row(24), "st");
+}
+
 }  // namespace
