@@ -314,6 +314,8 @@ TEST_F(ShippedScreens, QuestionEditorAndTheConfirmationBox) {
   look("DEL");
   EXPECT_EQ(row(11).substr(19), "\u2551  Delete this Question                \u2551");
   EXPECT_EQ(row(13).substr(19), "\u2551  Are you sure?  (Y/N) :              \u2551");
+  EXPECT_EQ(host->screen(ch).cursor_row(), 13);  // where the answer is echoed
+  EXPECT_EQ(host->screen(ch).cursor_col(), 46);
   host->keys(ch, "n");
   look("N");
   EXPECT_EQ(row(8), "      1  GENERAL                   1  ANSWER");
