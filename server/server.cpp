@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <uv.h>
 
@@ -121,6 +122,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   void close_conn(Conn* c, bool flush_first);
   void arm_rt_timer();
   void stop();
+  void watch_question_service();
   Conn* conn_of(int channel);
 
   ServerSettings settings_;
@@ -134,6 +136,8 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   std::vector<std::string> descriptors_;
   bool stopping_ = false;
   bool in_after_ = false;
+  short (*question_active_)() = nullptr;  // NV_trvnt_active, when loaded
+  bool question_was_active_ = false;
 };
 
 Server* g_server = nullptr;  // for the static libuv callbacks
@@ -228,7 +232,18 @@ void Server::after_dispatch() {
     }
   }
   in_after_ = false;
+  watch_question_service();
   arm_rt_timer();
+}
+
+// Tells the operator when the question service opens or closes its
+// database (its delayed open, a reload, a missing file).
+void Server::watch_question_service() {
+  if (question_active_ == nullptr || stopping_) return;
+  bool active = question_active_() != 0;
+  if (active == question_was_active_) return;
+  question_was_active_ = active;
+  oplog(active ? "question service active" : "question service inactive");
 }
 
 void Server::arm_rt_timer() {
@@ -486,6 +501,7 @@ int Server::run() {
       oplog("cannot load " + d + ": " + error);
     }
   }
+  question_active_ = reinterpret_cast<short (*)()>(dlsym(RTLD_DEFAULT, "NV_trvnt_active"));
   if (!listen_socket()) {
     nvrt::shutdown();
     return 1;

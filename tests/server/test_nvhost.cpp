@@ -1,0 +1,223 @@
+// nvhost end to end: the built host on a prepared host directory, driven
+// over a real TCP connection on 127.0.0.1 by a telnet client.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/server/host_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hosttest::HostProcess;
+using hosttest::TelnetClient;
+
+const std::string kSysopPassword = "correct horse 7";
+const std::string kCallerPassword = "caller pass 3";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A host directory with the question module and the trivia game, a
+// database of two questions, one pack, a sysop and a caller.
+class NvHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/nvhost_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    // The shipped message file, with two distinctive option values that
+    // the configuration display (menu key F) shows.
+    std::string mcv = slurp(NV_SOURCE_DIR "/data/NV_TRVNT.MCV");
+    mcv = std::regex_replace(mcv, std::regex("(\noption 2 number [^=]*= )[^\n]*"), "$014321");
+    std::ofstream(dir / "NV_TRVNT.MCV", std::ios::binary) << mcv;
+    fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
+    std::ofstream(dir / "NV_TRVNT.MDF") << "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n";
+    std::ofstream(dir / "NV_TRGAM.MDF") << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
+
+    nvqdb({"create", file("NV_TRQDB.DAT"), "--title", "Test questions"});
+    nvqdb({"add", file("NV_TRQDB.DAT"), "--category-number", "0", "--points", "10", "--answer",
+           "Paris", "--text", "What is the capital of France?"});
+    nvqdb({"create", file("SPACE.QDB"), "--title", "Space and Astronomy", "--category", "SPACE",
+           "--summary", "Planets and stars"});
+    nvqdb({"add", file("SPACE.QDB"), "--category-number", "0", "--points", "20", "--answer",
+           "Neptune", "--text", "Which planet is the farthest from the Sun?"});
+
+    add_user("Sysop", kSysopPassword, true);
+    add_user("Player", kCallerPassword, false);
+  }
+
+  void TearDown() override {
+    if (host.port() != 0) host.stop(SIGKILL);
+    fs::remove_all(dir);
+  }
+
+  std::string file(const char* name) { return (dir / name).string(); }
+
+  void nvqdb(std::vector<std::string> args) {
+    args.insert(args.begin(), NV_BUILD_DIR "/bin/nvqdb");
+    std::string out;
+    ASSERT_EQ(hosttest::run(args, "", &out), 0) << out;
+  }
+
+  void add_user(const std::string& name, const std::string& password, bool sysop) {
+    std::vector<std::string> args = {NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "add", name};
+    if (sysop) args.push_back("--sysop");
+    std::string out;
+    ASSERT_EQ(hosttest::run(args, password + "\n", &out), 0) << out;
+  }
+
+  void start_host(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--dir", dir.string(), "--listen", "127.0.0.1:0",
+                                     "--login-delay-ms", "20"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(host.start(args)) << host.log();
+    // The question module opens its database a second after it starts.
+    ASSERT_TRUE(host.wait_log("question service active")) << host.log();
+  }
+
+  void log_in(TelnetClient* c, const std::string& name, const std::string& password) {
+    ASSERT_TRUE(c->connect_to(host.port()));
+    ASSERT_TRUE(c->wait_for("Name: ")) << c->all();
+    c->line(name);
+    ASSERT_TRUE(c->wait_for("Password: ")) << c->all();
+    c->line(password);
+    ASSERT_TRUE(c->wait_for("Your choice: ")) << c->all();
+  }
+
+  // Stops the host as an operator would and checks a clean exit.
+  void stop_host() {
+    EXPECT_EQ(host.stop(SIGTERM), 0) << host.log();
+    EXPECT_NE(host.log().find("Shutting down!"), std::string::npos) << host.log();
+    EXPECT_NE(host.log().find("stopped"), std::string::npos);
+  }
+
+  fs::path dir;
+  HostProcess host;
+};
+
+TEST_F(NvHost, SysopUsesTheModuleMenuAndAFullScreenList) {
+  start_host();
+  TelnetClient c;
+  log_in(&c, "sysop", kSysopPassword);
+  EXPECT_EQ(c.all().find(kSysopPassword), std::string::npos) << "the password was echoed";
+  // The sysop's menu lists the question module first, then the game.
+  EXPECT_NE(c.last().find("1\x1b[0m  Triviant"), std::string::npos) << c.last();
+  EXPECT_NE(c.last().find("2\x1b[0m  Trivia Game"), std::string::npos) << c.last();
+
+  // The module's key and F in one line: enter, then the configuration.
+  c.line("1F");
+  ASSERT_TRUE(c.wait_for("4321")) << c.all();
+
+  // The import picker: a full-screen list of the packs.
+  c.line("I");
+  ASSERT_TRUE(c.wait_for("Space and Astronomy")) << c.all();
+  int row = 0;
+  for (int r = 1; r <= 24; r++) {
+    if (c.screen().row(r).find("SPACE.QDB") != std::string::npos) row = r;
+  }
+  EXPECT_GE(row, 8) << c.screen().text();  // inside the list window
+  EXPECT_LE(row, 22) << c.screen().text();
+  EXPECT_TRUE(c.screen().bold(row, 2)) << "the highlighted entry";
+
+  c.raw("\x18");  // Ctrl-X: back to the module's menu, then out of it
+  c.line("X");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  c.line("G");
+  ASSERT_TRUE(c.wait_for("Goodbye")) << c.all();
+  EXPECT_TRUE(c.wait_closed());
+
+  stop_host();
+  EXPECT_NE(host.log().find("Sysop logged in"), std::string::npos) << host.log();
+  EXPECT_EQ(host.log().find(kSysopPassword), std::string::npos);
+}
+
+TEST_F(NvHost, RefusedLoginHangsUpAfterThreeTries) {
+  start_host();
+  TelnetClient c;
+  ASSERT_TRUE(c.connect_to(host.port()));
+  const std::string wrong[] = {"guess one", "guess two", kCallerPassword};
+  for (const std::string& pw : wrong) {
+    ASSERT_TRUE(c.wait_for("Name: ")) << c.all();
+    c.line("Sysop");
+    ASSERT_TRUE(c.wait_for("Password: ")) << c.all();
+    c.line(pw);
+    ASSERT_TRUE(c.wait_for("Login incorrect")) << c.all();
+  }
+  EXPECT_TRUE(c.wait_for("goodbye")) << c.all();
+  EXPECT_TRUE(c.wait_closed());
+  EXPECT_EQ(c.all().find("Your choice"), std::string::npos);
+
+  // Every failure is logged, no password is.
+  ASSERT_TRUE(host.wait_log("(3 of 3)")) << host.log();
+  EXPECT_NE(host.log().find("failed login from 127.0.0.1"), std::string::npos);
+  for (const std::string& pw : wrong) EXPECT_EQ(host.log().find(pw), std::string::npos) << pw;
+
+  // The host goes on serving others.
+  TelnetClient next;
+  log_in(&next, "Player", kCallerPassword);
+  stop_host();
+}
+
+TEST_F(NvHost, CallerPlaysTheTriviaGameButCannotEnterTheQuestionModule) {
+  start_host();
+  TelnetClient c("xterm");  // a UTF-8 terminal
+  log_in(&c, "player", kCallerPassword);
+  EXPECT_EQ(c.last().find("Triviant"), std::string::npos) << c.last();
+  EXPECT_NE(c.last().find("1\x1b[0m  Trivia Game"), std::string::npos) << c.last();
+
+  c.line("1");
+  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
+  EXPECT_NE(c.last().find("GENERAL"), std::string::npos);
+  c.line("");  // GENERAL
+  ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
+  ASSERT_TRUE(c.wait_for("Your answer: "));
+  c.line("  PARIS ");
+  ASSERT_TRUE(c.wait_for("Right!")) << c.all();
+  ASSERT_TRUE(c.wait_for("X to leave: "));
+  c.line("");
+  ASSERT_TRUE(c.wait_for("Your answer: ")) << c.all();
+  c.line("Lyon");
+  ASSERT_TRUE(c.wait_for("The answer is: \x1b[1;37mParis")) << c.all();
+  ASSERT_TRUE(c.wait_for("10\x1b[0;36m points, 1 of 2 right")) << c.all();
+  c.line("X");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  // "2" is no entry for a caller.
+  c.line("2");
+  ASSERT_TRUE(c.wait_for("Please choose one of the keys shown.")) << c.all();
+  stop_host();
+}
+
+TEST_F(NvHost, ChannelLimitAndDirectoryLock) {
+  start_host({"--max-channels", "1"});
+  TelnetClient first;
+  ASSERT_TRUE(first.connect_to(host.port()));
+  ASSERT_TRUE(first.wait_for("Name: "));
+  TelnetClient second;
+  ASSERT_TRUE(second.connect_to(host.port()));
+  EXPECT_TRUE(second.wait_for("all 1 lines are busy")) << second.all();
+  EXPECT_TRUE(second.wait_closed());
+
+  std::string out;
+  int code = hosttest::run({NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "--listen", "127.0.0.1:0"},
+                           "", &out);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(out.find("is in use by process"), std::string::npos) << out;
+
+  // The first line still works.
+  first.line("Sysop");
+  ASSERT_TRUE(first.wait_for("Password: "));
+  stop_host();
+}
+
+}  // namespace
