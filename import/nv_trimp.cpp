@@ -59,9 +59,7 @@ uint32_t interval_seconds() { return static_cast<uint32_t>(Cfg4.import_interval)
 
 }  // namespace
 
-void import_timer() {
-  if (nv_trimp.running) nv_trimp.import_step();
-}
+void import_timer() { nv_trimp.on_tick(); }
 
 NV_TRImp::NV_TRImp()
     : started_at(0),
@@ -73,9 +71,25 @@ NV_TRImp::NV_TRImp()
       db(nullptr),
       catlist(nullptr),
       path{},
-      running(0) {}
+      running(0),
+      armed(0),
+      stale(0) {}
 
 NV_TRImp::~NV_TRImp() { close_pack(); }
+
+void NV_TRImp::arm() {
+  ++armed;
+  rtkick(Cfg4.import_interval, import_timer);
+}
+
+void NV_TRImp::on_tick() {
+  if (armed > 0) --armed;
+  if (stale > 0) {
+    --stale;
+    return;
+  }
+  if (running) import_step();
+}
 
 void NV_TRImp::close_pack() {
   delete pack;
@@ -102,7 +116,7 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   running = 1;
   if (!exists) catlist->add_category(header.category, 0);
   shocst(kImportNoticeTitle, "Question Database Import started.");
-  rtkick(Cfg4.import_interval, import_timer);
+  arm();
 }
 
 void NV_TRImp::import_step() {
@@ -113,7 +127,7 @@ void NV_TRImp::import_step() {
     last_qnum = db->add_question(header.category, q->text, q->answer, q->points);
     save();
     stepped_at = hrtval();
-    rtkick(Cfg4.import_interval, import_timer);
+    arm();
     return;
   }
   nv_unlink(kRecoveryFile);
@@ -190,12 +204,13 @@ bool NV_TRImp::recover(NV_TRQDB* database) {
   pack = new NV_CrQDB(path);
   started_at = stepped_at = hrtval();
   running = 1;
-  rtkick(Cfg4.import_interval, import_timer);
+  arm();
   return true;
 }
 
 void NV_TRImp::stop() {
   running = 0;
+  stale = armed;
   close_pack();
 }
 

@@ -78,12 +78,23 @@ class NV_TRImp {
   char path[260];        // the pack's full file name
   int16_t running;       // 1 while an import is under way
 
+  // The host's timer routine calls this for every tick the job armed.
+  void on_tick();
+
  private:
   // Closes the pack, if open.
   void close_pack();
+  // Arms the next tick, import_interval seconds from now.
+  void arm();
+
+  // Ticks armed and not yet run, and how many of them a stop left behind.
+  // A stale tick does nothing, so that a job resumed right after a stop
+  // (a reload) runs on its own ticks only, never on two chains at once.
+  int32_t armed;
+  int32_t stale;
 };
 
-// The host's timer routine: a step while the job runs.
+// The host's timer routine: a step while the job runs (see on_tick).
 void import_timer();
 
 // The job.

@@ -88,7 +88,9 @@ void ImportTest::SetUp() {
 }
 
 void ImportTest::TearDown() {
+  // The job outlives the test: stop it and let the ticks it left run out.
   nv_trimp.stop();
+  if (host) host->advance(21);
   nv_picker = nullptr;
   nv_qdb = nullptr;
   nv_catlist = nullptr;

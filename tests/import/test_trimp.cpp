@@ -172,6 +172,23 @@ TEST_F(Import, ARestartResumesAfterTheRecordedQuestion) {
   EXPECT_TRUE(host->exists("QUIZ.Q$$"));
 }
 
+TEST_F(Import, AStopAndResumeKeepsOneTimerChain) {
+  start(PackSpec{"Title", "Sports", "", "", 5});
+  host->advance(5);
+  ASSERT_EQ(db->num_questions(), 1u);
+  host->advance(2);
+  // A reload stops the job and resumes it at once; the tick armed before
+  // the stop is still pending (due in 3 seconds).
+  nv_trimp.stop();
+  ASSERT_TRUE(nv_trimp.recover(db.get()));
+  host->advance(3);
+  EXPECT_EQ(db->num_questions(), 1u);
+  host->advance(2);
+  EXPECT_EQ(db->num_questions(), 2u);
+  host->advance(5);
+  EXPECT_EQ(db->num_questions(), 3u);
+}
+
 TEST_F(Import, NoRecoveryFileNothingToResume) {
   EXPECT_FALSE(nv_trimp.recover(db.get()));
   EXPECT_EQ(nv_trimp.running, 0);
