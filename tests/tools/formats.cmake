@@ -5,3 +5,7 @@ nv_test(test_formats_text
 nv_test(test_formats_sources
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_formats_sources.cpp
   LIBS nvqdb_formats)
+nv_test(test_import_formats
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_import.cpp
+  LIBS nlohmann_json::nlohmann_json)
+add_dependencies(test_import_formats nvqdb)

@@ -109,6 +109,8 @@ TEST(Sources, FormatFoundFromNameAndContent) {
   EXPECT_EQ(f, Format::kJson);
   EXPECT_FALSE(detect_format("a.txt", "question,answer\n", &f));
   EXPECT_FALSE(detect_format("a.json", "{\"other\":[]}", &f));
+  ASSERT_TRUE(detect_format("a.json", sample("bad_syntax.json"), &f));  // broken, but plainly a response
+  EXPECT_EQ(f, Format::kOpenTdb);
 }
 
 TEST(Sources, EveryRefusedTextIsNamedByItsLine) {

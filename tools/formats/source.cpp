@@ -49,6 +49,15 @@ bool detect_format(std::string_view file_name, std::string_view data, Format* fo
   while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
   if (i >= data.size() || data[i] != '{') return false;
   nlohmann::json doc = nlohmann::json::parse(data.substr(i), nullptr, false);
+  if (doc.is_discarded()) {
+    // Broken JSON: told apart by its keys, so that the reader can name the
+    // line of the fault.
+    const bool results = data.find("\"results\"") != std::string_view::npos;
+    const bool questions = data.find("\"questions\"") != std::string_view::npos;
+    if (results == questions) return false;
+    *format = results ? Format::kOpenTdb : Format::kJson;
+    return true;
+  }
   if (!doc.is_object()) return false;
   if (doc.contains("results") && doc["results"].is_array()) *format = Format::kOpenTdb;
   else if (doc.contains("questions") && doc["questions"].is_array()) *format = Format::kJson;

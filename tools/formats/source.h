@@ -62,7 +62,8 @@ bool parse_encoding(std::string_view name, OpenTdbEncoding* encoding);
 
 // The format of data: a file name ending in ".csv" is CSV; JSON (the first
 // non-blank byte is "{") with a "results" array is opentdb, with a
-// "questions" array json. False when none fits.
+// "questions" array json (broken JSON is told apart by which of the two
+// keys it holds). False when none fits.
 bool detect_format(std::string_view file_name, std::string_view data, Format* format);
 
 // Reads the questions of data. On a fault, returns false and appends to

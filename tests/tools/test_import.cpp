@@ -1,0 +1,204 @@
+// nvqdb import, export and pack as their users run them: the built binary
+// on real-looking sample files, good and malformed.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/tools/test_import_util.h"
+
+using nlohmann::json;
+using nvtest::nvqdb;
+using nvtest::sample;
+using ::testing::HasSubstr;
+
+namespace {
+
+class Import : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nvtest::Run r = nvqdb(dir, {"create", "Q.QDB", "--title", "Quiz"});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  nvtest::Run run(std::vector<std::string> args) { return nvqdb(dir, std::move(args)); }
+  // The file's header and questions as list --json prints them.
+  std::string listing(const std::string& file = "Q.QDB") {
+    nvtest::Run r = run({"list", file, "--json"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+  }
+  json questions(const std::string& file = "Q.QDB") { return json::parse(listing(file))["questions"]; }
+
+  nvtest::TempDir dir;
+};
+
+TEST_F(Import, CsvSampleIsStoredInCodePage437FormsWithItsPoints) {
+  nvtest::Run r = run({"import", "Q.QDB", sample("quiz.csv"), "--category-number", "4"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "9 questions imported into Q.QDB (numbers 1 to 9)\n");
+  EXPECT_THAT(r.err, HasSubstr("go to number 4"));  // names are not kept in a plain file
+  json q = questions();
+  ASSERT_EQ(q.size(), 9u);
+  EXPECT_EQ(q[1]["text"], "Which planet is known as the \"Red Planet\"?");
+  EXPECT_EQ(q[1]["points"], 2);
+  EXPECT_EQ(q[2]["points"], 1);
+  EXPECT_EQ(q[3]["text"], "Who said \"I came, I saw, I conquered\"?");
+  EXPECT_EQ(q[4]["text"], "What is the capital of Australia? (Not Sydney.)");
+  EXPECT_EQ(q[6]["text"], "Which band recorded \"Bohemian Rhapsody\" - in 1975?");
+  EXPECT_EQ(q[7]["text"], "Which cheese is traditionally used on a pizza Margherita...?");
+  EXPECT_EQ(q[8]["text"], "What does 'caf\xC3\xA9' mean in French?");
+  for (const json& e : q) {
+    EXPECT_EQ(e["catno"], 4);
+    EXPECT_EQ(e["edited"], 0);
+  }
+  EXPECT_EQ(q[8]["catqnum"], 9);
+  r = run({"check", "Q.QDB"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+}
+
+TEST_F(Import, OpenTdbSamplesInEveryEncoding) {
+  for (const char* file : {"opentdb_html.json", "opentdb_base64.json", "opentdb_url3986.json",
+                           "opentdb_urllegacy.json"}) {
+    nvtest::Run r = run({"import", "Q.QDB", sample(file)});
+    ASSERT_EQ(r.code, 0) << file << r.err;
+  }
+  json q = questions();
+  ASSERT_EQ(q.size(), 12u);
+  for (size_t i = 0; i < 12; i += 3) {
+    EXPECT_EQ(q[i]["text"], "In \"Pok\xC3\xA9mon\", which type is Pikachu?");
+    EXPECT_EQ(q[i + 1]["answer"], "True");
+    EXPECT_EQ(q[i + 2]["text"], "Which treaty ended the Thirty Years' War in 1648...?");
+    EXPECT_EQ(q[i + 2]["answer"], "Peace of Westphalia");
+  }
+}
+
+TEST_F(Import, MalformedSourcesNameTheLineAndLeaveTheFileAsItWas) {
+  ASSERT_EQ(run({"import", "Q.QDB", sample("opentdb_html.json")}).code, 0);
+  const std::string before = listing();
+  struct Case {
+    const char* file;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"bad_unclosed.csv", 3, "bad_unclosed.csv: line 3: a quoted field is not closed"},
+      {"bad_points.csv", 3, "bad_points.csv: line 3: the points \"many\""},
+      {"bad_header.csv", 3, "bad_header.csv: line 1: unknown column \"anwser\""},
+      {"bad_fields.csv", 3, "bad_fields.csv: line 3: 5 fields"},
+      {"bad_syntax.json", 3, "bad_syntax.json: line 8: not valid JSON"},
+      {"bad_base64.json", 3, "bad_base64.json: entry 2 (line 16)"},
+      {"own_bad.json", 3, "own_bad.json: entry 2 (line 5)"},
+      {"bad_char.csv", 4, "bad_char.csv: line 3: the question, character 11: U+2603"},
+  };
+  for (const Case& c : cases) {
+    nvtest::Run r = run({"import", "Q.QDB", sample(c.file)});
+    EXPECT_EQ(r.code, c.code) << c.file << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.file;
+    EXPECT_THAT(r.err, HasSubstr("nothing was imported")) << c.file;
+    EXPECT_EQ(listing(), before) << c.file;
+  }
+  // Every refused question is named, not only the first.
+  EXPECT_THAT(run({"import", "Q.QDB", sample("bad_char.csv")}).err, HasSubstr("line 4: the question, character 4: U+2600"));
+}
+
+TEST_F(Import, ReplaceStoresAQuestionMarkForEachCharacterAndReportsIt) {
+  nvtest::Run r = run({"import", "Q.QDB", sample("bad_char.csv"), "--replace"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("warning: " + sample("bad_char.csv") + ": line 3: the question, character 11: U+2603"));
+  EXPECT_THAT(r.err, HasSubstr("line 4: the question, character 4: U+2600"));
+  json q = questions();
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(q[1]["text"], "What does ? stand for?");
+  EXPECT_EQ(q[2]["text"], "Is ? the sun?");
+}
+
+TEST_F(Import, LongTextsAreCutWithTheirLineOrRefusedWhenStrict) {
+  const std::string before = listing();
+  nvtest::Run strict = run({"import", "Q.QDB", sample("long.csv"), "--strict"});
+  EXPECT_EQ(strict.code, 4);
+  EXPECT_THAT(strict.err, HasSubstr("line 2: the question is 437 characters long, more than its 399"));
+  EXPECT_THAT(strict.err, HasSubstr("line 3: the answer is 90 characters long, more than its 79"));
+  EXPECT_EQ(listing(), before);
+
+  nvtest::Run cut = run({"import", "Q.QDB", sample("long.csv")});
+  ASSERT_EQ(cut.code, 0) << cut.err;
+  EXPECT_THAT(cut.err, HasSubstr("line 2: the question is 437 characters long, more than its 399; cut to 399"));
+  EXPECT_THAT(cut.err, HasSubstr("line 3: the answer is 90 characters long, more than its 79; cut to 79"));
+  json q = questions();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0]["text"].get<std::string>().size(), 399u);
+  EXPECT_EQ(q[1]["answer"], std::string(79, 'A'));
+}
+
+TEST_F(Import, OwnJsonRoundTripsExactlyWithNumbersFlagsAndHeader) {
+  ASSERT_EQ(run({"import", "Q.QDB", sample("quiz.csv")}).code, 0);
+  // Categories, points and the edited flag as a file that was worked on has them.
+  json doc = json::parse(listing());
+  for (size_t i = 0; i < doc["questions"].size(); ++i) {
+    doc["questions"][i]["catno"] = static_cast<int>(i % 3);
+    doc["questions"][i]["edited"] = static_cast<int>(i % 2);
+    doc["questions"][i]["points"] = static_cast<int>(i) - 2;
+  }
+  nvtest::write_bytes(dir.file("worked.json"), doc.dump(2));
+  ASSERT_EQ(run({"create", "A.QDB", "--title", "Quiz"}).code, 0);
+  ASSERT_EQ(run({"import", "A.QDB", "worked.json"}).code, 0);
+  nvtest::Run exported = run({"export", "A.QDB", "--format", "json"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  EXPECT_EQ(exported.out, listing("A.QDB"));
+
+  // The export read back into a fresh file gives the same file.
+  ASSERT_EQ(run({"export", "A.QDB", "--format", "json", "-o", "a.json"}).code, 0);
+  ASSERT_EQ(run({"create", "B.QDB", "--title", "Quiz"}).code, 0);
+  ASSERT_EQ(run({"import", "B.QDB", "a.json"}).code, 0);
+  EXPECT_EQ(listing("B.QDB"), exported.out);
+  json q = questions("B.QDB");
+  EXPECT_EQ(q[4]["catno"], 1);
+  EXPECT_EQ(q[4]["catqnum"], 2);
+  EXPECT_EQ(q[5]["edited"], 1);
+  EXPECT_EQ(q[0]["points"], -2);
+}
+
+TEST_F(Import, CsvExportReadsBackAsTheSameQuestions) {
+  ASSERT_EQ(run({"import", "Q.QDB", sample("quiz.csv"), "--category-number", "2"}).code, 0);
+  ASSERT_EQ(run({"export", "Q.QDB", "--format", "csv", "-o", "out.csv"}).code, 0);
+  const std::string csv = nvtest::read_bytes(dir.file("out.csv"));
+  EXPECT_THAT(csv, ::testing::StartsWith("category,question,answer,points\r\n2,What is the chemical symbol for gold?,Au,1\r\n"));
+  ASSERT_EQ(run({"create", "C.QDB", "--title", "Quiz"}).code, 0);
+  nvtest::Run r = run({"import", "C.QDB", "out.csv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // numbers in the category column are kept, no note
+  EXPECT_EQ(questions("C.QDB"), questions());
+}
+
+TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
+  nvtest::Run r = run({"pack", sample("quiz.csv"), "-o", "MIXED.QDB", "--title", "Pub quiz \xE2\x80\x93 round one",
+                       "--category", "Mixed Bag", "--summary", "Nine questions", "--details", "From a CSV"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = run({"header", "MIXED.QDB"});
+  EXPECT_EQ(r.out, "title: Pub quiz - round one\ncategory: Mixed Bag\nsummary: Nine questions\n"
+                   "details: From a CSV\nextra1: \nextra2: \nquestions: 9\n");
+  json q = questions("MIXED.QDB");
+  ASSERT_EQ(q.size(), 9u);
+  EXPECT_EQ(q[3]["answer"], "Julius Caesar");
+
+  // Never over an existing file; a source of several categories needs --category.
+  r = run({"pack", sample("quiz.csv"), "-o", "MIXED.QDB", "--category", "X"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_THAT(r.err, HasSubstr("exists"));
+  r = run({"pack", sample("quiz.csv"), "-o", "NEW.QDB"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_THAT(r.err, HasSubstr("line 4: category \"History\" where the questions before are \"Science\""));
+  EXPECT_FALSE(nvtest::read_bytes(dir.file("NEW.QDB")).size());
+
+  // One category in the source is the pack's category.
+  r = run({"pack", sample("bad_char.csv"), "-o", "WEATHER.QDB", "--replace", "--title", "Weather"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(run({"header", "WEATHER.QDB"}).out, HasSubstr("category: Weather\n"));
+
+  // A refused source leaves no pack behind.
+  r = run({"pack", sample("bad_char.csv"), "-o", "BAD.QDB", "--title", "Weather"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_FALSE(nvtest::read_bytes(dir.file("BAD.QDB")).size());
+}
+
+}  // namespace
