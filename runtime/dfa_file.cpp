@@ -331,6 +331,8 @@ sqlite3_stmt* dfafile::stmt(std::string_view sql, sqlite3_stmt** slot) {
 }
 
 sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
+  sqlite3_stmt** slot = &finds_[static_cast<size_t>(k) * kFinds + f];
+  if (*slot) return stmt({}, slot);  // prepared at its first use
   const std::string c = column(k);
   const std::string asc = " ORDER BY " + c + ", pos LIMIT 1";
   const std::string desc = " ORDER BY " + c + " DESC, pos DESC LIMIT 1";
@@ -349,7 +351,7 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
     case kPrev:
     case kFinds: return nullptr;
   }
-  return stmt(sql, &finds_[static_cast<size_t>(k) * kFinds + f]);
+  return stmt(sql, slot);
 }
 
 // One indexed lookup: the first record (in key order) that f finds for
@@ -421,9 +423,12 @@ void dfafile::take_row(sqlite3_stmt* st, int keynum, void* buffer) {
 
 bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
   if (!db_ || pos == 0 || keynum < 0 || keynum >= static_cast<int>(keys_.size())) return false;
-  std::string sql = "SELECT data";
-  for (size_t k = 0; k < keys_.size(); ++k) sql += ", " + column(static_cast<int>(k));
-  sql += " FROM dfa_records WHERE pos = ?1";
+  std::string sql;
+  if (!read_) {
+    sql = "SELECT data";
+    for (size_t k = 0; k < keys_.size(); ++k) sql += ", " + column(static_cast<int>(k));
+    sql += " FROM dfa_records WHERE pos = ?1";
+  }
   sqlite3_stmt* st = stmt(sql, &read_);
   if (!st) return false;
   sqlite3_bind_int64(st, 1, pos);
@@ -478,7 +483,11 @@ bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
   for (const dfa_keydef& key : keys_) values.push_back(nvrt::dfa_key_from_record(key, rec, length));
   const int n = static_cast<int>(keys_.size());
   sqlite3_stmt* st;
-  if (is_update) {
+  if (is_update && update_) {
+    st = stmt({}, &update_);
+  } else if (!is_update && insert_) {
+    st = stmt({}, &insert_);
+  } else if (is_update) {
     std::string sql = "UPDATE dfa_records SET data = ?1";
     for (int k = 0; k < n; ++k) sql += ", " + column(k) + " = ?" + std::to_string(k + 2);
     sql += " WHERE pos = ?" + std::to_string(n + 2);
