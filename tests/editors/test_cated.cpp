@@ -21,13 +21,7 @@ constexpr char kBack7[] = "\x7f\x7f\x7f\x7f\x7f\x7f\x7f";
 class CatEditor : public EditorHost {
  protected:
   // A sysop in the category editor.
-  int open(const Library& library) {
-    start(library);
-    int ch = sysop();
-    host->type(ch, "C");
-    return ch;
-  }
-  bool in_form(int ch) { return host->user_record(ch)->state != host->module_number(); }
+  int open(const Library& library) { return open_editor(library, "C"); }
 };
 
 TEST_F(CatEditor, ShowsTheCategoriesWithTheirMarksAndCounts) {

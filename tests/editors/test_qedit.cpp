@@ -25,12 +25,7 @@ constexpr char kCtrlT[] = "\x14";
 
 class QEditor : public EditorHost {
  protected:
-  int open(const Library& library) {
-    start(library);
-    int ch = sysop();
-    host->type(ch, "Q");
-    return ch;
-  }
+  int open(const Library& library) { return open_editor(library, "Q"); }
   int open(int questions) {
     Library lib;
     lib.questions = numbered(questions);

@@ -97,6 +97,17 @@ int EditorHost::sysop() {
   return ch;
 }
 
+int EditorHost::open_editor(const Library& library, const char* menu_key) {
+  start(library);
+  int ch = sysop();
+  host->type(ch, menu_key);
+  return ch;
+}
+
+bool EditorHost::in_form(int channel) {
+  return host->user_record(channel)->state != host->module_number();
+}
+
 std::string EditorHost::take(int channel) {
   std::string bytes = host->output(channel);
   std::string drawn = bytes;

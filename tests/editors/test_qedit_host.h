@@ -44,6 +44,10 @@ class EditorHost : public ::testing::Test {
 
   // A sysop at the menu of the module.
   int sysop();
+  // start(library), then a sysop who types menu_key ("C" or "Q").
+  int open_editor(const Library& library, const char* menu_key);
+  // The user is inside a form (in the form engine, not in the module).
+  bool in_form(int channel);
   // The bytes sent to the channel since the last take; they are drawn on
   // the channel's screen.
   std::string take(int channel);

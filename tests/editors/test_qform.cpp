@@ -18,13 +18,7 @@ constexpr char kBack3[] = "\x7f\x7f\x7f";
 
 class QForm : public EditorHost {
  protected:
-  int open(const Library& library) {
-    start(library);
-    int ch = sysop();
-    host->type(ch, "Q");
-    return ch;
-  }
-  bool in_form(int ch) { return host->user_record(ch)->state != host->module_number(); }
+  int open(const Library& library) { return open_editor(library, "Q"); }
   std::string error_line(int ch) { return row(ch, 21); }
   int cursor_row(int ch) { return screen(ch).cursor_row(); }
   // Tab n times.
