@@ -54,6 +54,9 @@ class NV_TRImp {
   // follows one interval later.
   void start_import(const char* path, const NV_PackHeader& header, NV_TRCat_List* catlist,
                     NV_TRQDB* db);
+  // Every tick the job armed: a step while the job runs, nothing for a
+  // tick that a stop left behind.
+  void on_tick();
   // One step: the next question, or, after the last, the end of the job.
   void import_step();
   // Writes the recovery file; logged when it cannot be written.
@@ -77,9 +80,6 @@ class NV_TRImp {
   NV_TRCat_List* catlist;  // the category list, used at the start only
   char path[260];        // the pack's full file name
   int16_t running;       // 1 while an import is under way
-
-  // The host's timer routine calls this for every tick the job armed.
-  void on_tick();
 
  private:
   // Closes the pack, if open.
