@@ -4,7 +4,8 @@
 // Modules speak DOS paths: "D:\TRIVIA\NV_TRQDB.DAT", backslashes, drive
 // letters, names in any letter case. The host maps such a path onto its own
 // file system: backslash to slash, a drive letter to the root configured for
-// it, a relative path under the host directory, and each component matched
+// it, a relative path under the host directory (the current directory while
+// the runtime is not started, as in tools), and each component matched
 // without regard to letter case where no exact match exists. A new file gets
 // its name as given. Unix paths ("/srv/quiz") pass through the same mapping.
 #ifndef NV_HOST_FILES_H_

@@ -51,8 +51,9 @@ std::string map_path(std::string_view dos_path) {
   } else if (!p.empty() && p[0] == '/') {
     root = "";
   } else {
-    if (s.settings.dir.empty()) return "";
-    root = s.settings.dir;
+    // Relative: under the host directory; a tool that uses the file layer
+    // without starting the runtime has the current directory instead.
+    root = s.settings.dir.empty() ? "." : s.settings.dir;
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   if (root == "/") root.clear();

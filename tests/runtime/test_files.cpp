@@ -183,4 +183,19 @@ TEST_F(FilesTest, AccessUnlinkAndRenameUseTheMapping) {
   EXPECT_EQ(nv_fopen("E:\\X.TXT", "w"), nullptr);
 }
 
+TEST(FilesWithoutARuntime, RelativePathsAreTakenInTheCurrentDirectory) {
+  std::string tmp = (fs::temp_directory_path() / "nvfiles-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmp.data()), nullptr);
+  fs::path before = fs::current_path();
+  fs::current_path(tmp);
+  { std::ofstream(tmp + "/quiz.qdb") << "q"; }
+  EXPECT_EQ(nvrt::map_path("QUIZ.QDB"), "./quiz.qdb");
+  EXPECT_EQ(nvrt::map_path("D:\\QUIZ.QDB"), "");  // no drives without settings
+  fndblk b{};
+  EXPECT_EQ(fnd1st(&b, "*.QDB", 0), 1);
+  EXPECT_STREQ(b.name, "quiz.qdb");
+  fs::current_path(before);
+  fs::remove_all(tmp);
+}
+
 }  // namespace
