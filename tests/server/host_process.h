@@ -35,6 +35,7 @@ class HostProcess {
   // Reads the log until it holds needle (or the time is up).
   bool wait_log(const std::string& needle);
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::string& log() const { return log_; }
 
  private:

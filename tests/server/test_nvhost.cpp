@@ -129,6 +129,8 @@ TEST_F(NvHost, SysopUsesTheModuleMenuAndAFullScreenList) {
   EXPECT_GE(row, 8) << c.screen().text();  // inside the list window
   EXPECT_LE(row, 22) << c.screen().text();
   EXPECT_TRUE(c.screen().bold(row, 2)) << "the highlighted entry";
+  // An ANSI terminal gets the code page's box drawing bytes as they are.
+  EXPECT_NE(c.all().find('\xc4'), std::string::npos);
 
   c.raw("\x18");  // Ctrl-X: back to the module's menu, then out of it
   c.line("X");
@@ -140,6 +142,24 @@ TEST_F(NvHost, SysopUsesTheModuleMenuAndAFullScreenList) {
   stop_host();
   EXPECT_NE(host.log().find("Sysop logged in"), std::string::npos) << host.log();
   EXPECT_EQ(host.log().find(kSysopPassword), std::string::npos);
+}
+
+// A dropped connection calls the modules' hang-up routines: the screen
+// that the lost sysop held is free for the next one.
+TEST_F(NvHost, ADroppedConnectionReleasesItsScreen) {
+  start_host();
+  {
+    TelnetClient lost;
+    log_in(&lost, "Sysop", kSysopPassword);
+    lost.line("1I");
+    ASSERT_TRUE(lost.wait_for("Space and Astronomy")) << lost.all();
+  }  // the socket closes here, without logging off
+  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
+  TelnetClient next;
+  log_in(&next, "Sysop", kSysopPassword);
+  next.line("1I");
+  ASSERT_TRUE(next.wait_for("Space and Astronomy")) << next.all();
+  stop_host();
 }
 
 TEST_F(NvHost, RefusedLoginHangsUpAfterThreeTries) {
@@ -191,6 +211,18 @@ TEST_F(NvHost, CallerPlaysTheTriviaGameButCannotEnterTheQuestionModule) {
   ASSERT_TRUE(c.wait_for("The answer is: \x1b[1;37mParis")) << c.all();
   ASSERT_TRUE(c.wait_for("10\x1b[0;36m points, 1 of 2 right")) << c.all();
   c.line("X");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+
+  // SIGHUP reloads the modules; the game goes on with the reopened database.
+  ASSERT_EQ(kill(host.pid(), SIGHUP), 0);
+  ASSERT_TRUE(host.wait_log("reloaded NV_TRVNT.MDF")) << host.log();
+  c.line("1");
+  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
+  c.line("1");
+  ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
+  c.line("");
+  ASSERT_TRUE(c.wait_for("No answer.")) << c.all();
+  c.line("x");
   ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
   // "2" is no entry for a caller.
   c.line("2");
