@@ -433,7 +433,12 @@ void engine_status() {
 }
 
 // Lines typed while the channel is in line mode inside a form are dropped.
-short engine_input() { return 1; }
+// A user who comes in without a form (the engine is a module like the
+// others, so a menu may offer it) is handed back to the host at once.
+short engine_input() {
+  ChannelForms* c = channel_forms(usrnum);
+  return c && c->form.running ? 1 : 0;
+}
 
 bool fail_room(Form& f, const std::string& reason) {
   f = Form{};

@@ -374,4 +374,10 @@ TEST_F(Forms, CtrlLDrawsTheWholeFormAgain) {
   EXPECT_EQ(cursor(), std::make_pair(3, 11));
 }
 
+TEST_F(Forms, AUserWhoEntersTheEngineWithoutAFormIsHandedBack) {
+  nvrt::enter_module(ch, nvrt::forms_module_number(), "");
+  EXPECT_EQ(host.returns_to_host(ch), 1);
+  EXPECT_EQ(host.user_record(ch)->state, 0);
+}
+
 }  // namespace
