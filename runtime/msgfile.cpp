@@ -176,6 +176,13 @@ bool parse_messages(std::string_view text, MsgContent* content, int* line, std::
   }
   content->entries.clear();
   for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find('\0') != std::string_view::npos) {
+      *line = static_cast<int>(i + 1);
+      *reason = "a zero byte (a text cannot hold one)";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
     *line = static_cast<int>(i + 1);
     std::string_view rest = lines[i];
     std::string_view kw = word(&rest);
