@@ -9,3 +9,7 @@ nv_test(test_import_formats
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_import.cpp
   LIBS nlohmann_json::nlohmann_json)
 add_dependencies(test_import_formats nvqdb)
+nv_test(test_import_main
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_import_main.cpp
+  LIBS nvhost_server nlohmann_json::nlohmann_json)
+add_dependencies(test_import_main nvqdb)
