@@ -168,7 +168,7 @@ TEST_F(MessageFileTest, MalformedFilesAreRefusedWithLineAndReason) {
       {"option 4 colour = red\n", 1, "option 4: unknown kind \"colour\""},
       {"option 6 text D:\\TRIVIA\n", 1, "option 6: missing \"= \""},
       {"\x7f" "ELF\x02\x01\x01\n", 1, "unknown keyword \"\x7f" "ELF"},
-      {std::string_view("message 1 {\nab\0cd\n}\n", 17), 2, "a zero byte"},
+      {std::string_view("message 1 {\nab\0cd\n}\n", 20), 2, "a zero byte"},
       {"message 1 {\r\nok\r\n}\r\nmessage 1 {\r\n}\r\n", 4, "number 1 used twice"},
   };
   for (const Bad& b : cases) {
