@@ -61,7 +61,7 @@ TEST_F(CatEditor, AddsACategoryThroughTheForm) {
   EXPECT_EQ(host->mode(ch), 1);
   auto file = category_file();
   ASSERT_EQ(file.size(), 4u);
-  EXPECT_EQ(file[2].name, "SCIENCE QUIZ");
+  EXPECT_EQ(file[2].name, "SCIENCE\xffQUIZ");
   EXPECT_EQ(file[2].catno, 2);
   EXPECT_EQ(file[2].ingen, 1);
   EXPECT_TRUE(category_exists("science quiz"));

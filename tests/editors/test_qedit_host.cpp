@@ -153,9 +153,7 @@ std::vector<EditorHost::Entry> EditorHost::category_file() {
   for (size_t p = at + 1; p + sizeof(NV_CatEntry) <= file.size(); p += sizeof(NV_CatEntry)) {
     NV_CatEntry e;
     memcpy(&e, file.data() + p, sizeof e);
-    std::string name(e.name, strnlen(e.name, sizeof e.name));
-    for (char& c : name) c = c == '\xff' ? ' ' : c;
-    entries.push_back({name, e.catno, e.ingen});
+    entries.push_back({std::string(e.name, strnlen(e.name, sizeof e.name)), e.catno, e.ingen});
   }
   return entries;
 }

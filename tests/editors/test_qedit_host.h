@@ -63,8 +63,8 @@ class EditorHost : public ::testing::Test {
   // Through the module's exports.
   nv_trvnt_question question(int qnum);
   bool category_exists(const char* name);
-  // The category list file as the module saved it: (name, catno, ingen)
-  // with blanks shown as blanks.
+  // The category list file as the module saved it: (name as stored, with
+  // each blank as the byte 255; catno; ingen).
   struct Entry {
     std::string name;
     int catno;
