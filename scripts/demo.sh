@@ -129,7 +129,7 @@ done < "$root/data/packs/SPACE.ini"
   --summary "${pack[summary]}" --details "${pack[details]}" >/dev/null
 "$nvqdb" import "$demo/SPACE.QDB" "$root/data/packs/SPACE.csv" --format csv >/dev/null
 
-password() { head -c 64 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 12; }
+password() { head -c 512 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 12; }
 sysop_pw="$(password)"
 caller_pw="$(password)"
 printf '%s\n' "$sysop_pw" | "$nvhost" --dir "$demo" user add Sysop --sysop >/dev/null
