@@ -23,16 +23,16 @@ struct Run {
   std::string out, err;
 };
 
-// Runs the built nvqdb in dir with args.
-inline Run nvqdb(const TempDir& dir, std::vector<std::string> args) {
-  const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
+// Runs the built nvqdb in the directory dir with args.
+inline Run nvqdb(const std::string& dir, std::vector<std::string> args) {
+  const std::string out = dir + "/.stdout", err = dir + "/.stderr";
   pid_t pid = fork();
   if (pid == 0) {
     int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (chdir(dir.c_str()) != 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>("nvqdb")};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -42,6 +42,10 @@ inline Run nvqdb(const TempDir& dir, std::vector<std::string> args) {
   int status = 0;
   waitpid(pid, &status, 0);
   return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(out), read_bytes(err)};
+}
+
+inline Run nvqdb(const TempDir& dir, std::vector<std::string> args) {
+  return nvqdb(dir.path(), std::move(args));
 }
 
 // A sample file of tests/tools/data.
