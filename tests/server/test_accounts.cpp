@@ -12,6 +12,7 @@
 #include "server/accounts.h"
 #include "server/dirlock.h"
 #include "server/mailbox.h"
+#include "server/options.h"
 
 namespace {
 
@@ -150,6 +151,28 @@ TEST(Mailbox, MessagesHeadersAndQuotedFromLines) {
   EXPECT_EQ(m[1].body, "body\n");
   EXPECT_TRUE(nvhost::parse_mbox("").empty());
   EXPECT_EQ(nvhost::mailbox_path("/h", "SysOp"), "/h/MAIL/sysop.mbox");
+}
+
+TEST(Options, ListenAndDriveForms) {
+  std::string host;
+  int port = -1;
+  EXPECT_TRUE(nvhost::parse_listen("127.0.0.1:2323", &host, &port));
+  EXPECT_EQ(host, "127.0.0.1");
+  EXPECT_EQ(port, 2323);
+  EXPECT_TRUE(nvhost::parse_listen("[::1]:0", &host, &port));
+  EXPECT_EQ(host, "::1");
+  EXPECT_EQ(port, 0);
+  for (const char* bad : {"", "2323", "127.0.0.1", "127.0.0.1:", ":23", "h:65536", "h:-1", "h:2x", "h:123456"}) {
+    EXPECT_FALSE(nvhost::parse_listen(bad, &host, &port)) << bad;
+  }
+  char letter = 0;
+  std::string root;
+  EXPECT_TRUE(nvhost::parse_drive("d=/srv/quiz", &letter, &root));
+  EXPECT_EQ(letter, 'D');
+  EXPECT_EQ(root, "/srv/quiz");
+  for (const char* bad : {"", "D", "D=", "DD=/x", "1=/x", "D:/x"}) {
+    EXPECT_FALSE(nvhost::parse_drive(bad, &letter, &root)) << bad;
+  }
 }
 
 }  // namespace

@@ -77,13 +77,13 @@ class NvHost : public ::testing::Test {
     ASSERT_EQ(hosttest::run(args, password + "\n", &out), 0) << out;
   }
 
-  void start_host(std::vector<std::string> extra = {}) {
+  void start_host(std::vector<std::string> extra = {}, const char* ready = "question service active") {
     std::vector<std::string> args = {"--dir", dir.string(), "--listen", "127.0.0.1:0",
                                      "--login-delay-ms", "20"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(host.start(args)) << host.log();
     // The question module opens its database a second after it starts.
-    ASSERT_TRUE(host.wait_log("question service active")) << host.log();
+    ASSERT_TRUE(host.wait_log(ready)) << host.log();
   }
 
   void log_in(TelnetClient* c, const std::string& name, const std::string& password) {
@@ -227,6 +227,35 @@ TEST_F(NvHost, CallerPlaysTheTriviaGameButCannotEnterTheQuestionModule) {
   // "2" is no entry for a caller.
   c.line("2");
   ASSERT_TRUE(c.wait_for("Please choose one of the keys shown.")) << c.all();
+  stop_host();
+}
+
+// Without a database the question module mails the sysop, who reads it
+// from the main menu.
+TEST_F(NvHost, SysopReadsTheModulesMail) {
+  fs::remove(dir / "NV_TRQDB.DAT");
+  start_host({}, "Cannot find question database!");
+  TelnetClient c;
+  log_in(&c, "Sysop", kSysopPassword);
+  EXPECT_NE(c.last().find("Read mail (1 message)"), std::string::npos) << c.last();
+  c.line("M");
+  ASSERT_TRUE(c.wait_for("Number to read, Enter for the menu: ")) << c.all();
+  EXPECT_NE(c.last().find("Cannot find question database"), std::string::npos) << c.last();
+  c.line("9");
+  ASSERT_TRUE(c.wait_for("There is no message 9.")) << c.all();
+  c.line("1");
+  ASSERT_TRUE(c.wait_for("Press Enter for the mail list: ")) << c.all();
+  EXPECT_NE(c.last().find("From:    Triviant DE30RO"), std::string::npos) << c.last();
+  EXPECT_NE(c.last().find("NV_TRQDB.DAT"), std::string::npos) << c.last();  // the body
+  c.line("");
+  ASSERT_TRUE(c.wait_for("Number to read, Enter for the menu: ")) << c.all();
+  c.line("");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+
+  // A caller's mailbox is the caller's own.
+  TelnetClient caller;
+  log_in(&caller, "Player", kCallerPassword);
+  EXPECT_NE(caller.last().find("Read mail (0 messages)"), std::string::npos) << caller.last();
   stop_host();
 }
 
