@@ -215,6 +215,16 @@ TEST_F(QEditor, ALongerListScrollsInCategoryOrder) {
   EXPECT_EQ(number_on(ch, 1), 2);
 }
 
+TEST_F(QEditor, AQuestionWhoseCategoryIsGoneIsListedByItsNumber) {
+  Library lib;
+  lib.categories = {"gone"};
+  lib.questions = {{"GONE", "An orphaned question?", "ORPHAN", 5}};
+  lib.deleted = {"gone"};
+  int ch = open(lib);
+  EXPECT_THAT(row(ch, 8), HasSubstr("No Cat! catno: 1"));
+  EXPECT_THAT(row(ch, 8), HasSubstr("ORPHAN"));
+}
+
 TEST_F(QEditor, DeletesTheHighlightedQuestionAtOnceWithoutConfirmation) {
   int ch = open(20);
   host->keys(ch, kDown);
