@@ -1,6 +1,19 @@
 // The host's full-screen form engine as the rest of the runtime sees it.
 // The engine itself is a module of the host: it registers under the name
-// that "BBSFSD.MDF" gives and owns the keys of a user who is inside a form.
+// that "BBSFSD.MDF" gives ("FSD Entry" without the file) and owns the keys
+// of a user who is inside a form.
+//
+// The fsd calls of host/forms.h work on the current user's form: fsdroom
+// reads the screen (field markers: docs/MESSAGES.md, "Form screens") and
+// the field specification (runtime/forms_spec.h); its third argument is not
+// used. The answers live in the user's scratch area. getasc serves every
+// terminal kind alike (fsdusr->ansimode is 1, ANSI, for every user). fsdego
+// puts the user into the engine's module state in character mode; keys then
+// arrive as status events of the engine's module, which calls the check
+// routine when the user leaves a field and the completion routine when the
+// form ends (Ctrl-S: 1, ESC and yes: 0). Unless that routine starts a form
+// again or moves the user, the user goes back to the module state and the
+// input mode of before fsdego. A hang-up drops the form without calling it.
 #ifndef NV_RUNTIME_FORMS_ENGINE_H_
 #define NV_RUNTIME_FORMS_ENGINE_H_
 
