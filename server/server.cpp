@@ -23,6 +23,9 @@ namespace nvhost {
 namespace {
 
 constexpr int64_t kCleanupIntervalMs = 24LL * 3600 * 1000;
+// A terminal that stops reading is hung up once this much output waits for
+// it, so that it cannot make the host hold ever more memory.
+constexpr size_t kMaxQueuedOutput = 4 << 20;
 
 int64_t real_ms() {
   using namespace std::chrono;
@@ -69,6 +72,7 @@ struct Conn final : TelnetConn::Owner {
   int channel = -1;
   std::string peer;
   bool closing = false;
+  bool stalled = false;  // too much output waits: being hung up
   int open_handles = 0;
 };
 
@@ -228,7 +232,8 @@ void Server::after_dispatch() {
     std::vector<int> drops;
     drops.swap(drops_);
     for (int ch : drops) {
-      if (Conn* c = conn_of(ch)) close_conn(c, true);
+      // A stalled terminal would never take the rest: close it at once.
+      if (Conn* c = conn_of(ch)) close_conn(c, !c->stalled);
     }
   }
   in_after_ = false;
@@ -258,6 +263,14 @@ void Server::arm_rt_timer() {
 
 void Server::write(Conn* c, std::string_view bytes) {
   if (c->closing || bytes.empty()) return;
+  if (uv_stream_get_write_queue_size(reinterpret_cast<uv_stream_t*>(&c->tcp)) > kMaxQueuedOutput) {
+    if (!c->stalled) {
+      c->stalled = true;
+      oplog("channel " + std::to_string(c->channel) + ": the terminal reads nothing; hanging up");
+      if (c->channel >= 0) drop(c->channel);
+    }
+    return;
+  }
   auto* w = new WriteReq;
   w->data.assign(bytes);
   uv_buf_t buf = uv_buf_init(w->data.data(), static_cast<unsigned>(w->data.size()));
