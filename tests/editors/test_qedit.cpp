@@ -259,6 +259,37 @@ TEST_F(QEditor, DeletingTheOnlyRowLeavesTheWindowEmptyUntilHome) {
   EXPECT_EQ(window(ch), run(1, 15));
 }
 
+TEST_F(QEditor, InAnswerOrderADeletionCanEmptyTheWindow) {
+  Library lib;
+  lib.questions = {{"GENERAL", "First text here", "M", 1},
+                   {"GENERAL", "Second text here", "N", 2},
+                   {"GENERAL", "Third text here", "A", 3}};
+  int ch = open(lib);
+  host->keys(ch, kCtrlT);
+  host->keys(ch, kCtrlT);
+  EXPECT_EQ(window(ch), (std::vector<int>{3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  host->keys(ch, kDown);
+  host->keys(ch, kDown);
+  // Deleting question 2 moves question 3 into its number: the window
+  // restarts at number 3, which no question carries any more.
+  host->keys(ch, kDel);
+  EXPECT_EQ(window(ch), run(1, 0));
+  EXPECT_THAT(status(ch), HasSubstr("2"));
+  EXPECT_STREQ(question(2).answer, "A");
+  // Enter on the empty row opens a form from the empty record; saving it
+  // changes no question.
+  host->keys(ch, "\r");
+  ASSERT_TRUE(in_form(ch));
+  EXPECT_THAT(row(ch, 3), HasSubstr(": 0"));
+  host->keys(ch, "\t\x7f" "5\tHello world\t\t\t\t\tx\x13");  // its points were 0
+  ASSERT_FALSE(in_form(ch));
+  EXPECT_STREQ(question(1).text, "First text here");
+  EXPECT_STREQ(question(2).text, "Third text here");
+  EXPECT_FALSE(question(3).qnum);
+  host->keys(ch, kHome);
+  EXPECT_EQ(window(ch), (std::vector<int>{2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(QEditor, WithConfirmationNoKeepsTheQuestion) {
   Library lib;
   lib.questions = numbered(3);
