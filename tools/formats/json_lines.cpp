@@ -2,7 +2,20 @@
 
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 namespace nvqdb {
+
+bool parse_json(std::string_view data, nlohmann::json* doc, std::vector<std::string>* errors) {
+  try {
+    *doc = nlohmann::json::parse(data);
+  } catch (const nlohmann::json::parse_error& e) {
+    errors->push_back("line " + std::to_string(line_of_offset(data, e.byte > 0 ? e.byte - 1 : 0)) +
+                      ": not valid JSON");
+    return false;
+  }
+  return true;
+}
 
 int line_of_offset(std::string_view data, size_t offset) {
   int line = 1;

@@ -8,7 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace nvqdb {
+
+// Parses data into *doc. On a syntax error (or invalid UTF-8) appends "line
+// N: not valid JSON" to errors and returns false.
+bool parse_json(std::string_view data, nlohmann::json* doc, std::vector<std::string>* errors);
 
 // The line (from 1) of the byte at offset.
 int line_of_offset(std::string_view data, size_t offset);

@@ -47,13 +47,7 @@ Decoded decode(const std::string& text, OpenTdbEncoding encoding) {
 bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source* source,
                          std::vector<std::string>* errors) {
   json doc;
-  try {
-    doc = json::parse(data);
-  } catch (const json::parse_error& e) {
-    errors->push_back("line " + std::to_string(line_of_offset(data, e.byte > 0 ? e.byte - 1 : 0)) +
-                      ": not valid JSON");
-    return false;
-  }
+  if (!parse_json(data, &doc, errors)) return false;
   if (!doc.is_object() || !doc.contains("results") || !doc["results"].is_array()) {
     errors->push_back("line 1: no \"results\" array, as the Open Trivia Database sends it");
     return false;

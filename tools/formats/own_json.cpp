@@ -31,13 +31,7 @@ bool get_int(const json& obj, const char* key, int32_t fallback, int32_t* out) {
 
 bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors) {
   json doc;
-  try {
-    doc = json::parse(data);
-  } catch (const json::parse_error& e) {
-    errors->push_back("line " + std::to_string(line_of_offset(data, e.byte > 0 ? e.byte - 1 : 0)) +
-                      ": not valid JSON");
-    return false;
-  }
+  if (!parse_json(data, &doc, errors)) return false;
   if (!doc.is_object() || !doc.contains("questions") || !doc["questions"].is_array()) {
     errors->push_back("line 1: no \"questions\" array, as \"nvqdb list --json\" prints it");
     return false;
