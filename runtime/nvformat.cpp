@@ -179,7 +179,10 @@ void format_append(std::string* out, const char* fmt, const nv_arg* args, int na
     for (char f : flags)
       if (std::strchr(kinds, f)) spec.push_back(f);
     if (has_width) spec += std::to_string(width);
-    if (has_precision && conv != 'c' && conv != 'p') spec += "." + std::to_string(precision);
+    if (has_precision && conv != 'c' && conv != 'p') {
+      spec.push_back('.');
+      spec += std::to_string(precision);
+    }
     bool fits = false;
     switch (conv) {
       case 'd': case 'i':

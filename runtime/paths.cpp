@@ -34,6 +34,13 @@ std::string case_match(const std::string& dir, const std::string& name) {
   return *std::min_element(found.begin(), found.end());
 }
 
+std::string join(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  path.push_back('/');
+  path += name;
+  return path;
+}
+
 }  // namespace
 
 std::string map_path(std::string_view dos_path) {
@@ -67,16 +74,15 @@ std::string map_path(std::string_view dos_path) {
     std::string part = p.substr(i, j - i);
     i = j + 1;
     if (part.empty()) continue;
-    std::string next = out + "/" + part;
+    std::string next = join(out, part);
     if (matching && part != "." && part != ".." && !exists(next)) {
       std::string m = case_match(out, part);
-      if (!m.empty()) next = out + "/" + m;
+      if (!m.empty()) next = join(out, m);
       else matching = false;
     }
     out = next;
   }
-  if (out.empty()) out = "/";
-  return out;
+  return out.empty() ? std::string(1, '/') : out;
 }
 
 }  // namespace nvrt
