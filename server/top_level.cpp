@@ -113,9 +113,10 @@ void show_mail_list(Chan* c) {
   say("\nMail\n\n");
   for (size_t i = 0; i < c->mail.size(); i++) {
     const MailItem& m = c->mail[i];
-    std::string line = "  " + std::to_string(i + 1) + "  ";
-    if (m.box != c->account.name) line += "[" + m.box + "] ";
-    line += m.msg.subject + "  (" + m.msg.from + ", " + m.msg.date + ")\n";
+    std::string line = "  \x1b[1;33m" + std::to_string(i + 1) + "\x1b[0m  " + m.msg.subject + "\n";
+    line += "     from " + m.msg.from;
+    if (m.box != c->account.name) line += " to " + m.box;
+    line += ", " + m.msg.date + "\n";
     say(line);
   }
   say("\nNumber to read, Enter for the menu: ");
