@@ -103,7 +103,7 @@ bool read_descriptor(const std::string& file, std::string* name, std::string* li
 // Points the module table variables (module, nmods) at rt().modules.
 void publish_modules();
 
-// Internal resets, called by start() and shutdown().
+// Internal resets, called by shutdown().
 void messages_reset();
 void files_reset();
 void output_reset();
