@@ -95,6 +95,16 @@ TEST_F(DispatchTest, InputReturningZeroHandsTheUserBackToTheTopLevel) {
   EXPECT_THAT(seen, ElementsAre("top:menu@0"));
 }
 
+TEST_F(DispatchTest, TheNoParseBitHandsTheLineUnsplit) {
+  int ch = login("ann");
+  nvrt::enter_module(ch, echo_number, "x");
+  usroff(ch)->flags |= USR_FLAG_NOPARSE;
+  seen.clear();
+  nvrt::line(ch, "two words");
+  EXPECT_THAT(seen, ElementsAre("in:0:two words@0"));
+  EXPECT_TRUE(usroff(ch)->flags & USR_FLAG_NOPARSE);  // the module saw it, and it stays
+}
+
 TEST_F(DispatchTest, InjectedEventsComeAfterTheRoutineInOrder) {
   int ch = login("ann");
   int ch2 = login("bob");
