@@ -61,6 +61,7 @@ struct Form {
   bool insert = true;
   Esc esc = Esc::kNone;
   std::string csi_params;
+  bool csi_spoiled = false;    // the sequence's parameters ran too long
   bool asking = false;         // the abandon question is on the bottom row
   bool noticed = false;        // an engine notice is on the bottom row
 };
@@ -342,6 +343,7 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
       if (ch == '[') {
         f.esc = Esc::kCsi;
         f.csi_params.clear();
+        f.csi_spoiled = false;
       } else if (ch == 'O') {
         f.esc = Esc::kSs3;
       } else if (ch == 'Y' || ch == 'y') {
@@ -354,12 +356,16 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
       }
       return;
     case Esc::kCsi:
-      if (((ch >= '0' && ch <= '9') || ch == ';') && f.csi_params.size() < 8) {
-        f.csi_params.push_back(static_cast<char>(ch));
+      // Parameter and intermediate bytes up to the final byte; parameters
+      // too long for any key the engine knows spoil only their sequence.
+      if (ch >= 0x20 && ch <= 0x3f) {
+        if (f.csi_params.size() < 8) f.csi_params.push_back(static_cast<char>(ch));
+        else f.csi_spoiled = true;
         return;
       }
       f.esc = Esc::kNone;
-      if (ch >= 0x40 && ch <= 0x7e) sequence_key(channel, c, static_cast<char>(ch), f.csi_params);
+      if (ch >= 0x40 && ch <= 0x7e && !f.csi_spoiled)
+        sequence_key(channel, c, static_cast<char>(ch), f.csi_params);
       return;
     case Esc::kSs3:
       f.esc = Esc::kNone;

@@ -297,6 +297,25 @@ TEST_F(Forms, EscapeAsksBeforeTheFormIsAbandoned) {
   EXPECT_EQ(answer(0), "Ada");
 }
 
+TEST_F(Forms, MalformedKeySequencesChangeNothing) {
+  ASSERT_TRUE(open_default());
+  host.keys(ch, std::string("\x00\x02\x05\x7f", 4));  // controls; one backspace
+  EXPECT_EQ(answer(0), "Ad");
+  host.keys(ch, "\x1b[123456789012345678D");  // too long: no key, nothing typed
+  host.keys(ch, "\x1b[\x01z");               // cut short by a control byte
+  host.keys(ch, "\x1b[99~\x1b[>5c");          // unknown keys
+  EXPECT_EQ(answer(0), "Adz");
+  EXPECT_EQ(cursor(), std::make_pair(2, 10));
+  host.keys(ch, "\x1b\x1b[B");  // a second ESC starts the sequence again
+  EXPECT_EQ(cursor(), std::make_pair(3, 12));
+  host.keys(ch, "\x1bOA");  // the other cursor-key form
+  EXPECT_EQ(cursor(), std::make_pair(2, 10));
+  EXPECT_EQ(screen().row(24), "");
+  host.keys(ch, "\x82\x13");  // a code page 437 letter, then save
+  EXPECT_THAT(record.done, ElementsAre(1));
+  EXPECT_EQ(record.name_in_done, "Adz\x82");
+}
+
 TEST_F(Forms, EscapeFollowedByYesAbandonsAtOnce) {
   ASSERT_TRUE(open_default());
   host.keys(ch, "\x1bY");
