@@ -136,6 +136,8 @@ printf '%s\n' "$sysop_pw" | "$nvhost" --dir "$demo" user add Sysop --sysop >/dev
 printf '%s\n' "$caller_pw" | "$nvhost" --dir "$demo" user add Player >/dev/null
 
 host="${listen%:*}"; port="${listen##*:}"
+hint=""
+command -v telnet >/dev/null || hint="   (no telnet client here: apt-get install telnet)"
 cat <<INFO
 
   Demo host ready in $demo
@@ -143,7 +145,7 @@ cat <<INFO
   Sysop account:   Sysop   password $sysop_pw   (1 at the main menu: Triviant, 1F its configuration)
   Caller account:  Player  password $caller_pw   (1 at the main menu: the trivia game)
 
-  Connect with:    telnet $host $port
+  Connect with:    telnet $host $port$hint
   Stop with:       Ctrl-C
 
 INFO

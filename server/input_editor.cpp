@@ -3,6 +3,9 @@
 namespace nvhost {
 
 void InputEditor::set_char_mode(bool on) {
+  // A line half typed when a screen takes the keys is stale by the time
+  // line mode comes back.
+  if (on != char_mode_) line_.clear();
   char_mode_ = on;
   escape_ = 0;
 }

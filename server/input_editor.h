@@ -44,6 +44,7 @@ class InputEditor {
   // when it comes.
   void feed(std::string_view bytes);
 
+  // Switching modes drops the line typed so far.
   void set_char_mode(bool on);
   void set_secret(bool on) { secret_ = on; }
   void set_utf8(bool on);

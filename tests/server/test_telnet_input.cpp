@@ -152,6 +152,14 @@ TEST_F(TelnetInput, CharacterModeDeliversEachKeyOnce) {
   EXPECT_EQ(rec.keys, std::string("a\r\x1b[A\rb"));
   EXPECT_TRUE(rec.lines.empty());
   EXPECT_TRUE(rec.raw.empty());  // keys are not echoed
+
+  // A line begun before the switch does not come back with line mode.
+  conn.set_char_mode(false);
+  feed("stale");
+  conn.set_char_mode(true);
+  conn.set_char_mode(false);
+  feed("new\r\n");
+  EXPECT_EQ(rec.lines, std::vector<std::string>{"new"});
 }
 
 TEST_F(TelnetInput, PausedInputIsDropped) {
