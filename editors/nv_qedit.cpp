@@ -20,8 +20,12 @@ const char* const kModeNames[3] = {"Number", "Category", "Answer"};
 constexpr char kSpecHead[] = "QNUM(MIN=1 MAX=8)";
 constexpr char kSpecTail[] =
     "POINTS(MIN=1 MAX=3) Q1(MIN=1) Q2(MIN=0) Q3(MIN=0) Q4(MIN=0) Q5(MIN=0) ANSWER(MIN=1)";
-// Room for the category choices and the terminator.
-constexpr uint32_t kChoiceRoom = 6256;
+// Room for the category choices and the terminator: " CATEGORY(", a full
+// list of 250 choices of "ALT=" and a 23-character name and a blank each,
+// " MULTICHOICE) " and the terminator. (A room of 6256 bytes would cut a
+// full list of long names, and the cut specification would keep the form
+// from opening at all.)
+constexpr uint32_t kChoiceRoom = 10 + 250 * (4 + 23 + 1) + 14 + 1;
 
 bool filled(const NV_QRec& row) { return row.qnum != 0; }
 

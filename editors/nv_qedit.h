@@ -80,8 +80,8 @@ class NV_QEdit : public NV_GenEdit {
   // Rows 0 to 14 from row 0 = first (already read) onward.
   void fill_after_top();
 
-  char* form_spec;
-  uint32_t form_spec_size;
+  char* form_spec;           // the question form's specification (nv_qform.h)
+  uint32_t form_spec_size;   // room for it with 250 categories of 23 characters
   char typed[kTypedMax + 1];
   int32_t typed_len;
   int16_t in_use;

@@ -143,6 +143,21 @@ TEST_F(QForm, TheCategoryMustBeInTheList) {
   EXPECT_THAT(row(ch, 4), HasSubstr(": ALPHA"));
 }
 
+TEST_F(QForm, AFullListOfLongCategoryNamesStillFitsTheForm) {
+  Library lib;
+  for (int i = 1; i <= 249; i++) {
+    std::string n = std::to_string(100000 + i).substr(1);
+    lib.categories.push_back(std::string(18, 'x') + n);
+  }
+  int ch = open(lib);
+  host->keys(ch, kCtrlA);
+  ASSERT_TRUE(in_form(ch));
+  host->keys(ch, std::string(18, 'x') + "00249\t");  // the last choice
+  EXPECT_EQ(error_line(ch), "");
+  EXPECT_EQ(cursor_row(ch), 5);
+  EXPECT_THAT(row(ch, 4), HasSubstr(std::string(18, 'X') + "00249"));
+}
+
 TEST_F(QForm, EditsTheHighlightedQuestion) {
   Library lib;
   lib.categories = {"alpha"};
