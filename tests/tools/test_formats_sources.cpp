@@ -90,6 +90,7 @@ TEST(Sources, MalformedFilesAreRefusedNamingTheLine) {
       {"own_bad.json", Format::kJson, "entry 2 (line 5): \"catno\" is not a category number"},
       {"quiz.csv", Format::kJson, "line 1: not valid JSON"},
       {"opentdb_html.json", Format::kJson, "line 1: no \"questions\" array"},
+      {"opentdb_no_results.json", Format::kOpenTdb, "line 1: the service answered with response code 1"},
   };
   for (const Case& c : cases) {
     Read r = read(c.file, c.format);

@@ -139,6 +139,7 @@ TEST_F(Import, OwnJsonRoundTripsExactlyWithNumbersFlagsAndHeader) {
     doc["questions"][i]["edited"] = static_cast<int>(i % 2);
     doc["questions"][i]["points"] = static_cast<int>(i) - 2;
   }
+  doc["questions"][3]["text"] = "  Blanks at both ends are kept  ";
   nvtest::write_bytes(dir.file("worked.json"), doc.dump(2));
   ASSERT_EQ(run({"create", "A.QDB", "--title", "Quiz"}).code, 0);
   ASSERT_EQ(run({"import", "A.QDB", "worked.json"}).code, 0);
@@ -156,6 +157,7 @@ TEST_F(Import, OwnJsonRoundTripsExactlyWithNumbersFlagsAndHeader) {
   EXPECT_EQ(q[4]["catqnum"], 2);
   EXPECT_EQ(q[5]["edited"], 1);
   EXPECT_EQ(q[0]["points"], -2);
+  EXPECT_EQ(q[3]["text"], "  Blanks at both ends are kept  ");
 }
 
 TEST_F(Import, CsvExportReadsBackAsTheSameQuestions) {
@@ -180,6 +182,11 @@ TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
   json q = questions("MIXED.QDB");
   ASSERT_EQ(q.size(), 9u);
   EXPECT_EQ(q[3]["answer"], "Julius Caesar");
+
+  // The pack's own JSON builds the same pack again, header and all.
+  ASSERT_EQ(run({"export", "MIXED.QDB", "--format", "json", "-o", "mixed.json"}).code, 0);
+  ASSERT_EQ(run({"pack", "mixed.json", "-o", "COPY.QDB"}).code, 0);
+  EXPECT_EQ(listing("COPY.QDB"), listing("MIXED.QDB"));
 
   // Never over an existing file; a source of several categories needs --category.
   r = run({"pack", sample("quiz.csv"), "-o", "MIXED.QDB", "--category", "X"});

@@ -57,15 +57,15 @@ std::string describe(uint32_t cp, bool invalid, unsigned char byte) {
 bool convert_field(std::string_view utf8, size_t limit, const char* field, const std::string& where,
                    const ConvertOptions& options, Diagnostics* diagnostics, std::string* out,
                    FieldKind kind) {
-  utf8 = trim(utf8);
   // A stored text is one line: tabs and line ends inside it become blanks.
   std::string flat;
+  if (!options.verbatim) utf8 = trim(utf8);
   flat.reserve(utf8.size());
-  for (size_t k = 0; k < utf8.size(); ++k) {
+  for (size_t k = 0; !options.verbatim && k < utf8.size(); ++k) {
     if (utf8[k] == '\r' && k + 1 < utf8.size() && utf8[k + 1] == '\n') continue;
     flat += utf8[k] == '\r' || utf8[k] == '\n' || utf8[k] == '\t' ? ' ' : utf8[k];
   }
-  utf8 = flat;
+  if (!options.verbatim) utf8 = flat;
   std::string result;
   result.reserve(utf8.size());
   size_t i = 0;

@@ -4,8 +4,9 @@
 // 399 characters, answer 79, category name 23, and the pack header's title
 // 59, category 23, summary 79, details 159, extra1 and extra2 11.
 //
-// A text is trimmed of blanks, tabs and line ends at both ends; a tab or
-// a line end inside it becomes a blank (a stored text is one line); and
+// A text is trimmed of blanks, tabs and line ends at both ends and a tab
+// or a line end inside it becomes a blank (a stored text is one line),
+// except for verbatim texts, which a question file held before; and
 // invisible format characters (soft hyphen, zero-width characters, the
 // direction marks, a stray byte order mark) are dropped. Typographic
 // characters with an obvious code page 437 form (curly quotes, dashes, the
@@ -29,6 +30,7 @@ namespace nvqdb {
 struct ConvertOptions {
   bool strict = false;   // refuse texts that are too long instead of cutting them
   bool replace = false;  // replace characters that cannot be stored by "?"
+  bool verbatim = false; // texts as stored before (own JSON): no trimming, no blanks for line ends
 };
 
 // What a conversion found: warnings (cuts, replacements) and errors (a

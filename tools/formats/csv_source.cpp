@@ -93,6 +93,7 @@ bool read_csv_source(std::string_view data, Source* source, std::vector<std::str
   }
   source->questions = std::move(questions);
   source->header.reset();
+  source->verbatim = false;
   return true;
 }
 

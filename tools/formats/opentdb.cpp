@@ -107,6 +107,7 @@ bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source
   }
   source->questions = std::move(questions);
   source->header.reset();
+  source->verbatim = false;
   return true;
 }
 

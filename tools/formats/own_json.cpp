@@ -96,6 +96,7 @@ bool read_json_source(std::string_view data, Source* source, std::vector<std::st
   if (errors->size() != before) return false;
   source->questions = std::move(questions);
   source->header = std::move(header);
+  source->verbatim = true;
   return true;
 }
 

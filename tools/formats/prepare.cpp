@@ -2,8 +2,10 @@
 
 namespace nvqdb {
 
-bool prepare_questions(const Source& source, const ConvertOptions& options, bool category_names,
+bool prepare_questions(const Source& source, const ConvertOptions& given, bool category_names,
                        std::vector<StoredQuestion>* out, Diagnostics* diagnostics) {
+  ConvertOptions options = given;
+  options.verbatim = source.verbatim;
   const size_t before = diagnostics->errors.size();
   std::vector<StoredQuestion> result;
   result.reserve(source.questions.size());

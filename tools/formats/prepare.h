@@ -27,7 +27,8 @@ struct StoredQuestion {
   int32_t edited = 0;
 };
 
-// Converts every question. With category_names, the category names are
+// Converts every question (verbatim when the source says so). With
+// category_names, the category names are
 // converted too (and an empty one is refused); otherwise they are left
 // empty. Returns false when any question was refused.
 bool prepare_questions(const Source& source, const ConvertOptions& options, bool category_names,

@@ -51,6 +51,7 @@ struct SourceHeader {
 struct Source {
   std::vector<SourceQuestion> questions;
   std::optional<SourceHeader> header;
+  bool verbatim = false;  // texts as a question file held them (own JSON)
 };
 
 // "csv", "opentdb", "json"; false for any other name.
