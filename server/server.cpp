@@ -115,6 +115,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   static void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf);
   static void on_written(uv_write_t* req, int status);
   static void on_shutdown(uv_shutdown_t* req, int status);
+  static void on_stop_timeout(uv_timer_t* timer);
   static void on_conn_closed(uv_handle_t* handle);
   static void on_pause_over(uv_timer_t* timer);
   static void on_rt_timer(uv_timer_t* timer);
@@ -124,6 +125,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   bool listen_socket();
   void accept_one();
   void close_conn(Conn* c, bool flush_first);
+  static void close_handles(Conn* c);
   void arm_rt_timer();
   void stop();
   void watch_question_service();
@@ -134,6 +136,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   uv_tcp_t listener_{};
   uv_timer_t rt_timer_{};
   uv_timer_t cleanup_timer_{};
+  uv_timer_t stop_timer_{};  // bounds how long the goodbyes may take
   uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{};
   std::vector<std::unique_ptr<Conn>> conns_;
   std::vector<int> drops_;
@@ -299,15 +302,25 @@ void Server::close_conn(Conn* c, bool flush_first) {
     if (uv_shutdown(req, stream, on_shutdown) == 0) return;
     delete req;
   }
-  uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), on_conn_closed);
-  uv_close(reinterpret_cast<uv_handle_t*>(&c->pause), on_conn_closed);
+  close_handles(c);
+}
+
+void Server::close_handles(Conn* c) {
+  for (uv_handle_t* h : {reinterpret_cast<uv_handle_t*>(&c->tcp), reinterpret_cast<uv_handle_t*>(&c->pause)}) {
+    if (!uv_is_closing(h)) uv_close(h, on_conn_closed);
+  }
 }
 
 void Server::on_shutdown(uv_shutdown_t* req, int) {
   Conn* c = static_cast<Conn*>(req->data);
   delete req;
-  uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), on_conn_closed);
-  uv_close(reinterpret_cast<uv_handle_t*>(&c->pause), on_conn_closed);
+  close_handles(c);
+}
+
+// The goodbyes of a stop did not all go out in time: close what is left.
+void Server::on_stop_timeout(uv_timer_t* timer) {
+  for (auto& c : g_server->conns_) close_handles(c.get());
+  uv_close(reinterpret_cast<uv_handle_t*>(timer), nullptr);
 }
 
 void Server::on_conn_closed(uv_handle_t* handle) {
@@ -315,6 +328,8 @@ void Server::on_conn_closed(uv_handle_t* handle) {
   if (--c->open_handles > 0) return;
   auto& v = g_server->conns_;
   v.erase(std::remove_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; }), v.end());
+  auto* stop_timer = reinterpret_cast<uv_handle_t*>(&g_server->stop_timer_);
+  if (g_server->stopping_ && v.empty() && !uv_is_closing(stop_timer)) uv_close(stop_timer, nullptr);
 }
 
 void Server::lost(Conn* c) {
@@ -442,7 +457,7 @@ void Server::stop() {
   for (auto& c : conns_) {
     if (c->closing || c->channel < 0) continue;
     c->telnet.send("\n\x1b[0mThe system is shutting down. Goodbye.\n");
-    close_conn(c.get(), true);
+    close_conn(c.get(), !c->stalled);
   }
   top_level::run_pending();
   stopping_ = true;
@@ -454,6 +469,8 @@ void Server::stop() {
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_hup_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_term_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_int_), nullptr);
+  if (conns_.empty()) uv_close(reinterpret_cast<uv_handle_t*>(&stop_timer_), nullptr);
+  else uv_timer_start(&stop_timer_, on_stop_timeout, 5000, 0);
 }
 
 bool Server::listen_socket() {
@@ -521,6 +538,7 @@ int Server::run() {
   }
   uv_timer_init(loop_, &rt_timer_);
   uv_timer_init(loop_, &cleanup_timer_);
+  uv_timer_init(loop_, &stop_timer_);
   uv_timer_start(&cleanup_timer_, on_cleanup_timer, kCleanupIntervalMs, kCleanupIntervalMs);
   uv_signal_init(loop_, &sig_hup_);
   uv_signal_init(loop_, &sig_term_);
