@@ -1,0 +1,69 @@
+// nv_bench: the benchmark suite and its helpers, one program.
+//
+//   nv_bench make ROOT [NAME ...]       generate the databases (all by default)
+//   nv_bench memory ROOT NAME module|raw
+//                                       resident memory of one process that
+//                                       opens one database (prints one JSON line)
+//   nv_bench report TIMES.json MEMORY.jsonl
+//                                       the table of a run
+//   nv_bench --nv_data=ROOT [--benchmark_...]
+//                                       the timed benchmarks on ROOT
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench/bench_data.h"
+#include "bench/bench_memory.h"
+#include "bench/bench_report.h"
+#include "bench/bench_site.h"
+
+namespace {
+
+int make(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: nv_bench make ROOT [NAME ...]\n");
+    return 2;
+  }
+  for (const BenchDb& db : bench_dbs()) {
+    bool wanted = argc == 3;
+    for (int i = 3; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], db.name) == 0;
+    if (!wanted) continue;
+    std::string error;
+    if (!make_bench_db(argv[2], db, &error)) {
+      std::fprintf(stderr, "nv_bench make %s: %s\n", db.name, error.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "make") == 0) return make(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "memory") == 0) return memory_probe(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return print_report(argc, argv);
+
+  // Our own flag first; Google Benchmark takes the rest.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--nv_data=", 10) == 0)
+      set_bench_root(argv[i] + 10);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (bench_root().empty()) {
+    std::fprintf(stderr, "nv_bench: --nv_data=ROOT names the generated databases\n");
+    return 2;
+  }
+  register_benchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  close_site();
+  return 0;
+}

@@ -1,0 +1,105 @@
+#include "bench/bench_memory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench/bench_data.h"
+#include "bench/bench_raw.h"
+#include "bench/bench_site.h"
+#include "tests/harness/scripted_host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kReads = 1000;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The reads of the measurement; false when one found nothing.
+template <class Get, class Draw>
+bool serve(const BenchDb& db, Get get, Draw draw) {
+  uint32_t s = 12345;
+  bool ok = true;
+  for (int i = 0; i < kReads; ++i) {
+    s = s * 1103515245u + 12345u;
+    ok = get(s % db.questions + 1) && ok;
+    ok = draw(bench_category(i % db.categories).c_str(), s >> 8) && ok;
+  }
+  return ok;
+}
+
+}  // namespace
+
+long resident_kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+int memory_probe(int argc, char** argv) {
+  if (argc != 5 || (std::strcmp(argv[4], "module") != 0 && std::strcmp(argv[4], "raw") != 0)) {
+    std::fprintf(stderr, "usage: nv_bench memory ROOT NAME module|raw\n");
+    return 2;
+  }
+  set_bench_root(argv[2]);
+  const BenchDb* db = find_bench_db(argv[3]);
+  if (!db) {
+    std::fprintf(stderr, "nv_bench memory: no database named %s\n", argv[3]);
+    return 2;
+  }
+  const bool module = std::strcmp(argv[4], "module") == 0;
+  const fs::path folder = fs::path(bench_root()) / db->name;
+  long before = 0, after = 0;
+  bool ok = false;
+  if (module) {
+    HostOptions options;
+    options.drives[kDataDrive] = bench_root();
+    options.message_file = message_file_with_directory(std::string(1, kDataDrive) + ":\\" + db->name);
+    ScriptedHost host(options);
+    host.write_file("NV_TRCAT.DB", slurp((folder / "NV_TRCAT.DB").string()));
+    before = resident_kib();
+    ok = host.start();
+    host.advance(1);
+    auto get = host.symbol<nv_trvnt_question (*)(int32_t)>("NV_trvnt_get_question");
+    auto random = host.symbol<nv_trvnt_question (*)(const char*)>("NV_trvnt_get_random_question");
+    ok = ok && get && random &&
+         serve(*db, [&](uint32_t q) { return get(static_cast<int32_t>(q)).qnum != 0; },
+               [&](const char* name, uint32_t) { return random(name).qnum != 0; });
+    after = resident_kib();
+  } else {
+    std::vector<std::string> names;
+    for (int i = 0; i < db->categories; ++i) {
+      std::string n = bench_category(i);
+      for (char& c : n)
+        if (c == ' ') c = static_cast<char>(255);
+      names.push_back(n);
+    }
+    before = resident_kib();
+    RawQuestions raw((folder / "NV_TRQDB.DAT").string(), true, names);
+    nv_trvnt_question out;
+    ok = raw.ok() && serve(*db, [&](uint32_t q) { return raw.get_question(q, &out); },
+                           [&](const char* name, uint32_t d) {
+                             return raw.random_in_category(name, d, &out);
+                           });
+    after = resident_kib();
+  }
+  if (!ok || before == 0 || after == 0) {
+    std::fprintf(stderr, "nv_bench memory %s %s: the reads failed\n", db->name, argv[4]);
+    return 1;
+  }
+  std::printf("{\"db\": \"%s\", \"side\": \"%s\", \"kib\": %ld}\n", db->name,
+              module ? "module" : "baseline", after - before);
+  return 0;
+}

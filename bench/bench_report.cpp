@@ -1,0 +1,169 @@
+#include "bench/bench_report.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct Median {
+  double us = -1;       // median time in microseconds; -1: none
+  std::string error;    // why there is none
+};
+
+// "op/DB/side" -> median.
+using Medians = std::map<std::string, Median>;
+
+double to_us(double t, const std::string& unit) {
+  if (unit == "ns") return t / 1000;
+  if (unit == "ms") return t * 1000;
+  if (unit == "s") return t * 1e6;
+  return t;
+}
+
+std::string show_time(double us) {
+  char b[32];
+  if (us < 0) return "-";
+  if (us < 1000) std::snprintf(b, sizeof b, "%.2f us", us);
+  else if (us < 1e6) std::snprintf(b, sizeof b, "%.3f ms", us / 1000);
+  else std::snprintf(b, sizeof b, "%.3f s", us / 1e6);
+  return b;
+}
+
+std::string show_kib(double kib) {
+  char b[32];
+  if (kib < 0) return "-";
+  std::snprintf(b, sizeof b, "%.0f KiB", kib);
+  return b;
+}
+
+struct Row {
+  std::string op, db, median, baseline, ratio, goal, verdict, durability;
+};
+
+// Goal of an operation's ratio to its baseline: reads within 1.5x.
+double read_goal(const std::string& op) {
+  for (const char* read : {"get_question", "random_named", "random_general", "walk_page"})
+    if (op.rfind(read, 0) == 0) return 1.5;
+  return 0;
+}
+
+Row compare(const std::string& op, const std::string& db, double a, double b, double goal,
+            std::string (*show)(double), const std::string& goal_text = "") {
+  Row r{op, db, show(a), show(b), "-", "-", "", ""};
+  if (a >= 0 && b > 0) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%.2f", a / b);
+    r.ratio = t;
+  }
+  if (goal > 0) {
+    char t[32];
+    std::snprintf(t, sizeof t, "<= %.2g", goal);
+    r.goal = goal_text.empty() ? t : goal_text;
+    r.verdict = a >= 0 && b > 0 ? (a / b <= goal ? "met" : "MISSED") : "?";
+  }
+  return r;
+}
+
+void print_machine(const json& context) {
+  std::string model;
+  std::ifstream cpu("/proc/cpuinfo");
+  for (std::string line; std::getline(cpu, line);)
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  std::printf("Machine: %s, %d CPUs at %d MHz; %s build of Google Benchmark; %s\n",
+              model.empty() ? "unknown CPU" : model.c_str(), context.value("num_cpus", 0),
+              static_cast<int>(context.value("mhz_per_cpu", 0.0)),
+              context.value("library_build_type", std::string("?")).c_str(),
+              context.value("date", std::string("")).c_str());
+}
+
+}  // namespace
+
+int print_report(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: nv_bench report TIMES.json MEMORY.jsonl\n");
+    return 2;
+  }
+  std::ifstream in(argv[2]);
+  json times = json::parse(in, nullptr, false);
+  if (times.is_discarded() || !times.contains("benchmarks")) {
+    std::fprintf(stderr, "nv_bench report: %s is no benchmark output\n", argv[2]);
+    return 1;
+  }
+  Medians medians;
+  std::vector<std::string> order;  // op/DB in the order run
+  for (const json& b : times["benchmarks"]) {
+    std::string name = b.value("run_name", b.value("name", std::string()));
+    size_t side = name.rfind('/');
+    if (side == std::string::npos) continue;
+    std::string key = name.substr(0, side);
+    if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
+    Median& m = medians[name];
+    if (b.value("error_occurred", false)) m.error = b.value("error_message", std::string("error"));
+    if (b.value("aggregate_name", std::string()) == "median")
+      m.us = to_us(b.value("real_time", -1.0), b.value("time_unit", std::string("ns")));
+  }
+  std::map<std::string, double> memory;  // "DB/side" -> KiB
+  std::ifstream mem(argv[3]);
+  for (std::string line; std::getline(mem, line);) {
+    json m = json::parse(line, nullptr, false);
+    if (m.is_object()) memory[m.value("db", "") + "/" + m.value("side", "")] = m.value("kib", -1.0);
+  }
+
+  auto us = [&](const std::string& name) {
+    auto it = medians.find(name);
+    return it == medians.end() ? -1.0 : it->second.us;
+  };
+  std::vector<Row> rows;
+  for (const std::string& key : order) {
+    size_t slash = key.find('/');
+    std::string op = key.substr(0, slash), db = key.substr(slash + 1), durability = "-";
+    size_t bracket = op.find('[');
+    if (bracket != std::string::npos) {
+      durability = op.substr(bracket + 1, op.size() - bracket - 2) == "durable"
+                       ? "durable (synchronous FULL, as in service)"
+                       : "no-sync (synchronous OFF)";
+      op = op.substr(0, bracket);
+    }
+    Row r = compare(op, db, us(key + "/module"), us(key + "/baseline"), read_goal(op), show_time);
+    r.durability = durability;
+    for (const char* side : {"/module", "/baseline"})
+      if (!medians[key + side].error.empty()) r.verdict = "error: " + medians[key + side].error;
+    rows.push_back(r);
+  }
+  // The module against itself.
+  for (const char* db : {"Q10K", "Q1M", "Q1M250"}) {
+    std::string d = db;
+    if (us("random_general/" + d + "/module") >= 0)
+      rows.push_back(compare("GENERAL against a named draw", d, us("random_general/" + d + "/module"),
+                             us("random_named/" + d + "/module"), d == "Q1M250" ? 3 : 0, show_time));
+  }
+  rows.push_back(compare("delayed open, Q1M against Q10K", "Q1M", us("delayed_open/Q1M/module"),
+                         us("delayed_open/Q10K/module"), 1.25, show_time, "no growth (<= 1.25)"));
+  for (const char* db : {"Q10K", "Q1M"}) {
+    auto kib = [&](const char* side) {
+      auto it = memory.find(std::string(db) + "/" + side);
+      return it == memory.end() ? -1.0 : it->second;
+    };
+    rows.push_back(compare("resident memory", db, kib("module"), kib("baseline"), 0, show_kib));
+  }
+  auto kib = [&](const std::string& k) { return memory.count(k) ? memory[k] : -1.0; };
+  rows.push_back(compare("resident memory, Q1M against Q10K", "Q1M", kib("Q1M/module"),
+                         kib("Q10K/module"), 1.25, show_kib, "no growth (<= 1.25)"));
+
+  print_machine(times.value("context", json::object()));
+  const char* fmt = "%-34s %-7s %12s %12s %6s %-20s %-8s %s\n";
+  std::printf(fmt, "operation", "db", "median", "baseline", "ratio", "goal", "verdict", "durability");
+  for (const Row& r : rows)
+    std::printf(fmt, r.op.c_str(), r.db.c_str(), r.median.c_str(), r.baseline.c_str(), r.ratio.c_str(),
+                r.goal.c_str(), r.verdict.c_str(), r.durability.c_str());
+  return 0;
+}
