@@ -72,7 +72,13 @@ bool convert_field(std::string_view utf8, size_t limit, const char* field, const
   size_t column = 0;  // characters so far, for the report
   while (i < utf8.size()) {
     ++column;
-    size_t len = sequence_length(static_cast<unsigned char>(utf8[i]));
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 32 && b < 127) {  // printable ASCII stands for itself
+      result += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    size_t len = sequence_length(b);
     if (i + len > utf8.size()) len = utf8.size() - i;
     std::string_view ch = utf8.substr(i, len);
     if (invisible(ch)) {
