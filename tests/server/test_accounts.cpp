@@ -21,7 +21,7 @@ using nvhost::Account;
 using nvhost::AccountStore;
 using nvhost::TermSetting;
 
-class TempDir : public ::testing::Test {
+class HostFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/nvhost_acc_XXXXXX";
@@ -41,7 +41,7 @@ class TempDir : public ::testing::Test {
   std::string dir;
 };
 
-TEST_F(TempDir, AddedAccountsLogInOnlyWithTheirPassword) {
+TEST_F(HostFiles, AddedAccountsLogInOnlyWithTheirPassword) {
   AccountStore store(dir);
   std::string error;
   ASSERT_TRUE(store.add("Sysop", "s3cret pass", true, TermSetting::kAuto, &error)) << error;
@@ -68,7 +68,7 @@ TEST_F(TempDir, AddedAccountsLogInOnlyWithTheirPassword) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(TempDir, RefusedAdditionsChangeNothing) {
+TEST_F(HostFiles, RefusedAdditionsChangeNothing) {
   AccountStore store(dir);
   std::string error;
   ASSERT_TRUE(store.add("Sysop", "pw", true, TermSetting::kAuto, &error));
@@ -83,7 +83,7 @@ TEST_F(TempDir, RefusedAdditionsChangeNothing) {
   EXPECT_EQ(read("ACCOUNTS.JSON"), before);
 }
 
-TEST_F(TempDir, MalformedAccountFilesAreRefusedAndKept) {
+TEST_F(HostFiles, MalformedAccountFilesAreRefusedAndKept) {
   const char* files[] = {
       "",
       "{not json",
@@ -109,7 +109,7 @@ TEST_F(TempDir, MalformedAccountFilesAreRefusedAndKept) {
   }
 }
 
-TEST_F(TempDir, NoAccountFileIsAnEmptyList) {
+TEST_F(HostFiles, NoAccountFileIsAnEmptyList) {
   AccountStore store(dir);
   std::vector<Account> list{Account{}};
   std::string error;
@@ -117,7 +117,7 @@ TEST_F(TempDir, NoAccountFileIsAnEmptyList) {
   EXPECT_TRUE(list.empty());
 }
 
-TEST_F(TempDir, ASecondLockOnADirectoryIsRefused) {
+TEST_F(HostFiles, ASecondLockOnADirectoryIsRefused) {
   std::string error;
   int fd = nvhost::lock_host_dir(dir, &error);
   ASSERT_GE(fd, 0) << error;
