@@ -17,8 +17,7 @@
 #include "host/text.h"
 #include "host/users.h"
 #include "runtime/forms_field.h"
-#include "runtime/forms_screen.h"
-#include "runtime/forms_spec.h"
+#include "runtime/forms_layout.h"
 #include "runtime/nvrt.h"
 #include "runtime/rt_state.h"
 
@@ -29,8 +28,6 @@ namespace nvrt {
 
 namespace {
 
-constexpr const char* kFieldColour = "\x1b[0;1;37;44m";
-constexpr const char* kProtectedColour = "\x1b[0;36;44m";
 constexpr const char* kDefaultName = "FSD Entry";
 constexpr int kAnsiTerminal = 1;
 constexpr size_t kPresetBudget = 65536;
@@ -41,14 +38,8 @@ enum class Esc { kNone, kEsc, kCsi, kSs3 };
 struct Form {
   bool prepared = false;  // fsdroom succeeded
   bool running = false;   // between fsdego and the completion routine
-  std::vector<FormField> spec;
-  FormScreen screen;
-  std::vector<int> on_screen;  // spec field -> screen field
-  std::vector<fsdfld> flds;    // what fsdscb->flddat shows the module
-  std::vector<int> offset;     // each answer's place in the scratch area
-  std::vector<int> capacity;   // and its room, without the terminator
-  int layout_size = 0;
-  char* area = nullptr;
+  FormLayout layout;
+  char* area = nullptr;        // the answers (the user's scratch area)
   std::string rendered;        // the last getasc
 
   int (*check)(int, char*) = nullptr;
@@ -109,14 +100,16 @@ int screen_rows(int channel) {
   return rows > 0 ? rows : 24;
 }
 
-char* answer_of(Form& f, int i) { return f.area + f.offset[i]; }
+char* answer_of(Form& f, int i) { return f.area + f.layout.offset[i]; }
 
-bool editable(const Form& f, int i) { return !(f.flds[i].flags & FSD_FLD_PROTECTED); }
+int field_count(const Form& f) { return static_cast<int>(f.layout.flds.size()); }
+
+bool editable(const Form& f, int i) { return !(f.layout.flds[i].flags & FSD_FLD_PROTECTED); }
 
 // The first field from start on, going dir (+1 or -1) around the form, that
 // the user may enter; start itself counts only when include_start.
 int find_editable(const Form& f, int start, int dir, bool include_start) {
-  int n = static_cast<int>(f.flds.size());
+  int n = field_count(f);
   for (int k = include_start ? 0 : 1; k <= n; k++) {
     int i = ((start + dir * k) % n + n) % n;
     if (editable(f, i)) return i;
@@ -128,46 +121,26 @@ int find_editable(const Form& f, int start, int dir, bool include_start) {
 // behind the field; where it would go further, the answer is shown from
 // further right.
 int shown_from(const Form& f, int i, bool current) {
-  int width = f.flds[i].width;
+  int width = f.layout.flds[i].width;
   if (!current || f.edit.pos <= width) return 0;
   return f.edit.pos - width;
-}
-
-void append_shown(std::string* out, const char* answer, int from, int width) {
-  int len = static_cast<int>(strlen(answer));
-  for (int k = 0; k < width; k++) {
-    int at = from + k;
-    unsigned char c = at < len ? static_cast<unsigned char>(answer[at]) : ' ';
-    // Answers come from outside (presets of stored texts): they never reach
-    // the terminal as control bytes.
-    out->push_back(c < 32 || c == 127 ? '?' : static_cast<char>(c));
-  }
-}
-
-// A field's answer in its colours, the screen's colours restored after it.
-std::string field_image(Form& f, int i, bool current) {
-  const ScreenField& sf = f.screen.fields[f.on_screen[i]];
-  std::string out = editable(f, i) ? kFieldColour : kProtectedColour;
-  append_shown(&out, answer_of(f, i), shown_from(f, i, current), sf.width);
-  out += "\x1b[0m";
-  out += sf.attributes;
-  return out;
 }
 
 void move_to(int row, int col) { prf("\x1b[%d;%dH", row, col); }
 
 void draw_field(ChannelForms& c, int i) {
   Form& f = c.form;
-  move_to(f.flds[i].row, f.flds[i].col);
-  std::string image = field_image(f, i, f.running && i == c.scb.curfld);
+  move_to(f.layout.flds[i].row, f.layout.flds[i].col);
+  std::string image =
+      field_image(f.layout, f.area, i, shown_from(f, i, f.running && i == c.scb.curfld));
   prf("%s", image.c_str());
 }
 
 void place_cursor(ChannelForms& c) {
   Form& f = c.form;
   int i = c.scb.curfld;
-  if (i < 0 || i >= static_cast<int>(f.flds.size()) || !editable(f, i)) return;
-  move_to(f.flds[i].row, f.flds[i].col + f.edit.pos - shown_from(f, i, true));
+  if (i < 0 || i >= field_count(f) || !editable(f, i)) return;
+  move_to(f.layout.flds[i].row, f.layout.flds[i].col + f.edit.pos - shown_from(f, i, true));
 }
 
 // Makes field i the one the user is in, the cursor behind its answer.
@@ -184,7 +157,7 @@ void enter_field(ChannelForms& c, int i) {
 void store_edit(ChannelForms& c) {
   Form& f = c.form;
   int i = c.scb.curfld;
-  stzcpy(answer_of(f, i), f.edit.value.c_str(), static_cast<size_t>(f.capacity[i]) + 1);
+  stzcpy(answer_of(f, i), f.edit.value.c_str(), static_cast<size_t>(f.layout.room[i]) + 1);
   draw_field(c, i);
   place_cursor(c);
 }
@@ -214,7 +187,7 @@ bool leave_ok(int channel, ChannelForms& c) {
   int i = c.scb.curfld;
   int result = f.check ? f.check(i, answer_of(f, i)) : FSD_ACCEPT;
   // The check may change the answer in place (upper case, trimming).
-  answer_of(f, i)[f.capacity[i]] = '\0';
+  answer_of(f, i)[f.layout.room[i]] = '\0';
   f.edit.value = answer_of(f, i);
   if (f.edit.pos > static_cast<int>(f.edit.value.size()))
     f.edit.pos = static_cast<int>(f.edit.value.size());
@@ -223,10 +196,10 @@ bool leave_ok(int channel, ChannelForms& c) {
     place_cursor(c);
     return false;
   }
-  if (static_cast<int>(f.edit.value.size()) < f.flds[i].min) {
+  if (static_cast<int>(f.edit.value.size()) < f.layout.flds[i].min) {
     f.noticed = true;
     bottom_line(channel, "\x1b[1;31mThis field needs at least " +
-                             std::to_string(f.flds[i].min) + " characters.");
+                             std::to_string(f.layout.flds[i].min) + " characters.");
     place_cursor(c);
     return false;
   }
@@ -268,9 +241,8 @@ void finish(int channel, ChannelForms& c, short saved) {
 void redraw_form(ChannelForms& c) {
   Form& f = c.form;
   prf("\x1b[0m\x1b[2J\x1b[H%s", getasc(c.usr.ansimode));
-  for (size_t i = 0; i < f.flds.size(); i++) {
-    if (!editable(f, static_cast<int>(i)) || static_cast<int>(i) == c.scb.curfld)
-      draw_field(c, static_cast<int>(i));
+  for (int i = 0; i < field_count(f); i++) {
+    if (!editable(f, i) || i == c.scb.curfld) draw_field(c, i);
   }
   f.asking = f.noticed = false;
   place_cursor(c);
@@ -280,13 +252,13 @@ void edit_key(ChannelForms& c, unsigned char ch) {
   Form& f = c.form;
   int i = c.scb.curfld;
   if (i < 0) return;
-  const FormField& spec = f.spec[i];
-  int max = f.flds[i].max;
+  const FormField& spec = f.layout.spec[i];
+  int max = f.layout.flds[i].max;
   bool changed = false;
   if (spec.multichoice) {
     if (ch == ' ') changed = choice_next(&f.edit, spec.alts);
     else if (ch == 8 || ch == 127) changed = choice_backspace(&f.edit, spec.alts);
-    else if (ch >= 32) changed = choice_type(&f.edit, ch, f.capacity[i], spec.alts);
+    else if (ch >= 32) changed = choice_type(&f.edit, ch, f.layout.room[i], spec.alts);
   } else if (ch == 8 || ch == 127) {
     changed = field_backspace(&f.edit);
   } else if (ch >= 32) {
@@ -297,7 +269,7 @@ void edit_key(ChannelForms& c, unsigned char ch) {
 
 void move_key(ChannelForms& c, bool (*move)(FieldState*)) {
   Form& f = c.form;
-  if (c.scb.curfld < 0 || f.spec[c.scb.curfld].multichoice) return;
+  if (c.scb.curfld < 0 || f.layout.spec[c.scb.curfld].multichoice) return;
   if (move(&f.edit)) {
     draw_field(c, c.scb.curfld);
     place_cursor(c);
@@ -306,7 +278,7 @@ void move_key(ChannelForms& c, bool (*move)(FieldState*)) {
 
 void delete_key(ChannelForms& c) {
   Form& f = c.form;
-  if (c.scb.curfld < 0 || f.spec[c.scb.curfld].multichoice) return;
+  if (c.scb.curfld < 0 || f.layout.spec[c.scb.curfld].multichoice) return;
   if (field_delete(&f.edit)) store_edit(c);
 }
 
@@ -446,12 +418,6 @@ short engine_input() {
   return c && c->form.running ? 1 : 0;
 }
 
-bool fail_room(Form& f, const std::string& reason) {
-  f = Form{};
-  log_form(reason);
-  return false;
-}
-
 bool prepare(ChannelForms& c, int msgnum, const char* specification) {
   Form& f = c.form;
   bool holds_prev = f.holds_prev;
@@ -466,48 +432,24 @@ bool prepare(ChannelForms& c, int msgnum, const char* specification) {
 
   std::string where = "form screen " + std::to_string(msgnum) + ": ";
   const char* text = getmsg(msgnum);
-  if (!text) return fail_room(f, where + "no such message");
   std::string error;
-  if (!parse_form_screen(text, &f.screen, &error)) return fail_room(f, where + error);
-  if (!parse_form_spec(specification ? specification : "", &f.spec, &error))
-    return fail_room(f, where + "field specification: " + error);
-  if (f.screen.fields.size() != f.spec.size())
-    return fail_room(f, where + "the screen marks " + std::to_string(f.screen.fields.size()) +
-                            " fields, the specification has " + std::to_string(f.spec.size()));
-  int total = 0;
-  for (const FormField& spec : f.spec) {
-    int s = -1;
-    for (size_t k = 0; k < f.screen.fields.size(); k++) {
-      if (f.screen.fields[k].name == spec.name) s = static_cast<int>(k);
-    }
-    if (s < 0) return fail_room(f, where + "no marker for field " + spec.name);
-    const ScreenField& sf = f.screen.fields[s];
-    fsdfld fld{};
-    stzcpy(fld.name, spec.name.c_str(), sizeof fld.name);
-    fld.min = spec.min;
-    fld.max = spec.max > 0 ? spec.max : sf.width;
-    fld.row = sf.row;
-    fld.col = sf.col;
-    fld.width = sf.width;
-    fld.nalts = static_cast<int32_t>(spec.alts.size());
-    int room = fld.max;
-    for (const std::string& alt : spec.alts) room = std::max(room, static_cast<int>(alt.size()));
-    f.on_screen.push_back(s);
-    f.offset.push_back(total);
-    f.capacity.push_back(room);
-    f.flds.push_back(fld);
-    total += room + 1;
+  if (!text) {
+    error = "no such message";
+  } else if (build_form_layout(text, specification ? specification : "", &f.layout, &error) &&
+             (!vdaptr || f.layout.size > vdasiz)) {
+    error = "the answers need " + std::to_string(f.layout.size) +
+            " bytes of the user's scratch area, which has " + std::to_string(vdaptr ? vdasiz : 0);
   }
-  if (!vdaptr || total > vdasiz)
-    return fail_room(f, where + "the answers need " + std::to_string(total) +
-                            " bytes of the user's scratch area, which has " +
-                            std::to_string(vdaptr ? vdasiz : 0));
-  f.layout_size = total;
+  if (!error.empty()) {
+    f.layout = FormLayout{};
+    log_form(where + error);
+    return false;
+  }
   f.area = vdaptr;
-  memset(f.area, 0, static_cast<size_t>(total));
+  memset(f.area, 0, static_cast<size_t>(f.layout.size));
   f.prepared = true;
-  c.scb.flddat = f.flds.data();
-  c.scb.numflds = static_cast<int32_t>(f.flds.size());
+  c.scb.flddat = f.layout.flds.data();
+  c.scb.numflds = field_count(f);
   return true;
 }
 
@@ -572,47 +514,22 @@ void fsdapr(char* area, int size, const char* answers) {
   }
   nvrt::Form& f = c->form;
   if (area != f.area) {
-    if (!area || size < f.layout_size) {
+    if (!area || size < f.layout.size) {
       nvrt::log_form("fsdapr: the answer area is too small");
       return;
     }
-    memcpy(area, f.area, static_cast<size_t>(f.layout_size));
+    memcpy(area, f.area, static_cast<size_t>(f.layout.size));
     f.area = area;
   }
-  if (!answers) return;
-  size_t used = 0;
-  while (used < nvrt::kPresetBudget && answers[used]) {
-    const char* entry = answers + used;
-    size_t len = strnlen(entry, nvrt::kPresetBudget - used);
-    used += len + 1;
-    const char* eq = static_cast<const char*>(memchr(entry, '=', len));
-    if (!eq) continue;
-    std::string name(entry, static_cast<size_t>(eq - entry));
-    for (size_t i = 0; i < f.spec.size(); i++) {
-      if (f.spec[i].name != name) continue;
-      size_t vlen = len - name.size() - 1;
-      size_t room = static_cast<size_t>(f.capacity[i]);
-      char* slot = nvrt::answer_of(f, static_cast<int>(i));
-      memcpy(slot, eq + 1, vlen < room ? vlen : room);
-      slot[vlen < room ? vlen : room] = '\0';
-    }
-  }
+  if (answers) nvrt::apply_presets(f.layout, f.area, answers, nvrt::kPresetBudget);
 }
 
 const char* getasc(int ansimode) {
   (void)ansimode;
   ChannelForms* c = nvrt::current();
   if (!c || !c->form.prepared) return "";
-  nvrt::Form& f = c->form;
-  f.rendered = f.screen.pieces[0];
-  for (size_t s = 0; s < f.screen.fields.size(); s++) {
-    for (size_t i = 0; i < f.on_screen.size(); i++) {
-      if (f.on_screen[i] == static_cast<int>(s))
-        f.rendered += nvrt::field_image(f, static_cast<int>(i), false);
-    }
-    f.rendered += f.screen.pieces[s + 1];
-  }
-  return f.rendered.c_str();
+  c->form.rendered = nvrt::render_form(c->form.layout, c->form.area);
+  return c->form.rendered.c_str();
 }
 
 void fsdbkg(const char* screen) {
@@ -639,7 +556,7 @@ void fsdego(int (*check)(int field, char* answer), void (*done)(short saved)) {
   f.done = done;
   f.running = true;
   f.esc = nvrt::Esc::kNone;
-  int n = static_cast<int>(f.flds.size());
+  int n = nvrt::field_count(f);
   int start = c->scb.curfld >= 0 && c->scb.curfld < n ? c->scb.curfld : 0;
   nvrt::enter_field(*c, nvrt::find_editable(f, start, 1, true));
   btutrg(usrnum, 1);
@@ -653,7 +570,6 @@ char* fsdnan(int i) {
   static char none[1];
   none[0] = '\0';
   ChannelForms* c = nvrt::current();
-  if (!c || !c->form.prepared || i < 0 || i >= static_cast<int>(c->form.flds.size()))
-    return none;
+  if (!c || !c->form.prepared || i < 0 || i >= nvrt::field_count(c->form)) return none;
   return nvrt::answer_of(c->form, i);
 }
