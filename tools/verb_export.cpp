@@ -66,13 +66,17 @@ nvqdb::Run setup(CLI::App& app) {
       std::fwrite(text.data(), 1, text.size(), stdout);
       return std::fflush(stdout) == 0 ? nvqdb::kOk : nvqdb::kWrite;
     }
+    std::error_code ec;
+    if (std::filesystem::equivalent(st->file, st->output, ec)) {
+      nvqdb::error(st->output + ": is the question file itself");
+      return nvqdb::kUsage;
+    }
     // Written beside the target and renamed over it, so that a failed
     // export never leaves half a file.
     const std::string temp = st->output + ".tmp";
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
-    std::error_code ec;
     if (!out || (std::filesystem::rename(temp, st->output, ec), ec)) {
       std::filesystem::remove(temp, ec);
       nvqdb::error(st->output + ": cannot be written");

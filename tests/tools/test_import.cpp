@@ -170,6 +170,13 @@ TEST_F(Import, CsvExportReadsBackAsTheSameQuestions) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");  // numbers in the category column are kept, no note
   EXPECT_EQ(questions("C.QDB"), questions());
+
+  // Never over the question file itself.
+  const std::string before = listing();
+  nvtest::Run r2 = run({"export", "Q.QDB", "--format", "csv", "-o", "./Q.QDB"});
+  EXPECT_EQ(r2.code, 2);
+  EXPECT_THAT(r2.err, HasSubstr("is the question file itself"));
+  EXPECT_EQ(listing(), before);
 }
 
 TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
