@@ -89,6 +89,7 @@ TEST_F(Import, MalformedSourcesNameTheLineAndLeaveTheFileAsItWas) {
       {"bad_base64.json", 3, "bad_base64.json: entry 2 (line 16)"},
       {"own_bad.json", 3, "own_bad.json: entry 2 (line 5)"},
       {"bad_char.csv", 4, "bad_char.csv: line 3: the question, character 11: U+2603"},
+      {"bad_control.csv", 4, "bad_control.csv: line 3: the question, character 10: the control character 0x18"},
   };
   for (const Case& c : cases) {
     nvtest::Run r = run({"import", "Q.QDB", sample(c.file)});
@@ -99,6 +100,8 @@ TEST_F(Import, MalformedSourcesNameTheLineAndLeaveTheFileAsItWas) {
   }
   // Every refused question is named, not only the first.
   EXPECT_THAT(run({"import", "Q.QDB", sample("bad_char.csv")}).err, HasSubstr("line 4: the question, character 4: U+2600"));
+  EXPECT_THAT(run({"import", "Q.QDB", sample("bad_control.csv")}).err,
+              HasSubstr("line 4: the answer, character 5: the control character 0x03, which cannot be stored"));
 }
 
 TEST_F(Import, ReplaceStoresAQuestionMarkForEachCharacterAndReportsIt) {
