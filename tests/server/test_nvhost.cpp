@@ -9,7 +9,12 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "runtime/nvrt.h"
+#include "store/nv_crqdb.h"
+#include "store/nv_qdbfile.h"
 #include "tests/server/host_process.h"
 
 namespace {
@@ -26,6 +31,30 @@ std::string slurp(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+struct QuietFrontEnd : nvrt::FrontEnd {
+  void send(int, std::string_view) override {}
+};
+
+// Writes a question data file with its header and questions, through the
+// store on a runtime of the test's own.
+void write_question_file(const fs::path& dir, const char* name, const char* title, const char* category,
+                         const std::vector<std::tuple<const char*, const char*, int>>& questions) {
+  QuietFrontEnd front_end;
+  nvrt::Settings settings;
+  settings.dir = dir.string();
+  std::string error;
+  ASSERT_TRUE(nvrt::start(settings, &front_end, &error)) << error;
+  std::string path = (dir / name).string();
+  ASSERT_EQ(create_question_file(path.c_str(), title, category, "", "", "", ""), 1) << path;
+  {
+    NV_CrQDB db(path.c_str());
+    for (const auto& [text, answer, points] : questions) {
+      ASSERT_NE(db.add_question(0, text, answer, points), 0u) << text;
+    }
+  }
+  nvrt::shutdown();
 }
 
 // A host directory with the question module and the trivia game, a
@@ -45,13 +74,10 @@ class NvHost : public ::testing::Test {
     std::ofstream(dir / "NV_TRVNT.MDF") << "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n";
     std::ofstream(dir / "NV_TRGAM.MDF") << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
 
-    nvqdb({"create", file("NV_TRQDB.DAT"), "--title", "Test questions"});
-    nvqdb({"add", file("NV_TRQDB.DAT"), "--category-number", "0", "--points", "10", "--answer",
-           "Paris", "--text", "What is the capital of France?"});
-    nvqdb({"create", file("SPACE.QDB"), "--title", "Space and Astronomy", "--category", "SPACE",
-           "--summary", "Planets and stars"});
-    nvqdb({"add", file("SPACE.QDB"), "--category-number", "0", "--points", "20", "--answer",
-           "Neptune", "--text", "Which planet is the farthest from the Sun?"});
+    write_question_file(dir, "NV_TRQDB.DAT", "Test questions", "",
+                        {{"What is the capital of France?", "Paris", 10}});
+    write_question_file(dir, "SPACE.QDB", "Space and Astronomy", "SPACE",
+                        {{"Which planet is the farthest from the Sun?", "Neptune", 20}});
 
     add_user("Sysop", kSysopPassword, true);
     add_user("Player", kCallerPassword, false);
@@ -60,14 +86,6 @@ class NvHost : public ::testing::Test {
   void TearDown() override {
     if (host.port() != 0) host.stop(SIGKILL);
     fs::remove_all(dir);
-  }
-
-  std::string file(const char* name) { return (dir / name).string(); }
-
-  void nvqdb(std::vector<std::string> args) {
-    args.insert(args.begin(), NV_BUILD_DIR "/bin/nvqdb");
-    std::string out;
-    ASSERT_EQ(hosttest::run(args, "", &out), 0) << out;
   }
 
   void add_user(const std::string& name, const std::string& password, bool sysop) {
