@@ -6,6 +6,10 @@
 // (count * 1000 / total, rounded down for each row on its own, so the last
 // row's cumulative value may end below 1000). The table is only a cache of
 // the counts at the last rebuild(); callers rebuild it right before a pick.
+// A rebuild keeps the table as it is while neither the category list nor
+// any question file has changed since it was built (their change counters,
+// NV_TRCat_List::changes and NV_QDB::changes, stand where they stood): it
+// then holds exactly what a fresh build would.
 //
 // A pick makes at most 10 attempts. Each draws r from 1 to 1000 and takes
 // the first row whose cumulative value is at least r; an r above the last
@@ -47,7 +51,8 @@ class NV_RandQ {
   NV_RandQ& operator=(const NV_RandQ&) = delete;
 
   // Fills the weight table from the category list and the current counts:
-  // one count per included category, no scan of the questions.
+  // one count per included category, no scan of the questions; nothing at
+  // all while nothing has changed since the last fill.
   void rebuild();
 
   // The drawn question (the database's returned copy, plain text), or null
@@ -67,6 +72,9 @@ class NV_RandQ {
   NV_TRCat_List* list_;
   NV_TRQDB* db_;
   NV_Rnd rnd_;
+  bool built_ = false;           // the table was filled at least once
+  uint64_t list_changes_ = 0;    // the counters at that fill
+  uint64_t store_changes_ = 0;
 };
 
 #endif  // NV_SERVICE_NV_RANDQ_H_

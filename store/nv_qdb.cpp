@@ -9,6 +9,8 @@ namespace {
 
 constexpr uint32_t kAfterCategory = 0xFFFFFFFFu;  // catqnum past every question
 
+uint64_t store_changes = 0;  // NV_QDB::changes()
+
 // A transaction around one store operation. When the caller already holds
 // a bracket on the file, the operation runs inside it and the caller
 // decides.
@@ -71,6 +73,7 @@ uint32_t NV_QDB::num_in_category(int32_t catno) {
 }
 
 uint32_t NV_QDB::add_question(int32_t catno, const char* text, const char* answer, int32_t points) {
+  ++store_changes;
   Bracket bracket(this);
   // Counted inside the bracket, so that no other writer slips in between.
   uint32_t catqnum = num_in_category(catno) + 1;
@@ -89,6 +92,7 @@ uint32_t NV_QDB::add_question(int32_t catno, const char* text, const char* answe
 void NV_QDB::update_question(uint32_t qnum, int32_t catno, const char* text, const char* answer,
                              int32_t points) {
   if (qnum == 0) return;
+  ++store_changes;
   Bracket bracket(this);
   uint32_t c = num_in_category(catno);
   if (!query_equal(&qnum, NV_QKEY_QNUM)) return;
@@ -124,6 +128,7 @@ void NV_QDB::update_question(uint32_t qnum, int32_t catno, const char* text, con
 
 void NV_QDB::delete_question(uint32_t qnum) {
   if (qnum == 0) return;
+  ++store_changes;
   Bracket bracket(this);
   if (!query_equal(&qnum, NV_QKEY_QNUM)) return;
   current = NV_QRec{};
@@ -221,6 +226,18 @@ NV_QRec NV_QDB::prev_question(int key, const NV_QRec& copy) {
   step_from(key, copy, false);
   if (current.qnum == 0) current = NV_QRec{};  // the header record is no question
   return current;
+}
+
+uint64_t NV_QDB::changes() { return store_changes; }
+
+int NV_QDB::commit() {
+  ++store_changes;
+  return NV_Btv::commit();
+}
+
+void NV_QDB::abort() {
+  ++store_changes;
+  NV_Btv::abort();
 }
 
 int NV_QDB::write_header(const char* f1, const char* f2, const char* f3, const char* f4,

@@ -114,6 +114,15 @@ class NV_QDB : public NV_Btv {
   int write_header(const char* f1, const char* f2, const char* f3, const char* f4,
                    const char* f5, const char* f6);
 
+  // A number that grows with every add, update and delete on any question
+  // file of the process, and with every commit or abort of a caller's
+  // bracket (which may undo writes). While it stays the same, no count of
+  // any file has changed since it was read.
+  static uint64_t changes();
+  // The bracket of NV_Btv, counted as a change.
+  int commit();
+  void abort();
+
  protected:
   // Stored length of a record copy: the fixed part plus text and terminator.
   static int stored_length(const NV_QRec& rec);

@@ -46,6 +46,7 @@ NV_TRCat_List::~NV_TRCat_List() = default;
 int NV_TRCat_List::count() const { return count_; }
 
 void NV_TRCat_List::fload() {
+  ++changes_;
   FILE* file = nv_fopen(path_, "rb");
   if (file == nullptr) {
     set_defaults();
@@ -112,6 +113,7 @@ int NV_TRCat_List::fsave() {
 }
 
 void NV_TRCat_List::set_defaults() {
+  ++changes_;
   memset(entries_, 0, sizeof(entries_));
   stzcpy(entries_[0].name, "GENERAL", sizeof(entries_[0].name));
   stzcpy(entries_[0].type, "NORMAL", sizeof(entries_[0].type));
@@ -130,6 +132,7 @@ void NV_TRCat_List::set_name(NV_CatEntry* entry, const char* name) {
 }
 
 int NV_TRCat_List::add_category(const char* name, int ingen) {
+  ++changes_;
   if (count_ >= kMaxEntries) {
     fsave();
     return -1;
@@ -149,6 +152,7 @@ int NV_TRCat_List::add_category(const char* name, int ingen) {
 }
 
 void NV_TRCat_List::update_category(int index, const char* name, int ingen) {
+  ++changes_;
   if (index >= 0 && index < count_) {
     if (name != nullptr) set_name(&entries_[index], name);
     entries_[index].ingen = static_cast<int16_t>(ingen);
@@ -157,6 +161,7 @@ void NV_TRCat_List::update_category(int index, const char* name, int ingen) {
 }
 
 void NV_TRCat_List::delete_category(int index) {
+  ++changes_;
   if (index >= 0 && index < count_) {
     memmove(&entries_[index], &entries_[index + 1], sizeof(NV_CatEntry) * (count_ - index - 1));
     --count_;

@@ -107,6 +107,11 @@ class NV_TRCat_List : public NV_GenLst {
   // The list file's path as kept.
   const char* path() const { return path_; }
 
+  // Grows by one with every load and every add, update and delete, so that
+  // a reader may keep what it derived from the list while the number stays
+  // the same (the weighted pick's table, service/nv_randq.h).
+  uint64_t changes() const { return changes_; }
+
   // Turns every blank (byte 32) of text into byte 255, in place; returns
   // text.
   static char* encode_spaces(char* text);
@@ -118,6 +123,7 @@ class NV_TRCat_List : public NV_GenLst {
   char path_[kPathSize];
   NV_CatEntry entries_[kMaxEntries];
   int count_ = 0;
+  uint64_t changes_ = 0;
 };
 
 #endif  // NV_STORE_NV_TRCAT_H_
