@@ -173,10 +173,13 @@ TEST_F(NvHost, ADroppedConnectionReleasesItsScreen) {
     ASSERT_TRUE(lost.wait_for("Space and Astronomy")) << lost.all();
   }  // the socket closes here, without logging off
   ASSERT_TRUE(host.wait_log("hung up")) << host.log();
-  TelnetClient next;
+  TelnetClient next("xterm-256color");
   log_in(&next, "Sysop", kSysopPassword);
   next.line("1I");
   ASSERT_TRUE(next.wait_for("Space and Astronomy")) << next.all();
+  // A UTF-8 terminal gets the box drawing characters as UTF-8.
+  EXPECT_NE(next.all().find("\xe2\x94\x80"), std::string::npos);
+  EXPECT_EQ(next.all().find('\xc4'), std::string::npos);
   stop_host();
 }
 
