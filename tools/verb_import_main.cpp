@@ -143,8 +143,8 @@ int run(const std::string& dir_arg, const std::string& source_path, bool general
   const int room = NV_TRCat_List::kMaxEntries - categories.count();
   if (static_cast<int>(missing.size()) > room) {
     categories_before.restore();
-    nvqdb::error(source_path + ": " + missing[static_cast<size_t>(std::max(room, 0))].second +
-                 ": category \"" + nvqdb::to_utf8(missing[static_cast<size_t>(std::max(room, 0))].first) +
+    const auto& first_out = missing[static_cast<size_t>(room)];  // the first that does not fit
+    nvqdb::error(source_path + ": " + first_out.second + ": category \"" + nvqdb::to_utf8(first_out.first) +
                  "\" does not fit: the category list holds at most 250; nothing was imported");
     return nvqdb::kWrite;
   }

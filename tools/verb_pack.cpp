@@ -106,6 +106,11 @@ nvqdb::Run setup(CLI::App& app) {
     if (!st->output.ends_with(".QDB") && !st->output.ends_with(".qdb"))
       std::fprintf(stderr, "nvqdb: warning: %s: the import picker offers only files named *.QDB\n",
                    st->output.c_str());
+    if (std::filesystem::path(path).filename().string().size() > 15)
+      std::fprintf(stderr,
+                   "nvqdb: warning: %s: the import picker keeps 15 characters of a file name and "
+                   "cannot open a longer one; use a name like NAME.QDB of at most 8 letters\n",
+                   st->output.c_str());
 
     for (nvqdb::StoredQuestion& q : questions) q.catno = q.source_catno.value_or(0);
     if (!create_question_file(path.c_str(), f[0].stored.c_str(), f[1].stored.c_str(), f[2].stored.c_str(),

@@ -212,6 +212,11 @@ TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_THAT(run({"header", "WEATHER.QDB"}).out, HasSubstr("category: Weather\n"));
 
+  // A name the picker could not open is warned about.
+  r = run({"pack", sample("bad_char.csv"), "-o", "WEATHER_QUESTIONS.QDB", "--replace"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("WEATHER_QUESTIONS.QDB: the import picker keeps 15 characters"));
+
   // A refused source leaves no pack behind.
   r = run({"pack", sample("bad_char.csv"), "-o", "BAD.QDB", "--title", "Weather"});
   EXPECT_EQ(r.code, 4);
