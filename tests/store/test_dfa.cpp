@@ -381,3 +381,72 @@ TEST(DataFileOpen, APathThatMapsToNothingGivesADeadHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damage that the checks at open cannot see: it shows when a record is
+// read, and then the handle dies instead of handing out garbage.
+TEST(DataFileDamage, RecordsLongerThanTheMaximumAreCutAndWrongKeysDoNoHarm) {
+  nvrt::dfa_set_durable(false);
+  nvtest::TempDir dir;
+  std::string path = dir.file("D.DAT");
+  auto keys = rec_keys();
+  DFAFILE f = dfaCreate(path.c_str(), kLen, keys.data(), 3);
+  ASSERT_NE(f, nullptr);
+  dfaSetBlk(f);
+  Rec r = rec(1, "a", 0);
+  ASSERT_TRUE(dfaInsertV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(f);
+  sql(path, "UPDATE dfa_records SET data = zeroblob(5000), k1 = x'01';");
+  f = dfaOpen(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(f));
+  dfaSetBlk(f);
+  auto* buf = new unsigned char[kLen];  // the sanitizer sees any byte beyond
+  EXPECT_TRUE(dfaQuery(nullptr, 1, 62));
+  dfaGetAbsLock(buf, dfaAbs(), 1, 0);
+  EXPECT_EQ(dfaLastLen(), kLen);
+  EXPECT_FALSE(dfaQueryNP(56));
+  delete[] buf;
+  dfaRstBlk();
+  dfaClose(f);
+}
+
+TEST(DataFileDamage, DamagedPagesKillTheHandleWhenReached) {
+  nvrt::dfa_set_durable(false);
+  nvtest::TempDir dir;
+  std::string path = dir.file("D.DAT");
+  auto keys = rec_keys();
+  DFAFILE f = dfaCreate(path.c_str(), kLen, keys.data(), 3);
+  ASSERT_NE(f, nullptr);
+  dfaSetBlk(f);
+  dfaBegin();
+  for (uint32_t i = 1; i <= 3000; ++i) {
+    Rec r = rec(i, i % 2 ? "odd" : "even", static_cast<int32_t>(i));
+    ASSERT_TRUE(dfaInsertV(&r, kLen));
+  }
+  ASSERT_TRUE(dfaCommit());
+  dfaRstBlk();
+  dfaClose(f);
+  // Everything behind the first ten pages becomes noise.
+  std::string bytes = nvtest::read_bytes(path);
+  ASSERT_GT(bytes.size(), 20u * 4096);
+  for (size_t i = 10 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 % 253);
+  nvtest::write_bytes(path, bytes);
+
+  f = dfaOpen(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(f));  // the description is intact
+  dfaSetBlk(f);
+  Rec r{};
+  int steps = 0;
+  for (short found = dfaQuery(nullptr, 0, 62); found && steps < 5000; found = dfaQueryNP(56), ++steps)
+    dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_LT(steps, 3000);
+  EXPECT_EQ(dfaIsOpen(f), 0);
+  EXPECT_NE(nvrt::dfa_last_error().find("damaged"), std::string::npos) << nvrt::dfa_last_error();
+  EXPECT_EQ(dfaInsertV(&r, kLen), 0);
+  dfaRstBlk();
+  dfaClose(f);
+}
+
+}  // namespace
