@@ -77,11 +77,14 @@ class Snapshot {
   std::optional<std::string> bytes_;
 };
 
-// The names a category list compares: a to z in upper case.
+// A name as a category list compares it: a to z in upper case, a blank
+// as the byte 255.
 std::string folded(const std::string& name) {
   std::string s = name;
-  for (char& c : s)
+  for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == ' ') c = '\xFF';
+  }
   return s;
 }
 
@@ -160,12 +163,14 @@ int run(const std::string& dir_arg, const std::string& source_path, bool general
       why = "not a question data file, or damaged";
       ok = false;
     }
-    for (size_t i = 0; ok && i < missing.size(); ++i)
-      if (categories.add_category(missing[i].first.c_str(), general ? 1 : 0) < 0 ||
-          categories.find_catno(missing[i].first.c_str()) < 0) {
+    for (size_t i = 0; ok && i < missing.size(); ++i) {
+      const char* name = missing[i].first.c_str();
+      if (categories.find_catno(name) < 0) categories.add_category(name, general ? 1 : 0);
+      if (categories.find_catno(name) < 0) {
         why = missing[i].second + ": category \"" + nvqdb::to_utf8(missing[i].first) + "\" could not be added";
         ok = false;
       }
+    }
     for (nvqdb::StoredQuestion& q : questions) q.catno = categories.find_catno(q.category.c_str());
     ok = ok && nvqdb::append_questions(&db, questions, &why);
   }

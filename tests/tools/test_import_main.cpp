@@ -66,7 +66,8 @@ TEST_F(ImportMain, QuestionsGoUnderTheirCategoriesNewOnesOutOfTheGeneralMix) {
         "category,question,answer\n"
         "science,What is the hardest natural mineral?,Diamond\n"
         "Pop Music  ,Which singer is known as the Queen of Pop?,Madonna\n"
-        "general,What colour is the sky on a clear day?,Blue\n");
+        "general,What colour is the sky on a clear day?,Blue\n"
+        "POP\xC2\xA0MUSIC,Who sang \xE2\x80\x9CThriller\xE2\x80\x9D?,Michael Jackson\n");
   r = import({"more.csv", "--general"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("new categories: Pop Music"));
@@ -77,7 +78,9 @@ TEST_F(ImportMain, QuestionsGoUnderTheirCategoriesNewOnesOutOfTheGeneralMix) {
   EXPECT_EQ(cats[7].catno, 7);
   EXPECT_EQ(cats[7].ingen, 1);
   q = questions();
-  ASSERT_EQ(q.size(), 12u);
+  ASSERT_EQ(q.size(), 13u);
+  EXPECT_EQ(q[12]["catno"], 7);  // a no-break space is the stored blank
+  EXPECT_EQ(q[12]["catqnum"], 2);
   EXPECT_EQ(q[9]["catno"], 1);
   EXPECT_EQ(q[9]["catqnum"], 3);
   EXPECT_EQ(q[10]["catno"], 7);
