@@ -212,6 +212,17 @@ TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_THAT(run({"header", "WEATHER.QDB"}).out, HasSubstr("category: Weather\n"));
 
+  // Header fields longer than their slot are cut with a warning, or refused when strict.
+  const std::string title(70, 'T');
+  r = run({"pack", sample("bad_char.csv"), "-o", "LONG.QDB", "--replace", "--title", title, "--strict"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_THAT(r.err, HasSubstr("--title: the title is 70 characters long, more than its 59"));
+  EXPECT_FALSE(nvtest::read_bytes(dir.file("LONG.QDB")).size());
+  r = run({"pack", sample("bad_char.csv"), "-o", "LONG.QDB", "--replace", "--title", title});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("--title: the title is 70 characters long, more than its 59; cut to 59"));
+  EXPECT_THAT(run({"header", "LONG.QDB"}).out, HasSubstr("title: " + std::string(59, 'T') + "\n"));
+
   // A name the picker could not open is warned about.
   r = run({"pack", sample("bad_char.csv"), "-o", "WEATHER_QUESTIONS.QDB", "--replace"});
   ASSERT_EQ(r.code, 0) << r.err;
