@@ -136,7 +136,7 @@ void dfafile::kill(const char* what) {
   }
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
-  cur_pos_ = walk_pos_ = 0;
+  cur_pos_ = walk_pos_ = found_pos_ = 0;
   cur_key_ = -1;
   bracket_ = false;
 }
@@ -336,7 +336,7 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   const std::string c = column(k);
   const std::string asc = " ORDER BY " + c + ", pos LIMIT 1";
   const std::string desc = " ORDER BY " + c + " DESC, pos DESC LIMIT 1";
-  std::string sql = "SELECT pos, " + c + " FROM dfa_records";
+  std::string sql = "SELECT pos, " + c + ", data FROM dfa_records";
   switch (f) {
     case kEq: sql += " WHERE " + c + " = ?1" + asc; break;
     case kGt: sql += " WHERE " + c + " > ?1" + asc; break;
@@ -355,8 +355,9 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
 }
 
 // One indexed lookup: the first record (in key order) that f finds for
-// value, with its position and stored key value. False when none.
-bool dfafile::seek(int k, Find f, const std::string* value, long long* pos, std::string* stored) {
+// value, with its position, stored key value and data. False when none.
+bool dfafile::seek(int k, Find f, const std::string* value, long long* pos, std::string* stored,
+                   std::string* data) {
   sqlite3_stmt* st = find_stmt(k, f);
   if (!st) return false;
   if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
@@ -370,6 +371,8 @@ bool dfafile::seek(int k, Find f, const std::string* value, long long* pos, std:
   *pos = sqlite3_column_int64(st, 0);
   const void* v = sqlite3_column_blob(st, 1);
   stored->assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
+  const void* d = sqlite3_column_blob(st, 2);
+  data->assign(static_cast<const char*>(d), d ? static_cast<size_t>(sqlite3_column_bytes(st, 2)) : 0);
   sqlite3_reset(st);
   return *pos > 0 && *pos <= UINT32_MAX;
 }
@@ -391,22 +394,25 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     value = nvrt::dfa_key_from_value(keys_[k], static_cast<const unsigned char*>(keyval));
   }
   long long pos = 0;
-  std::string stored;
+  std::string stored, data;
   bool hit;
   if (f == kNext || f == kPrev) {
     // Equal values first (by position), then the nearest other value: two
     // seeks on (value, position), however many records share the value.
     const bool next = f == kNext;
-    hit = (keys_[k].dups && seek(k, next ? kNextSame : kPrevSame, &walk_val_, &pos, &stored)) ||
-          seek(k, next ? kGt : kLt, &walk_val_, &pos, &stored);
+    hit = (keys_[k].dups && seek(k, next ? kNextSame : kPrevSame, &walk_val_, &pos, &stored, &data)) ||
+          seek(k, next ? kGt : kLt, &walk_val_, &pos, &stored, &data);
   } else {
-    hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored);
+    hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored, &data);
   }
   if (!hit || !db_) return false;
-  if (read) return read_at(static_cast<uint32_t>(pos), k, buffer);
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
   cur_key_ = k;
   walk_val_ = std::move(stored);
+  found_pos_ = cur_pos_;
+  found_key_ = k;
+  found_data_ = std::move(data);
+  if (read) return read_at(cur_pos_, k, buffer);
   return true;
 }
 
@@ -423,6 +429,17 @@ void dfafile::take_row(sqlite3_stmt* st, int keynum, void* buffer) {
 
 bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
   if (!db_ || pos == 0 || keynum < 0 || keynum >= static_cast<int>(keys_.size())) return false;
+  const bool found = pos == found_pos_ && keynum == found_key_;
+  found_pos_ = 0;
+  if (found) {
+    // Just found on this key: its data and key value are at hand.
+    size_t n = found_data_.size() < maxlen_ ? found_data_.size() : maxlen_;
+    if (buffer && n) std::memcpy(buffer, found_data_.data(), n);
+    last_len_ = static_cast<unsigned>(n);
+    cur_key_ = keynum;
+    cur_pos_ = walk_pos_ = pos;
+    return true;
+  }
   std::string sql;
   if (!read_) {
     sql = "SELECT data";
@@ -469,6 +486,7 @@ bool dfafile::step(int opcode, void* buffer) {
 
 bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
   const char* what = is_update ? "update refused" : "insert refused";
+  found_pos_ = 0;
   if (!db_) return false;
   if (!buffer || length == 0 || length > maxlen_) {
     nvrt::dfa_log(path_ + ": " + what + ": record length " + std::to_string(length));
@@ -543,6 +561,7 @@ bool dfafile::insert(const void* buffer, unsigned length) { return store(buffer,
 bool dfafile::update(const void* buffer, unsigned length) { return store(buffer, length, true); }
 
 bool dfafile::erase() {
+  found_pos_ = 0;
   if (!db_) return false;
   if (cur_pos_ == 0) {
     nvrt::dfa_log(path_ + ": delete refused: no current record");
@@ -565,6 +584,7 @@ bool dfafile::erase() {
 }
 
 bool dfafile::begin() {
+  found_pos_ = 0;
   if (!db_ || bracket_) return false;
   if (!exec("BEGIN IMMEDIATE")) return false;
   bracket_ = true;
@@ -572,6 +592,7 @@ bool dfafile::begin() {
 }
 
 bool dfafile::commit() {
+  found_pos_ = 0;
   if (!db_ || !bracket_) return false;
   bracket_ = false;
   if (exec("COMMIT")) return true;
@@ -580,6 +601,7 @@ bool dfafile::commit() {
 }
 
 void dfafile::abort() {
+  found_pos_ = 0;
   if (!db_ || !bracket_) return;
   bracket_ = false;
   exec("ROLLBACK");

@@ -93,7 +93,8 @@ struct dfafile {
   bool store(const void* buffer, unsigned length, bool update);
   void take_row(sqlite3_stmt* st, int keynum, void* buffer);
   bool fail(int rc, const char* what);
-  bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored);
+  bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored,
+            std::string* data);
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -112,6 +113,12 @@ struct dfafile {
   std::string walk_val_;     // ... and its stored key value
   unsigned last_len_ = 0;
   bool bracket_ = false;
+  // The record the last find found, read with it: the read that usually
+  // follows a key-only query (get_current) takes it without a statement.
+  // The first read after the find and every write drop it.
+  uint32_t found_pos_ = 0;   // 0: none
+  int found_key_ = -1;
+  std::string found_data_;
 };
 
 #endif  // NV_RUNTIME_DFA_FILE_H_
