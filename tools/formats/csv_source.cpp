@@ -87,14 +87,8 @@ bool read_csv_source(std::string_view data, Source* source, std::vector<std::str
     questions.push_back(std::move(q));
   }
   if (errors->size() != before) return false;
-  if (questions.empty()) {
-    errors->push_back(at_line(head.line) + ": the file holds no questions after its header row");
-    return false;
-  }
-  source->questions = std::move(questions);
-  source->header.reset();
-  source->verbatim = false;
-  return true;
+  return take_questions(&questions, at_line(head.line) + ": the file holds no questions after its header row",
+                        source, errors);
 }
 
 }  // namespace nvqdb

@@ -101,14 +101,7 @@ bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source
     if (good) questions.push_back(std::move(q));
   }
   if (errors->size() != before) return false;
-  if (questions.empty()) {
-    errors->push_back("line 1: the \"results\" array holds no questions");
-    return false;
-  }
-  source->questions = std::move(questions);
-  source->header.reset();
-  source->verbatim = false;
-  return true;
+  return take_questions(&questions, "line 1: the \"results\" array holds no questions", source, errors);
 }
 
 }  // namespace nvqdb

@@ -75,6 +75,18 @@ bool read_source(std::string_view data, Format format, OpenTdbEncoding encoding,
   return false;
 }
 
+bool take_questions(std::vector<SourceQuestion>* questions, const std::string& empty_fault,
+                    Source* source, std::vector<std::string>* errors) {
+  if (questions->empty()) {
+    errors->push_back(empty_fault);
+    return false;
+  }
+  source->questions = std::move(*questions);
+  source->header.reset();
+  source->verbatim = false;
+  return true;
+}
+
 bool parse_int32(std::string_view text, int32_t* value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+' || (text.front() == '-' && text.size() > 1 && text[1] == '+'))

@@ -79,6 +79,11 @@ bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source
                          std::vector<std::string>* errors);
 bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors);
 
+// The end of every reader: a reader without questions is refused with
+// empty_fault; otherwise the questions become the source's, without header.
+bool take_questions(std::vector<SourceQuestion>* questions, const std::string& empty_fault,
+                    Source* source, std::vector<std::string>* errors);
+
 // Parses a whole number of the points column or a category number: an
 // optional sign and digits, within 32 bits.
 bool parse_int32(std::string_view text, int32_t* value);
