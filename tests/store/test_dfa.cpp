@@ -274,19 +274,23 @@ void sql(const std::string& path, const char* text) {
   sqlite3_close(db);
 }
 
-void make(const std::string& kind, const std::string& path) {
+// A good file of n records, ids 1 to n.
+void make_good(const std::string& path, uint32_t n) {
   auto keys = rec_keys();
-  auto good = [&] {
-    DFAFILE f = dfaCreate(path.c_str(), kLen, keys.data(), 3);
-    ASSERT_NE(f, nullptr);
-    dfaSetBlk(f);
-    for (uint32_t i = 1; i <= 50; ++i) {
-      Rec r = rec(i, "name", static_cast<int32_t>(i));
-      dfaInsertV(&r, kLen);
-    }
-    dfaRstBlk();
-    dfaClose(f);
-  };
+  DFAFILE f = dfaCreate(path.c_str(), kLen, keys.data(), 3);
+  ASSERT_NE(f, nullptr);
+  dfaSetBlk(f);
+  dfaBegin();
+  for (uint32_t i = 1; i <= n; ++i) {
+    Rec r = rec(i, i % 2 ? "odd" : "even", static_cast<int32_t>(i));
+    ASSERT_TRUE(dfaInsertV(&r, kLen));
+  }
+  dfaCommit();
+  dfaRstBlk();
+  dfaClose(f);
+}
+
+void make(const std::string& kind, const std::string& path) {
   if (kind == "missing") return;
   if (kind == "empty") return nvtest::write_bytes(path, "");
   if (kind == "random") {
@@ -295,7 +299,7 @@ void make(const std::string& kind, const std::string& path) {
     return nvtest::write_bytes(path, bytes);
   }
   if (kind == "plain sqlite") return sql(path, "CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 2);");
-  good();
+  make_good(path, 50);
   if (kind == "truncated") {
     std::string bytes = nvtest::read_bytes(path);
     return nvtest::write_bytes(path, bytes.substr(0, bytes.size() / 2 + 100));
@@ -390,16 +394,9 @@ TEST(DataFileDamage, RecordsLongerThanTheMaximumAreCutAndWrongKeysDoNoHarm) {
   nvrt::dfa_set_durable(false);
   nvtest::TempDir dir;
   std::string path = dir.file("D.DAT");
-  auto keys = rec_keys();
-  DFAFILE f = dfaCreate(path.c_str(), kLen, keys.data(), 3);
-  ASSERT_NE(f, nullptr);
-  dfaSetBlk(f);
-  Rec r = rec(1, "a", 0);
-  ASSERT_TRUE(dfaInsertV(&r, kLen));
-  dfaRstBlk();
-  dfaClose(f);
+  make_good(path, 1);
   sql(path, "UPDATE dfa_records SET data = zeroblob(5000), k1 = x'01';");
-  f = dfaOpen(path.c_str(), kLen, nullptr);
+  DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
   ASSERT_TRUE(dfaIsOpen(f));
   dfaSetBlk(f);
   auto* buf = new unsigned char[kLen];  // the sanitizer sees any byte beyond
@@ -416,25 +413,14 @@ TEST(DataFileDamage, DamagedPagesKillTheHandleWhenReached) {
   nvrt::dfa_set_durable(false);
   nvtest::TempDir dir;
   std::string path = dir.file("D.DAT");
-  auto keys = rec_keys();
-  DFAFILE f = dfaCreate(path.c_str(), kLen, keys.data(), 3);
-  ASSERT_NE(f, nullptr);
-  dfaSetBlk(f);
-  dfaBegin();
-  for (uint32_t i = 1; i <= 3000; ++i) {
-    Rec r = rec(i, i % 2 ? "odd" : "even", static_cast<int32_t>(i));
-    ASSERT_TRUE(dfaInsertV(&r, kLen));
-  }
-  ASSERT_TRUE(dfaCommit());
-  dfaRstBlk();
-  dfaClose(f);
+  make_good(path, 3000);
   // Everything behind the first ten pages becomes noise.
   std::string bytes = nvtest::read_bytes(path);
   ASSERT_GT(bytes.size(), 20u * 4096);
   for (size_t i = 10 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 % 253);
   nvtest::write_bytes(path, bytes);
 
-  f = dfaOpen(path.c_str(), kLen, nullptr);
+  DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
   ASSERT_TRUE(dfaIsOpen(f));  // the description is intact
   dfaSetBlk(f);
   Rec r{};
