@@ -103,6 +103,11 @@ short dfaDelete(void);
 // Length of the record last read.
 unsigned short dfaLastLen(void);
 
+// A number that changes whenever another handle or another process has
+// committed a change to the current file since this handle last asked
+// (its own writes leave it alone); 0 on a dead handle.
+uint32_t dfaDataVersion(void);
+
 // Transaction bracket on the current file: the writes between dfaBegin and
 // dfaCommit take effect together or not at all; dfaAbort undoes them.
 // Brackets do not nest; dfaBegin inside a bracket returns 0.

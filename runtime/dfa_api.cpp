@@ -171,6 +171,8 @@ unsigned short dfaLastLen(void) {
   return g_current ? static_cast<unsigned short>(g_current->last_length()) : 0;
 }
 
+uint32_t dfaDataVersion(void) { return g_current ? g_current->data_version() : 0; }
+
 short dfaBegin(void) { return write_result(g_current && g_current->begin()); }
 
 short dfaCommit(void) { return write_result(g_current && g_current->commit()); }

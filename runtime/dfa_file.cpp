@@ -130,7 +130,7 @@ void dfafile::kill(const char* what) {
   for (sqlite3_stmt* s : finds_) sqlite3_finalize(s);
   finds_.clear();
   for (sqlite3_stmt** s : {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1],
-                           &steps_[2], &steps_[3]}) {
+                           &steps_[2], &steps_[3], &version_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -581,6 +581,16 @@ bool dfafile::erase() {
   cur_pos_ = 0;
   nvrt::dfa_count_write();
   return true;
+}
+
+uint32_t dfafile::data_version() {
+  sqlite3_stmt* st = stmt("PRAGMA data_version", &version_);
+  if (!st) return 0;
+  int rc = sqlite3_step(st);
+  uint32_t v = rc == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(st, 0)) : 0;
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) fail(rc, "data version");
+  return v;
 }
 
 bool dfafile::begin() {

@@ -74,6 +74,9 @@ struct dfafile {
   bool erase();
 
   unsigned max_length() const { return maxlen_; }
+  // Changes when another connection has committed to the file (PRAGMA
+  // data_version); 0 on a dead file.
+  uint32_t data_version();
 
   bool begin();
   bool commit();
@@ -106,6 +109,7 @@ struct dfafile {
   sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* steps_[4] = {};
+  sqlite3_stmt* version_ = nullptr;
 
   uint32_t cur_pos_ = 0;     // the current record; 0 when none
   int cur_key_ = -1;         // the current key; -1 when none

@@ -20,10 +20,11 @@ NV_RandQ::NV_RandQ(NV_TRCat_List* list, NV_TRQDB* db) : list_(list), db_(db) {
 NV_RandQ::~NV_RandQ() = default;
 
 void NV_RandQ::rebuild() {
-  if (built_ && list_changes_ == list_->changes() && store_changes_ == NV_QDB::changes()) return;
+  const uint64_t store_changes = db_->changes();
+  if (built_ && list_changes_ == list_->changes() && store_changes_ == store_changes) return;
   built_ = true;
   list_changes_ = list_->changes();
-  store_changes_ = NV_QDB::changes();
+  store_changes_ = store_changes;
   nrows_ = 0;
   uint64_t sum = 0;
   for (int i = 0; i < list_->count() && nrows_ < kMaxRows; ++i) {

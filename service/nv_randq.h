@@ -7,9 +7,9 @@
 // row's cumulative value may end below 1000). The table is only a cache of
 // the counts at the last rebuild(); callers rebuild it right before a pick.
 // A rebuild keeps the table as it is while neither the category list nor
-// any question file has changed since it was built (their change counters,
-// NV_TRCat_List::changes and NV_QDB::changes, stand where they stood): it
-// then holds exactly what a fresh build would.
+// the question database has changed since it was built (their change
+// counters, NV_TRCat_List::changes and NV_QDB::changes, stand where they
+// stood): it then holds exactly what a fresh build would.
 //
 // A pick makes at most 10 attempts. Each draws r from 1 to 1000 and takes
 // the first row whose cumulative value is at least r; an r above the last

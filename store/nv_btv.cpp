@@ -94,6 +94,7 @@ void NV_Btv::update(void* b) { on_file(handle, [&] { dfaUpdate(b); }); }
 int NV_Btv::update_dup(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaUpdateDup(b)); }); }
 int NV_Btv::update_var(void* b, int length) { return on_file(handle, [&] { return static_cast<int>(dfaUpdateV(b, u16(length))); }); }
 unsigned NV_Btv::last_length() { return on_file(handle, [&] { return static_cast<unsigned>(dfaLastLen()); }); }
+uint32_t NV_Btv::data_version() { return on_file(handle, [&] { return dfaDataVersion(); }); }
 int NV_Btv::delete_current() { return on_file(handle, [&] { return static_cast<int>(dfaDelete()); }); }
 
 int NV_Btv::begin() { return on_file(handle, [&] { return static_cast<int>(dfaBegin()); }); }

@@ -87,6 +87,9 @@ class NV_Btv {
   int update_var(void* buffer, int length);
   unsigned last_length();
   int delete_current();
+  // Changes whenever another handle or process has committed to the file
+  // since this one last asked (dfaDataVersion).
+  uint32_t data_version();
 
   // Transaction bracket: the writes between begin() and commit() take
   // effect together; abort() undoes them. begin() returns 0 when refused

@@ -64,12 +64,17 @@ uint32_t NV_QDB::num_questions() {
   return scratch.qnum;
 }
 
-uint32_t NV_QDB::num_in_category(int32_t catno) {
+bool NV_QDB::last_of_category(int32_t catno) {
   scratch = NV_QRec{};
   NV_QKey1 key{kAfterCategory, catno};
-  if (!query_less(&key, NV_QKEY_CAT)) return 0;
+  if (!query_less(&key, NV_QKEY_CAT)) return false;
   get_current(&scratch, NV_QKEY_CAT);
-  return scratch.catno == catno ? scratch.catqnum : 0;
+  terminate(&scratch);
+  return scratch.catno == catno;
+}
+
+uint32_t NV_QDB::num_in_category(int32_t catno) {
+  return last_of_category(catno) ? scratch.catqnum : 0;
 }
 
 uint32_t NV_QDB::add_question(int32_t catno, const char* text, const char* answer, int32_t points) {
@@ -112,15 +117,9 @@ void NV_QDB::update_question(uint32_t qnum, int32_t catno, const char* text, con
   bool ok = update_var(&current, stored_length(current)) != 0;
   if (ok && moved) {
     // The last question left in the old category closes the gap.
-    NV_QKey1 key{kAfterCategory, old_catno};
-    if (query_less(&key, NV_QKEY_CAT)) {
-      scratch = NV_QRec{};
-      get_current(&scratch, NV_QKEY_CAT);
-      terminate(&scratch);
-      if (scratch.catno == old_catno && scratch.catqnum > old_catqnum) {
-        scratch.catqnum = old_catqnum;
-        ok = update_var(&scratch, stored_length(scratch)) != 0;
-      }
+    if (last_of_category(old_catno) && scratch.catqnum > old_catqnum) {
+      scratch.catqnum = old_catqnum;
+      ok = update_var(&scratch, stored_length(scratch)) != 0;
     }
   }
   bracket.finish(ok);
@@ -141,17 +140,11 @@ void NV_QDB::delete_question(uint32_t qnum) {
   bool ok = true;
 
   // The last question of the category moves into the gap.
-  NV_QKey1 key{kAfterCategory, k};
-  if (query_less(&key, NV_QKEY_CAT)) {
-    scratch = NV_QRec{};
-    get_current(&scratch, NV_QKEY_CAT);
-    terminate(&scratch);
-    if (scratch.catno == k && scratch.catqnum > c) {
-      a = scratch.qnum;
-      scratch.catqnum = c;
-      scratch.qnum = q;
-      ok = update_var(&scratch, stored_length(scratch)) != 0;
-    }
+  if (last_of_category(k) && scratch.catqnum > c) {
+    a = scratch.qnum;
+    scratch.catqnum = c;
+    scratch.qnum = q;
+    ok = update_var(&scratch, stored_length(scratch)) != 0;
   }
   // The last question of the file takes the global number now free.
   if (ok && query_last(NV_QKEY_QNUM)) {
@@ -228,7 +221,7 @@ NV_QRec NV_QDB::prev_question(int key, const NV_QRec& copy) {
   return current;
 }
 
-uint64_t NV_QDB::changes() { return store_changes; }
+uint64_t NV_QDB::changes() { return store_changes << 32 ^ data_version(); }
 
 int NV_QDB::commit() {
   ++store_changes;

@@ -114,11 +114,12 @@ class NV_QDB : public NV_Btv {
   int write_header(const char* f1, const char* f2, const char* f3, const char* f4,
                    const char* f5, const char* f6);
 
-  // A number that grows with every add, update and delete on any question
-  // file of the process, and with every commit or abort of a caller's
-  // bracket (which may undo writes). While it stays the same, no count of
-  // any file has changed since it was read.
-  static uint64_t changes();
+  // A number that changes with every add, update and delete on any question
+  // file of the process, with every commit or abort of a caller's bracket
+  // (which may undo writes), and with every change that another handle or
+  // process commits to this file. While it stays the same, no count of this
+  // file has changed since it was read.
+  uint64_t changes();
   // The bracket of NV_Btv, counted as a change.
   int commit();
   void abort();
@@ -126,6 +127,9 @@ class NV_QDB : public NV_Btv {
  protected:
   // Stored length of a record copy: the fixed part plus text and terminator.
   static int stored_length(const NV_QRec& rec);
+  // Reads the last question of catno into scratch (current record of the
+  // file); false when the category has none.
+  bool last_of_category(int32_t catno);
   // Reads the record the last query found into current, with its position.
   void read_found(int key);
   // The record after (forward) or before copy's on key, into current.

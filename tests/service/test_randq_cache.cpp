@@ -3,10 +3,12 @@
 // between, and every draw must follow it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "host/dfa.h"
 #include "service/nv_randq.h"
 #include "store/nv_trcat.h"
 #include "store/nv_trqdb.h"
@@ -114,6 +116,27 @@ TEST_F(KeptTable, AnUndoneBracketCountsAsAChange) {
   db.abort();
   randq.rebuild();
   EXPECT_EQ(rows_of(randq), before);
+  EXPECT_EQ(rows_of(randq), fresh());
+}
+
+TEST_F(KeptTable, AWriteThroughAnotherHandleCounts) {
+  randq.rebuild();
+  const std::vector<Row> before = rows_of(randq);
+  // Another handle on the file, written without the store (as another
+  // process would): the second question of C.
+  DFAFILE other = dfaOpen("NV_TRQDB.DAT", NV_QREC_MAXLEN, nullptr);
+  NV_QRec rec{};
+  rec.qnum = 7;
+  rec.catqnum = 2;
+  rec.catno = list.find_catno("C");
+  std::snprintf(rec.text, sizeof rec.text, "C2?");
+  dfaSetBlk(other);
+  EXPECT_EQ(dfaInsertV(&rec, NV_QREC_FIXED + 4), 1);
+  dfaRstBlk();
+  dfaClose(other);
+  ASSERT_EQ(db.num_in_category("C"), 2u);
+  randq.rebuild();
+  EXPECT_NE(rows_of(randq), before);
   EXPECT_EQ(rows_of(randq), fresh());
 }
 
