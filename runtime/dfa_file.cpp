@@ -24,7 +24,10 @@ constexpr const char* kKeysSql =
     "dups INTEGER NOT NULL, PRIMARY KEY(keyno, segno)) WITHOUT ROWID";
 constexpr const char* kSequenceSql = "CREATE TABLE sqlite_sequence(name,seq)";
 
-std::string column(int k) { return "k" + std::to_string(k); }
+std::string column(int k) {
+  std::string c = "k";  // built in two steps: g++ 12 warns on "k" + std::string at -O2
+  return c += std::to_string(k);
+}
 
 std::string records_sql(size_t nkeys) {
   std::string s = "CREATE TABLE dfa_records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
