@@ -84,7 +84,6 @@ void random_named(benchmark::State& state, const char* db, bool module) {
 void random_general(benchmark::State& state, const char* db, bool module) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
-  if (!module) s->raw(true).build_weights();
   Xorshift rng;
   nv_trvnt_question out;
   size_t empty = 0;

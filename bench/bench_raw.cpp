@@ -85,12 +85,13 @@ RawQuestions::RawQuestions(const std::string& path, bool durable, std::vector<st
   delete_ = prepare("DELETE FROM dfa_records WHERE pos = ?1");
   begin_ = prepare("BEGIN IMMEDIATE");
   commit_ = prepare("COMMIT");
+  version_ = prepare("PRAGMA data_version");
 }
 
 RawQuestions::~RawQuestions() {
   for (sqlite3_stmt* st : {by_qnum_, by_cat_, last_in_cat_, last_qnum_, key_at_[0], key_at_[1],
                            key_at_[2], after_[0], after_[1], after_[2], insert_, update_, delete_,
-                           begin_, commit_})
+                           begin_, commit_, version_})
     sqlite3_finalize(st);
   sqlite3_close(db_);
 }
@@ -194,6 +195,12 @@ void RawQuestions::build_weights() {
 
 bool RawQuestions::random_general(uint32_t draw1, uint32_t draw2, nv_trvnt_question* out) {
   std::memset(out, 0, sizeof *out);
+  int64_t version = sqlite3_step(version_) == SQLITE_ROW ? sqlite3_column_int64(version_, 0) : -1;
+  sqlite3_reset(version_);
+  if (version != weights_version_) {
+    build_weights();
+    weights_version_ = version;
+  }
   uint32_t r = draw1 % 1000 + 1;
   for (const Weight& w : weights_) {
     if (w.cumulative < r) continue;

@@ -37,8 +37,8 @@ class RawQuestions {
   bool get_question(uint32_t qnum, nv_trvnt_question* out);
   // NV_trvnt_get_random_question for a named category, with the draw given.
   bool random_in_category(const char* name, uint32_t draw, nv_trvnt_question* out);
-  // NV_trvnt_get_random_question("GENERAL") over the weight table of the
-  // last build_weights(), with the two draws given.
+  // NV_trvnt_get_random_question("GENERAL") with the two draws given, over
+  // a weight table kept while the file's data version stays the same.
   bool random_general(uint32_t draw1, uint32_t draw2, nv_trvnt_question* out);
   void build_weights();
 
@@ -85,6 +85,8 @@ class RawQuestions {
     uint32_t cumulative;
   };
   std::vector<Weight> weights_;
+  sqlite3_stmt* version_ = nullptr;
+  int64_t weights_version_ = -1;
 };
 
 #endif  // NV_BENCH_BENCH_RAW_H_
