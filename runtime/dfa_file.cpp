@@ -1,5 +1,7 @@
 #include "runtime/dfa_file.h"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -25,8 +27,9 @@ constexpr const char* kKeysSql =
 constexpr const char* kSequenceSql = "CREATE TABLE sqlite_sequence(name,seq)";
 
 std::string column(int k) {
-  std::string c = "k";  // built in two steps: g++ 12 warns on "k" + std::string at -O2
-  return c += std::to_string(k);
+  char name[16];  // not "k" + std::to_string(k): g++ 12 warns falsely on that at -O2
+  snprintf(name, sizeof(name), "k%d", k);
+  return name;
 }
 
 std::string records_sql(size_t nkeys) {
