@@ -187,8 +187,10 @@ void delete_question(benchmark::State& state, const char* db, bool durable, bool
 }
 
 // The delayed open of a reload: the module closes its database and opens it
-// again. The baseline opens the file as the data-file layer must: open,
-// read and check its description, set the journal, prepare the statements.
+// again. The baseline opens the file as the data-file layer must (open,
+// read and check its description, set the journal, prepare the statements)
+// and builds the weight table for "GENERAL", one count per category, as the
+// delayed open does.
 void delayed_open(benchmark::State& state, const char* db, bool module) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
@@ -197,6 +199,7 @@ void delayed_open(benchmark::State& state, const char* db, bool module) {
       s->host().reload();
     } else {
       RawQuestions raw(s->file(), true, s->names());
+      raw.build_weights();
       benchmark::DoNotOptimize(raw.ok());
     }
   }

@@ -69,6 +69,17 @@ RawQuestions::RawQuestions(const std::string& path, bool durable, std::vector<st
     db_ = nullptr;
     return;
   }
+  // The file's description, read as an open must read it before trusting
+  // the file.
+  for (const char* sql : {"SELECT type, name, tbl_name, sql FROM sqlite_master",
+                          "SELECT name, value FROM dfa_meta",
+                          "SELECT keyno, segno, seg_offset, seg_length, kind, dups FROM dfa_keys"}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) {
+      }
+    sqlite3_finalize(st);
+  }
   by_qnum_ = prepare("SELECT pos, data FROM dfa_records WHERE k0 = ?1");
   by_cat_ = prepare("SELECT pos, data FROM dfa_records WHERE k1 = ?1");
   last_in_cat_ = prepare("SELECT pos, data FROM dfa_records WHERE k1 < ?1 ORDER BY k1 DESC LIMIT 1");

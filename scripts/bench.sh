@@ -46,3 +46,10 @@ done
 
 echo
 "$bin" report "$out/times.json" "$out/memory.jsonl" | tee "$out/table.txt"
+
+# The bulk import of nvqdb (questions per second), when it was built.
+if [ -x "$build/bin/bench_import" ]; then
+  echo
+  echo "bench: bulk import into a fresh question data file"
+  "$build/bin/bench_import" --benchmark_min_time=0.1 2>/dev/null | grep -E '^BM_' | tee "$out/import.txt"
+fi
