@@ -17,7 +17,7 @@ constexpr int32_t kCharModeFlags = USR_FLAG_CHARMODE | USR_FLAG_FULLSCREEN;
 
 }  // namespace
 
-NV_GenEdit::NV_GenEdit(int32_t title) : esc_state(0), line(1), title_msg(title) {}
+NV_GenEdit::NV_GenEdit(int32_t title) : esc_state(0), esc_param(0), line(1), title_msg(title) {}
 
 NV_GenEdit::~NV_GenEdit() = default;
 
@@ -93,6 +93,7 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
       return true;
     case 27:
       esc_state = NV_ESC_SEEN;
+      esc_param = 0;
       return true;
     case '[':
       if (esc_state & NV_ESC_SEEN)
@@ -102,6 +103,7 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
       return true;
     case 'A':
     case 'B':
+    case 'F':
     case 'G':
     case 'H':
     case 'I':
@@ -115,6 +117,31 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
         case 'H': key_home(); break;
         case 'I': key_page_up(); break;
         default: key_end(); break;
+      }
+      return true;
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+    case ';':
+      if (!in_sequence) return false;
+      // Only the first parameter matters; later ones (modifiers) are
+      // swallowed with it.
+      if (ch == ';')
+        esc_state |= NV_PARAM_DONE;
+      else if (!(esc_state & NV_PARAM_DONE) && esc_param < 1000)
+        esc_param = static_cast<int16_t>(esc_param * 10 + (ch - '0'));
+      return true;
+    case '~':
+      if (!in_sequence) return false;
+      esc_state = 0;
+      switch (esc_param) {
+        case 1:
+        case 7: key_home(); break;
+        case 4:
+        case 8: key_end(); break;
+        case 5: key_page_up(); break;
+        case 6: key_page_down(); break;
+        case 3: on_delete(); break;
+        default: break;
       }
       return true;
     case 127:

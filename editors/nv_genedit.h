@@ -22,6 +22,7 @@
 enum : int16_t {
   NV_ESC_SEEN = 0x0001,     // an ESC (27) has been received
   NV_BRACKET_SEEN = 0x0002, // a "[" has followed it
+  NV_PARAM_DONE = 0x0004,   // a ";" has ended the sequence's first parameter
 };
 
 class NV_GenEdit {
@@ -83,6 +84,12 @@ class NV_GenEdit {
   // is swallowed. Returns false for a key it leaves to on_key: one of the
   // six letters outside a complete ESC "[" (esc_state then 0) or any other
   // byte (esc_state unchanged).
+  //
+  // The keys of today's terminals come too: after ESC "[" the digits and
+  // ";" of a parameter belong to the sequence (they never reach on_key, so
+  // a page key does not type a number into the question editor), F is end,
+  // and "~" ends the sequence by its first parameter: 1 or 7 home, 4 or 8
+  // end, 5 page up, 6 page down, 3 (the Delete key) as DEL, others nothing.
   bool dispatch_key(uint8_t ch);
 
   // Navigation, through slots 1 to 7 only. Each redraws the old line plain
@@ -101,7 +108,8 @@ class NV_GenEdit {
   // Clears screen rows 8 to 22, one "\x1b[%d;1H\x1b[K" each.
   void clear_rows();
 
-  int16_t esc_state;  // NV_ESC_SEEN | NV_BRACKET_SEEN
+  int16_t esc_state;  // NV_ESC_SEEN | NV_BRACKET_SEEN | NV_PARAM_DONE
+  int16_t esc_param;  // first parameter of the pending ESC "[" sequence
   int32_t line;       // the highlighted window line, 1 to 15
   int32_t title_msg;  // message number of the title
 

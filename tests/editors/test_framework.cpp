@@ -108,7 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
         Move{"CtrlCPagesDown", 20, "\x03", 15, 15, 19, 1},
         Move{"CtrlRPagesUp", 20, "\x03\x12", 0, 0, 14, 1},
         Move{"SecondEscRestartsTheSequence", 5, kDown + "\x1b\x1b[A", 0, 0, 4, 1},
-        Move{"RepeatedBracketKeepsTheSequence", 5, kDown + "\x1b[[A", 0, 0, 4, 1}),
+        Move{"RepeatedBracketKeepsTheSequence", 5, kDown + "\x1b[[A", 0, 0, 4, 1},
+        // The keys of today's terminals: no digit of them reaches on_key.
+        Move{"TildePageDown", 40, times(kDown, 3) + "\x1b[6~", 15, 18, 29, 4},
+        Move{"TildePageUp", 20, "\x1b[6~\x1b[5~", 0, 0, 14, 1},
+        Move{"TildeEnd", 20, "\x1b[4~", 5, 19, 19, 15},
+        Move{"TildeEndOfRxvt", 20, "\x1b[8~", 5, 19, 19, 15},
+        Move{"XtermEnd", 20, "\x1b[F", 5, 19, 19, 15},
+        Move{"TildeHome", 20, kEnd + "\x1b[1~", 0, 0, 14, 1},
+        Move{"TildeHomeOfRxvt", 20, kEnd + "\x1b[7~", 0, 0, 14, 1},
+        Move{"ModifiersAfterTheParameter", 20, kEnd + "\x1b[1;5H" + "\x1b[6;2~", 15, 15, 19, 1},
+        Move{"UnknownTildeKeyDoesNothing", 20, kDown + "\x1b[2~\x1b[15~\x1b[99999~", 0, 1, 14, 2}),
     [](const ::testing::TestParamInfo<Move>& info) { return std::string(info.param.name); });
 
 TEST_F(Framework, DownOnLine15ScrollsWithOneLineFeed) {
@@ -197,6 +207,14 @@ TEST_F(Framework, DelDoesNotBreakAPendingSequence) {
   keys("\x1b\x7f[A");
   EXPECT_EQ(editor->calls, std::vector<std::string>{"delete"});
   EXPECT_EQ(editor->cur, 0);
+}
+
+TEST_F(Framework, TheDeleteKeyIsDelAndDigitsOutsideASequenceAreKeys) {
+  open(5);
+  keys("\x1b[3~");
+  keys("5~");
+  keys("\x1b[3;5~");
+  EXPECT_EQ(editor->calls, (std::vector<std::string>{"delete", "key 5", "key ~", "delete"}));
 }
 
 TEST_F(Framework, EnterCtrlSAndCtrlLEndASequence) {
