@@ -139,8 +139,44 @@ void build_question_spec(NV_QEdit& editor) {
   stzcat(editor.form_spec, kSpecTail, editor.form_spec_size);
 }
 
+namespace {
+
+bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Cuts text from pos into lines i to 4: at the last blank within reach
+// when the rest still fits after it, else after 79 characters. False when
+// the text does not fit into the lines that are left.
+bool cut_lines(const char* text, size_t len, size_t pos, int i,
+               char lines[kQuestionLines][kQuestionLineSize]) {
+  constexpr size_t kWidth = kQuestionLineSize - 1;
+  const size_t rest = len - pos;
+  if (i == kQuestionLines) return rest == 0;
+  if (rest <= kWidth) {
+    memcpy(lines[i], text + pos, rest);
+    lines[i][rest] = '\0';
+    for (int j = i + 1; j < kQuestionLines; j++) lines[j][0] = '\0';
+    return true;
+  }
+  // The blank the joining blank will stand for: the line before it must
+  // not end in white space, which saving would cut off.
+  for (size_t b = kWidth; b > 0; b--) {
+    if (text[pos + b] == ' ' && !white(text[pos + b - 1])) {
+      memcpy(lines[i], text + pos, b);
+      lines[i][b] = '\0';
+      if (cut_lines(text, len, pos + b + 1, i + 1, lines)) return true;
+      break;
+    }
+  }
+  memcpy(lines[i], text + pos, kWidth);
+  lines[i][kWidth] = '\0';
+  return cut_lines(text, len, pos + kWidth, i + 1, lines);
+}
+
+}  // namespace
+
 void text_to_lines(const char* text, char lines[kQuestionLines][kQuestionLineSize]) {
   size_t len = strlen(text);
+  if (cut_lines(text, len, 0, 0, lines)) return;
   for (int i = 0; i < kQuestionLines; i++) {
     size_t start = static_cast<size_t>(kQuestionLineSize) * i;
     stzcpy(lines[i], start < len ? text + start : "", kQuestionLineSize);

@@ -47,7 +47,15 @@ void add_done(short flag);
 
 enum { kQuestionLines = 5, kQuestionLineSize = 80, kQuestionTextSize = 400 };
 
-// The stored text cut into the five lines of the form.
+// The stored text cut into the five lines of the form so that saving the
+// form unchanged (lines_to_text) gives the same text back: a line ends
+// before a blank, which the joining blank then stands for, and holds as
+// much as fits in 79 characters; a text saved from five full lines comes
+// back in the lines it was typed in. Where that leaves too little room, or
+// a run of more than 79 characters has no such blank, a line is cut after
+// 79 characters (saving then adds a blank there). Only a text that still
+// does not fit is cut at 80-character steps, its 80th, 160th, 240th and
+// 320th characters not shown.
 void text_to_lines(const char* text, char lines[kQuestionLines][kQuestionLineSize]);
 // The five lines joined into the text to store (out holds 400 bytes).
 void lines_to_text(const char* const lines[kQuestionLines], char* out);

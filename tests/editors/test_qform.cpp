@@ -161,9 +161,10 @@ TEST_F(QForm, AFullListOfLongCategoryNamesStillFitsTheForm) {
 TEST_F(QForm, EditsTheHighlightedQuestion) {
   Library lib;
   lib.categories = {"alpha"};
-  // A text that did not come from five full lines: the 80th character is
-  // not shown and not kept.
-  std::string text = std::string(79, 'A') + "#" + std::string(20, 'B');
+  // A text that did not come from five full lines (its 80th character is
+  // a letter) is cut before a blank and saved unchanged.
+  std::string text;
+  for (char c = 'A'; c <= 'O'; c++) text += std::string(c == 'A' ? "" : " ") + std::string(6, c);
   lib.questions = {{"GENERAL", "First question text", "ONE", 1},
                    {"ALPHA", text, "TWO", 7}};
   int ch = open(lib);
@@ -172,8 +173,8 @@ TEST_F(QForm, EditsTheHighlightedQuestion) {
   EXPECT_THAT(row(ch, 3), HasSubstr(": 2"));
   EXPECT_THAT(row(ch, 4), HasSubstr(": ALPHA"));
   EXPECT_THAT(row(ch, 5), HasSubstr(": 7"));
-  EXPECT_EQ(row(ch, 8), " " + std::string(79, 'A'));
-  EXPECT_EQ(row(ch, 9), " " + std::string(20, 'B'));
+  EXPECT_EQ(row(ch, 8), " " + text.substr(0, 76));
+  EXPECT_EQ(row(ch, 9), " " + text.substr(77));
   EXPECT_EQ(row(ch, 15), " TWO");
   tabs(ch, 7);
   host->keys(ch, kBack3);
@@ -182,7 +183,7 @@ TEST_F(QForm, EditsTheHighlightedQuestion) {
   ASSERT_FALSE(in_form(ch));
   nv_trvnt_question q = question(2);
   EXPECT_STREQ(q.answer, "NEW ANSWER");
-  EXPECT_EQ(std::string(q.text), std::string(79, 'A') + " " + std::string(20, 'B'));
+  EXPECT_EQ(std::string(q.text), text);
   EXPECT_STREQ(q.category, "ALPHA");
   EXPECT_EQ(q.points, 7);
   EXPECT_THAT(row(ch, 9), HasSubstr("NEW ANSWER"));

@@ -29,17 +29,77 @@ TEST(QuestionText, LinesAreJoinedBySingleBlanks) {
   }
 }
 
-TEST(QuestionText, TextIsCutAtEightyCharacterSteps) {
+std::string joined(const char* text) {
+  char lines[kQuestionLines][kQuestionLineSize];
+  memset(lines, 'x', sizeof lines);
+  text_to_lines(text, lines);
+  const char* parts[kQuestionLines];
+  for (int i = 0; i < kQuestionLines; i++) {
+    EXPECT_LT(strlen(lines[i]), size_t{kQuestionLineSize});
+    parts[i] = lines[i];
+  }
+  char out[kQuestionTextSize];
+  lines_to_text(parts, out);
+  return out;
+}
+
+std::string words(int count, int length) {
+  std::string text;
+  for (int i = 0; i < count; i++)
+    text += (i ? " " : "") + std::string(length, static_cast<char>('a' + i % 26));
+  return text;
+}
+
+TEST(QuestionText, SavingTheLinesUnchangedGivesTheTextBack) {
+  std::string five_full;
+  for (int i = 0; i < 5; i++) five_full += (i ? " " : "") + std::string(79, static_cast<char>('a' + i));
+  const std::string cases[] = {
+      "",
+      "Short question?",
+      std::string(79, 'a'),
+      words(15, 6),  // the 80th character is a letter
+      words(55, 6),  // 384 characters, eleven words a line
+      std::string(75, 'a') + "  " + std::string(30, 'b'),  // two blanks where it is cut
+      five_full,
+  };
+  for (const std::string& text : cases) EXPECT_EQ(joined(text.c_str()), text);
+}
+
+TEST(QuestionText, LinesEndBeforeTheLastBlankWithinReach) {
+  char lines[kQuestionLines][kQuestionLineSize];
+  std::string text = words(15, 6);
+  text_to_lines(text.c_str(), lines);
+  EXPECT_EQ(std::string(lines[0]), text.substr(0, 76));
+  EXPECT_EQ(std::string(lines[1]), text.substr(77));
+  EXPECT_STREQ(lines[2], "");
+}
+
+TEST(QuestionText, AWordLongerThanALineIsCutAfter79Characters) {
   char lines[kQuestionLines][kQuestionLineSize];
   std::string text = std::string(79, 'a') + "#" + std::string(84, 'b');
   text_to_lines(text.c_str(), lines);
   EXPECT_EQ(std::string(lines[0]), std::string(79, 'a'));
-  EXPECT_EQ(std::string(lines[1]), std::string(79, 'b'));
-  EXPECT_EQ(std::string(lines[2]), std::string(4, 'b'));
+  EXPECT_EQ(std::string(lines[1]), "#" + std::string(78, 'b'));
+  EXPECT_EQ(std::string(lines[2]), std::string(6, 'b'));
   EXPECT_STREQ(lines[3], "");
-  EXPECT_STREQ(lines[4], "");
-  text_to_lines("", lines);
-  for (auto& line : lines) EXPECT_STREQ(line, "");
+  // Nothing is lost; saving puts a blank where the word was cut.
+  EXPECT_EQ(joined(text.c_str()), std::string(79, 'a') + " #" + std::string(78, 'b') + " bbbbbb");
+}
+
+TEST(QuestionText, WhereBlanksLeaveTooLittleRoomEveryCharacterIsStillShown) {
+  std::string text = words(56, 6);  // 391 characters: eleven words a line make 55
+  std::string back = joined(text.c_str());
+  std::erase(text, ' ');
+  std::erase(back, ' ');
+  EXPECT_EQ(back, text);
+}
+
+TEST(QuestionText, ATextThatFitsNoOtherWayIsCutAtEightyCharacterSteps) {
+  char lines[kQuestionLines][kQuestionLineSize];
+  std::string text;
+  for (int i = 0; i < 399; i++) text += static_cast<char>('a' + i % 26);
+  text_to_lines(text.c_str(), lines);
+  for (int i = 0; i < 5; i++) EXPECT_EQ(std::string(lines[i]), text.substr(80 * i, 79)) << i;
 }
 
 TEST(QuestionText, PresetsStayAWellFormedListWhenCut) {
