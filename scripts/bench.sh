@@ -32,7 +32,7 @@ echo "bench: generated in $(( $(date +%s) - start )) s"
 echo "bench: timing (median of 5 repetitions)"
 "$bin" --nv_data="$data" \
   --benchmark_filter="${NV_BENCH_FILTER:-.}" \
-  --benchmark_repetitions=5 --benchmark_min_time=0.1 \
+  --benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/times.json" --benchmark_out_format=json >"$out/console.txt"
 

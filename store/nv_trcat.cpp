@@ -184,10 +184,17 @@ int NV_TRCat_List::find_catno(const char* name) const {
   char wanted[kNameSize];
   stzcpy(wanted, name, sizeof(wanted));
   encode_spaces(wanted);
-  for (int i = 0; i < count_; ++i) {
-    if (sameas(wanted, entries_[i].name)) return entries_[i].catno;
+  // One request looks the same name up several times (it exists, its
+  // count, its question): the answer stands while the list is unchanged.
+  if (lookup_.changes == changes_ && strcmp(lookup_.name, wanted) == 0) return lookup_.catno;
+  int catno = -1;
+  for (int i = 0; i < count_ && catno == -1; ++i) {
+    if (sameas(wanted, entries_[i].name)) catno = entries_[i].catno;
   }
-  return -1;
+  memcpy(lookup_.name, wanted, sizeof(wanted));
+  lookup_.catno = catno;
+  lookup_.changes = changes_;
+  return catno;
 }
 
 NV_CatEntry* NV_TRCat_List::entry_by_catno(int catno) {

@@ -124,6 +124,13 @@ class NV_TRCat_List : public NV_GenLst {
   NV_CatEntry entries_[kMaxEntries];
   int count_ = 0;
   uint64_t changes_ = 0;
+  // The last name find_catno looked up (cut and encoded) and its answer,
+  // valid while changes_ stands at the value kept.
+  mutable struct {
+    char name[kNameSize];
+    int catno;
+    uint64_t changes;
+  } lookup_ = {{}, -1, ~uint64_t{0}};
 };
 
 #endif  // NV_STORE_NV_TRCAT_H_

@@ -167,3 +167,28 @@ TEST_F(KeptTable, TheDrawAfterAChangeFollowsTheNewWeights) {
 }
 
 }  // namespace
+
+namespace {
+
+// The category list remembers its last lookup: it must never outlive a
+// change of the list.
+TEST(KeptLookup, ANameLookedUpAgainFollowsEveryChange) {
+  CatHost host;
+  NV_TRCat_List list{"NV_TRCAT.DB"};
+  EXPECT_EQ(list.find_catno("Quiz"), -1);
+  EXPECT_EQ(list.add_category("quiz", 1), 1);
+  EXPECT_EQ(list.find_catno("Quiz"), 1);
+  list.update_category(1, "Other", 1);
+  EXPECT_EQ(list.find_catno("Quiz"), -1);
+  EXPECT_EQ(list.find_catno("OTHER"), 1);
+  list.delete_category(1);
+  EXPECT_EQ(list.find_catno("OTHER"), -1);
+  EXPECT_EQ(list.add_category("Quiz", 1), 1);
+  EXPECT_EQ(list.find_catno("quiz"), 1);
+  // Different texts for the same name are each answered right.
+  EXPECT_EQ(list.find_catno("GENERAL"), 0);
+  EXPECT_EQ(list.find_catno("quiz "), -1);
+  EXPECT_EQ(list.find_catno("QUIZ"), 1);
+}
+
+}  // namespace
