@@ -89,8 +89,13 @@ RawQuestions::RawQuestions(const std::string& path, bool durable, std::vector<st
   key_at_[2] = prepare("SELECT k2 FROM dfa_records WHERE pos = ?1");
   after_[0] = prepare("SELECT pos, data FROM dfa_records WHERE k0 > ?1 ORDER BY k0 LIMIT 1");
   after_[1] = prepare("SELECT pos, data FROM dfa_records WHERE k1 > ?1 ORDER BY k1 LIMIT 1");
+  // On a key with duplicates: the next record with the same value, else the
+  // first of the next value; two seeks in one statement (a row-value
+  // comparison would make SQLite scan the equal values).
   after_[2] = prepare(
-      "SELECT pos, data FROM dfa_records WHERE (k2, pos) > (?1, ?2) ORDER BY k2, pos LIMIT 1");
+      "SELECT pos, data FROM (SELECT pos, data FROM dfa_records WHERE k2 = ?1 AND pos > ?2 "
+      "ORDER BY pos LIMIT 1) UNION ALL SELECT pos, data FROM (SELECT pos, data FROM dfa_records "
+      "WHERE k2 > ?1 ORDER BY k2, pos LIMIT 1) LIMIT 1");
   insert_ = prepare("INSERT INTO dfa_records(data, k0, k1, k2) VALUES (?1, ?2, ?3, ?4)");
   update_ = prepare("UPDATE dfa_records SET data = ?1, k0 = ?2, k1 = ?3, k2 = ?4 WHERE pos = ?5");
   delete_ = prepare("DELETE FROM dfa_records WHERE pos = ?1");

@@ -1,6 +1,8 @@
 #include "bench/bench_report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -78,10 +80,14 @@ void print_machine(const json& context) {
       model = line.substr(line.find(':') + 2);
       break;
     }
-  std::printf("Machine: %s, %d CPUs at %d MHz; %s build of Google Benchmark; %s\n",
+#ifdef NDEBUG
+  const char* build = "release";
+#else
+  const char* build = "debug";
+#endif
+  std::printf("Machine: %s, %d CPUs at %d MHz; %s build; run of %s\n",
               model.empty() ? "unknown CPU" : model.c_str(), context.value("num_cpus", 0),
-              static_cast<int>(context.value("mhz_per_cpu", 0.0)),
-              context.value("library_build_type", std::string("?")).c_str(),
+              static_cast<int>(context.value("mhz_per_cpu", 0.0)), build,
               context.value("date", std::string("")).c_str());
 }
 
@@ -117,6 +123,26 @@ int print_report(int argc, char** argv) {
     json m = json::parse(line, nullptr, false);
     if (m.is_object()) memory[m.value("db", "") + "/" + m.value("side", "")] = m.value("kib", -1.0);
   }
+
+  // The rows by database, then in the order the operations are registered
+  // (the runs themselves are interleaved).
+  auto rank = [](const std::string& key) {
+    static const char* const kDbs[] = {"/Q10K", "/Q1M", "/Q1M250"};
+    static const char* const kOps[] = {"get_question", "random_named", "random_general",
+                                       "walk_page_key0", "walk_page_key2", "add_question[durable]",
+                                       "add_question[no-sync]", "delete_question[durable]",
+                                       "delete_question[no-sync]", "delayed_open"};
+    int db = 9, op = 99;
+    for (int i = 0; i < 3; ++i) {
+      const size_t n = strlen(kDbs[i]);
+      if (key.size() > n && key.compare(key.size() - n, n, kDbs[i]) == 0) db = i;
+    }
+    for (int i = 0; i < 10; ++i)
+      if (key.rfind(std::string(kOps[i]) + "/", 0) == 0) op = i;
+    return db * 100 + op;
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
 
   auto us = [&](const std::string& name) {
     auto it = medians.find(name);
