@@ -157,15 +157,28 @@ void RawQuestions::fill(const NV_QRec& rec, nv_trvnt_question* out) const {
   std::snprintf(out->text, sizeof out->text, "%s", rec.text);
 }
 
-bool RawQuestions::get_question(uint32_t qnum, nv_trvnt_question* out) {
-  unsigned char k[4];
-  put_be32(k, qnum);
-  blob(by_qnum_, 1, k, sizeof k);
+bool RawQuestions::reply(sqlite3_stmt* st, const unsigned char* key, size_t n,
+                         nv_trvnt_question* out) {
+  blob(st, 1, key, n);
   Row row;
-  if (!take(by_qnum_, &row)) return false;
+  if (!take(st, &row)) return false;
   NV_CrQDB::unscramble(row.rec.text);
   fill(row.rec, out);
   return true;
+}
+
+bool RawQuestions::draw_in(int32_t catno, uint32_t draw, nv_trvnt_question* out) {
+  uint32_t n = count_in_category(catno);
+  if (n == 0) return false;
+  unsigned char k[8];
+  key1(catno, draw % n + 1, k);
+  return reply(by_cat_, k, sizeof k, out);
+}
+
+bool RawQuestions::get_question(uint32_t qnum, nv_trvnt_question* out) {
+  unsigned char k[4];
+  put_be32(k, qnum);
+  return reply(by_qnum_, k, sizeof k, out);
 }
 
 uint32_t RawQuestions::count_in_category(int32_t catno) {
@@ -180,17 +193,7 @@ uint32_t RawQuestions::count_in_category(int32_t catno) {
 bool RawQuestions::random_in_category(const char* name, uint32_t draw, nv_trvnt_question* out) {
   std::memset(out, 0, sizeof *out);
   int catno = find_catno(name);
-  if (catno < 0) return false;
-  uint32_t n = count_in_category(catno);
-  if (n == 0) return false;
-  unsigned char k[8];
-  key1(catno, draw % n + 1, k);
-  blob(by_cat_, 1, k, sizeof k);
-  Row row;
-  if (!take(by_cat_, &row)) return false;
-  NV_CrQDB::unscramble(row.rec.text);
-  fill(row.rec, out);
-  return true;
+  return catno >= 0 && draw_in(catno, draw, out);
 }
 
 void RawQuestions::build_weights() {
@@ -218,19 +221,8 @@ bool RawQuestions::random_general(uint32_t draw1, uint32_t draw2, nv_trvnt_quest
     weights_version_ = version;
   }
   uint32_t r = draw1 % 1000 + 1;
-  for (const Weight& w : weights_) {
-    if (w.cumulative < r) continue;
-    uint32_t n = count_in_category(w.catno);
-    if (n == 0) return false;
-    unsigned char k[8];
-    key1(w.catno, draw2 % n + 1, k);
-    blob(by_cat_, 1, k, sizeof k);
-    Row row;
-    if (!take(by_cat_, &row)) return false;
-    NV_CrQDB::unscramble(row.rec.text);
-    fill(row.rec, out);
-    return true;
-  }
+  for (const Weight& w : weights_)
+    if (w.cumulative >= r) return draw_in(w.catno, draw2, out);
   return false;
 }
 

@@ -63,6 +63,10 @@ class RawQuestions {
   int find_catno(const char* name) const;
   // Steps st (bound) and takes pos (column 0) and data (column 1) of its row.
   bool take(sqlite3_stmt* st, Row* row);
+  // The question st finds for the key (bound as ?1), as a reply.
+  bool reply(sqlite3_stmt* st, const unsigned char* key, size_t n, nv_trvnt_question* out);
+  // Question (draw mod count) + 1 of category catno, as a reply.
+  bool draw_in(int32_t catno, uint32_t draw, nv_trvnt_question* out);
   bool rewrite(const Row& row);
   void fill(const NV_QRec& rec, nv_trvnt_question* out) const;
   bool exec(const char* sql);
