@@ -109,7 +109,9 @@ class NV_TRCat_List : public NV_GenLst {
 
   // Grows by one with every load and every add, update and delete, so that
   // a reader may keep what it derived from the list while the number stays
-  // the same (the weighted pick's table, service/nv_randq.h).
+  // the same (the weighted pick's table, service/nv_randq.h; find_catno's
+  // last answer). An entry written through an address that entry_at handed
+  // out is not counted: entries change through update_category.
   uint64_t changes() const { return changes_; }
 
   // Turns every blank (byte 32) of text into byte 255, in place; returns
