@@ -351,8 +351,18 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
     case kLe: sql += " WHERE " + c + " <= ?1" + desc; break;
     case kFirst: sql += asc; break;
     case kLast: sql += desc; break;
-    case kNextSame: sql += " WHERE " + c + " = ?1 AND pos > ?2 ORDER BY pos LIMIT 1"; break;
-    case kPrevSame: sql += " WHERE " + c + " = ?1 AND pos < ?2 ORDER BY pos DESC LIMIT 1"; break;
+    // On a key with duplicates: the next (previous) record of the same
+    // value, else the nearest of another value; two seeks, one statement.
+    case kNextSame:
+      sql = "SELECT * FROM (" + sql + " WHERE " + c + " = ?1 AND pos > ?2 ORDER BY pos LIMIT 1)" +
+            " UNION ALL SELECT * FROM (" + sql + " WHERE " + c + " > ?1" + asc + ")" +
+            " ORDER BY 2, 1 LIMIT 1";
+      break;
+    case kPrevSame:
+      sql = "SELECT * FROM (" + sql + " WHERE " + c + " = ?1 AND pos < ?2 ORDER BY pos DESC LIMIT 1)" +
+            " UNION ALL SELECT * FROM (" + sql + " WHERE " + c + " < ?1" + desc + ")" +
+            " ORDER BY 2 DESC, 1 DESC LIMIT 1";
+      break;
     case kNext:
     case kPrev:
     case kFinds: return nullptr;
@@ -406,8 +416,8 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     // Equal values first (by position), then the nearest other value: two
     // seeks on (value, position), however many records share the value.
     const bool next = f == kNext;
-    hit = (keys_[k].dups && seek(k, next ? kNextSame : kPrevSame, &walk_val_, &pos, &stored, &data)) ||
-          seek(k, next ? kGt : kLt, &walk_val_, &pos, &stored, &data);
+    Find along = keys_[k].dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
+    hit = seek(k, along, &walk_val_, &pos, &stored, &data);
   } else {
     hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored, &data);
   }
