@@ -21,13 +21,6 @@ struct Median {
 // "op/DB/side" -> median.
 using Medians = std::map<std::string, Median>;
 
-double to_us(double t, const std::string& unit) {
-  if (unit == "ns") return t / 1000;
-  if (unit == "ms") return t * 1000;
-  if (unit == "s") return t * 1e6;
-  return t;
-}
-
 std::string show_time(double us) {
   char b[32];
   if (us < 0) return "-";
@@ -106,16 +99,18 @@ int print_report(int argc, char** argv) {
   }
   Medians medians;
   std::vector<std::string> order;  // op/DB in the order run
+  // Each benchmark "op/DB" carries both sides as the counters module_us and
+  // baseline_us; they are kept as "op/DB/module" and "op/DB/baseline".
   for (const json& b : times["benchmarks"]) {
-    std::string name = b.value("run_name", b.value("name", std::string()));
-    size_t side = name.rfind('/');
-    if (side == std::string::npos) continue;
-    std::string key = name.substr(0, side);
+    std::string key = b.value("run_name", b.value("name", std::string()));
+    if (key.find('/') == std::string::npos) continue;
     if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
-    Median& m = medians[name];
-    if (b.value("error_occurred", false)) m.error = b.value("error_message", std::string("error"));
-    if (b.value("aggregate_name", std::string()) == "median")
-      m.us = to_us(b.value("real_time", -1.0), b.value("time_unit", std::string("ns")));
+    for (const char* side : {"module", "baseline"}) {
+      Median& m = medians[key + "/" + side];
+      if (b.value("error_occurred", false)) m.error = b.value("error_message", std::string("error"));
+      if (b.value("aggregate_name", std::string()) == "median")
+        m.us = b.value(std::string(side) + "_us", -1.0);
+    }
   }
   std::map<std::string, double> memory;  // "DB/side" -> KiB
   std::ifstream mem(argv[3]);

@@ -3,8 +3,8 @@
 //   nv_bench report TIMES.json MEMORY.jsonl
 //
 // TIMES.json is Google Benchmark's JSON output of a run with repetitions
-// (its median aggregates are read); MEMORY.jsonl holds the lines of the
-// memory probes. Prints one row per operation and database: the module's
+// (the counters module_us and baseline_us of its median aggregates are
+// read); MEMORY.jsonl holds the lines of the memory probes. Prints one row per operation and database: the module's
 // median, the baseline's median, their ratio, the goal and whether it is
 // met, and the durability setting of writes. Rows that compare the module
 // with itself follow: "GENERAL" against a named draw on the same database,
