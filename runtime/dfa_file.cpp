@@ -353,15 +353,17 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
     case kLast: sql += desc; break;
     // On a key with duplicates: the next (previous) record of the same
     // value, else the nearest of another value; two seeks, one statement.
+    // SQLite runs the arms of a UNION ALL in order and stops at the limit,
+    // so the second seek runs only when the first finds nothing. (An ORDER
+    // BY over both would cost two temporary b-trees per step; a row-value
+    // comparison would scan the equal values.)
     case kNextSame:
       sql = "SELECT * FROM (" + sql + " WHERE " + c + " = ?1 AND pos > ?2 ORDER BY pos LIMIT 1)" +
-            " UNION ALL SELECT * FROM (" + sql + " WHERE " + c + " > ?1" + asc + ")" +
-            " ORDER BY 2, 1 LIMIT 1";
+            " UNION ALL SELECT * FROM (" + sql + " WHERE " + c + " > ?1" + asc + ") LIMIT 1";
       break;
     case kPrevSame:
       sql = "SELECT * FROM (" + sql + " WHERE " + c + " = ?1 AND pos < ?2 ORDER BY pos DESC LIMIT 1)" +
-            " UNION ALL SELECT * FROM (" + sql + " WHERE " + c + " < ?1" + desc + ")" +
-            " ORDER BY 2 DESC, 1 DESC LIMIT 1";
+            " UNION ALL SELECT * FROM (" + sql + " WHERE " + c + " < ?1" + desc + ") LIMIT 1";
       break;
     case kNext:
     case kPrev:
