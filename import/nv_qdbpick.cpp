@@ -157,7 +157,8 @@ void NV_QDB_Pick::info_key() {
     prf("\x1b[s");
     leave();
     prf("\x1b[u");
-    prfmsg(37);
+    // A refused start has said why; it does not run in the background.
+    if (nv_trimp.running) prfmsg(37);
   }
 }
 

@@ -99,6 +99,10 @@ void NV_TRImp::close_pack() {
 void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_header,
                             NV_TRCat_List* categories, NV_TRQDB* database) {
   if (database == nullptr || categories == nullptr || running) return;
+  if (pack_header.category[0] == '\0') {
+    prfmsg(69);
+    return;
+  }
   const bool exists = categories->find_catno(pack_header.category) != -1;
   if (!exists && categories->count() >= kMaxCategories) {
     prfmsg(36, kMaxCategories);

@@ -50,7 +50,10 @@ class NV_TRImp {
   // Starts importing the pack at path into db under the header's category,
   // creating the category (not in the GENERAL mix) when it does not exist.
   // Refuses with message 36 when it does not exist and the category list is
-  // full, and without a word when there is no database. The first question
+  // full, with message 69 when the header names no category (the file is
+  // no pack, or a pack made without one: its questions would go under a
+  // category without a name, which no list shows and no caller can pick),
+  // and without a word when there is no database. The first question
   // follows one interval later.
   void start_import(const char* path, const NV_PackHeader& header, NV_TRCat_List* catlist,
                     NV_TRQDB* db);

@@ -25,6 +25,7 @@ const char* const kMessages =
     "message 34 {\n<34>\n}\n"
     "message 36 {\n<36 %d>\n}\n"
     "message 37 {\n<37>\n}\n"
+    "message 69 {\n<69>\n}\n"
     "message 38 {\n<38 %s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s>\n}\n";
 
 namespace {

@@ -11,6 +11,7 @@ namespace imptest {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class Picker : public ImportTest {
  protected:
@@ -84,6 +85,21 @@ TEST_F(Picker, AFileThatIsNoPackIsListedEmpty) {
   key("\r");
   EXPECT_THAT(output(), HasSubstr("<31 BAD.QDB|||0|||0:00:00.00>"));
   EXPECT_EQ(host->read_file("BAD.QDB").size(), 3018u);  // left as it was
+}
+
+TEST_F(Picker, YesOnAFileThatIsNoPackSaysSoAndImportsNothing) {
+  host->write_file("BAD.QDB", std::string(3000, 'x'));
+  open_list();
+  key("\r");
+  output();
+  key("Y");
+  const std::string out = output();
+  EXPECT_THAT(out, HasSubstr("<69>"));
+  EXPECT_THAT(out, Not(HasSubstr("<37>")));
+  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_EQ(substate(), 10);
+  EXPECT_EQ(picker->in_use, 0);
+  EXPECT_EQ(host->read_file("BAD.QDB").size(), 3000u);  // not taken off the list
 }
 
 TEST_F(Picker, NamesThatCouldStandForAnotherFileAreNotOffered) {

@@ -109,6 +109,25 @@ TEST_F(Import, AFullCategoryListRefusesANewCategory) {
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
 }
 
+TEST_F(Import, APackWithoutACategoryIsRefused) {
+  // Blanks only are no name either: the header is trimmed.
+  for (const char* category : {"", "   "}) {
+    const int before = catlist->count();
+    output();
+    start(PackSpec{"Title", category, "", "", 2});
+    outprf(channel);
+    clrprf();
+    EXPECT_EQ(output(), "<69>");
+    EXPECT_EQ(nv_trimp.running, 0);
+    EXPECT_EQ(catlist->count(), before);
+    EXPECT_FALSE(has_notice(kStarted));
+    EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
+    EXPECT_TRUE(host->exists("QUIZ.QDB"));
+    host->remove("QUIZ.QDB");
+  }
+  EXPECT_EQ(db->num_questions(), 0u);
+}
+
 TEST_F(Import, RecoveryFileHoldsTheLinesAndTheBlockInTextMode) {
   // done = 10 is a line feed in the block: the text mode writes it as CR LF.
   write_recovery(10, "D:\\TRIVIA\\QUIZ.QDB", "SPORTS");
