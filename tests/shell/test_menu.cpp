@@ -340,3 +340,47 @@ TEST_F(ShippedScreens, PickerPackInformationAndProgress) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// An editor opened beside the picker stays open when the picker then
+// starts an import (opening an editor does not look at the picker). A third
+// sysop's key meets both conditions: the menu's checks decide in their
+// order which refusal comes.
+struct OrderCase {
+  const char* editor;  // the key that opened the editor beside the picker
+  const char* line;    // the third sysop's key
+  const char* refusal;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.editor << " open, " << c.line; }
+
+class CheckOrder : public ShellTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(CheckOrder, EditorInUseBesideARunningImport) {
+  start();
+  make_database("NV_TRQDB.DAT");
+  make_pack("QUIZ.QDB", 2);
+  open();
+  int picker = sysop_at_menu();
+  host->type(picker, "I");
+  int editor = sysop_at_menu();
+  host->type(editor, GetParam().editor);
+  ASSERT_NE(host->user_record(editor)->substt, 10);
+  host->keys(picker, "\r");
+  host->keys(picker, "Y");
+  ASSERT_THAT(host->output(picker), HasSubstr("[37]"));
+
+  int third = sysop_at_menu();
+  host->type(third, GetParam().line);
+  EXPECT_EQ(host->output(third), std::string(GetParam().refusal) + "[10]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, CheckOrder,
+                         ::testing::Values(OrderCase{"Q", "C", "[39]"}, OrderCase{"Q", "Q", "[40]"},
+                                           OrderCase{"Q", "I", "[39]"}, OrderCase{"C", "C", "[40]"},
+                                           OrderCase{"C", "Q", "[39]"}, OrderCase{"C", "I", "[39]"}));
+
+}  // namespace
+}  // namespace shelltest
