@@ -193,6 +193,24 @@ TEST_F(CatEditor, ANoteIsClearedFiveSecondsAfterTheFirst) {
   EXPECT_THAT(row(ch, 24), Not(HasSubstr("GENERAL")));
   host->keys(ch, "\r");  // a note after the clearing arms the timer again
   EXPECT_THAT(row(ch, 24), HasSubstr("cannot be changed"));
+  host->advance(3);  // a timer armed by the second note would clear it now
+  EXPECT_THAT(row(ch, 24), HasSubstr("cannot be changed"));
+  host->advance(2);
+  EXPECT_THAT(row(ch, 24), Not(HasSubstr("GENERAL")));
+}
+
+TEST_F(CatEditor, ANoteTimerSendsNothingIntoAForm) {
+  int ch = open(Library{});
+  host->keys(ch, "\r");
+  host->keys(ch, kCtrlA);
+  ASSERT_TRUE(in_form(ch));
+  take(ch);
+  host->advance(5);
+  EXPECT_EQ(take(ch), "");
+  host->keys(ch, "\x1by");
+  // The timer is spent all the same: the next note arms a new one.
+  host->keys(ch, "\r");
+  EXPECT_THAT(row(ch, 24), HasSubstr("cannot be changed"));
   host->advance(5);
   EXPECT_THAT(row(ch, 24), Not(HasSubstr("GENERAL")));
 }
