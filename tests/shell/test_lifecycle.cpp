@@ -255,5 +255,21 @@ TEST_F(ShellTest, AReloadBringsAUserInAFormBackIntoTheModule) {
   EXPECT_THAT(host->output(ch), HasSubstr("the editor has been closed"));
 }
 
+// The shutdown takes the editor away as well, and nothing is reopened: the
+// holder's notice, on the last row, must not promise otherwise.
+TEST_F(ShellTest, AShutdownTellsTheEditorsHolderOnTheLastRow) {
+  start_shipped();
+  make_database("NV_TRQDB.DAT");
+  open();
+  int ch = host->connect(80, 25);
+  host->enter(ch, "TC");
+  host->output(ch);
+  host->shutdown();
+  std::string sent = host->output(ch);
+  EXPECT_THAT(sent, EndsWith("\x1b[25;1H"));
+  EXPECT_THAT(host->screen(ch).row(25),
+              HasSubstr("is being closed or reopened: the editor has been closed."));
+}
+
 }  // namespace
 }  // namespace shelltest
