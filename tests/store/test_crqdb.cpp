@@ -57,6 +57,14 @@ TEST(Scramble, NoTextByteScramblesToZeroAfterAnyByte) {
   EXPECT_EQ(refused, 1);
 }
 
+TEST(Scramble, GivesTheFormThatPacksAreMadeWith) {
+  // Worked by hand with the mask 0x18: 'W' ^ 0x18 = 0x4f, whose low bits
+  // rotate 'h' left by 3, and so on; the rotations met are 0, 1, 2 and 3.
+  const std::string stored = "\x4f\x5b\x63\x19\xf6\xd1\xc6\xc9\xd2\x98\x5e\x9d\xf2\xd5\xf0\x27";
+  EXPECT_EQ(scrambled("Who wrote Faust?"), stored);
+  EXPECT_EQ(unscrambled(stored), "Who wrote Faust?");
+}
+
 TEST(Scramble, EachByteDependsOnTheOnesBeforeIt) {
   std::string a = scrambled("Abcdef"), b = scrambled("Azcdef"), c = scrambled("Xbcdef");
   EXPECT_EQ(a[0], b[0]);  // same first byte, same scrambled first byte

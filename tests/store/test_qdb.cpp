@@ -325,6 +325,15 @@ TEST_F(Btv, PositioningReadAfterAKeyOnlyQueryContinuesOnThatKey) {
   NV_QRec r{};
   db.get_current(&r, NV_QKEY_CAT);
   EXPECT_STREQ(r.text, "q3");  // the next on key 1, not on key 0
+
+  // Found on key 0, positioned on key 1: the walk follows key 1.
+  const uint32_t qnum = 1;
+  ASSERT_TRUE(db.query_equal(&qnum, NV_QKEY_QNUM));
+  db.get_current(nullptr, NV_QKEY_CAT);
+  ASSERT_TRUE(db.query_next());
+  r = NV_QRec{};
+  db.get_current(&r, NV_QKEY_CAT);
+  EXPECT_STREQ(r.text, "q3");
 }
 
 }  // namespace
