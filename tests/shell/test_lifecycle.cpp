@@ -62,6 +62,31 @@ TEST_F(ShellTest, WithoutADirectoryTheHostDirectoryServes) {
   EXPECT_THAT(host->output(ch), HasSubstr("[29]"));
 }
 
+// Option 6 emptied between two opens: the import directory of the first
+// open must not survive into the second.
+TEST_F(ShellTest, AReloadWithOption6EmptiedForgetsTheOldDirectory) {
+  Options options;
+  options.directory = "D:\\TRIVIA";
+  start(options);
+  host->make_dir("D/TRIVIA");
+  make_database("D:\\TRIVIA\\NV_TRQDB.DAT");
+  make_database("D:\\TRIVIA\\QUIZ.QDB");
+  make_database("NV_TRQDB.DAT");
+  open();
+  int ch = sysop_at_menu();
+  host->type(ch, "I");
+  ASSERT_THAT(host->output(ch), HasSubstr("[29]"));
+  host->keys(ch, "\x18");  // Ctrl-X: the picker is left
+  host->output(ch);
+
+  options.directory = "";
+  host->write_file("NV_TRVNT.MCV", message_file(options));
+  host->reload();
+  ASSERT_TRUE(module_active());
+  host->type(ch, "I");
+  EXPECT_EQ(host->output(ch), "[23][10]");  // no pack in the host directory
+}
+
 TEST_F(ShellTest, ADirectoryWithoutTheDatabaseIsReported) {
   Options options;
   options.directory = "D:\\TRIVIA";
