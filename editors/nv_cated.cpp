@@ -61,8 +61,26 @@ NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database)
       note_shown(0),
       adding(0),
       in_use(0),
-      holder(-1) {
+      holder(-1),
+      target(-1) {
   fit_bottom();
+}
+
+int NV_CatEdit::index_of(int32_t catno) {
+  for (int i = 0; i < entries(); i++) {
+    const NV_CatEntry* entry = catlist.entry_at(i);
+    if (entry != nullptr && entry->catno == catno) return i;
+  }
+  return -1;
+}
+
+void NV_CatEdit::show_index(int index) {
+  if (index == cur) return;
+  cur = index;
+  if (cur < top) top = cur;
+  if (cur > top + 14) top = cur - 14;
+  fit_bottom();
+  sync_line();
 }
 
 NV_CatEdit::~NV_CatEdit() = default;
@@ -148,6 +166,7 @@ void NV_CatEdit::on_enter() {
     show_note(45, 40, "GENERAL");
     return;
   }
+  target = entry->catno;
   open_form(entry->name, entry->ingen == 1 ? "YES" : "NO", cat_edit_done);
 }
 
@@ -162,6 +181,7 @@ void NV_CatEdit::on_delete() {
     show_note(49, 38);
     return;
   }
+  target = entry->catno;
   if (Cfg4.confirm_delete) {
     show_confirm_box("Category");
     ask_confirm("Yes", "No", cat_delete_now, cat_redraw_list);
@@ -206,11 +226,10 @@ int verify_field(int field, char* answer) {
         result = FSD_REFUSE;
       }
     } else {
-      const NV_CatEntry* edited = editor->catlist.entry_at(editor->cur);
       if (empty) {
         form_error(48);
         result = FSD_REFUSE;
-      } else if (catno != -1 && (edited == nullptr || catno != edited->catno)) {
+      } else if (catno != -1 && catno != editor->target) {
         form_error(47, answer);
         result = FSD_REFUSE;
       }
@@ -261,7 +280,11 @@ void cat_edit_done(short flag) {
       return;
     }
     int ingen = sameas(fsdnan(1), "YES") ? 1 : 0;
-    editor->catlist.update_category(editor->cur, fsdnan(0), ingen);
+    int index = editor->index_of(editor->target);
+    if (index >= 0) {
+      editor->catlist.update_category(index, fsdnan(0), ingen);
+      editor->show_index(index);
+    }
   }
   back_to_list(editor);
   rstmbk();
@@ -269,6 +292,15 @@ void cat_edit_done(short flag) {
 
 void cat_delete_now() {
   NV_CatEdit* editor = nv_catedit;
+  int index = editor->index_of(editor->target);
+  const NV_CatEntry* entry = index >= 0 ? editor->catlist.entry_at(index) : nullptr;
+  // While the prompt waited, an import may have begun to fill it.
+  if (entry == nullptr || editor->db.num_in_category(entry->name) != 0) {
+    cat_redraw_list();
+    if (entry != nullptr) editor->show_note(49, 38);
+    return;
+  }
+  editor->show_index(index);
   editor->catlist.delete_category(editor->cur);
   if (editor->cur == editor->bottom) editor->cur -= 1;
   if (editor->cur < 0) editor->cur = 0;

@@ -67,6 +67,18 @@ class NV_CatEdit : public NV_ArrEdit {
   int16_t adding;      // the form on screen adds (1) or edits (0)
   int16_t in_use;
   int32_t holder;      // the channel that holds the editor; -1 when free
+  // The category number of the entry that the open edit form or the
+  // pending deletion works on. An import started from the picker (which
+  // may have been opened before this editor) can add its category into a
+  // free number meanwhile and shift the entries; the saved form and the
+  // deletion find their entry again by this number.
+  int32_t target;
+
+  // The index of the entry with category number catno; -1 when none.
+  int index_of(int32_t catno);
+  // Makes the entry at index current, moving the window as little as
+  // needed to show it.
+  void show_index(int index);
 
  private:
   void draw_entry(int32_t line, int msgnum);

@@ -260,6 +260,68 @@ TEST_F(CatEditor, WithConfirmationNoKeepsTheListAndYesDeletes) {
   EXPECT_THAT(plain_row(ch, 9), HasSubstr("B"));
 }
 
+// The picker, opened before the category editor, may start an import while
+// the editor is held; the import's new category takes the free number 2 and
+// shifts C (number 3) down by one entry.
+class CatEditorBesideAnImport : public CatEditor {
+ protected:
+  // The sysop in the editor on C, the picker's sysop at the pack's
+  // information screen.
+  void open_beside_the_picker(const std::string& pack_category, bool confirm) {
+    Library lib;
+    lib.categories = {"a", "b", "c"};
+    lib.deleted = {"b"};
+    lib.confirm_delete = confirm;
+    lib.packs = {{"FRESH.QDB", pack_category, 2}};
+    start(lib);
+    picker = sysop();
+    host->type(picker, "I");
+    ch = sysop();
+    host->type(ch, "C");
+    host->keys(ch, std::string(kDown) + kDown);
+    host->keys(picker, "\r");
+  }
+  void start_the_import() { host->keys(picker, "Y"); }
+  int picker = -1;
+  int ch = -1;
+};
+
+TEST_F(CatEditorBesideAnImport, TheEditFormSavesTheCategoryItWasOpenedFor) {
+  open_beside_the_picker("Fresh", false);
+  host->keys(ch, "\r");
+  ASSERT_THAT(row(ch, 6), HasSubstr(": C"));
+  start_the_import();
+  host->keys(ch, "\x7f" "d");
+  host->keys(ch, kSave);
+  ASSERT_FALSE(in_form(ch));
+  auto file = category_file();
+  ASSERT_EQ(file.size(), 4u);
+  EXPECT_EQ(file[2].name, "FRESH");
+  EXPECT_EQ(file[3].name, "D");
+  EXPECT_EQ(file[3].catno, 3);
+  EXPECT_THAT(plain_row(ch, 11), HasSubstr("D"));  // still highlighted
+  EXPECT_EQ(screen(ch).bg(11, 2), 4);
+}
+
+TEST_F(CatEditorBesideAnImport, TheDeletionTakesTheCategoryItWasAskedFor) {
+  open_beside_the_picker("Fresh", true);
+  host->keys(ch, kDel);
+  start_the_import();
+  host->keys(ch, "Y");
+  EXPECT_FALSE(category_exists("C"));
+  EXPECT_TRUE(category_exists("FRESH"));
+}
+
+TEST_F(CatEditorBesideAnImport, ACategoryThatTheImportBeganToFillIsNotDeleted) {
+  open_beside_the_picker("C", true);
+  host->keys(ch, kDel);
+  start_the_import();
+  host->advance(5);  // the first question goes into C
+  host->keys(ch, "Y");
+  EXPECT_TRUE(category_exists("C"));
+  EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+}
+
 TEST_F(CatEditor, TheListHoldsAtMost250Categories) {
   Library lib;
   for (int i = 1; i <= 248; i++) lib.categories.push_back("c" + std::to_string(i));

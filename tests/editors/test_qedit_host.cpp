@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "runtime/dfa_control.h"
+#include "store/nv_crqdb.h"
 #include "store/nv_qdbfile.h"
 #include "store/nv_trcat.h"
 #include "store/nv_trqdb.h"
@@ -45,6 +46,7 @@ std::vector<Question> numbered(int count) {
 
 void EditorHost::start(const Library& library) {
   std::string categories, database;
+  std::vector<std::pair<std::string, std::string>> packs;  // name, bytes
   {
     HostOptions bare;
     bare.load_module = false;
@@ -76,12 +78,24 @@ void EditorHost::start(const Library& library) {
     }
     categories = maker.read_file("NV_TRCAT.DB");
     database = maker.read_file("NV_TRQDB.DAT");
+    for (const Pack& p : library.packs) {
+      ASSERT_EQ(create_question_file(p.file.c_str(), "Title", p.category.c_str(), "Short", "Long",
+                                     "", ""),
+                1);
+      {
+        NV_CrQDB pack(p.file.c_str());
+        for (int i = 1; i <= p.questions; i++)
+          ASSERT_NE(pack.add_question(0, "What is the question?", "ANSWER", i), 0u);
+      }
+      packs.emplace_back(p.file, maker.read_file(p.file));
+    }
   }
   HostOptions options;
   options.message_file = shipped_messages(library.confirm_delete);
   host = std::make_unique<ScriptedHost>(options);
   host->write_file("NV_TRCAT.DB", categories);
   host->write_file("NV_TRQDB.DAT", database);
+  for (const auto& [name, bytes] : packs) host->write_file(name, bytes);
   ASSERT_TRUE(host->start()) << host->error();
   nvrt::dfa_set_durable(false);
   host->advance(1);

@@ -23,12 +23,21 @@ struct Question {
   int points;
 };
 
+// A pack in the question directory: its file name, its category and that
+// many questions.
+struct Pack {
+  std::string file;
+  std::string category;
+  int questions;
+};
+
 struct Library {
   std::vector<std::string> categories;    // added after GENERAL, in this order
   std::vector<std::string> deleted;       // then deleted again (numbers differ from places)
   std::vector<std::string> excluded;      // not part of GENERAL
   std::vector<Question> questions;
   bool confirm_delete = false;            // option 7
+  std::vector<Pack> packs;
 };
 
 // The numbered questions "Question number n?" with answers "ANSWER n" in
