@@ -143,6 +143,27 @@ INSTANTIATE_TEST_SUITE_P(Shell, UnexpectedSubstate,
                          ::testing::Values(SubstateCase{true, "F", 790}, SubstateCase{false, "", 814},
                                            SubstateCase{false, "F", 964}));
 
+// The substates of the screens own their keys: a line that reaches the
+// input routine there, parsed, empty or unparsed, does nothing and keeps
+// the user in the module and in the screen.
+TEST_F(MenuTest, ALineInAScreenSubstateIsIgnored) {
+  const int32_t screens[] = {32, 25000, 30000, 30010, 30500, 31000};
+  for (int32_t substate : screens) {
+    for (SubstateCase c : {SubstateCase{true, "F", 790}, SubstateCase{false, "", 814},
+                           SubstateCase{false, "FX", 964}}) {
+      int ch = sysop_at_menu();
+      host->user_record(ch)->substt = substate;
+      if (c.unparsed) host->user_record(ch)->flags |= 2;
+      host->type(ch, c.line);
+      EXPECT_EQ(host->output(ch), "") << substate << " " << c.log_line;
+      EXPECT_EQ(host->returns_to_host(ch), 0) << substate << " " << c.log_line;
+      EXPECT_EQ(host->user_record(ch)->substt, substate);
+      host->hangup(ch);
+    }
+  }
+  EXPECT_THAT(log(), Not(HasSubstr("NV_input()")));
+}
+
 TEST_F(MenuTest, EnteringWithAnEmptyLineIsNotAMenuState) {
   int ch = host->connect();
   host->enter(ch, "");
