@@ -111,6 +111,39 @@ TEST_F(ModuleImport, SysopImportsAPackFromTheMenu) {
   EXPECT_THAT(host.output(ch), HasSubstr("There is no question pack"));
 }
 
+TEST_F(ModuleImport, ThePackInformationShowsTheLongestFieldsWhole) {
+  host.remove("QUIZ.QDB");
+  const std::string title(58, 'T'), summary(78, 'S'), details(158, 'D');
+  // The last character of each field tells whether it was drawn over.
+  ASSERT_EQ(create_question_file("LONG.QDB", (title + "t").c_str(), "Science", (summary + "s").c_str(),
+                                 (details + "d").c_str(), "", ""),
+            1);
+  const int ch = sysop_at_menu();
+  host.type(ch, "I");
+  host.keys(ch, "\r");
+  Screen& screen = host.screen(ch);
+  int title_row = 0, summary_row = 0, details_row = 0;
+  for (int row = 1; row <= 24; ++row) {
+    const std::string text = screen.row(row);
+    if (text.find(title + "t") != std::string::npos) title_row = row;
+    if (text.find(summary + "s") != std::string::npos) summary_row = row;
+    if (text.find(details.substr(0, 70)) != std::string::npos && details_row == 0) details_row = row;
+  }
+  EXPECT_NE(title_row, 0) << screen.text();
+  EXPECT_NE(summary_row, 0) << screen.text();
+  ASSERT_NE(details_row, 0) << screen.text();
+  // The description takes two whole rows and the rows below stay as drawn.
+  EXPECT_EQ(screen.row(details_row) + screen.row(details_row + 1), " " + details + "d");
+  EXPECT_THAT(screen.row(14), HasSubstr("Estimated import time"));
+  // Every line is drawn from column 1 with a blank; a field that ran past
+  // column 80 would show at the start of the row below.
+  for (int row = 1; row <= 24; ++row) {
+    const std::string text = screen.row(row);
+    if (row == details_row + 1 || text.empty()) continue;
+    EXPECT_EQ(text[0], ' ') << "row " << row << ": " << text;
+  }
+}
+
 TEST_F(ModuleImport, WhileAnImportRunsTheMenuShowsProgressAndKeepsTheEditorsClosed) {
   const int ch = sysop_at_menu();
   start_import(ch);
