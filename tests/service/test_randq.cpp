@@ -193,4 +193,22 @@ TEST(RandomSource, OneSharedSequenceOfFullWidthValues) {
   EXPECT_NE(d.draw(), alone[0]);
 }
 
+TEST(RandomSource, EachConstructionSeedsFromTheHostClock) {
+  CatHost host;
+  auto first_draws = [] {
+    NV_Rnd rnd;
+    return std::vector<uint32_t>{rnd.draw(), rnd.draw(), rnd.draw()};
+  };
+  const std::vector<uint32_t> at_noon = first_draws();
+  // The same moment seeds the same sequence again, from its start.
+  EXPECT_EQ(first_draws(), at_noon);
+  // A second later, and a day later, the sequence is another.
+  host.advance(1);
+  const std::vector<uint32_t> a_second_later = first_draws();
+  EXPECT_NE(a_second_later, at_noon);
+  host.advance(24 * 60 * 60 - 1);
+  EXPECT_NE(first_draws(), at_noon);
+  EXPECT_NE(first_draws(), a_second_later);
+}
+
 }  // namespace
