@@ -350,7 +350,7 @@ TEST_F(ShippedScreens, PickerPackInformationAndProgress) {
   EXPECT_EQ(row(24), " Packs:  1");
   host->keys(ch, "\r");
   look("Enter");
-  EXPECT_EQ(row(6), " Questions .........: 3");
+  EXPECT_EQ(row(6), " Questions ...: 3");
   EXPECT_EQ(row(14), " Estimated import time: 0:00:15.00  (the import runs in the background)");
   host->keys(ch, "Y");
   look("Y");
