@@ -144,6 +144,25 @@ TEST_F(ModuleImport, ThePackInformationShowsTheLongestFieldsWhole) {
   }
 }
 
+TEST_F(ModuleImport, TheProgressShowsTheLongestTitleOnItsLine) {
+  host.remove("QUIZ.QDB");
+  const std::string title = std::string(58, 'T') + "t", summary = std::string(78, 'S') + "s";
+  ASSERT_EQ(create_question_file("LONG.QDB", title.c_str(), "Science", summary.c_str(), "", "", ""), 1);
+  const int ch = sysop_at_menu();
+  start_import(ch);
+  host.type(ch, "I");
+  Screen& screen = host.screen(ch);
+  int title_row = 0;
+  for (int row = 1; row <= 24; ++row)
+    if (screen.row(row).find(title) != std::string::npos) title_row = row;
+  ASSERT_NE(title_row, 0) << screen.text();
+  // Each line of the display keeps to its row: nothing ran over.
+  EXPECT_THAT(screen.row(title_row + 1), HasSubstr("Category"));
+  EXPECT_THAT(screen.row(title_row + 2), HasSubstr("Questions"));
+  EXPECT_THAT(screen.row(title_row + 3), HasSubstr("Summary"));
+  EXPECT_THAT(screen.row(title_row + 4), HasSubstr("Imported"));
+}
+
 TEST_F(ModuleImport, WhileAnImportRunsTheMenuShowsProgressAndKeepsTheEditorsClosed) {
   const int ch = sysop_at_menu();
   start_import(ch);

@@ -356,7 +356,7 @@ TEST_F(ShippedScreens, PickerPackInformationAndProgress) {
   look("Y");
   host->type(ch, "I");
   look("progress");
-  EXPECT_THAT(host->screen(ch).text(), HasSubstr("  Imported so far ...: 0  (last question number 3)"));
+  EXPECT_THAT(host->screen(ch).text(), HasSubstr("  Imported .......: 0  (last question number 3)"));
 }
 
 }  // namespace
