@@ -281,11 +281,11 @@ void cat_edit_done(short flag) {
     }
     int ingen = sameas(fsdnan(1), "YES") ? 1 : 0;
     int index = editor->index_of(editor->target);
-    if (index >= 0) {
-      editor->catlist.update_category(index, fsdnan(0), ingen);
-      editor->show_index(index);
-    }
+    if (index >= 0) editor->catlist.update_category(index, fsdnan(0), ingen);
   }
+  // Saved or not, the highlight stays on the category of the form.
+  int index = editor->index_of(editor->target);
+  if (index >= 0) editor->show_index(index);
   back_to_list(editor);
   rstmbk();
 }

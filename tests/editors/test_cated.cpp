@@ -303,6 +303,16 @@ TEST_F(CatEditorBesideAnImport, TheEditFormSavesTheCategoryItWasOpenedFor) {
   EXPECT_EQ(screen(ch).bg(11, 2), 4);
 }
 
+TEST_F(CatEditorBesideAnImport, AnAbandonedEditFormKeepsTheHighlightOnItsCategory) {
+  open_beside_the_picker("Fresh", false);
+  host->keys(ch, "\r");
+  start_the_import();
+  host->keys(ch, "\x1by");
+  ASSERT_FALSE(in_form(ch));
+  EXPECT_THAT(plain_row(ch, 11), ::testing::MatchesRegex(" C +YES +0 *"));
+  EXPECT_EQ(screen(ch).bg(11, 2), 4);
+}
+
 TEST_F(CatEditorBesideAnImport, TheDeletionTakesTheCategoryItWasAskedFor) {
   open_beside_the_picker("Fresh", true);
   host->keys(ch, kDel);
