@@ -122,6 +122,22 @@ TEST_F(Picker, OnePackNeedsOneStepAndNoProgressDot) {
   EXPECT_EQ(substate(), 30000);
 }
 
+TEST_F(Picker, OnlyTheFirstHundredPacksAreOffered) {
+  // The search returns names in byte order; files that are no pack are
+  // listed all the same, which keeps this cheap.
+  for (int i = 0; i <= 100; ++i) {
+    char name[16];
+    snprintf(name, sizeof(name), "P%03d.QDB", i);
+    host->write_file(name, "x");
+  }
+  open_list();
+  EXPECT_EQ(substate(), 30000);
+  ASSERT_EQ(picker->packs.count(), 100);
+  EXPECT_EQ(picker->found, 100);
+  EXPECT_STREQ(picker->packs.entry_at(99)->file, "P099.QDB");
+  EXPECT_EQ(screen().row(24).substr(9), "Packs: 100");
+}
+
 TEST_F(Picker, NoPackLeavesThePickerFree) {
   EXPECT_EQ(open_list(), "<23><10>");
   EXPECT_EQ(substate(), 10);

@@ -77,6 +77,20 @@ TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
   EXPECT_EQ(db->num_questions(), 3u);
 }
 
+TEST_F(Import, EachStepTakesTheIntervalAsConfiguredNow) {
+  Cfg4.import_interval = 2;
+  start();
+  host->advance(2);
+  ASSERT_EQ(db->num_questions(), 1u);
+  Cfg4.import_interval = 7;  // a reload read a new option 5
+  host->advance(2);
+  EXPECT_EQ(db->num_questions(), 2u);  // the tick armed before the change
+  host->advance(6);
+  EXPECT_EQ(db->num_questions(), 2u);
+  host->advance(1);
+  EXPECT_EQ(db->num_questions(), 3u);
+}
+
 TEST_F(Import, ANewCategoryIsCreatedOutsideTheGeneralMix) {
   start(PackSpec{"Title", "Old movies", "", "", 1});
   const int catno = catlist->find_catno("OLD MOVIES");
