@@ -23,7 +23,7 @@ constexpr char kSpecTail[] =
 // Room for the category choices and the terminator: " CATEGORY(", a full
 // list of 250 choices of "ALT=" and a 23-character name and a blank each,
 // " MULTICHOICE) " and the terminator. (A room of 6256 bytes would cut a
-// full list of long names, and the cut specification would keep the form
+// full list of long names, and the cut field list would keep the form
 // from opening at all.)
 constexpr uint32_t kChoiceRoom = 10 + 250 * (4 + 23 + 1) + 14 + 1;
 

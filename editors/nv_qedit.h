@@ -36,7 +36,7 @@ class NV_QEdit : public NV_GenEdit {
   enum { kRows = 15, kTypedMax = 80 };
 
   // Over the category list and the database (neither owned), with the
-  // title message (51). Allocates the form specification buffer.
+  // title message (51). Allocates the field list buffer.
   NV_QEdit(NV_TRCat_List& cat_list, NV_TRQDB& qdb, int32_t title_msg);
   ~NV_QEdit() override;
 
@@ -80,7 +80,7 @@ class NV_QEdit : public NV_GenEdit {
   // Rows 0 to 14 from row 0 = first (already read) onward.
   void fill_after_top();
 
-  char* form_spec;           // the question form's specification (nv_qform.h)
+  char* form_spec;           // the question form's field list (nv_qform.h)
   uint32_t form_spec_size;   // room for it with 250 categories of 23 characters
   char typed[kTypedMax + 1];
   int32_t typed_len;

@@ -29,7 +29,7 @@ class NV_QEdit;
 void add_form(NV_QEdit& editor);
 void edit_form(NV_QEdit& editor);
 
-// Builds the form specification, with the current categories as the
+// Builds the field list, with the current categories as the
 // CATEGORY choices, into the editor's form_spec.
 void build_question_spec(NV_QEdit& editor);
 // Appends the choices and the end of the CATEGORY field to form_spec.

@@ -1,5 +1,5 @@
 // Full-screen forms: the host's form engine (see docs/MESSAGES.md for the
-// field markers of a form screen and the field specification).
+// field markers of a form screen and the field list).
 //
 // A module prepares a form for the current user with fsdroom, presets its
 // answers with fsdapr, shows the screen with fsdbkg(getasc(...)) and hands
@@ -33,7 +33,7 @@ enum {
 
 // One field of the prepared form.
 struct fsdfld {
-  char name[24];        // 0: field name from the specification
+  char name[24];        // 0: field name from the field list
   uint8_t flags;        // 24: FSD_FLD_...
   uint8_t reserved[7];  // 25
   int32_t min;          // 32: MIN= (least length of an answer)
@@ -47,7 +47,7 @@ static_assert(offsetof(struct fsdfld, flags) == 24, "field descriptor layout");
 
 // The form control block of the current user's form.
 struct fsdscb_block {
-  struct fsdfld* flddat;  // the fields, in the order of the specification
+  struct fsdfld* flddat;  // the fields, in the order of the field list
   int32_t numflds;        // how many
   int32_t curfld;         // the field the user is in
 };
@@ -71,10 +71,10 @@ extern int vdasiz;
 extern char* vdatmp;
 
 // Prepares a form for the current user: the screen is message msgnum of the
-// current message file, the fields are those of specification (NAME(MIN=n
+// current message file, the fields are those of the field list (NAME(MIN=n
 // MAX=n ALT=x ... MULTICHOICE) ...). Returns 1, or 0 when the screen or
-// the specification is unusable (logged).
-int fsdroom(int msgnum, const char* specification, int flag);
+// the field list is unusable (logged).
+int fsdroom(int msgnum, const char* field_list, int flag);
 // Presets answers: answers is a list of NAME=value entries, each ended by a
 // zero byte, the list ended by a further zero byte. The answers are kept in
 // the user's scratch area (area, size).

@@ -418,7 +418,7 @@ short engine_input() {
   return c && c->form.running ? 1 : 0;
 }
 
-bool prepare(ChannelForms& c, int msgnum, const char* specification) {
+bool prepare(ChannelForms& c, int msgnum, const char* field_list) {
   Form& f = c.form;
   bool holds_prev = f.holds_prev;
   int prev_state = f.prev_state, prev_mode = f.prev_mode;
@@ -435,7 +435,7 @@ bool prepare(ChannelForms& c, int msgnum, const char* specification) {
   std::string error;
   if (!text) {
     error = "no such message";
-  } else if (build_form_layout(text, specification ? specification : "", &f.layout, &error) &&
+  } else if (build_form_layout(text, field_list ? field_list : "", &f.layout, &error) &&
              (!vdaptr || f.layout.size > vdasiz)) {
     error = "the answers need " + std::to_string(f.layout.size) +
             " bytes of the user's scratch area, which has " + std::to_string(vdaptr ? vdasiz : 0);
@@ -494,14 +494,14 @@ int forms_module_number() { return engine().modnum; }
 
 using nvrt::ChannelForms;
 
-int fsdroom(int msgnum, const char* specification, int flag) {
+int fsdroom(int msgnum, const char* field_list, int flag) {
   (void)flag;
   ChannelForms* c = nvrt::current();
   if (!c) {
     nvrt::log_form("fsdroom without a current user");
     return 0;
   }
-  bool ok = nvrt::prepare(*c, msgnum, specification);
+  bool ok = nvrt::prepare(*c, msgnum, field_list);
   nvrt::point_at(c);
   return ok ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 //
 // The fsd calls of host/forms.h work on the current user's form: fsdroom
 // reads the screen (field markers: docs/MESSAGES.md, "Form screens") and
-// the field specification (runtime/forms_spec.h); its third argument is not
+// the field list (runtime/forms_spec.h); its third argument is not
 // used. The answers live in the user's scratch area. getasc serves every
 // terminal kind alike (fsdusr->ansimode is 1, ANSI, for every user). fsdego
 // puts the user into the engine's module state in character mode; keys then

@@ -1,7 +1,7 @@
 // A prepared form: what fsdroom makes of a form screen (forms_screen.h) and
-// a field specification (forms_spec.h).
+// a field list (forms_spec.h).
 //
-// The fields stand in the order of the specification, which gives the
+// The fields stand in the order of the field list, which gives the
 // module's field numbers. Each knows the marker it is drawn at and where
 // its answer lives in the answer area: a block of `size` bytes (the user's
 // scratch area) in which answer i is a zero-terminated text of at most
@@ -32,8 +32,8 @@ struct FormLayout {
 };
 
 // Builds the layout. False with a reason when the screen or the
-// specification is malformed, or when they do not name the same fields.
-bool build_form_layout(std::string_view screen_text, std::string_view specification,
+// field list is malformed, or when they do not name the same fields.
+bool build_form_layout(std::string_view screen_text, std::string_view field_list,
                        FormLayout* layout, std::string* error);
 
 // Copies preset answers into area: NAME=value entries, each ended by a zero

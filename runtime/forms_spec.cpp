@@ -1,4 +1,4 @@
-// Parsing of a form's field specification.
+// Parsing of a form's field list.
 #include "runtime/forms_spec.h"
 
 #include <cctype>

@@ -1,4 +1,4 @@
-// The field specification of a form: the text a module hands to fsdroom.
+// The field list of a form: the text a module hands to fsdroom.
 //
 //   NAME(ATTRIBUTE ATTRIBUTE ...) NAME(...) ...
 //
@@ -30,7 +30,7 @@ struct FormField {
   std::vector<std::string> alts;  // the ALT choices, in order
 };
 
-// Parses a field specification. Returns false with a reason (and leaves
+// Parses a field list. Returns false with a reason (and leaves
 // fields empty) when it is malformed: an unknown attribute, a number that is
 // not one, an unclosed "(", a name that is empty, too long or given twice.
 bool parse_form_spec(std::string_view spec, std::vector<FormField>* fields,

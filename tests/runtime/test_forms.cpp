@@ -352,9 +352,9 @@ TEST_F(Forms, AnUnusableScreenOrSpecificationIsRefusedAndLogged) {
       {99, kSpec, "form screen 99: no such message"},
       {2, kSpec, "form screen 2: field marker not closed at row 2 column 7"},
       {3, kSpec, "form screen 3: bad field width"},
-      {4, kSpec, "the screen marks 1 fields, the specification has 3"},
+      {4, kSpec, "the screen marks 1 fields, the field list has 3"},
       {1, "NAME KIND SIZE", "no marker for field SIZE"},
-      {1, "NAME(MIN=a) KIND CODE", "field specification: bad number"},
+      {1, "NAME(MIN=a) KIND CODE", "field list: bad number"},
       {1, "NAME(MAX=4000) KIND CODE", "scratch area"},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-// The form engine's parts on their own: the field specification, the field
+// The form engine's parts on their own: the field list, the field
 // markers of a screen and where they land, and the editing of one answer.
 #include <gtest/gtest.h>
 
