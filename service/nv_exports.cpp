@@ -66,8 +66,9 @@ NV_EXPORT struct nv_trvnt_question NV_trvnt_get_random_question(const char* cate
   if (database_open() && NV_trvnt_category_exists(category)) {
     if (sameas(category, "GENERAL")) {
       if (nv_randq != nullptr) {
-        // Rebuilt on every request, so that questions added or deleted
-        // since the last one count at once.
+        // Brought up to date on every request (it is rebuilt whenever the
+        // list or the store has changed since), so that questions added or
+        // deleted since the last one count at once.
         nv_randq->rebuild();
         fill_reply(nv_randq->pick());
       }
