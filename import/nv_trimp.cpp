@@ -128,7 +128,9 @@ void NV_TRImp::import_step() {
   const uint32_t n = pack->num_questions();
   if (n >= done) {
     const NV_QRec* q = pack->get_question(done);
-    last_qnum = db->add_question(header.category, q->text, q->answer, q->points);
+    // A number that a pack from elsewhere lacks adds nothing: an empty
+    // question would reach every caller.
+    if (q->abspos != 0) last_qnum = db->add_question(header.category, q->text, q->answer, q->points);
     save();
     stepped_at = hrtval();
     arm();

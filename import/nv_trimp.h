@@ -61,6 +61,7 @@ class NV_TRImp {
   // tick that a stop left behind.
   void on_tick();
   // One step: the next question, or, after the last, the end of the job.
+  // A question number the pack lacks is passed over.
   void import_step();
   // Writes the recovery file; logged when it cannot be written.
   void save();

@@ -91,6 +91,28 @@ TEST_F(Import, EachStepTakesTheIntervalAsConfiguredNow) {
   EXPECT_EQ(db->num_questions(), 3u);
 }
 
+TEST_F(Import, ANumberThePackLacksAddsNoEmptyQuestion) {
+  make_pack("QUIZ.QDB", PackSpec{"Title", "Sports", "", "", 3});
+  {
+    // A pack from elsewhere with a gap: question 2 is missing, 3 is the
+    // highest number.
+    NV_CrQDB pack("QUIZ.QDB");
+    const uint32_t two = 2;
+    ASSERT_TRUE(pack.query_equal(&two, NV_QKEY_QNUM));
+    ASSERT_TRUE(pack.delete_current());
+    ASSERT_EQ(pack.num_questions(), 3u);
+  }
+  NV_CrQDB pack("QUIZ.QDB");
+  const NV_PackHeader header = read_pack_header(pack);
+  be_current();
+  nv_trimp.start_import("QUIZ.QDB", header, catlist.get(), db.get());
+  host->advance(20);
+  EXPECT_EQ(nv_trimp.running, 0);
+  ASSERT_EQ(db->num_questions(), 2u);
+  EXPECT_EQ(question(1), "Question 1 of Title / Answer 1 / 1 / SPORTS");
+  EXPECT_EQ(question(2), "Question 3 of Title / Answer 3 / 3 / SPORTS");
+}
+
 TEST_F(Import, ANewCategoryIsCreatedOutsideTheGeneralMix) {
   start(PackSpec{"Title", "Old movies", "", "", 1});
   const int catno = catlist->find_catno("OLD MOVIES");
