@@ -130,7 +130,8 @@ void NV_TRImp::import_step() {
     const NV_QRec* q = pack->get_question(done);
     // A number that a pack from elsewhere lacks adds nothing: an empty
     // question would reach every caller.
-    if (q->abspos != 0) last_qnum = db->add_question(header.category, q->text, q->answer, q->points);
+    if (q->abspos != 0)
+      last_qnum = db->add_question(header.category, q->text, q->answer, q->points);
     save();
     stepped_at = hrtval();
     arm();
