@@ -22,6 +22,7 @@ if(TARGET nvqdb)
     ${CMAKE_CURRENT_LIST_DIR}/verb_import.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_export.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_pack.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/module_database.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_import_main.cpp)
   target_link_libraries(nvqdb PRIVATE nvqdb_formats nvhost_server)
 endif()

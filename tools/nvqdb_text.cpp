@@ -41,4 +41,8 @@ bool to_stored(const std::string& utf8, const char* field, size_t max_chars, boo
 
 std::string to_utf8(const std::string& cp437) { return nvrt::cp437_to_utf8(cp437); }
 
+std::string counted(size_t n, const char* singular, const char* plural) {
+  return std::to_string(n) + " " + (n == 1 ? singular : plural);
+}
+
 }  // namespace nvqdb

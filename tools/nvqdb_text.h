@@ -17,6 +17,9 @@ bool to_stored(const std::string& utf8, const char* field, size_t max_chars, boo
 // A stored text as UTF-8.
 std::string to_utf8(const std::string& cp437);
 
+// "1 question", "2 questions": n and the noun, plural unless n is 1.
+std::string counted(size_t n, const char* singular, const char* plural);
+
 }  // namespace nvqdb
 
 #endif  // NV_TOOLS_NVQDB_TEXT_H_

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "runtime/dfa_control.h"
+#include "tools/formats/prepare.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
@@ -24,7 +25,9 @@ nvqdb::Run setup(CLI::App& app) {
   sub->add_option("--category-number", st->catno, "category number (0 or more)")
       ->required()
       ->check(CLI::Range(0, INT32_MAX));
-  sub->add_option("--points", st->points, "point value")->required();
+  sub->add_option("--points", st->points, "point value, 1 to 254")
+      ->required()
+      ->check(CLI::Range(nvqdb::kMinPoints, nvqdb::kMaxPoints));
   sub->add_option("--answer", st->answer, "the answer (79 characters)")->required();
   sub->add_option("--text", st->text, "the question text (399 characters)")->required();
   return [st]() -> int {
@@ -34,8 +37,13 @@ nvqdb::Run setup(CLI::App& app) {
       nvqdb::error(why);
       return nvqdb::kText;
     }
-    if (text.empty()) {
+    // As the question editor: neither may be empty (blanks only count as empty).
+    if (text.find_first_not_of(' ') == std::string::npos) {
       nvqdb::error("text: a question needs a text");
+      return nvqdb::kText;
+    }
+    if (answer.find_first_not_of(' ') == std::string::npos) {
+      nvqdb::error("answer: a question needs an answer");
       return nvqdb::kText;
     }
     auto db = nvqdb::open_question_file(st->file);

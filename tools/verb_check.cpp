@@ -12,6 +12,7 @@
 
 #include "host/text.h"
 #include "tools/nvqdb_file.h"
+#include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
@@ -97,7 +98,8 @@ std::string first_fault(NV_QDB& db, std::string* summary) {
     if (n != expected) return fault("key %lu holds %lu records", static_cast<unsigned long>(key), n) +
                               fault(", key 0 %lu", expected);
   }
-  *summary = fault("%lu questions in %lu categories", seen.size(), by_cat.size());
+  *summary = nvqdb::counted(seen.size(), "question", "questions") + " in " +
+             nvqdb::counted(by_cat.size(), "category", "categories");
   return "";
 }
 

@@ -1,9 +1,11 @@
 // nvqdb create FILE: a new question data file with its header record.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "host/text.h"
 #include "runtime/dfa_control.h"
 #include "store/nv_qdbfile.h"
 #include "tools/nvqdb_file.h"
@@ -18,6 +20,12 @@ struct Field {
   std::string value;
   std::string stored;
 };
+
+// A name ending in ".QDB" in any letter case, as the import picker offers.
+bool is_pack_name(const std::string& file) {
+  const std::string name = std::filesystem::path(file).filename().string();
+  return name.size() >= 4 && sameas(name.c_str() + name.size() - 4, ".QDB");
+}
 
 nvqdb::Run setup(CLI::App& app) {
   CLI::App* sub = app.add_subcommand("create", "Create a new question data file holding only its header "
@@ -55,6 +63,13 @@ nvqdb::Run setup(CLI::App& app) {
       nvqdb::error(st->file + ": cannot create (" + nvrt::dfa_last_error() + ")");
       return nvqdb::kFile;
     }
+    // A pack names the category its questions go into; the module's import
+    // refuses one that does not.
+    if (f[1].stored.empty() && is_pack_name(st->file))
+      std::fprintf(stderr,
+                   "nvqdb: warning: %s: a pack without a category is refused by the module's import; "
+                   "give --category\n",
+                   st->file.c_str());
     return nvqdb::kOk;
   };
 }

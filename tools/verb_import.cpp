@@ -7,6 +7,7 @@
 
 #include "tools/formats/qdb_append.h"
 #include "tools/nvqdb_file.h"
+#include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 
@@ -54,8 +55,12 @@ nvqdb::Run setup(CLI::App& app) {
       std::printf("no questions to import\n");
       return nvqdb::kOk;
     }
-    std::printf("%zu questions imported into %s (numbers %u to %u)\n", questions.size(),
-                st->file.c_str(), before + 1, before + static_cast<uint32_t>(questions.size()));
+    const uint32_t last = before + static_cast<uint32_t>(questions.size());
+    std::printf("%s imported into %s (%s)\n", nvqdb::counted(questions.size(), "question", "questions").c_str(),
+                st->file.c_str(),
+                (last == before + 1 ? "number " + std::to_string(last)
+                                    : "numbers " + std::to_string(before + 1) + " to " + std::to_string(last))
+                    .c_str());
     return nvqdb::kOk;
   };
 }

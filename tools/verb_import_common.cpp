@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tools/nvqdb_file.h"
+#include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace nvqdb {
@@ -67,8 +68,8 @@ int load_source(const std::string& path, const SourceOptions& options, bool cate
   print_messages(path, diagnostics.warnings, "warning");
   if (!good) {
     print_messages(path, diagnostics.errors, "error");
-    error(path + ": " + std::to_string(diagnostics.errors.size()) +
-          " question(s) refused; nothing was imported");
+    error(path + ": " + counted(diagnostics.errors.size(), "question", "questions") +
+          " refused; nothing was imported");
     return kText;
   }
   return kOk;

@@ -1,6 +1,8 @@
-// nvqdb --dir DIR import-main SOURCE: adds questions to a host directory's
-// main question database "NV_TRQDB.DAT" under their categories, creating
-// missing categories in "NV_TRCAT.DB" as the category list itself does.
+// nvqdb --dir DIR import-main SOURCE: adds questions to the main question
+// database "NV_TRQDB.DAT" that the module opens (in the question directory
+// of option 6, else the host directory) under their categories, creating
+// missing categories in the host directory's "NV_TRCAT.DB" as the category
+// list itself does.
 //
 // The host directory is locked for the whole import (the lock nvhost
 // holds while it runs), so the import is refused while a host runs there
@@ -13,16 +15,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "runtime/nvrt.h"
 #include "server/dirlock.h"
+#include "server/options.h"
 #include "store/nv_qdbfile.h"
 #include "store/nv_trcat.h"
 #include "store/nv_trqdb.h"
 #include "tools/formats/qdb_append.h"
+#include "tools/module_database.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
@@ -30,16 +35,16 @@
 
 namespace {
 
-constexpr const char* kDatabase = "NV_TRQDB.DAT";
 constexpr const char* kCategories = "NV_TRCAT.DB";
 
 // The runtime on the host directory, for the store's file operations and
 // its diagnostic log; host log lines go to the error output.
 class Runtime : public nvrt::FrontEnd {
  public:
-  bool start(const std::string& dir, std::string* why) {
+  bool start(const std::string& dir, const std::map<char, std::string>& drives, std::string* why) {
     nvrt::Settings settings;
     settings.dir = dir;
+    settings.drives = drives;
     started_ = nvrt::start(settings, this, why);
     return started_;
   }
@@ -88,20 +93,21 @@ std::string folded(const std::string& name) {
   return s;
 }
 
-// The file in dir whose name matches name without regard to case (the
-// host's own matching), or dir/name when there is none.
-std::string in_dir(const std::string& dir, const char* name) {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-    if (folded(e.path().filename().string()) == name) return e.path().string();
-  return dir + "/" + name;
-}
-
-int run(const std::string& dir_arg, const std::string& source_path, bool general,
-        const nvqdb::SourceOptions& options) {
+int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, const std::string& source_path,
+        bool general, const nvqdb::SourceOptions& options) {
   if (dir_arg.empty()) {
     nvqdb::error("import-main needs the host directory: nvqdb --dir DIR import-main SOURCE");
     return nvqdb::kUsage;
+  }
+  std::map<char, std::string> drives;
+  for (const std::string& d : drive_args) {
+    char letter;
+    std::string root;
+    if (!nvhost::parse_drive(d, &letter, &root)) {
+      nvqdb::error("--drive wants LETTER=ROOT, not \"" + d + "\"");
+      return nvqdb::kUsage;
+    }
+    drives[letter] = nvqdb::host_path(root);
   }
   const std::string dir = nvqdb::host_path(dir_arg);
   std::error_code ec;
@@ -120,18 +126,25 @@ int run(const std::string& dir_arg, const std::string& source_path, bool general
     ~Unlock() { nvhost::unlock_host_dir(fd); }
   } unlock{lock};
 
+  Runtime runtime;
+  if (!runtime.start(dir, drives, &why)) {
+    nvqdb::error(why);
+    return nvqdb::kFile;
+  }
+  // The database the module opens; the category list is the host's.
+  std::string db_dos, question_dir;
+  if (!nvqdb::module_database(&db_dos, &question_dir, &why)) {
+    nvqdb::error(dir_arg + ": " + why + "; nothing was imported");
+    return nvqdb::kFile;
+  }
+  const std::string db_path = nvrt::map_path(db_dos);
+  const std::string cat_path = nvrt::map_path(kCategories);
+
   nvqdb::Source source;
   std::vector<nvqdb::StoredQuestion> questions;
   const int loaded = nvqdb::load_source(source_path, options, true, &source, &questions);
   if (loaded != nvqdb::kOk) return loaded;
 
-  Runtime runtime;
-  if (!runtime.start(dir, &why)) {
-    nvqdb::error(why);
-    return nvqdb::kFile;
-  }
-  const std::string cat_path = in_dir(dir, kCategories);
-  const std::string db_path = in_dir(dir, kDatabase);
   const Snapshot categories_before(cat_path);
   const bool db_existed = std::filesystem::exists(db_path, ec);
 
@@ -180,7 +193,8 @@ int run(const std::string& dir_arg, const std::string& source_path, bool general
     nvqdb::error(db_path + ": " + why);
     return nvqdb::kWrite;
   }
-  std::printf("%zu questions imported into %s", questions.size(), db_path.c_str());
+  std::printf("%s imported into %s", nvqdb::counted(questions.size(), "question", "questions").c_str(),
+              db_path.c_str());
   if (!missing.empty()) {
     std::printf("; new categories:");
     for (size_t i = 0; i < missing.size(); ++i)
@@ -192,20 +206,24 @@ int run(const std::string& dir_arg, const std::string& source_path, bool general
 
 nvqdb::Run setup(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
-      "import-main", "Add the questions of SOURCE to the host directory's NV_TRQDB.DAT under their "
-                     "categories, creating missing categories in NV_TRCAT.DB. Refused while a host "
-                     "runs on the directory.");
+      "import-main", "Add the questions of SOURCE to the NV_TRQDB.DAT that the module opens (in the "
+                     "question directory of option 6 of NV_TRVNT.MCV, else the host directory) under "
+                     "their categories, creating missing categories in the host directory's "
+                     "NV_TRCAT.DB. Refused while a host runs on the directory.");
   struct State {
     std::string dir, source;
+    std::vector<std::string> drives;
     bool general = false;
     nvqdb::SourceOptions options;
   };
   auto st = std::make_shared<State>();
   app.add_option("--dir", st->dir, "the host directory (for import-main)");
+  app.add_option("--drive", st->drives,
+                 "root of a drive letter of the module's paths, as nvhost has it (D=/srv/quiz; for import-main)");
   sub->add_option("SOURCE", st->source, "the file to read (\"-\": the standard input)")->required();
   sub->add_flag("--general", st->general, "new categories take part in the GENERAL mix (default: not)");
   nvqdb::add_source_options(sub, &st->options);
-  return [st]() -> int { return run(st->dir, st->source, st->general, st->options); };
+  return [st]() -> int { return run(st->dir, st->drives, st->source, st->general, st->options); };
 }
 
 const nvqdb::Registration registration("import-main", setup);

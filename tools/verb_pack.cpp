@@ -128,7 +128,8 @@ nvqdb::Run setup(CLI::App& app) {
       nvqdb::error(st->output + ": " + why);
       return nvqdb::kWrite;
     }
-    std::printf("%s: pack of %zu questions in category %s\n", st->output.c_str(), questions.size(),
+    std::printf("%s: pack of %s in category %s\n", st->output.c_str(),
+                nvqdb::counted(questions.size(), "question", "questions").c_str(),
                 nvqdb::to_utf8(f[1].stored).c_str());
     return nvqdb::kOk;
   };

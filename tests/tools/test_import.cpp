@@ -140,7 +140,7 @@ TEST_F(Import, OwnJsonRoundTripsExactlyWithNumbersFlagsAndHeader) {
   for (size_t i = 0; i < doc["questions"].size(); ++i) {
     doc["questions"][i]["catno"] = static_cast<int>(i % 3);
     doc["questions"][i]["edited"] = static_cast<int>(i % 2);
-    doc["questions"][i]["points"] = static_cast<int>(i) - 2;
+    doc["questions"][i]["points"] = 254 - static_cast<int>(i) * 31;  // 254 down to 6
   }
   doc["questions"][3]["text"] = "  Blanks at both ends are kept  ";
   nvtest::write_bytes(dir.file("worked.json"), doc.dump(2));
@@ -159,7 +159,8 @@ TEST_F(Import, OwnJsonRoundTripsExactlyWithNumbersFlagsAndHeader) {
   EXPECT_EQ(q[4]["catno"], 1);
   EXPECT_EQ(q[4]["catqnum"], 2);
   EXPECT_EQ(q[5]["edited"], 1);
-  EXPECT_EQ(q[0]["points"], -2);
+  EXPECT_EQ(q[0]["points"], 254);
+  EXPECT_EQ(q[8]["points"], 6);
   EXPECT_EQ(q[3]["text"], "  Blanks at both ends are kept  ");
 }
 

@@ -2,6 +2,13 @@
 
 namespace nvqdb {
 
+namespace {
+
+// Empty, or blanks only (a verbatim text is not trimmed).
+bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
 bool prepare_questions(const Source& source, const ConvertOptions& given, bool category_names,
                        std::vector<StoredQuestion>* out, Diagnostics* diagnostics) {
   ConvertOptions options = given;
@@ -22,11 +29,17 @@ bool prepare_questions(const Source& source, const ConvertOptions& given, bool c
     if (category_names)
       good = convert_field(q.category, kCategoryChars, "the category", q.where, options,
                            diagnostics, &s.category) && good;
-    if (good && s.text.empty()) {
+    if (q.points < kMinPoints || q.points > kMaxPoints) {
+      diagnostics->errors.push_back(q.where + ": the points " + std::to_string(q.points) +
+                                    " are outside " + std::to_string(kMinPoints) + " to " +
+                                    std::to_string(kMaxPoints));
+      good = false;
+    }
+    if (good && blank(s.text)) {
       diagnostics->errors.push_back(q.where + ": the question is empty");
       good = false;
     }
-    if (good && s.answer.empty()) {
+    if (good && blank(s.answer)) {
       diagnostics->errors.push_back(q.where + ": the answer is empty");
       good = false;
     }

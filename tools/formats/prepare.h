@@ -14,6 +14,9 @@
 
 namespace nvqdb {
 
+// The points a question may carry, as the question editor takes them.
+enum : int32_t { kMinPoints = 1, kMaxPoints = 254 };
+
 // A question in its stored form: texts in code page 437, cut to their
 // fields.
 struct StoredQuestion {
@@ -21,16 +24,18 @@ struct StoredQuestion {
   std::string category;   // code page 437, at most 23 characters; empty when none was read
   std::optional<int32_t> source_catno;  // a category number given by the source
   int32_t catno = 0;      // the category it is stored under (set by the caller)
-  std::string text;       // at most 399 characters, not empty
-  std::string answer;     // at most 79 characters, not empty
-  int32_t points = 1;
+  std::string text;       // at most 399 characters, not blank
+  std::string answer;     // at most 79 characters, not blank
+  int32_t points = 1;     // kMinPoints to kMaxPoints
   int32_t edited = 0;
 };
 
-// Converts every question (verbatim when the source says so). With
-// category_names, the category names are
-// converted too (and an empty one is refused); otherwise they are left
-// empty. Returns false when any question was refused.
+// Converts every question (verbatim when the source says so). A question
+// whose text or answer is empty (or blanks only), or whose points lie
+// outside kMinPoints to kMaxPoints, is refused. With category_names, the
+// category names are converted too (and an empty one is refused);
+// otherwise they are left empty. Returns false when any question was
+// refused.
 bool prepare_questions(const Source& source, const ConvertOptions& options, bool category_names,
                        std::vector<StoredQuestion>* out, Diagnostics* diagnostics);
 
