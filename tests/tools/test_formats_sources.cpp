@@ -126,16 +126,37 @@ TEST(Sources, EveryRefusedTextIsNamedByItsLine) {
   EXPECT_THAT(d.errors[1], HasSubstr("line 4: the question, character 4: U+2600"));
 }
 
-TEST(Sources, EmptyTextsAndCategoriesAreRefused) {
+TEST(Sources, EmptyTextsAndCategoriesAndPointsOutOfRangeAreRefused) {
   Source s;
   s.questions = {{"line 2", "Cat", "  ", "A", 1, {}, 0},
                  {"line 3", "Cat", "Q?", "\t", 1, {}, 0},
-                 {"line 4", "", "Q?", "A", 1, {}, 0}};
+                 {"line 4", "", "Q?", "A", 1, {}, 0},
+                 {"line 5", "Cat", "Q?", "A", 0, {}, 0},
+                 {"line 6", "Cat", "Q?", "A", 255, {}, 0},
+                 {"line 7", "Cat", "Q?", "A", -3, {}, 0},
+                 {"line 8", "Cat", "Q?", "A", 1, {}, 0},
+                 {"line 9", "Cat", "Q?", "A", 254, {}, 0}};
   std::vector<StoredQuestion> out;
   Diagnostics d;
   EXPECT_FALSE(prepare_questions(s, {}, true, &out, &d));
   EXPECT_THAT(d.errors, ::testing::ElementsAre("line 2: the question is empty", "line 3: the answer is empty",
-                                               "line 4: the category is empty"));
+                                               "line 4: the category is empty",
+                                               "line 5: the points 0 are outside 1 to 254",
+                                               "line 6: the points 255 are outside 1 to 254",
+                                               "line 7: the points -3 are outside 1 to 254"));
+  EXPECT_TRUE(out.empty());
+
+  // Texts kept as a question file held them are not trimmed: blanks alone
+  // are still empty.
+  Source verbatim;
+  verbatim.verbatim = true;
+  verbatim.questions = {{"entry 1 (line 2)", "", "   ", "A", 1, {}, 0},
+                        {"entry 2 (line 3)", "", " Q? ", "  ", 1, {}, 0},
+                        {"entry 3 (line 4)", "", " Q? ", " A ", 1, {}, 0}};
+  Diagnostics dv;
+  EXPECT_FALSE(prepare_questions(verbatim, {}, false, &out, &dv));
+  EXPECT_THAT(dv.errors, ::testing::ElementsAre("entry 1 (line 2): the question is empty",
+                                                "entry 2 (line 3): the answer is empty"));
   Diagnostics without_names;
   s.questions.resize(1);
   s.questions[0].question = "Q?";

@@ -55,6 +55,13 @@ TEST_F(Import, CsvSampleIsStoredInCodePage437FormsWithItsPoints) {
   EXPECT_EQ(q[8]["catqnum"], 9);
   r = run({"check", "Q.QDB"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
+
+  // One question more is counted as one; a short text is taken.
+  nvtest::write_bytes(dir.file("one.csv"), "question,answer,points\nPi?,3.14,254\n");
+  r = run({"import", "Q.QDB", "one.csv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "1 question imported into Q.QDB (number 10)\n");
+  EXPECT_EQ(questions()[9]["points"], 254);
 }
 
 TEST_F(Import, OpenTdbSamplesInEveryEncoding) {
@@ -90,6 +97,8 @@ TEST_F(Import, MalformedSourcesNameTheLineAndLeaveTheFileAsItWas) {
       {"own_bad.json", 3, "own_bad.json: entry 2 (line 5)"},
       {"bad_char.csv", 4, "bad_char.csv: line 3: the question, character 11: U+2603"},
       {"bad_control.csv", 4, "bad_control.csv: line 3: the question, character 10: the control character 0x18"},
+      {"bad_points_range.csv", 4, "bad_points_range.csv: line 3: the points 999 are outside 1 to 254"},
+      {"own_blank.json", 4, "own_blank.json: entry 2 (line 5): the answer is empty"},
   };
   for (const Case& c : cases) {
     nvtest::Run r = run({"import", "Q.QDB", sample(c.file)});
@@ -102,6 +111,15 @@ TEST_F(Import, MalformedSourcesNameTheLineAndLeaveTheFileAsItWas) {
   EXPECT_THAT(run({"import", "Q.QDB", sample("bad_char.csv")}).err, HasSubstr("line 4: the question, character 4: U+2600"));
   EXPECT_THAT(run({"import", "Q.QDB", sample("bad_control.csv")}).err,
               HasSubstr("line 4: the answer, character 5: the control character 0x03, which cannot be stored"));
+  EXPECT_THAT(run({"import", "Q.QDB", sample("bad_points_range.csv")}).err,
+              HasSubstr("line 4: the points 0 are outside 1 to 254"));
+  EXPECT_THAT(run({"import", "Q.QDB", sample("own_blank.json")}).err,
+              HasSubstr("entry 3 (line 6): the points 300 are outside 1 to 254"));
+  // Nor does a pack take them.
+  nvtest::Run r = run({"pack", sample("bad_points_range.csv"), "-o", "P.QDB", "--category", "Science"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_THAT(r.err, HasSubstr("line 3: the points 999 are outside 1 to 254"));
+  EXPECT_FALSE(nvtest::read_bytes(dir.file("P.QDB")).size());
 }
 
 TEST_F(Import, ReplaceStoresAQuestionMarkForEachCharacterAndReportsIt) {

@@ -95,22 +95,36 @@ TEST_F(Nvqdb, CreateAddListRoundTripsUtf8ThroughCodePage437) {
 TEST_F(Nvqdb, RefusesTextsThatCannotBeStoredAndChangesNothing) {
   make_file("Q.QDB");
   std::string before = nvtest::read_bytes(dir.file("Q.QDB"));
-  struct Case { std::vector<std::string> args; const char* message; } cases[] = {
+  struct Case { std::vector<std::string> args; int code; const char* message; } cases[] = {
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", "Price in €?"},
-       "U+20AC"},
+       4, "U+20AC"},
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", "tab\there"},
-       "control character 0x09"},
+       4, "control character 0x09"},
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", std::string(80, 'a'), "--text", "t"},
-       "answer: 80 characters, at most 79"},
+       4, "answer: 80 characters, at most 79"},
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", std::string(400, 't')},
-       "text: 400 characters, at most 399"},
+       4, "text: 400 characters, at most 399"},
+      // What the question editor refuses.
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "", "--text", "Which?"},
+       4, "answer: a question needs an answer"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "  ", "--text", "Which?"},
+       4, "answer: a question needs an answer"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", "   "},
+       4, "text: a question needs a text"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "300", "--answer", "x", "--text", "Which?"},
+       2, "--points: Value 300 not in range 1 to 254"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "0", "--answer", "x", "--text", "Which?"},
+       2, "--points: Value 0 not in range 1 to 254"},
   };
   for (Case& c : cases) {
     Result r = run(c.args);
-    EXPECT_EQ(r.code, 4) << c.message;
+    EXPECT_EQ(r.code, c.code) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_EQ(nvtest::read_bytes(dir.file("Q.QDB")), before);
+  // The ends of the range and a short text are taken.
+  EXPECT_EQ(run({"add", "Q.QDB", "--category-number", "1", "--points", "254", "--answer", "x", "--text", "t"}).out, "4\n");
+  EXPECT_EQ(run({"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "y", "--text", "u"}).out, "5\n");
   Result r = run({"create", "N.QDB", "--title", std::string(60, 't')});
   EXPECT_EQ(r.code, 4);
   EXPECT_NE(r.err.find("title: 60 characters, at most 59"), std::string::npos) << r.err;
@@ -151,11 +165,33 @@ TEST_F(Nvqdb, MissingForeignAndDamagedFilesAreNamed) {
   EXPECT_EQ(nvtest::read_bytes(dir.file("R.QDB")), random);
 }
 
+TEST_F(Nvqdb, CreateWarnsAboutAPackThatNamesNoCategory) {
+  struct Case { std::vector<std::string> args; bool warned; } cases[] = {
+      {{"create", "NEW.QDB"}, true},
+      {{"create", "sub.qdb", "--title", "Quiz"}, true},
+      {{"create", "EMPTY.Qdb", "--category", ""}, true},
+      {{"create", "MIXED.QDB", "--category", "Mixed"}, false},
+      {{"create", "NV_TRQDB.DAT"}, false},  // the main database keeps categories by number
+  };
+  for (Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.code, 0) << c.args[1] << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file(c.args[1]))) << c.args[1];
+    const bool warned = r.err.find("nvqdb: warning: " + c.args[1] +
+                                   ": a pack without a category is refused by the module's import; give "
+                                   "--category") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << c.args[1] << r.err;
+  }
+}
+
 TEST_F(Nvqdb, CheckPassesAGoodFile) {
   make_file("G.QDB");
   Result r = run({"check", "G.QDB"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "G.QDB: ok, 3 questions in 2 categories\n");
+  ASSERT_EQ(run({"create", "ONE.QDB", "--category", "One"}).code, 0);
+  ASSERT_EQ(run({"add", "ONE.QDB", "--category-number", "4", "--points", "2", "--answer", "a", "--text", "A?"}).code, 0);
+  EXPECT_EQ(run({"check", "ONE.QDB"}).out, "ONE.QDB: ok, 1 question in 1 category\n");
 }
 
 // Faults made by hand in copies of a good file (header at position 1,
