@@ -1,5 +1,6 @@
 // nvqdb --dir DIR import-main: questions into a host directory's database
 // under their categories, as the built binary does it.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,86 @@ TEST_F(ImportMain, ACategoryListWithoutRoomRefusesTheWholeImport) {
   EXPECT_THAT(r.err, HasSubstr("line 3: category \"Cat 250\" does not fit: the category list holds at most 250"));
   EXPECT_EQ(nvtest::read_bytes(dir.file("NV_TRCAT.DB")), cats);
   EXPECT_EQ(questions(), before);
+}
+
+// Option 6 of the host directory's message file names the question
+// directory; the questions go to the database there, which the module opens,
+// and the category list stays in the host directory.
+TEST(ImportMainOption6, QuestionsGoToTheDatabaseThatTheModuleOpens) {
+  const struct Case {
+    std::string option;    // option 6 as the file holds it; "@" stands for the host directory
+    const char* make;      // the directory as it stands on disk, or null
+    const char* database;  // where the questions must land
+    bool exists;           // the database is there before, under this name
+  } cases[] = {
+      {"", nullptr, "NV_TRQDB.DAT", false},
+      {"quiz\\  \t", "Quiz", "Quiz/NV_TRQDB.DAT", false},  // white space and one backslash dropped
+      {"@/sub/Trivia", "sub/trivia", "sub/trivia/NV_TRQDB.DAT", false},  // upper-cased, found in any case
+      {"d:\\trivia", "drive_d/Trivia", "drive_d/Trivia/NV_TRQDB.DAT", false},
+      {"QUIZ", "quiz", "quiz/nv_trqdb.dat", true},  // an existing database in any case is the one
+  };
+  for (const Case& c : cases) {
+    nvtest::TempDir dir;
+    std::string option = c.option;
+    if (option[0] == '@') option.replace(0, 1, dir.path());
+    nvtest::write_bytes(dir.file("NV_TRVNT.MCV"), "option 4 yesno = no\noption 6 text = " + option + "\n");
+    if (c.make) std::filesystem::create_directories(dir.file(c.make));
+    if (c.exists) {
+      ASSERT_EQ(nvqdb(dir, {"create", c.database}).code, 0);
+    }
+    nvtest::Run r = nvqdb(dir, {"--dir", dir.path(), "--drive", "D=drive_d", "import-main", sample("quiz.csv")});
+    ASSERT_EQ(r.code, 0) << c.option << r.err;
+    EXPECT_EQ(r.out, "9 questions imported into " + dir.file(c.database) +
+                         "; new categories: Science, History, Geography, Music, Food, Language\n");
+    r = nvqdb(dir, {"list", c.database, "--json"});
+    ASSERT_EQ(r.code, 0) << c.option << r.err;
+    EXPECT_EQ(json::parse(r.out)["questions"].size(), 9u) << c.option;
+    if (std::string(c.database) != "NV_TRQDB.DAT") {
+      EXPECT_FALSE(std::filesystem::exists(dir.file("NV_TRQDB.DAT"))) << c.option;
+    }
+    EXPECT_EQ(nvtest::categories(dir.file("NV_TRCAT.DB")).size(), 7u) << c.option;
+    if (c.make) {
+      EXPECT_FALSE(std::filesystem::exists(dir.file(c.make) + "/NV_TRCAT.DB")) << c.option;
+    }
+  }
+}
+
+TEST_F(ImportMain, AQuestionDirectoryThatTheModuleCannotFindIsRefused) {
+  std::filesystem::create_directories(dir.file("Quiz"));
+  const std::string x(123, 'X'), y(123, 'Y');
+  std::filesystem::create_directories(dir.file(x + "/" + y));
+  const struct Case {
+    std::string file;  // NV_TRVNT.MCV
+    std::string message;
+  } cases[] = {
+      {"option 6 text = nowhere\n",
+       "option 6 of NV_TRVNT.MCV names the question directory \"NOWHERE\" (" + dir.file("NOWHERE") +
+           "), which does not exist"},
+      {"option 6 text = d:\\trivia\n", "whose drive D: has no root here; give --drive D=ROOT as nvhost has it"},
+      {"option 6 text = NV_TRVNT.MCV\n", "which is not a directory"},
+      {"option 6 text = " + dir.file("Quiz/") + "\n", "which the module does not find as written"},
+      {"option 6 text = " + x + "\\" + y + "\n", "which is too long: the module holds 259 characters"},
+      {"option 6 txt = quiz\n", "NV_TRVNT.MCV cannot be read"},
+  };
+  for (const Case& c : cases) {
+    write("NV_TRVNT.MCV", c.file);
+    nvtest::Run r = import({sample("quiz.csv")});
+    EXPECT_EQ(r.code, 3) << c.file;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.file;
+    EXPECT_THAT(r.err, HasSubstr("nothing was imported")) << c.file;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NV_TRQDB.DAT"))) << c.file;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NV_TRCAT.DB"))) << c.file;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("Quiz"))) << c.file;
+  }
+  EXPECT_THAT(import({sample("quiz.csv")}).err, HasSubstr("NV_TRVNT.MCV line 1: option 6: unknown kind \"txt\""));
+  write("NV_TRVNT.MCV", "option 6 text = quiz\n");
+  EXPECT_EQ(nvqdb(dir, {"--dir", dir.path(), "--drive", "D", "import-main", sample("quiz.csv")}).code, 2);
+
+  // Once option 6 names a directory that exists, the questions go there.
+  write("one.csv", "category,question,answer\nScience,Pi?,3.14\n");
+  nvtest::Run r = import({"one.csv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "1 question imported into " + dir.file("Quiz/NV_TRQDB.DAT") + "; new categories: Science\n");
 }
 
 }  // namespace

@@ -63,4 +63,34 @@ TEST(PackThroughModule, EveryQuestionOfACsvPackArrivesIntact) {
   EXPECT_EQ(get_question(10).qnum, 0);
 }
 
+// import-main fills the database in the question directory of option 6 (a
+// drive path, written in another letter case than the directory on disk),
+// and the module, started afterwards, finds every question there under its
+// category.
+TEST(ImportMainThroughModule, TheModuleReadsWhatImportMainFiledInItsQuestionDirectory) {
+  std::string messages = nvtest::read_bytes(NV_SOURCE_DIR "/data/NV_TRVNT.MCV");
+  const size_t at = messages.find("option 6 text =\n");
+  ASSERT_NE(at, std::string::npos);
+  messages.replace(at, 16, "option 6 text = d:\\trivia\\ \n");
+  HostOptions options;
+  options.message_file = messages;
+  ScriptedHost host(options);
+  host.make_dir("D/Trivia");
+  nvtest::Run r = nvtest::nvqdb(host.dir(), {"--dir", host.dir(), "--drive", "D=D", "import-main",
+                                             nvtest::sample("quiz.csv")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(host.exists("NV_TRQDB.DAT"));
+  ASSERT_TRUE(host.start()) << host.error();
+  host.advance(1);  // the delayed open
+  auto get_question = host.symbol<nv_trvnt_question (*)(int32_t)>("NV_trvnt_get_question");
+  ASSERT_NE(get_question, nullptr);
+  const nv_trvnt_question first = get_question(1);
+  EXPECT_EQ(first.qnum, 1);
+  EXPECT_STREQ(first.text, "What is the chemical symbol for gold?");
+  EXPECT_STREQ(first.category, "SCIENCE");
+  const nv_trvnt_question last = get_question(9);
+  EXPECT_STREQ(last.answer, "Coffee");
+  EXPECT_STREQ(last.category, "LANGUAGE");
+}
+
 }  // namespace
