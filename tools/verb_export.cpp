@@ -6,37 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "tools/formats/csv.h"
 #include "tools/nvqdb_file.h"
+#include "tools/nvqdb_json.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
 
 using nvqdb::to_utf8;
-
-// The JSON of "nvqdb list --json": the header fields, then every question
-// in number order.
-std::string as_json(NV_CrQDB& db) {
-  nlohmann::ordered_json out;
-  nvqdb::Header h = nvqdb::read_header(db);
-  const std::pair<const char*, const std::string*> fields[] = {
-      {"title", &h.title},     {"category", &h.category}, {"summary", &h.summary},
-      {"details", &h.details}, {"extra1", &h.extra1},     {"extra2", &h.extra2}};
-  for (const auto& [key, value] : fields) out[key] = to_utf8(*value);
-  out["questions"] = nlohmann::ordered_json::array();
-  for (NV_QRec r = db.first_question(NV_QKEY_QNUM); r.abspos != 0; r = db.next_question(NV_QKEY_QNUM, r))
-    out["questions"].push_back({{"qnum", r.qnum},
-                                {"catqnum", r.catqnum},
-                                {"catno", r.catno},
-                                {"points", r.points},
-                                {"edited", r.edited},
-                                {"answer", to_utf8(r.answer)},
-                                {"text", to_utf8(r.text)}});
-  return out.dump(2) + "\n";
-}
 
 // CSV with a header row; the category column holds the category number.
 std::string as_csv(NV_CrQDB& db) {
@@ -61,7 +40,7 @@ nvqdb::Run setup(CLI::App& app) {
   return [st]() -> int {
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
-    const std::string text = st->format == "csv" ? as_csv(*db) : as_json(*db);
+    const std::string text = st->format == "csv" ? as_csv(*db) : nvqdb::file_json(*db);
     if (st->output.empty()) {
       std::fwrite(text.data(), 1, text.size(), stdout);
       return std::fflush(stdout) == 0 ? nvqdb::kOk : nvqdb::kWrite;
