@@ -138,11 +138,14 @@ void Utf8Decoder::feed(unsigned char byte, std::string* out) {
     else if ((byte & 0xF0) == 0xE0) { need_ = 2; cp_ = byte & 0x0F; }
     else if ((byte & 0xF8) == 0xF0) { need_ = 3; cp_ = byte & 0x07; }
     else *out += '?';
+    length_ = need_ + 1;
     return;
   }
   cp_ = (cp_ << 6) | (byte & 0x3F);
   if (--need_ > 0) return;
-  const int b = cp437_byte(cp_);
+  // An overlong form (a NUL or an ESC in disguise) is no character.
+  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  const int b = cp_ < kMin[length_] ? -1 : cp437_byte(cp_);
   cp_ = 0;
   *out += b < 0 ? '?' : static_cast<char>(b);
 }

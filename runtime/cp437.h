@@ -53,6 +53,7 @@ class Utf8Decoder {
 
  private:
   int need_ = 0;
+  int length_ = 0;  // the length of the sequence being read
   uint32_t cp_ = 0;
 };
 

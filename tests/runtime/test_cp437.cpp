@@ -55,4 +55,17 @@ TEST(Cp437, StreamDecoderTakesTypedBytes) {
   EXPECT_EQ(out, "a\x82??b");  // é, a euro sign without a form, a cut sequence
 }
 
+TEST(Cp437, StreamDecoderRefusesOverlongAndSurrogateForms) {
+  // Overlong forms of NUL, ESC and "/" and an encoded surrogate are not
+  // characters: they must not reach a module as those bytes.
+  for (std::string bad : {std::string("\xc0\x80"), std::string("\xc0\x9b"),
+                          std::string("\xe0\x80\xaf"), std::string("\xf0\x80\x80\xaf"),
+                          std::string("\xed\xa0\x80")}) {
+    nvrt::Utf8Decoder d;
+    std::string out;
+    for (unsigned char c : bad) d.feed(c, &out);
+    EXPECT_EQ(out, "?") << testing::PrintToString(bad);
+  }
+}
+
 }  // namespace
