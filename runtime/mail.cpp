@@ -75,7 +75,10 @@ extern "C" int NV_msg_send_mailmsg_args(const char* addressee, const char* sende
   while (pos < body.size()) {
     size_t nl = body.find('\n', pos);
     std::string line = body.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    if (line.compare(0, 5, "From ") == 0) mail += ">";
+    // Quoted as mboxrd does: one more ">" before any run of ">" that is
+    // followed by "From ", so that the reader can take exactly one away.
+    size_t quotes = line.find_first_not_of('>');
+    if (quotes != std::string::npos && line.compare(quotes, 5, "From ") == 0) mail += ">";
     mail += line + "\n";
     pos = nl == std::string::npos ? body.size() : nl + 1;
   }

@@ -51,7 +51,10 @@ std::vector<MailMessage> parse_mbox(std::string_view text) {
       }
       continue;
     }
-    if (line.substr(0, 6) == ">From ") line.remove_prefix(1);
+    // mboxrd: a run of ">" before "From " was made one longer by the writer.
+    size_t quotes = line.find_first_not_of('>');
+    if (quotes != std::string_view::npos && quotes > 0 && line.substr(quotes, 5) == "From ")
+      line.remove_prefix(1);
     cur->body.append(line);
     cur->body += '\n';
   }

@@ -282,7 +282,7 @@ class MailTest : public DispatchTest {
  protected:
   void SetUp() override {
     DispatchTest::SetUp();
-    write("M.MCV", "message 64 {\nNo directory %s.\nFrom here on: %d\n}\n");
+    write("M.MCV", "message 64 {\nNo directory %s.\nFrom here on: %d\n}\nmessage 66 {\n>From %s\n>>From here\n}\n");
     ASSERT_NE(opnmsg("M.MCV"), nullptr);
   }
 };
@@ -311,6 +311,11 @@ TEST_F(MailTest, DeliversAnMboxMessage) {
             "No directory X.\n"
             ">From here on: 4\n"
             "\n");
+}
+
+TEST_F(MailTest, QuotedFromLinesOfTheBodyKeepTheirQuotes) {
+  ASSERT_EQ(NV_msg_send_mailmsg("Sysop", "T", "S", 66, "x"), 1);
+  EXPECT_THAT(read("MAIL/sysop.mbox"), HasSubstr("\n\n>>From x\n>>>From here\n\n"));
 }
 
 TEST_F(MailTest, RefusesAddresseesThatLeaveTheMailFolderAndCleansHeaders) {

@@ -137,7 +137,7 @@ TEST(Mailbox, MessagesHeadersAndQuotedFromLines) {
       "From Triviant DE30RO Tue Dec 22 12:00:00 2026\n"
       "From: Triviant DE30RO\nTo: Sysop\nSubject: Cannot find question directory\n"
       "Date: Tue, 22 Dec 2026 12:00:00 +0000\n\n"
-      "Line one\n>From the module\n\n"
+      "Line one\n>From the module\n>>From a quoted line\n>not quoted\n\n"
       "From x Tue Dec 22 12:01:00 2026\r\n"
       "Subject: second\r\n\r\n"
       "body\r\n\r\n";
@@ -146,7 +146,7 @@ TEST(Mailbox, MessagesHeadersAndQuotedFromLines) {
   EXPECT_EQ(m[0].from, "Triviant DE30RO");
   EXPECT_EQ(m[0].to, "Sysop");
   EXPECT_EQ(m[0].subject, "Cannot find question directory");
-  EXPECT_EQ(m[0].body, "Line one\nFrom the module\n");
+  EXPECT_EQ(m[0].body, "Line one\nFrom the module\n>From a quoted line\n>not quoted\n");
   EXPECT_EQ(m[1].subject, "second");
   EXPECT_EQ(m[1].body, "body\n");
   EXPECT_TRUE(nvhost::parse_mbox("").empty());
