@@ -149,6 +149,10 @@ void format_append(std::string* out, const char* fmt, const nv_arg* args, int na
       width = -width;
     }
     int param = cursor.position() + 1;
+    if (conv == '%') {  // "%5%", "%-%": a percent sign all the same
+      out->push_back('%');
+      continue;
+    }
     if (conv == 'n') {
       cursor.next();
       out->append(kMismatch);

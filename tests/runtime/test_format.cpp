@@ -44,6 +44,7 @@ TEST(Format, ConversionsFlagsWidthsAndPrecisions) {
       {fmt("% 5s|%05s|%+s", text, text, text), "  abc|  abc|abc"},
       {fmt("%zu %jd %td", 3u, 4, 5), "3 4 5"},
       {fmt("100%"), "100%"},
+      {fmt("%5%|%-%|%d", 7), "%|%|7"},  // flags or a width before "%" take no parameter
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
