@@ -131,7 +131,10 @@ void TelnetConn::on_event(telnet_t*, telnet_event_t* ev, void* self) {
 void TelnetConn::handle(telnet_event_t* ev) {
   switch (ev->type) {
     case TELNET_EV_DATA:
-      if (!paused_ && !broken_) editor_.feed(std::string_view(ev->data.buffer, ev->data.size));
+      // One byte at a time: a line may start the pause (a failed login), and
+      // what follows it in the same read is then dropped as well.
+      for (size_t i = 0; i < ev->data.size && !paused_ && !broken_; i++)
+        editor_.feed(std::string_view(ev->data.buffer + i, 1));
       break;
     case TELNET_EV_SEND:
       owner_->write_raw(std::string_view(ev->data.buffer, ev->data.size));

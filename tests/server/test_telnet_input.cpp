@@ -2,6 +2,7 @@
 // byte streams as clients (and broken clients) send them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,13 +24,17 @@ constexpr char TTYPE = '\x18';
 
 struct Recorder : TelnetConn::Owner {
   void write_raw(std::string_view b) override { raw += b; }
-  void typed_line(std::string_view l) override { lines.emplace_back(l); }
+  void typed_line(std::string_view l) override {
+    lines.emplace_back(l);
+    if (on_line) on_line(l);
+  }
   void typed_key(unsigned char k) override { keys += static_cast<char>(k); }
   void resized(int w, int h) override { sizes.push_back({w, h}); }
   void telnet_error(std::string_view m, bool f) override {
     errors.emplace_back(m);
     fatal = fatal || f;
   }
+  std::function<void(std::string_view)> on_line;  // what the host does with a line
   bool fatal = false;
   std::string raw, keys;
   std::vector<std::string> lines, errors;
@@ -169,6 +174,19 @@ TEST_F(TelnetInput, PausedInputIsDropped) {
   conn.set_paused(false);
   feed("name\r\n");
   EXPECT_EQ(rec.lines, std::vector<std::string>{"name"});
+}
+
+TEST_F(TelnetInput, APauseTakenOnALineDropsTheRestOfTheSameRead) {
+  // A failed login: echo comes back on and typing pauses. What the client
+  // sent behind the password in the same packet is neither taken nor echoed.
+  conn.set_secret(true);
+  rec.on_line = [this](std::string_view) {
+    conn.set_secret(false);
+    conn.set_paused(true);
+  };
+  feed("wrong1\r\nann\r\nsecret2\r\n");
+  EXPECT_EQ(rec.lines, std::vector<std::string>{"wrong1"});
+  EXPECT_EQ(rec.raw.find("secret2"), std::string::npos);
 }
 
 // Whatever bytes arrive, a module only ever sees lines of printable bytes
