@@ -1,8 +1,5 @@
 // nvqdb as its users run it: the built binary on real files, good and bad.
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,38 +8,15 @@
 #include <vector>
 
 #include "tests/store/test_dfa_util.h"
+#include "tests/tools/test_import_util.h"
 
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = nvtest::Run;
 
 class Nvqdb : public ::testing::Test {
  protected:
-  Result run(std::vector<std::string> args) {
-    std::string out = dir.file("stdout"), err = dir.file("stderr");
-    pid_t pid = fork();
-    if (pid == 0) {
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(e, 2);
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      std::vector<char*> argv;
-      static char name[] = "nvqdb";
-      argv.push_back(name);
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(NV_BUILD_DIR "/bin/nvqdb", argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, nvtest::read_bytes(out),
-                  nvtest::read_bytes(err)};
-  }
+  Result run(std::vector<std::string> args) { return nvtest::nvqdb(dir, std::move(args)); }
 
   // A file with questions 1 (category 1), 2 (category 2), 3 (category 1).
   void make_file(const std::string& name) {
