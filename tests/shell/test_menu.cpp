@@ -343,11 +343,13 @@ TEST_F(ShippedScreens, QuestionEditorAndTheConfirmationBox) {
 }
 
 TEST_F(ShippedScreens, PickerPackInformationAndProgress) {
+  make_pack("SPRING-2026.QDB", 1);  // the longest name the picker offers
   host->type(ch, "I");
   look("I");
-  EXPECT_EQ(row(6), " File         Title               Category          Qns Summary");
-  EXPECT_EQ(row(8), " QUIZ.QDB     Title               Sports              3 Short");
-  EXPECT_EQ(row(24), " Packs:  1");
+  EXPECT_EQ(row(6), " File            Title               Category          Qns Summary");
+  EXPECT_EQ(row(8), " QUIZ.QDB        Title               Sports              3 Short");
+  EXPECT_EQ(row(9), " SPRING-2026.QDB Title               Sports              1 Short");
+  EXPECT_EQ(row(24), " Packs:  2");
   host->keys(ch, "\r");
   look("Enter");
   EXPECT_EQ(row(6), " Questions ...: 3");
