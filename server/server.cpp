@@ -206,6 +206,9 @@ void Server::pause_input(int channel, int ms) {
 }
 
 void Server::drop(int channel) {
+  // A channel on its way out takes no more input, not even the rest of the
+  // read it is in (after a last failed login, that could be echoed).
+  if (Conn* c = conn_of(channel)) c->telnet.set_paused(true);
   if (std::find(drops_.begin(), drops_.end(), channel) == drops_.end()) drops_.push_back(channel);
 }
 
