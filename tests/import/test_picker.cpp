@@ -40,6 +40,7 @@ TEST_F(Picker, ScanReadsOnePackPerEventThenShowsTheSortedList) {
   const size_t list = out.find("\x13");
   ASSERT_NE(scan, std::string::npos) << out;
   ASSERT_NE(second, std::string::npos) << out;
+  ASSERT_NE(list, std::string::npos) << out;
   EXPECT_LT(scan, first);
   EXPECT_LT(second, list);
   EXPECT_EQ(out.find("<30>", second + 1), std::string::npos);

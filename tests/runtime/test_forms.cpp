@@ -331,7 +331,8 @@ TEST_F(Forms, AProtectedFieldIsShownButNeverEntered) {
   EXPECT_EQ(cursor(), std::make_pair(4, 9));  // around, past NAME
   host.keys(ch, "\t");
   EXPECT_EQ(cursor(), std::make_pair(3, 12));
-  for (const auto& c : record.checks) EXPECT_NE(c.first, 0);
+  // The fields left were checked; the protected one never was.
+  EXPECT_THAT(record.checks, ElementsAre(Pair(1, "GREEN"), Pair(2, "12")));
 }
 
 TEST_F(Forms, PresetsNeverReachTheTerminalAsControlBytes) {

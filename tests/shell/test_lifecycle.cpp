@@ -139,6 +139,8 @@ TEST_F(ShellTest, EveryFailedOpenAddsOneLogLineAndAReloadFindsTheDatabaseLater) 
   open();
   host->reload();
   std::string text = log();
+  // One header, however many lines follow it.
+  ASSERT_NE(text.find(": File: NV_LOG.LOG\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find(": File: NV_LOG.LOG\r\n"), text.rfind(": File: NV_LOG.LOG\r\n"));
   EXPECT_THAT(text, EndsWith(log_line_281("", "NV_TRQDB.DAT") + log_line_281("", "NV_TRQDB.DAT")));
 
