@@ -186,6 +186,7 @@ TEST_F(TelnetInput, APauseTakenOnALineDropsTheRestOfTheSameRead) {
   };
   feed("wrong1\r\nann\r\nsecret2\r\n");
   EXPECT_EQ(rec.lines, std::vector<std::string>{"wrong1"});
+  EXPECT_EQ(rec.raw.find("ann"), std::string::npos);
   EXPECT_EQ(rec.raw.find("secret2"), std::string::npos);
 }
 
