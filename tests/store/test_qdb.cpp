@@ -267,6 +267,17 @@ TEST_P(QDBCrash, DyingMidwayLeavesTheOldState) {
     EXPECT_EQ(questions(db), five) << "died after write " << n;
     nvtest::expect_dense(db);
   }
+  // The operation makes no write beyond those counted: armed for one more,
+  // the child is never stopped, so every point of death above was tried.
+  const std::string copy = dir.file("COPY.DAT");
+  nvtest::write_bytes(copy, nvtest::read_bytes(path));
+  EXPECT_EQ(nvtest::in_child([&] {
+              NV_QDB db(copy.c_str());
+              nvrt::dfa_exit_after_writes(c.writes + 1);
+              c.op(db);
+              return 0;
+            }),
+            0);
   // Uninterrupted, the operation completes.
   NV_QDB db(path.c_str());
   c.op(db);
