@@ -75,6 +75,7 @@ TEST_F(FrameworkScreen, UpPastTheTopRedrawsTheWindow) {
   open(20);
   screen.feed(take());
   for (int i = 0; i < 15; ++i) show("\x1b[B");
+  ASSERT_EQ(window(), expected(1, 15, 15));  // scrolled by one: entry 0 is off the window
   for (int i = 0; i < 15; ++i) show("\x1b[A");
   EXPECT_EQ(window(), expected(0, 15, 0));
 }
