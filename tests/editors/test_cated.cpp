@@ -12,10 +12,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr char kCtrlA[] = "\x01";
-constexpr char kSave[] = "\x13";
-constexpr char kDel[] = "\x7f";
-constexpr char kDown[] = "\x1b[B";
 constexpr char kBack7[] = "\x7f\x7f\x7f\x7f\x7f\x7f\x7f";
 
 class CatEditor : public EditorHost {

@@ -14,14 +14,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr char kUp[] = "\x1b[A";
-constexpr char kDown[] = "\x1b[B";
-constexpr char kHome[] = "\x1b[H";
-constexpr char kEnd[] = "\x1b[K";
-constexpr char kPageDown[] = "\x03";
-constexpr char kPageUp[] = "\x12";
-constexpr char kDel[] = "\x7f";
-constexpr char kCtrlT[] = "\x14";
 
 class QEditor : public EditorHost {
  protected:

@@ -16,6 +16,18 @@
 
 namespace edtest {
 
+// Keys as a sysop's terminal sends them to the editors and their forms.
+constexpr char kUp[] = "\x1b[A";
+constexpr char kDown[] = "\x1b[B";
+constexpr char kHome[] = "\x1b[H";
+constexpr char kEnd[] = "\x1b[K";
+constexpr char kPageDown[] = "\x03";  // Ctrl-C
+constexpr char kPageUp[] = "\x12";    // Ctrl-R
+constexpr char kDel[] = "\x7f";
+constexpr char kCtrlA[] = "\x01";     // add
+constexpr char kCtrlT[] = "\x14";     // next order
+constexpr char kSave[] = "\x13";      // Ctrl-S saves a form
+
 struct Question {
   std::string category;
   std::string text;

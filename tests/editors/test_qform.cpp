@@ -11,8 +11,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr char kCtrlA[] = "\x01";
-constexpr char kSave[] = "\x13";
 constexpr char kAbandon[] = "\x1by";
 constexpr char kBack3[] = "\x7f\x7f\x7f";
 
