@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "editors/nv_cated.h"
 #include "editors/nv_qedit.h"
+#include "import/nv_fileutil.h"
 #include "import/nv_qdbpick.h"
 #include "import/nv_trimp.h"
 #include "shell/nv_config.h"
@@ -37,14 +38,6 @@ short nv_input_slot() { return NV_input(); }
 
 // The one-second timer of the initialisation.
 void nv_start_timer() { dynamic_reload(); }
-
-// A directory or file that fnd1st finds, directories included.
-bool found(const char* path) {
-  fndblk block{};
-  if (fnd1st(&block, path, FA_DIREC) == 0) return false;
-  fndend(&block);
-  return true;
-}
 
 // Takes a screen from the sysop who holds it, before the screen goes away:
 // a holder inside a full-screen form is put back into this module first,
@@ -119,7 +112,7 @@ void dynamic_init() {
   if (QPath[0] != '\0') {
     size_t n = strlen(QPath);
     if (QPath[n - 1] == '\\') QPath[n - 1] = '\0';
-    if (found(QPath)) {
+    if (file_exists(QPath)) {
       stzcat(QPath, "\\", sizeof(QPath));
       stzcpy(import_dir, QPath, sizeof(import_dir));
       stzcat(QPath, "NV_TRQDB.DAT", sizeof(QPath));
@@ -133,7 +126,7 @@ void dynamic_init() {
     stzcpy(QPath, "NV_TRQDB.DAT", sizeof(QPath));
   }
 
-  if (!found(QPath)) {
+  if (!file_exists(QPath)) {
     write_log(kLogTitle, kLogVersion,
               "%s: dynamic_init(): line %d: Cannot find %s! Cfg4.alternate: %s QPath: %s",
               "nv_trvnt", 281, "NV_TRQDB.DAT", Cfg4.alternate, QPath);
@@ -178,7 +171,7 @@ void dynamic_close() {
 }
 
 int16_t in_fsd_module(int channel) {
-  if (!found("BBSFSD.MDF")) return 0;
+  if (!file_exists("BBSFSD.MDF")) return 0;
   int state = usroff(channel)->state;
   if (state < 0 || state >= nmods || module[state] == nullptr) return 0;
   return sameas(module[state]->descrp, gmdnam("BBSFSD.MDF")) ? 1 : 0;
