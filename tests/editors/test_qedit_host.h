@@ -24,6 +24,7 @@ constexpr char kEnd[] = "\x1b[K";
 constexpr char kPageDown[] = "\x03";  // Ctrl-C
 constexpr char kPageUp[] = "\x12";    // Ctrl-R
 constexpr char kDel[] = "\x7f";
+constexpr char kDeleteKey[] = "\x1b[3~";
 constexpr char kCtrlA[] = "\x01";     // add
 constexpr char kCtrlT[] = "\x14";     // next order
 constexpr char kSave[] = "\x13";      // Ctrl-S saves a form

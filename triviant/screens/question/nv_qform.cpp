@@ -287,13 +287,46 @@ int check_question_field(int field, char* answer) {
   return result;
 }
 
+namespace {
+
+// True when the form's five lines are those that the edit form was opened
+// with: the stored text then stands, whatever cutting it into lines lost.
+bool lines_unchanged(const NV_QRec& row) {
+  char shown[kQuestionLines][kQuestionLineSize];
+  text_to_lines(row.text, shown);
+  for (int i = 0; i < kQuestionLines; i++) {
+    if (strcmp(fsdnan(kQ1 + i), shown[i]) != 0) return false;
+  }
+  return true;
+}
+
+// True when the answer saved would be the stored one: the form trims it
+// and turns it to capitals, so a stored answer is compared in that form.
+bool answer_unchanged(const NV_QRec& row, const char* answer) {
+  char stored[sizeof row.answer];
+  stzcpy(stored, row.answer, sizeof stored);
+  trim_right(stored);
+  strupr(stored);
+  return strcmp(stored, answer) == 0;
+}
+
+}  // namespace
+
 void edit_done(short flag) {
   NV_QEdit& editor = *nv_qedit;
   setmbk(nv_mcv);
   if (flag != 0) {
     bool saved = save_form(edit_done, [&](const char* category, const char* text,
                                           const char* answer, int points) {
-      editor.qdb.update_question(editor.rows[editor.cursor].qnum, category, text, answer, points);
+      const NV_QRec& row = editor.rows[editor.cursor];
+      // A save that changes nothing leaves the question as it is stored,
+      // its edited flag included.
+      bool same_text = lines_unchanged(row);
+      if (same_text && answer_unchanged(row, answer) && points == row.points &&
+          editor.cat_list.find_catno(category) == row.catno) {
+        return;
+      }
+      editor.qdb.update_question(row.qnum, category, same_text ? row.text : text, answer, points);
     });
     if (!saved) {
       rstmbk();
