@@ -13,6 +13,7 @@
 
 #include "include/nv_trvnt.h"
 #include "tests/harness/scripted_host.h"
+#include "triviant/store/nv_qdb.h"
 
 namespace edtest {
 
@@ -93,6 +94,9 @@ class EditorHost : public ::testing::Test {
     int ingen;
   };
   std::vector<Entry> category_file();
+  // The question as the database holds it (edited flag included), read
+  // through a connection of the test's own.
+  NV_QRec stored(int qnum);
 
   std::unique_ptr<ScriptedHost> host;
   std::map<int, std::unique_ptr<Screen>> screens;
