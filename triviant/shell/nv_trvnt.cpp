@@ -137,7 +137,7 @@ void dynamic_init() {
   }
 
   nv_qdb = new NV_TRQDB(nv_catlist, QPath);
-  if (nv_trimp.recover(nv_qdb))
+  if (nv_trimp.recover(nv_qdb, import_dir))
     shocst("NV: Triviant DE30RO QDB Import", "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
