@@ -10,6 +10,7 @@
 #include "triviant/shell/nv_menu.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
+#include "triviant/import/nv_trimp.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ void form_error(int msgnum, const A&... a) {
   prf("\x1b[K\x1b[u");
 }
 
+// True while a running import fills the category with that number: it
+// must stay even before its first question is in.
+bool import_fills(const NV_TRCat_List& list, int32_t catno) {
+  return nv_trimp.running && list.find_catno(nv_trimp.header.category) == catno;
+}
 // Back from the form to the list, in the editor's substate and in
 // character mode, with the whole screen drawn afresh.
 void back_to_list(NV_CatEdit* editor) {
@@ -62,7 +68,8 @@ NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database)
       adding(0),
       in_use(0),
       holder(-1),
-      target(-1) {
+      target(-1),
+      shown(-1) {
   fit_bottom();
 }
 
@@ -88,6 +95,7 @@ NV_CatEdit::~NV_CatEdit() = default;
 void NV_CatEdit::start(int32_t substate) {
   in_use = 1;
   holder = usrnum;
+  shown = -1;
   note_shown = 0;
   adding = 0;
   NV_ArrEdit::start(substate);
@@ -97,6 +105,7 @@ void NV_CatEdit::draw_entry(int32_t at, int msgnum) {
   if (entries() == 0) return;
   const NV_CatEntry* entry = catlist.entry_at(cur);
   if (entry == nullptr) return;
+  if (msgnum == 44) shown = entry->catno;
   prf("\x1b[%d;1H", at + 7);
   prfmsg(msgnum, entry->name, yes_no_text(entry->ingen),
          l2as(static_cast<long>(db.num_in_category(entry->name))));
@@ -159,8 +168,16 @@ void NV_CatEdit::cat_add_form() {
   if (open_form("", "NO", cat_add_done)) adding = 1;
 }
 
+const NV_CatEntry* NV_CatEdit::highlighted_entry() {
+  const int index = shown != -1 ? index_of(shown) : -1;
+  if (index >= 0 && index != cur) {
+    show_index(index);
+    cat_redraw_list();
+  }
+  return catlist.entry_at(cur);
+}
 void NV_CatEdit::on_enter() {
-  const NV_CatEntry* entry = catlist.entry_at(cur);
+  const NV_CatEntry* entry = highlighted_entry();
   if (entry == nullptr) return;
   if (sameas(entry->name, "GENERAL")) {
     show_note(45, 40, "GENERAL");
@@ -171,13 +188,13 @@ void NV_CatEdit::on_enter() {
 }
 
 void NV_CatEdit::on_delete() {
-  const NV_CatEntry* entry = catlist.entry_at(cur);
+  const NV_CatEntry* entry = highlighted_entry();
   if (entry == nullptr) return;
   if (sameas(entry->name, "GENERAL")) {
     show_note(46, 40, "GENERAL");
     return;
   }
-  if (db.num_in_category(entry->name) != 0) {
+  if (db.num_in_category(entry->name) != 0 || import_fills(catlist, entry->catno)) {
     show_note(49, 38);
     return;
   }
@@ -295,7 +312,8 @@ void cat_delete_now() {
   int index = editor->index_of(editor->target);
   const NV_CatEntry* entry = index >= 0 ? editor->catlist.entry_at(index) : nullptr;
   // While the prompt waited, an import may have begun to fill it.
-  if (entry == nullptr || editor->db.num_in_category(entry->name) != 0) {
+  if (entry == nullptr || editor->db.num_in_category(entry->name) != 0 ||
+      import_fills(editor->catlist, entry->catno)) {
     cat_redraw_list();
     if (entry != nullptr) editor->show_note(49, 38);
     return;
