@@ -67,7 +67,6 @@ NV_TRImp::NV_TRImp()
       done(0),
       last_qnum(0),
       header{},
-      pack(nullptr),
       db(nullptr),
       catlist(nullptr),
       path{},
@@ -92,8 +91,7 @@ void NV_TRImp::on_tick() {
 }
 
 void NV_TRImp::close_pack() {
-  delete pack;
-  pack = nullptr;
+  pack.reset();
 }
 
 void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_header,
@@ -115,7 +113,7 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   catlist = categories;
   last_qnum = db->num_questions() + 1;
   close_pack();
-  pack = new NV_CrQDB(path);
+  pack = std::make_unique<NV_CrQDB>(path);
   started_at = stepped_at = hrtval();
   running = 1;
   if (!exists) catlist->add_category(header.category, 0);
@@ -208,7 +206,7 @@ bool NV_TRImp::recover(NV_TRQDB* database) {
   stzcpy(path, block.path, sizeof(path));
   db = database;
   close_pack();
-  pack = new NV_CrQDB(path);
+  pack = std::make_unique<NV_CrQDB>(path);
   started_at = stepped_at = hrtval();
   running = 1;
   arm();
