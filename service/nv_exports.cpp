@@ -20,6 +20,7 @@ namespace {
 
 nv_trvnt_question reply_block;
 char next_category[24];
+int next_position = -1;  // the index of the last answer of get_next_category
 
 // Fills the reply block from a question; the header record (qnum 0) and an
 // empty copy are no question. Called only while the database is open.
@@ -64,6 +65,9 @@ NV_EXPORT short NV_trvnt_category_exists(const char* category) {
 NV_EXPORT struct nv_trvnt_question NV_trvnt_get_random_question(const char* category) {
   memset(&reply_block, 0, sizeof(reply_block));
   if (database_open() && NV_trvnt_category_exists(category)) {
+    // The count and the question (for GENERAL also the check for changes)
+    // in one read transaction.
+    NV_Btv::ReadBracket reads(nv_qdb);
     if (sameas(category, "GENERAL")) {
       if (nv_randq != nullptr) {
         // Brought up to date on every request (it is rebuilt whenever the
@@ -87,12 +91,12 @@ NV_EXPORT char* NV_trvnt_get_next_category(const char* category) {
   memset(next_category, 0, sizeof(next_category));
   if (nv_catlist == nullptr || category == nullptr) return next_category;
   // The name is compared as given: blanks match only in their stored form.
-  for (int i = 0; nv_catlist->entry_at(i) != nullptr; ++i) {
-    if (sameas(nv_catlist->entry_at(i)->name, category)) {
-      const NV_CatEntry* next = nv_catlist->entry_at(i + 1);
-      if (next != nullptr) stzcpy(next_category, next->name, sizeof(next_category));
-      break;
-    }
+  // A walk passes back the last answer, which is looked for first.
+  const int i = nv_catlist->position_of(category, next_position);
+  const NV_CatEntry* next = i >= 0 ? nv_catlist->entry_at(i + 1) : nullptr;
+  if (next != nullptr) {
+    stzcpy(next_category, next->name, sizeof(next_category));
+    next_position = i + 1;
   }
   return next_category;
 }
