@@ -10,10 +10,12 @@ namespace {
 // A buffer kept between writes for reuse; a bigger one is let go.
 constexpr size_t kKeep = 64 << 10;
 
-void let_go(std::string* s) {
-  if (s->capacity() > kKeep) std::string().swap(*s);
-  else s->clear();
+void let_go(std::vector<char>* v) {
+  if (v->capacity() > kKeep) std::vector<char>().swap(*v);
+  else v->clear();
 }
+
+void release(std::vector<char>* v) { std::vector<char>().swap(*v); }
 
 }  // namespace
 
@@ -28,11 +30,11 @@ bool OutputQueue::write(std::string_view bytes) {
   size_t need = waiting_.size() + bytes.size();
   if (others + need > max_) {
     overflowed_ = true;
-    std::string().swap(waiting_);
+    release(&waiting_);
     return false;
   }
   if (need > waiting_.capacity()) waiting_.reserve(std::min(std::max(need, 2 * waiting_.capacity()), max_ - others));
-  waiting_.append(bytes);
+  waiting_.insert(waiting_.end(), bytes.begin(), bytes.end());
   if (!writing_) start();
   return !failed_;
 }
@@ -57,7 +59,7 @@ void OutputQueue::on_written(uv_write_t* req, int status) {
   let_go(&q->in_flight_);
   if (status < 0) {
     q->failed_ = true;
-    std::string().swap(q->waiting_);
+    release(&q->waiting_);
     return;
   }
   q->start();
@@ -74,13 +76,13 @@ void OutputQueue::flush_all() {
   uv_buf_t buf = uv_buf_init(last_.data(), static_cast<unsigned>(last_.size()));
   last_req_.data = this;
   if (uv_write(&last_req_, stream_, &buf, 1, on_last_written) == 0) last_writing_ = true;
-  else std::string().swap(last_);
+  else release(&last_);
 }
 
 void OutputQueue::on_last_written(uv_write_t* req, int) {
   auto* q = static_cast<OutputQueue*>(req->data);
   q->last_writing_ = false;
-  std::string().swap(q->last_);
+  release(&q->last_);
 }
 
 }  // namespace nvhost

@@ -17,8 +17,8 @@
 #include <uv.h>
 
 #include <cstddef>
-#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nvhost {
 
@@ -53,7 +53,8 @@ class OutputQueue {
   uv_stream_t* stream_ = nullptr;
   uv_write_t req_{};
   uv_write_t last_req_{};
-  std::string in_flight_, waiting_, last_;
+  // vector, not string: its reserve() takes exactly what it is asked for.
+  std::vector<char> in_flight_, waiting_, last_;
   bool writing_ = false;
   bool last_writing_ = false;
   bool overflowed_ = false;
