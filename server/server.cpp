@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <netdb.h>
 #include <signal.h>
 #include <uv.h>
 
@@ -90,10 +91,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   void send(int channel, std::string_view bytes) override;
   void mode_changed(int channel, int mode) override;
   // The runtime's lines carry their own time stamp.
-  void log(std::string_view line) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(stderr);
-  }
+  void log(std::string_view line) override { oplog_stamped(line); }
 
   // TopLevelHost
   void set_secret(int channel, bool on) override;
@@ -501,7 +499,15 @@ void Server::on_signal(uv_signal_t*, int signum) {
   if (signum == SIGHUP) {
     g_server->sync_clock();
     for (const std::string& d : g_server->descriptors_) {
+      // The question module's reload closes its database and opens it
+      // again at once: the operator hears of both.
+      bool question_module = upper(d) == "NV_TRVNT.MDF";
+      if (question_module && g_server->question_was_active_) {
+        g_server->question_was_active_ = false;
+        oplog("question service inactive");
+      }
       oplog(nvrt::reload_module(d) ? "reloaded " + d : d + " has no reload routine");
+      if (question_module) g_server->watch_question_service();
     }
     g_server->after_dispatch();
     return;
@@ -535,31 +541,44 @@ void Server::stop() {
 }
 
 bool Server::listen_socket() {
-  sockaddr_storage addr{};
-  bool v6 = settings_.listen_host.find(':') != std::string::npos;
-  int rc = v6 ? uv_ip6_addr(settings_.listen_host.c_str(), settings_.listen_port,
-                            reinterpret_cast<sockaddr_in6*>(&addr))
-              : uv_ip4_addr(settings_.listen_host.c_str(), settings_.listen_port,
-                            reinterpret_cast<sockaddr_in*>(&addr));
-  if (rc != 0) {
-    oplog("cannot listen on " + settings_.listen_host + ": not an address");
+  // A numeric address, or a host name resolved once at start (localhost);
+  // the first address of the name that takes the bind is the one.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  std::string port_text = std::to_string(settings_.listen_port);
+  int gai = getaddrinfo(settings_.listen_host.c_str(), port_text.c_str(), &hints, &found);
+  if (gai != 0) {
+    oplog("cannot listen on " + settings_.listen_host + ": " + gai_strerror(gai));
     return false;
   }
-  uv_tcp_init(loop_, &listener_);
-  rc = uv_tcp_bind(&listener_, reinterpret_cast<sockaddr*>(&addr), 0);
-  if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), 64, on_connection);
+  int rc = UV_EADDRNOTAVAIL;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    uv_tcp_init(loop_, &listener_);
+    rc = uv_tcp_bind(&listener_, a->ai_addr, 0);
+    if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), 64, on_connection);
+    if (rc == 0) break;
+    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+    uv_run(loop_, UV_RUN_NOWAIT);  // lets the closed handle go before the next try
+  }
+  freeaddrinfo(found);
   if (rc != 0) {
     oplog("cannot listen on " + settings_.listen_host + ":" + std::to_string(settings_.listen_port) +
           ": " + uv_strerror(rc));
-    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
     return false;
   }
   sockaddr_storage bound{};
   int len = sizeof(bound);
   uv_tcp_getsockname(&listener_, reinterpret_cast<sockaddr*>(&bound), &len);
+  bool v6 = bound.ss_family == AF_INET6;
+  char host[INET6_ADDRSTRLEN] = "?";
+  if (v6) uv_ip6_name(reinterpret_cast<sockaddr_in6*>(&bound), host, sizeof(host));
+  else uv_ip4_name(reinterpret_cast<sockaddr_in*>(&bound), host, sizeof(host));
   int port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                       : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-  std::string shown = v6 ? "[" + settings_.listen_host + "]" : settings_.listen_host;
+  std::string shown = v6 ? "[" + std::string(host) + "]" : std::string(host);
   oplog("listening on " + shown + ":" + std::to_string(port));
   return true;
 }
