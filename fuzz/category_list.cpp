@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_host.h"
-#include "store/nv_trcat.h"
+#include "triviant/store/nv_trcat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nvfuzz::next_input();

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "fuzz/fuzz_host.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdb.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdb.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include "fuzz/fuzz_host.h"
 #include "host/host.h"
-#include "import/nv_trimp.h"
-#include "shell/nv_config.h"
-#include "shell/nv_globals.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/import/nv_trimp.h"
+#include "triviant/core/nv_config.h"
+#include "triviant/shell/nv_globals.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 
 namespace {
 

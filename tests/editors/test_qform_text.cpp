@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "editors/nv_qform.h"
+#include "triviant/screens/question/nv_qform.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
-#include "shell/nv_config.h"
-#include "shell/nv_globals.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/core/nv_config.h"
+#include "triviant/shell/nv_globals.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace imptest {
 

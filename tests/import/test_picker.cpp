@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "shell/nv_globals.h"
+#include "triviant/shell/nv_globals.h"
 #include "tests/import/import_fixture.h"
 
 namespace imptest {

@@ -5,8 +5,8 @@
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
-#include "shell/nv_config.h"
-#include "store/nv_crqdb.h"
+#include "triviant/core/nv_config.h"
+#include "triviant/store/nv_crqdb.h"
 #include "tests/import/import_fixture.h"
 
 namespace imptest {
