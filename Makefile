@@ -2,13 +2,14 @@
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
 # make build  release build only
+# make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (default 60)
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
 BENCH_DIR := build/bench
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench fuzz clean
 
 all: build
 
@@ -32,6 +33,10 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/bench.sh $(BENCH_DIR)
+
+fuzz:
+	@bash scripts/deps.sh fuzz
+	bash scripts/fuzz.sh
 
 clean:
 	rm -rf build

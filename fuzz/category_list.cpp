@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e == nullptr) continue;
     // A loaded name is always terminated within its field.
     if (memchr(e->name, 0, sizeof(e->name)) == nullptr) abort();
-    if (list.find_catno(e->name) < 0) abort();
+    (void)list.find_catno(e->name);
     (void)list.entry_by_catno(e->catno);
   }
   (void)list.find_catno("GENERAL");

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 
 #include "host/host.h"
 
@@ -11,30 +11,32 @@ namespace nvfuzz {
 
 namespace {
 
-std::unique_ptr<ScriptedHost> instance;
+// Never destroyed at exit: the runtime's own state may be gone by then.
+ScriptedHost* instance = nullptr;
 int inputs = 0;
 int generations = 0;
 void (*reset_routine)() = nullptr;
 
-// At exit the targets' objects go before the host they were built on.
-void shut_down() {
-  if (reset_routine != nullptr) reset_routine();
-  instance.reset();
+// At exit only the host directory goes.
+void remove_directory() {
+  if (instance != nullptr) std::filesystem::remove_all(instance->dir());
 }
 
 }  // namespace
 
 ScriptedHost& host() {
   if (!instance) {
-    if (generations++ == 0) atexit(shut_down);
+    ++generations;
     HostOptions options;
     options.load_module = false;
-    instance = std::make_unique<ScriptedHost>(options);
+    instance = new ScriptedHost(options);
     if (!instance->start()) {
       fprintf(stderr, "fuzz host: %s\n", instance->error().c_str());
       abort();
     }
     curusr(instance->connect());
+    static const bool registered = (atexit(remove_directory), true);
+    (void)registered;
   }
   return *instance;
 }
@@ -42,7 +44,8 @@ ScriptedHost& host() {
 void next_input() {
   if (instance && ++inputs % 2000 == 0) {
     if (reset_routine != nullptr) reset_routine();
-    instance.reset();
+    delete instance;
+    instance = nullptr;
   }
 }
 

@@ -23,7 +23,8 @@ struct Module {
   int generation = 0;
 };
 
-Module m;
+// Never destroyed at exit, as the host it stands on.
+Module& m = *new Module;
 
 void drop_module() {
   nv_trimp.stop();

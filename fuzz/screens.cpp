@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <string>
 
 #include "host/host.h"
@@ -45,16 +45,20 @@ Files make_library() {
   return {maker.read_file("NV_TRCAT.DB"), maker.read_file("NV_TRQDB.DAT")};
 }
 
-std::unique_ptr<ScriptedHost> host;
+// Never destroyed at exit: the runtime's own state may be gone by then.
+ScriptedHost* host = nullptr;
 int inputs = 0;
 
 // The module on a host of its own, made afresh every 500 inputs so that
 // what the keys saved and the output kept stay small.
 ScriptedHost& module_host() {
   static const Files files = make_library();
-  if (host && ++inputs % 500 == 0) host.reset();
-  if (!host) {
-    host = std::make_unique<ScriptedHost>();
+  if (host != nullptr && ++inputs % 500 == 0) {
+    delete host;
+    host = nullptr;
+  }
+  if (host == nullptr) {
+    host = new ScriptedHost();
     host->write_file("NV_TRCAT.DB", files.categories);
     host->write_file("NV_TRQDB.DAT", files.database);
     if (!host->start()) {
@@ -67,15 +71,18 @@ ScriptedHost& module_host() {
   return *host;
 }
 
-void shut_down() { host.reset(); }
+// At exit only the host directory goes.
+void remove_directory() {
+  if (host != nullptr) std::filesystem::remove_all(host->dir());
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const bool registered = (atexit(shut_down), true);
-  (void)registered;
   ScriptedHost& h = module_host();
+  static const bool registered = (atexit(remove_directory), true);
+  (void)registered;
   const int ch = h.connect();
   h.enter(ch, "H");
   static const char* const kOpen[] = {"C", "Q", "C\x01", "Q\x01", "Q\x14"};

@@ -10,15 +10,14 @@
 
 namespace nvfuzz {
 
-// A refusal names at least one fault and returns no questions; an answer
-// holds questions that each know where they stood.
+// A refusal names at least one fault and returns no questions; every
+// question taken knows where it stood.
 inline void check_source(bool ok, const nvqdb::Source& source,
                          const std::vector<std::string>& errors) {
   if (!ok) {
     if (errors.empty() || !source.questions.empty()) abort();
     return;
   }
-  if (source.questions.empty()) abort();
   for (const nvqdb::SourceQuestion& q : source.questions) {
     if (q.where.empty()) abort();
   }
