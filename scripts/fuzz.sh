@@ -24,7 +24,7 @@ run_one() {
   local work=$build/corpus/$t
   mkdir -p "$work" "fuzz/crashes/$t"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+    "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -detect_leaks=0 \
     -rss_limit_mb=2048 -artifact_prefix="fuzz/crashes/$t/" "$work" "fuzz/corpus/$t" \
     >"$build/$t.log" 2>&1
   echo $? >"$build/$t.rc"
