@@ -444,9 +444,18 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored, &data);
   }
   if (!hit || !db_) return false;
+  // A walk goes on from the key as the record holds it. In a damaged file
+  // the index's copy may disagree with the record; a step onto such a
+  // record ends the walk, which could otherwise go round for ever.
+  std::string held = nvrt::dfa_key_from_record(
+      keys_[k], reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  if ((f == kNext || f == kPrev) && held != stored) {
+    nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
+    return false;
+  }
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
   cur_key_ = k;
-  walk_val_ = std::move(stored);
+  walk_val_ = std::move(held);
   found_pos_ = cur_pos_;
   found_key_ = k;
   found_data_ = std::move(data);
@@ -460,8 +469,9 @@ void dfafile::take_row(sqlite3_stmt* st, int keynum, void* buffer) {
   if (n > maxlen_) n = maxlen_;
   if (buffer && n) std::memcpy(buffer, data, n);
   last_len_ = static_cast<unsigned>(n);
-  const void* v = sqlite3_column_blob(st, 1 + keynum);
-  walk_val_.assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1 + keynum)) : 0);
+  // A walk goes on from the key as the record holds it (see seek).
+  walk_val_ = nvrt::dfa_key_from_record(keys_[keynum], static_cast<const unsigned char*>(data),
+                                  data ? static_cast<size_t>(sqlite3_column_bytes(st, 0)) : 0);
   cur_key_ = keynum;
 }
 
