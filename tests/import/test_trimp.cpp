@@ -57,7 +57,7 @@ TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
   Cfg4.import_interval = 2;
   start();
   EXPECT_TRUE(has_notice(kStarted));
-  EXPECT_EQ(nv_trimp.running, 1);
+  EXPECT_TRUE(nv_trimp.is_running());
   const int sports = catlist->find_catno("SPORTS");
   for (int second = 1; second <= 6; ++second) {
     host->advance(1);
@@ -74,7 +74,7 @@ TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
   EXPECT_FALSE(host->exists("QUIZ.QDB"));
   EXPECT_TRUE(host->exists("QUIZ.Q$$"));
   EXPECT_TRUE(has_notice(kCompleted));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
   EXPECT_EQ(db->num_questions(), 3u);
 }
@@ -109,7 +109,7 @@ TEST_F(Import, ANumberThePackLacksAddsNoEmptyQuestion) {
   be_current();
   nv_trimp.start_import("QUIZ.QDB", header, catlist.get(), db.get());
   host->advance(20);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   ASSERT_EQ(db->num_questions(), 2u);
   EXPECT_EQ(question(1), "Question 1 of Title / Answer 1 / 1 / SPORTS");
   EXPECT_EQ(question(2), "Question 3 of Title / Answer 3 / 3 / SPORTS");
@@ -142,7 +142,7 @@ TEST_F(Import, AFullCategoryListRefusesANewCategory) {
   outprf(channel);
   clrprf();
   EXPECT_EQ(output(), "<36 250>");
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_FALSE(has_notice(kStarted));
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
 }
@@ -156,7 +156,7 @@ TEST_F(Import, APackWithoutACategoryIsRefused) {
     outprf(channel);
     clrprf();
     EXPECT_EQ(output(), "<69>");
-    EXPECT_EQ(nv_trimp.running, 0);
+    EXPECT_FALSE(nv_trimp.is_running());
     EXPECT_EQ(catlist->count(), before);
     EXPECT_FALSE(has_notice(kStarted));
     EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
@@ -218,14 +218,14 @@ TEST_F(Import, ARestartResumesAfterTheRecordedQuestion) {
   catlist->add_category("Sports", 1);
   write_recovery(5, "QUIZ.QDB", "SPORTS");
   ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
-  EXPECT_EQ(nv_trimp.running, 1);
+  EXPECT_TRUE(nv_trimp.is_running());
   host->advance(5);
   ASSERT_EQ(db->num_questions(), 1u);
   EXPECT_EQ(question(1), "Question 6 of Title / Answer 6 / 6 / SPORTS");
   host->advance(5);
   EXPECT_EQ(question(2), "Question 7 of Title / Answer 7 / 7 / SPORTS");
   host->advance(5);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_TRUE(host->exists("QUIZ.Q$$"));
 }
 
@@ -248,7 +248,7 @@ TEST_F(Import, AStopAndResumeKeepsOneTimerChain) {
 
 TEST_F(Import, NoRecoveryFileNothingToResume) {
   EXPECT_FALSE(nv_trimp.recover(db.get(), ""));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
 }
 
@@ -264,7 +264,7 @@ TEST_P(BadRecovery, IsLoggedAsCorruptAndDeleted) {
   make_pack("QUIZ.QDB");
   host->write_file("NV_TRQDB.IMP", GetParam().content);
   EXPECT_FALSE(nv_trimp.recover(db.get(), ""));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
   EXPECT_THAT(host->read_file("NV_LOG.LOG"),
@@ -294,7 +294,7 @@ TEST_F(Import, TheRecoveryFileIsWrittenAsTheImportStarts) {
   nv_trimp.stop();
   ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
   host->advance(15);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(db->num_in_category(catlist->find_catno("BRAND NEW")), 2u);
   EXPECT_TRUE(host->exists("QUIZ.Q$$"));
 }
@@ -327,7 +327,7 @@ TEST_F(Import, ADeathDuringACommitLosesNothing) {
   ASSERT_EQ(db->num_questions(), 2u);
   ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
   host->advance(20);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   ASSERT_EQ(db->num_questions(), 4u);
   for (uint32_t q = 1; q <= 4; ++q) {
     const std::string n = std::to_string(q);
@@ -349,7 +349,7 @@ TEST_F(Import, AStopAfterACommitImportsTheQuestionExactlyOnce) {
   ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
   EXPECT_EQ(nv_trimp.done, 3u);
   host->advance(20);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   ASSERT_EQ(db->num_questions(), 4u);
   for (uint32_t q = 1; q <= 4; ++q) {
     const std::string n = std::to_string(q);
@@ -402,7 +402,7 @@ TEST_F(Import, ARecoveryFileNamingAFileOutsideTheDirectoryIsCorrupt) {
     SCOPED_TRACE(path);
     write_recovery(0, path, "SPORTS");
     EXPECT_FALSE(nv_trimp.recover(db.get(), "D:\\TRIVIA\\"));
-    EXPECT_EQ(nv_trimp.running, 0);
+    EXPECT_FALSE(nv_trimp.is_running());
     EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
     host->advance(21);
   }
@@ -432,7 +432,7 @@ TEST_F(Import, AStepWhoseCategoryIsGoneStopsAndKeepsEverything) {
   db->delete_question(1);
   catlist->delete_category(index);
   host->advance(5);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(db->num_questions(), 0u);
   EXPECT_TRUE(has_notice(
       "NV: Triviant DE30RO: QDB Import: Question Database Import stopped: its category is gone!"));
@@ -479,7 +479,7 @@ TEST_F(Import, StopKeepsTheRecoveryFileAndEndsTheTimerChain) {
   start();
   host->advance(5);
   nv_trimp.stop();
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   host->advance(20);
   EXPECT_EQ(db->num_questions(), 1u);
   EXPECT_TRUE(host->exists("NV_TRQDB.IMP"));

@@ -23,11 +23,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <memory>
+
 #include "triviant/import/nv_impl.h"
+#include "triviant/store/nv_crqdb.h"
 
 #include "triviant/store/nv_qdb.h"
 
-class NV_CrQDB;
 class NV_TRQDB;
 class NV_TRCat_List;
 
@@ -87,19 +89,23 @@ class NV_TRImp {
   // Appends message 38: the pack, its progress and the times. The average
   // counts the questions since the start or the recovery, as the times do.
   void show_progress();
+  // True while an import is under way (from its start or recovery to its
+  // end or stop).
+  bool is_running() const { return running != 0; }
 
   uint32_t started_at;   // hrtval at the start or the recovery
   uint32_t stepped_at;   // hrtval after the last question
   uint32_t done;         // questions 1 to done are in
   uint32_t last_qnum;    // qnum the database gave the last one
   NV_PackHeader header;  // the pack's header
-  NV_CrQDB* pack;        // the open pack, owned while running
+  std::unique_ptr<NV_CrQDB> pack;  // the open pack while running
   NV_TRQDB* db;          // the question database, not owned
   NV_TRCat_List* catlist;  // the category list, used at the start only
   char path[260];        // the pack's full file name
-  int16_t running;       // 1 while an import is under way
 
  private:
+  int16_t running;       // 1 while an import is under way
+
   // Closes the pack, if open.
   void close_pack();
   // Arms the next tick, import_interval seconds from now.

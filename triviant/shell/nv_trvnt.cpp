@@ -20,6 +20,7 @@
 #include "triviant/shell/nv_globals.h"
 #include "triviant/core/nv_log.h"
 #include "triviant/shell/nv_menu.h"
+#include "triviant/shell/nv_routines.h"
 #include "triviant/core/nv_version.h"
 #include "triviant/service/nv_randq.h"
 #include "triviant/service/nv_rnd.h"
@@ -89,7 +90,7 @@ extern "C" void init__nv_trvnt(void) {
 
   nv_rnd = new NV_Rnd();
   nv_catlist = new NV_TRCat_List("NV_TRCAT.DB");
-  nv_picker = new NV_QDB_Pick();
+  nv_picker = new NV_QDB_Pick(start_pack_import);
 
   dclvda(8192);  // the full-screen forms of the editors keep their answers here
   rtkick(1, nv_start_timer);
@@ -141,8 +142,8 @@ void dynamic_init() {
     shocst("NV: Triviant DE30RO QDB Import", "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
-  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb);
-  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, 51);
+  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_modnum, kCatEditRoutines);
+  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, 51, nv_modnum, kQEditRoutines);
 
   active = 1;
 }
@@ -150,7 +151,7 @@ void dynamic_init() {
 void dynamic_close() {
   // A running import stops; its recovery file stays, so that the next
   // dynamic_init resumes it.
-  if (nv_trimp.running) nv_trimp.stop();
+  if (nv_trimp.is_running()) nv_trimp.stop();
 
   // The question editor first, then the category editor: each is taken
   // from its holder and destroyed.
