@@ -390,7 +390,7 @@ TEST_F(CatEditor, AReloadInsideTheFormTakesTheEditorBack) {
   EXPECT_EQ(host->user_record(ch)->substt, 10);
   EXPECT_EQ(host->mode(ch), 0);
   EXPECT_THAT(host->all_output(ch), HasSubstr("the editor has been closed"));
-  EXPECT_THAT(host->all_output(ch), HasSubstr("\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m"));
+  EXPECT_THAT(host->all_output(ch), HasSubstr("\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m"));
   EXPECT_FALSE(category_exists("HALF"));
   // The menu answers again, and a fresh editor opens.
   host->type(ch, "C");
