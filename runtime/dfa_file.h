@@ -46,8 +46,9 @@ struct dfafile {
   // A dead file: nothing to open.
   dfafile() = default;
   // Opens an existing file (already mapped onto the host's file system)
-  // whose maximum record length must be reclen.
-  dfafile(const std::string& path, unsigned reclen);
+  // whose maximum record length must be reclen; read_only opens it
+  // immutable (see dfaOpenRead).
+  dfafile(const std::string& path, unsigned reclen, bool read_only = false);
   // Creates a new file; dead when it exists or cannot be made.
   dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys);
   ~dfafile();

@@ -225,6 +225,48 @@ TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 4}));
 }
 
+// A pack is read without leaving anything beside it, and nothing can be
+// written through such a handle. A file that a killed writer left with its
+// write-ahead log is read with what the log holds.
+TEST_F(DataFile, AReadOnlyOpenLeavesNothingBesideTheFile) {
+  add(1, "a", 0);
+  add(2, "b", 0);
+  dfaRstBlk();
+  dfaClose(file);
+  file = nullptr;
+  namespace fs = std::filesystem;
+  ASSERT_FALSE(fs::exists(path + "-wal"));
+  DFAFILE pack = dfaOpenRead(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(pack));
+  dfaSetBlk(pack);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2}));
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+  Rec r = rec(3, "c", 0);
+  EXPECT_FALSE(dfaInsertV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(pack);
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+
+  // A writer killed with the file open leaves its log behind.
+  EXPECT_EQ(nvtest::in_child([&] {
+              DFAFILE writer = dfaOpen(path.c_str(), kLen, nullptr);
+              dfaSetBlk(writer);
+              Rec late = rec(4, "d", 0);
+              return dfaInsertV(&late, kLen) ? 7 : 1;
+            }),
+            7);
+  ASSERT_TRUE(fs::exists(path + "-wal"));
+  pack = dfaOpenRead(path.c_str(), kLen, nullptr);
+  dfaSetBlk(pack);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 4}));
+  dfaRstBlk();
+  dfaClose(pack);
+  file = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(file);
+}
+
 // Another writer's record, committed through a connection of its own.
 void write_elsewhere(const std::string& path, uint32_t id) {
   DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
