@@ -98,6 +98,35 @@ TEST_F(DataFile, KeysOrderRecordsAndEqualValuesByPosition) {
   EXPECT_EQ(walk(2, true), (std::vector<uint32_t>{1, 4, 2, 3, 5}));
 }
 
+// A run of three or more equal values is walked one record at a time both
+// ways, back through every one of them in reverse position order.
+TEST_F(DataFile, ARunOfEqualValuesIsWalkedOneByOneBothWays) {
+  add(1, "m", 0);
+  for (uint32_t id = 2; id <= 5; ++id) add(id, "x", 0);
+  add(6, "z", 0);
+  add(7, "X", 0);
+  EXPECT_EQ(walk(1, true), (std::vector<uint32_t>{1, 2, 3, 4, 5, 7, 6}));
+  EXPECT_EQ(walk(1, false), (std::vector<uint32_t>{6, 7, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(walk(2, false), (std::vector<uint32_t>{7, 6, 5, 4, 3, 2, 1}));
+}
+
+// A string key ends at its terminator: whatever the record holds after it
+// (left over from a longer name) is no part of the value.
+TEST_F(DataFile, BytesAfterTheTerminatorAreNoPartOfAStringKey) {
+  for (uint32_t id : {1u, 2u, 3u}) {
+    Rec r = rec(id, "b", 0);
+    if (id == 1) std::memcpy(r.name, "b\0zzzzz", 8);
+    if (id == 2) std::memcpy(r.name, "b\0aaaaa", 8);
+    ASSERT_TRUE(dfaInsertV(&r, kLen));
+  }
+  EXPECT_EQ(walk(1, true), (std::vector<uint32_t>{1, 2, 3}));
+  Rec probe = rec(0, "B", 0);
+  ASSERT_EQ(dfaQuery(probe.name, 1, 55), 1);
+  Rec found{};
+  dfaGetAbsLock(&found, dfaAbs(), 1, 0);
+  EXPECT_EQ(found.id, 1u);
+}
+
 TEST_F(DataFile, RangeQueriesFindTheNearestValue) {
   for (uint32_t id : {10u, 20u, 30u}) add(id, "x", 0);
   struct Case { unsigned short op; uint32_t value; uint32_t found; } cases[] = {
