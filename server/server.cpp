@@ -1,7 +1,6 @@
 #include "server/server.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <uv.h>
 
@@ -9,11 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "server/oplog.h"
 #include "server/telnet_conn.h"
 #include "server/top_level.h"
@@ -30,29 +29,6 @@ constexpr size_t kMaxQueuedOutput = 4 << 20;
 int64_t real_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
-// True when a descriptor file has a "library =" line.
-bool names_library(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t b = line.find_first_not_of(" \t");
-    if (b == std::string::npos || line[b] == ';') continue;
-    size_t eq = line.find('=', b);
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(b, eq - b);
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-    if (upper(key) == "LIBRARY") return true;
-  }
-  return false;
 }
 
 class Server;
@@ -128,7 +104,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   static void close_handles(Conn* c);
   void arm_rt_timer();
   void stop();
-  void watch_question_service();
+  void watch_services();
   Conn* conn_of(int channel);
 
   ServerSettings settings_;
@@ -143,8 +119,13 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   std::vector<std::string> descriptors_;
   bool stopping_ = false;
   bool in_after_ = false;
-  short (*question_active_)() = nullptr;  // NV_trvnt_active, when loaded
-  bool question_was_active_ = false;
+  // The services that loaded modules offer, as their descriptors name them.
+  struct Service {
+    std::string name;          // the descriptor's service, "question"
+    short (*active)();         // the descriptor's active function
+    bool was_active = false;   // as last logged
+  };
+  std::vector<Service> services_;
 };
 
 Server* g_server = nullptr;  // for the static libuv callbacks
@@ -243,18 +224,20 @@ void Server::after_dispatch() {
     }
   }
   in_after_ = false;
-  watch_question_service();
+  watch_services();
   arm_rt_timer();
 }
 
-// Tells the operator when the question service opens or closes its
-// database (its delayed open, a reload, a missing file).
-void Server::watch_question_service() {
-  if (question_active_ == nullptr || stopping_) return;
-  bool active = question_active_() != 0;
-  if (active == question_was_active_) return;
-  question_was_active_ = active;
-  oplog(active ? "question service active" : "question service inactive");
+// Tells the operator when a module's service comes up or goes down (the
+// question module: its delayed open, a reload, a missing file).
+void Server::watch_services() {
+  if (stopping_) return;
+  for (Service& service : services_) {
+    bool active = service.active() != 0;
+    if (active == service.was_active) continue;
+    service.was_active = active;
+    oplog(service.name + (active ? " service active" : " service inactive"));
+  }
 }
 
 void Server::arm_rt_timer() {
@@ -524,17 +507,28 @@ int Server::run() {
   ts.dir = settings_.dir;
   ts.bbs_name = settings_.bbs_name;
   ts.login_delay_ms = settings_.login_delay_ms;
+  const std::vector<std::string> descriptors = module_descriptors(settings_.dir);
+  for (const std::string& d : descriptors) {
+    nvrt::ModuleDescriptor described;
+    if (nvrt::read_descriptor(d, &described, nullptr) && described.sysop_menu)
+      ts.sysop_modules.push_back(described.name);
+  }
   top_level::install(this, ts);
   nvrt::set_clock(real_ms());
-  for (const std::string& d : module_descriptors(settings_.dir)) {
+  for (const std::string& d : descriptors) {
     if (nvrt::load_module(d, &error)) {
       oplog("loaded " + d + " (" + gmdnam(d.c_str()) + ")");
       descriptors_.push_back(d);
+      nvrt::ModuleDescriptor described;
+      if (nvrt::read_descriptor(d, &described, nullptr) && !described.service.empty()) {
+        void* active = nvrt::module_symbol(d, described.active.c_str());
+        if (active != nullptr)
+          services_.push_back({described.service, reinterpret_cast<short (*)()>(active)});
+      }
     } else {
       oplog("cannot load " + d + ": " + error);
     }
   }
-  question_active_ = reinterpret_cast<short (*)()>(dlsym(RTLD_DEFAULT, "NV_trvnt_active"));
   if (!listen_socket()) {
     nvrt::shutdown();
     return 1;
@@ -561,21 +555,28 @@ int Server::run() {
 }  // namespace
 
 std::vector<std::string> module_descriptors(const std::string& dir) {
-  std::vector<std::string> out;
+  struct Found {
+    std::string file;
+    int order;
+  };
+  std::vector<Found> found;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return out;
+  if (d == nullptr) return {};
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (name.size() < 5 || upper(name.substr(name.size() - 4)) != ".MDF") continue;
-    if (names_library(dir + "/" + name)) out.push_back(name);
+    if (name.size() < 5 || nvrt::ascii_upper(name.substr(name.size() - 4)) != ".MDF") continue;
+    nvrt::ModuleDescriptor described;
+    if (nvrt::read_descriptor(name, &described, nullptr) && !described.library.empty())
+      found.push_back({name, described.order});
   }
   closedir(d);
-  // The question module first: the modules that use its exports then find
-  // them from their own start on, and it is the first entry of the menu.
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    bool qa = upper(a) == "NV_TRVNT.MDF", qb = upper(b) == "NV_TRVNT.MDF";
-    return qa != qb ? qa : a < b;
+  // By the descriptors' order: a module whose exports others use at their
+  // own start (the question module) comes before them.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.order != b.order ? a.order < b.order : a.file < b.file;
   });
+  std::vector<std::string> out;
+  for (Found& f : found) out.push_back(std::move(f.file));
   return out;
 }
 
