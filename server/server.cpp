@@ -128,7 +128,13 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   std::vector<Service> services_;
 };
 
-Server* g_server = nullptr;  // for the static libuv callbacks
+// The server that runs a handle's loop: the loop's data (set by run).
+Server* server_of(const uv_handle_t* handle) { return static_cast<Server*>(handle->loop->data); }
+template <class Handle>
+Server* server_of(const Handle* handle) {
+  return server_of(reinterpret_cast<const uv_handle_t*>(handle));
+}
+
 char g_read_buf[16384];
 
 void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
@@ -305,17 +311,18 @@ void Server::on_shutdown(uv_shutdown_t* req, int) {
 
 // The goodbyes of a stop did not all go out in time: close what is left.
 void Server::on_stop_timeout(uv_timer_t* timer) {
-  for (auto& c : g_server->conns_) close_handles(c.get());
+  for (auto& c : server_of(timer)->conns_) close_handles(c.get());
   uv_close(reinterpret_cast<uv_handle_t*>(timer), nullptr);
 }
 
 void Server::on_conn_closed(uv_handle_t* handle) {
   Conn* c = static_cast<Conn*>(handle->data);
   if (--c->open_handles > 0) return;
-  auto& v = g_server->conns_;
+  Server* self = c->server;  // c goes with its entry
+  auto& v = self->conns_;
   v.erase(std::remove_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; }), v.end());
-  auto* stop_timer = reinterpret_cast<uv_handle_t*>(&g_server->stop_timer_);
-  if (g_server->stopping_ && v.empty() && !uv_is_closing(stop_timer)) uv_close(stop_timer, nullptr);
+  auto* stop_timer = reinterpret_cast<uv_handle_t*>(&self->stop_timer_);
+  if (self->stopping_ && v.empty() && !uv_is_closing(stop_timer)) uv_close(stop_timer, nullptr);
 }
 
 void Server::lost(Conn* c) {
@@ -331,44 +338,44 @@ void Server::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
   Conn* c = static_cast<Conn*>(stream->data);
   if (nread < 0) {
     if (!c->closing) {
-      g_server->sync_clock();
-      g_server->lost(c);
+      c->server->sync_clock();
+      c->server->lost(c);
     }
     return;
   }
   if (nread == 0 || c->closing) return;
-  g_server->sync_clock();
+  c->server->sync_clock();
   c->telnet.receive(std::string_view(buf->base, static_cast<size_t>(nread)));
-  g_server->after_dispatch();
+  c->server->after_dispatch();
 }
 
 void Server::on_pause_over(uv_timer_t* timer) {
   Conn* c = static_cast<Conn*>(timer->data);
   if (c->closing) return;
   c->telnet.set_paused(false);
-  g_server->sync_clock();
+  c->server->sync_clock();
   top_level::resume(c->channel);
-  g_server->after_dispatch();
+  c->server->after_dispatch();
 }
 
-void Server::on_rt_timer(uv_timer_t*) {
-  g_server->sync_clock();
-  g_server->after_dispatch();
+void Server::on_rt_timer(uv_timer_t* timer) {
+  server_of(timer)->sync_clock();
+  server_of(timer)->after_dispatch();
 }
 
-void Server::on_cleanup_timer(uv_timer_t*) {
-  g_server->sync_clock();
+void Server::on_cleanup_timer(uv_timer_t* timer) {
+  server_of(timer)->sync_clock();
   oplog("daily clean-up");
   nvrt::cleanup();
-  g_server->after_dispatch();
+  server_of(timer)->after_dispatch();
 }
 
-void Server::on_connection(uv_stream_t*, int status) {
+void Server::on_connection(uv_stream_t* listener, int status) {
   if (status < 0) {
     oplog(std::string("accept failed: ") + uv_strerror(status));
     return;
   }
-  g_server->accept_one();
+  server_of(listener)->accept_one();
 }
 
 void Server::accept_one() {
@@ -424,17 +431,18 @@ void Server::accept_one() {
   after_dispatch();
 }
 
-void Server::on_signal(uv_signal_t*, int signum) {
+void Server::on_signal(uv_signal_t* handle, int signum) {
+  Server* self = server_of(handle);
   if (signum == SIGHUP) {
-    g_server->sync_clock();
-    for (const std::string& d : g_server->descriptors_) {
+    self->sync_clock();
+    for (const std::string& d : self->descriptors_) {
       oplog(nvrt::reload_module(d) ? "reloaded " + d : d + " has no reload routine");
     }
-    g_server->after_dispatch();
+    self->after_dispatch();
     return;
   }
   oplog(std::string("stopping on ") + (signum == SIGTERM ? "SIGTERM" : "SIGINT"));
-  g_server->stop();
+  self->stop();
 }
 
 void Server::stop() {
@@ -490,8 +498,8 @@ bool Server::listen_socket() {
 }
 
 int Server::run() {
-  g_server = this;
   loop_ = uv_default_loop();
+  loop_->data = this;  // the callbacks find the server through their handle's loop
   signal(SIGPIPE, SIG_IGN);
 
   nvrt::Settings rs;
@@ -547,7 +555,7 @@ int Server::run() {
 
   uv_run(loop_, UV_RUN_DEFAULT);
   uv_loop_close(loop_);
-  g_server = nullptr;
+  loop_->data = nullptr;
   oplog("stopped");
   return 0;
 }
