@@ -40,6 +40,10 @@ struct Settings {
   int max_channels = 32;
 };
 
+// Splits a drive option "D=ROOT" (a drive letter, any case; given back in
+// upper case). False when it is not that form.
+bool parse_drive(const std::string& text, char* letter, std::string* root);
+
 // Starts the runtime on a host directory. Returns false with a reason when
 // the directory is unusable. The clock starts at the real time unless a test
 // sets it.

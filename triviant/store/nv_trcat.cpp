@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text.h"
