@@ -18,6 +18,7 @@ namespace {
 
 nv_trvnt_question reply_block;
 char next_category[24];
+int next_position = -1;  // the index of the last answer of get_next_category
 
 // Fills the reply block from a question; the header record (qnum 0) and an
 // empty copy are no question. Called only while the database is open.
@@ -56,6 +57,9 @@ short service_category_exists(const NV_ServiceObjects& s, const char* category) 
 nv_trvnt_question service_get_random_question(const NV_ServiceObjects& s, const char* category) {
   memset(&reply_block, 0, sizeof(reply_block));
   if (database_open(s) && service_category_exists(s, category)) {
+    // The count and the question (for GENERAL also the check for changes)
+    // in one read transaction.
+    NV_Btv::ReadBracket reads(s.qdb);
     if (sameas(category, "GENERAL")) {
       if (s.randq != nullptr) {
         // Brought up to date on every request (it is rebuilt whenever the
@@ -79,12 +83,12 @@ char* service_get_next_category(const NV_ServiceObjects& s, const char* category
   memset(next_category, 0, sizeof(next_category));
   if (s.catlist == nullptr || category == nullptr) return next_category;
   // The name is compared as given: blanks match only in their stored form.
-  for (int i = 0; s.catlist->entry_at(i) != nullptr; ++i) {
-    if (sameas(s.catlist->entry_at(i)->name, category)) {
-      const NV_CatEntry* next = s.catlist->entry_at(i + 1);
-      if (next != nullptr) stzcpy(next_category, next->name, sizeof(next_category));
-      break;
-    }
+  // A walk passes back the last answer, which is looked for first.
+  const int i = s.catlist->position_of(category, next_position);
+  const NV_CatEntry* next = i >= 0 ? s.catlist->entry_at(i + 1) : nullptr;
+  if (next != nullptr) {
+    stzcpy(next_category, next->name, sizeof(next_category));
+    next_position = i + 1;
   }
   return next_category;
 }

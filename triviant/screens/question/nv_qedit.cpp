@@ -149,6 +149,7 @@ void NV_QEdit::fill_after_top() {
 }
 
 void NV_QEdit::refill_from_top() {
+  NV_Btv::ReadBracket reads(&qdb);  // the window's reads in one read transaction
   rows[0] = qdb.reread_question(search_mode, rows[0]);
   fill_after_top();
 }
@@ -160,6 +161,7 @@ int32_t NV_QEdit::last_filled() const {
 }
 
 bool NV_QEdit::go_home() {
+  NV_Btv::ReadBracket reads(&qdb);  // the window's reads in one read transaction
   rows[0] = qdb.first_question(search_mode);
   fill_after_top();
   cursor = 0;
@@ -169,6 +171,7 @@ bool NV_QEdit::go_home() {
 }
 
 bool NV_QEdit::go_end() {
+  NV_Btv::ReadBracket reads(&qdb);  // the window's reads in one read transaction
   if (qdb.num_questions() < kRows) {
     rows[0] = qdb.first_question(search_mode);
     fill_after_top();
@@ -188,6 +191,7 @@ bool NV_QEdit::go_end() {
 // 15 questions. Such a move reports a movement whenever the window changed,
 // even with the cursor on the same row, so that the page is drawn again.
 int32_t NV_QEdit::move_by(int32_t n) {
+  NV_Btv::ReadBracket reads(&qdb);  // the window's reads in one read transaction
   const int32_t s = cursor;
   const int32_t t = s + n;
   NV_QRec before[kRows];
@@ -241,6 +245,15 @@ void NV_QEdit::on_delete() {
 }
 
 void NV_QEdit::on_ctrl_s() {}
+
+void NV_QEdit::on_rubout() {
+  // Most terminals send 127 for Backspace: while a number is being typed
+  // it takes a digit back, as byte 8 does. The Delete key always deletes.
+  if (typed_len > 0)
+    erase_digit();
+  else
+    on_delete();
+}
 
 void NV_QEdit::on_key(uint8_t ch) {
   switch (ch) {
