@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <CLI/CLI.hpp>
 
+#include "runtime/nvrt.h"
+
 namespace nvhost {
 
 bool parse_listen(const std::string& text, std::string* host, int* port) {
@@ -24,16 +26,6 @@ bool parse_listen(const std::string& text, std::string* host, int* port) {
   if (n > 65535) return false;
   *host = h;
   *port = n;
-  return true;
-}
-
-bool parse_drive(const std::string& text, char* letter, std::string* root) {
-  if (text.size() < 3 || text[1] != '=') return false;
-  char c = text[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  if (c < 'A' || c > 'Z') return false;
-  *letter = c;
-  *root = text.substr(2);
   return true;
 }
 
@@ -161,7 +153,7 @@ int parse_options(int argc, char** argv, Options* out) {
   for (const std::string& d : drives) {
     char letter;
     std::string root;
-    if (!parse_drive(d, &letter, &root)) {
+    if (!nvrt::parse_drive(d, &letter, &root)) {
       std::fprintf(stderr, "nvhost: --drive wants LETTER=ROOT, not \"%s\"\n", d.c_str());
       return 2;
     }

@@ -20,9 +20,8 @@
 #include <optional>
 #include <set>
 
+#include "runtime/dirlock.h"
 #include "runtime/nvrt.h"
-#include "server/dirlock.h"
-#include "server/options.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
@@ -103,7 +102,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
   for (const std::string& d : drive_args) {
     char letter;
     std::string root;
-    if (!nvhost::parse_drive(d, &letter, &root)) {
+    if (!nvrt::parse_drive(d, &letter, &root)) {
       nvqdb::error("--drive wants LETTER=ROOT, not \"" + d + "\"");
       return nvqdb::kUsage;
     }
@@ -116,14 +115,14 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     return nvqdb::kFile;
   }
   std::string why;
-  const int lock = nvhost::lock_host_dir(dir, &why);
+  const int lock = nvrt::lock_host_dir(dir, &why);
   if (lock < 0) {
     nvqdb::error(why + "; stop the host first");
     return nvqdb::kFile;
   }
   struct Unlock {
     int fd;
-    ~Unlock() { nvhost::unlock_host_dir(fd); }
+    ~Unlock() { nvrt::unlock_host_dir(fd); }
   } unlock{lock};
 
   Runtime runtime;
