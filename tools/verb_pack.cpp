@@ -10,6 +10,7 @@
 #include "host/text.h"
 #include "store/nv_qdbfile.h"
 #include "tools/formats/qdb_append.h"
+#include "tools/new_file.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
@@ -113,20 +114,27 @@ nvqdb::Run setup(CLI::App& app) {
                    st->output.c_str());
 
     for (nvqdb::StoredQuestion& q : questions) q.catno = q.source_catno.value_or(0);
-    if (!create_question_file(path.c_str(), f[0].stored.c_str(), f[1].stored.c_str(), f[2].stored.c_str(),
-                              f[3].stored.c_str(), f[4].stored.c_str(), f[5].stored.c_str())) {
+    // Built under a temporary name and renamed when whole: a killed run
+    // leaves no pack, never a part of one.
+    nvqdb::NewFile made(path, false);
+    if (!create_question_file(made.temp_path().c_str(), f[0].stored.c_str(), f[1].stored.c_str(),
+                              f[2].stored.c_str(), f[3].stored.c_str(), f[4].stored.c_str(),
+                              f[5].stored.c_str())) {
       nvqdb::error(st->output + ": cannot be created");
       return nvqdb::kFile;
     }
     bool ok;
     {
-      NV_CrQDB db(path.c_str());
+      NV_CrQDB db(made.temp_path().c_str());
       ok = nvqdb::append_questions(&db, questions, &why);
     }
     if (!ok) {
-      std::filesystem::remove(path, ec);
       nvqdb::error(st->output + ": " + why);
       return nvqdb::kWrite;
+    }
+    if (!made.commit(&why)) {
+      nvqdb::error(st->output + ": " + why);
+      return why.find("exists") != std::string::npos ? nvqdb::kFile : nvqdb::kWrite;
     }
     std::printf("%s: pack of %s in category %s\n", st->output.c_str(),
                 nvqdb::counted(questions.size(), "question", "questions").c_str(),
