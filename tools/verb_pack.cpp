@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "host/text.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tools/formats/qdb_append.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_text.h"

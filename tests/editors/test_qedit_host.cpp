@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "runtime/dfa_control.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 
 namespace edtest {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "runtime/nvrt.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tests/server/host_process.h"
 
 namespace {

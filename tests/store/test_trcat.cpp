@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/nv_trcat.h"
+#include "triviant/store/nv_trcat.h"
 #include "tests/store/test_trcat_host.h"
 
 namespace {
