@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libuv1-dev libtelnet-dev libvterm-dev libcrypt-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libssh-dev libwebsockets-dev libjs-xterm node-xterm openssh-client sshpass chromium
 )
 
 missing=()

@@ -1,8 +1,9 @@
-// nvhost: the telnet host for sysops and callers.
+// nvhost: the host for sysops and callers (telnet, SSH, the web).
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "server/oplog.h"
 #include "server/options.h"
 #include "server/server.h"
+#include "server/ssh_keys.h"
 
 namespace {
 
@@ -74,6 +76,34 @@ int user_list(const Options& o) {
   return 0;
 }
 
+int key_add(const Options& o) {
+  std::string text;
+  if (o.key_file == "-") {
+    std::getline(std::cin, text, '\0');
+  } else {
+    std::ifstream in(o.key_file);
+    if (!in) {
+      std::fprintf(stderr, "nvhost: cannot read %s\n", o.key_file.c_str());
+      return 1;
+    }
+    std::getline(in, text, '\0');
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  std::string line, error;
+  if (text.find('\n') != std::string::npos || !parse_key_line(text, &line, &error)) {
+    if (error.empty()) error = "one key line is wanted, as in id_ed25519.pub";
+    std::fprintf(stderr, "nvhost: %s: %s\n", o.key_file.c_str(), error.c_str());
+    return 1;
+  }
+  AccountStore store(o.server.dir);
+  if (!store.add_key(o.user_name, line, &error)) {
+    std::fprintf(stderr, "nvhost: cannot add the key: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("added a key to %s\n", o.user_name.c_str());
+  return 0;
+}
+
 int serve(const Options& o) {
   std::string error;
   int lock = lock_host_dir(o.server.dir, &error);
@@ -95,6 +125,7 @@ int main(int argc, char** argv) {
   switch (o.command) {
     case Options::Command::kUserAdd: return user_add(o);
     case Options::Command::kUserList: return user_list(o);
+    case Options::Command::kKeyAdd: return key_add(o);
     case Options::Command::kServe: break;
   }
   return serve(o);

@@ -2,8 +2,11 @@
 //
 //   nvhost --dir DIR [--listen HOST:PORT] [--drive D=ROOT ...]
 //          [--max-channels N] [--login-delay-ms MS]
+//          [--ssh-listen HOST:PORT] [--web-listen HOST:PORT]
+//          [--web-root DIR] [--web-origin ORIGIN ...]
 //   nvhost --dir DIR user add NAME [--sysop] [--terminal auto|utf8|cp437]
 //   nvhost --dir DIR user list
+//   nvhost --dir DIR user key add NAME FILE
 //
 // "user add" reads the password from standard input: one line, or, on a
 // terminal, typed twice without echo.
@@ -19,11 +22,12 @@
 namespace nvhost {
 
 struct Options {
-  enum class Command { kServe, kUserAdd, kUserList } command = Command::kServe;
+  enum class Command { kServe, kUserAdd, kUserList, kKeyAdd } command = Command::kServe;
   ServerSettings server;
   std::string user_name;
   bool user_sysop = false;
   TermSetting user_terminal = TermSetting::kAuto;
+  std::string key_file;  // user key add: the public key file ("-": standard input)
 };
 
 // Splits "HOST:PORT" ("[::1]:2323" for IPv6). False when it is not that form.

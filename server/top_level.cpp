@@ -152,6 +152,24 @@ void forget_line() {
   }
 }
 
+// A user who logged in: the account goes on the channel, then the menu.
+void welcome(int channel, Chan* c, const Account& acc) {
+  c->account = acc;
+  c->failures = 0;
+  account* rec = uacoff(channel);
+  stzcpy(rec->userid, acc.name.c_str(), sizeof(rec->userid));
+  rec->sysop = acc.sysop ? 1 : 0;
+  user* u = usroff(channel);
+  stzcpy(u->userid, acc.name.c_str(), sizeof(u->userid));
+  g_host->logged_in(channel, acc);
+  g_host->log("channel " + std::to_string(channel) + ": " + acc.name + " logged in from " +
+              g_host->peer(channel));
+  say("\nWelcome, " + acc.name + ".\n");
+  show_menu(c);
+}
+
+void show_banner() { say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n"); }
+
 void password_input(int channel, Chan* c, std::string password) {
   forget_line();
   g_host->set_secret(channel, false);
@@ -160,18 +178,7 @@ void password_input(int channel, Chan* c, std::string password) {
   bool ok = store.verify(trim(c->name), password, &acc);
   std::fill(password.begin(), password.end(), '\0');
   if (ok) {
-    c->account = acc;
-    c->failures = 0;
-    account* rec = uacoff(channel);
-    stzcpy(rec->userid, acc.name.c_str(), sizeof(rec->userid));
-    rec->sysop = acc.sysop ? 1 : 0;
-    user* u = usroff(channel);
-    stzcpy(u->userid, acc.name.c_str(), sizeof(u->userid));
-    g_host->logged_in(channel, acc);
-    g_host->log("channel " + std::to_string(channel) + ": " + acc.name + " logged in from " +
-                g_host->peer(channel));
-    say("\nWelcome, " + acc.name + ".\n");
-    show_menu(c);
+    welcome(channel, c, acc);
     return;
   }
   c->failures++;
@@ -280,8 +287,18 @@ void greet(int channel) {
   Chan& c = g_chans[channel];
   c = Chan{};
   clrprf();
-  say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n");
+  show_banner();
   ask_name();
+  flush(channel);
+}
+
+void greet_account(int channel, const Account& account) {
+  Chan& c = g_chans[channel];
+  c = Chan{};
+  curusr(channel);
+  clrprf();
+  show_banner();
+  welcome(channel, &c, account);
   flush(channel);
 }
 
