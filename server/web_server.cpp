@@ -119,6 +119,9 @@ bool WebServer::start() {
   info.iface = settings_.host.c_str();
   info.protocols = kProtocols;
   info.options = LWS_SERVER_OPTION_LIBUV | LWS_SERVER_OPTION_VALIDATE_UTF8;
+  // Without this libwebsockets binds an IPv4 address's port on every
+  // interface (as IPv6 with mapped addresses).
+  if (settings_.host.find(':') == std::string::npos) info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
   info.foreign_loops = loops;
   info.user = this;
   info.pcontext = &context_;
