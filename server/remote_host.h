@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "server/accounts.h"
+#include "server/login_check.h"
+#include "server/output_queue.h"
 #include "server/session.h"
 
 namespace nvhost {
@@ -26,6 +28,8 @@ class RemoteConn {
   virtual Session* session() = 0;
   // Where the connection comes from ("127.0.0.1:40000"), for the log.
   virtual std::string peer() const = 0;
+  // The address alone ("127.0.0.1"), for the cap and the penalties.
+  virtual std::string address() const = 0;
   // "SSH", "web": for the log.
   virtual const char* kind() const = 0;
   // Closes the connection; when flush_first, once what was sent has gone
@@ -36,12 +40,22 @@ class RemoteConn {
 };
 
 // The most output that may wait for a caller before the host hangs up.
-constexpr size_t kMaxQueuedOutput = 4 << 20;
+constexpr size_t kMaxQueuedOutput = OutputQueue::kDefaultMax;
 
 class RemoteHost {
  public:
   virtual ~RemoteHost() = default;
   virtual uv_loop_t* loop() = 0;
+  // A new connection from address, under the cap per address and the
+  // penalties of failed logins, as telnet's: true when it may come in;
+  // else false with the one line to tell it (logged). One that came in
+  // calls release() when it ends.
+  virtual bool admit(const std::string& address, std::string* refusal) = 0;
+  virtual void release(const std::string& address) = 0;
+  // A login that the transport takes itself (SSH's password), checked off
+  // the loop with the penalties of every login (LoginCheck::check).
+  virtual uint64_t check_password(LoginAttempt attempt, LoginCheck::Done done) = 0;
+  virtual void cancel_check(uint64_t ticket) = 0;
   // A caller came in: a channel with the terminal's size. With an account
   // (logged in by the transport itself, as SSH does) the caller sees the
   // main menu at once, else the login. Returns the channel, or -1 after

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "server/login_check.h"
 #include "server/oplog.h"
 #include "server/ssh_keys.h"
 #include "server/ssh_server.h"
@@ -30,9 +29,10 @@ void free_message(ssh_message m, bool reply_default) {
 
 }  // namespace
 
-SshConn::SshConn(SshServer* server, ssh_session session, int fd, std::string peer)
+SshConn::SshConn(SshServer* server, ssh_session session, int fd, std::string address, std::string peer)
     : server_(server),
       session_(session),
+      address_(std::move(address)),
       peer_(std::move(peer)),
       term_(TerminalStream::Sink{
                 [this](std::string_view bytes) { write(bytes); },
@@ -53,6 +53,7 @@ SshConn::SshConn(SshServer* server, ssh_session session, int fd, std::string pee
 }
 
 SshConn::~SshConn() {
+  if (check_ticket_ != 0) server_->host()->cancel_check(check_ticket_);
   if (waiting_ != nullptr) ssh_message_free(waiting_);
   ssh_free(session_);  // frees the channel as well
 }
@@ -196,18 +197,16 @@ void SshConn::handle_auth(ssh_message m) {
 void SshConn::check_password(ssh_message m, const std::string& name, const std::string& password) {
   checking_ = true;
   waiting_ = m;
-  std::weak_ptr<bool> alive = alive_;
-  check_login(server_->host()->loop(), server_->settings().dir, name, password,
-              [this, alive](bool ok, const Account& account) {
-                if (alive.expired()) return;
-                RemoteHost* host = server_->host();
-                host->begin();
-                password_checked(ok, account);
-                host->end();
-              });
+  check_ticket_ = server_->host()->check_password({address_, name, password}, [this](const LoginVerdict& v) {
+    check_ticket_ = 0;
+    RemoteHost* host = server_->host();
+    host->begin();
+    password_checked(v);
+    host->end();
+  });
 }
 
-void SshConn::password_checked(bool ok, const Account& account) {
+void SshConn::password_checked(const LoginVerdict& verdict) {
   checking_ = false;
   ssh_message m = waiting_;
   waiting_ = nullptr;
@@ -215,18 +214,23 @@ void SshConn::password_checked(bool ok, const Account& account) {
     if (m != nullptr) ssh_message_free(m);
     return;
   }
-  if (ok) {
+  if (verdict.kind == LoginVerdict::Kind::kAccepted) {
     ssh_message_auth_reply_success(m, 0);
     ssh_message_free(m);
-    logged_in(account, "password");
+    logged_in(verdict.account, "password");
   } else {
     RemoteHost* host = server_->host();
-    failures_++;
-    oplog("SSH: failed login from " + peer_ + " (" + std::to_string(failures_) + " of " +
-          std::to_string(host->max_login_tries()) + ")");
-    if (failures_ >= host->max_login_tries()) {
+    if (verdict.kind == LoginVerdict::Kind::kWrong) {
+      failures_++;
+      oplog("SSH: failed login from " + peer_ + " (" + std::to_string(failures_) + " of " +
+            std::to_string(host->max_login_tries()) + ")");
+    }
+    // Refused for a while (the penalties), or out of tries: the connection
+    // ends with the refusal.
+    if (verdict.kind == LoginVerdict::Kind::kRefused || verdict.refused_ms > 0 ||
+        failures_ >= host->max_login_tries()) {
       free_message(m, true);
-      oplog("SSH: too many failed logins from " + peer_ + "; closing");
+      if (failures_ >= host->max_login_tries()) oplog("SSH: too many failed logins from " + peer_ + "; closing");
       state_ = State::kClosing;
       uv_timer_start(&timer_, on_timer, kCloseFlushMs, 0);
     } else {

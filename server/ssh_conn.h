@@ -3,9 +3,10 @@
 //
 // The caller logs in by password, keyboard-interactive (one "Password: "
 // prompt) or a public key listed with the account. Passwords are checked
-// on the thread pool (check_login). A failed try is answered after a pause
-// that doubles with every failure, as on telnet; after the last allowed
-// failure the connection is closed. Once logged in the caller gets one
+// on the thread pool with the penalties of every login (LoginCheck). A
+// failed try is answered after a pause that doubles with every failure, as
+// on telnet; after the last allowed failure, or when the penalties refuse
+// the address, the connection is closed. Once logged in the caller gets one
 // session channel; its pty request gives the terminal type (code page 437
 // or UTF-8, as telnet's terminal type does) and the size, and window
 // changes resize the channel. A shell or command without a pty is refused
@@ -31,8 +32,9 @@ class SshServer;
 
 class SshConn final : public RemoteConn {
  public:
-  // Takes the session (already given its socket fd).
-  SshConn(SshServer* server, ssh_session session, int fd, std::string peer);
+  // Takes the session (already given its socket fd). The connection was
+  // admitted for address; the server releases it when the connection ends.
+  SshConn(SshServer* server, ssh_session session, int fd, std::string address, std::string peer);
   ~SshConn() override;
 
   // Starts the key exchange.
@@ -44,6 +46,7 @@ class SshConn final : public RemoteConn {
   // RemoteConn
   Session* session() override { return &term_; }
   std::string peer() const override { return peer_; }
+  std::string address() const override { return address_; }
   const char* kind() const override { return "SSH"; }
   void hang_up(bool flush_first) override;
   bool stalled() const override { return stalled_; }
@@ -65,7 +68,7 @@ class SshConn final : public RemoteConn {
   void handle_auth(ssh_message msg);
   void handle_channel_request(ssh_message msg);
   void check_password(ssh_message msg, const std::string& name, const std::string& password);
-  void password_checked(bool ok, const Account& account);
+  void password_checked(const LoginVerdict& verdict);
   void logged_in(const Account& account, const char* how);
   void after_requests();
   void refuse(const std::string& line);
@@ -83,7 +86,7 @@ class SshConn final : public RemoteConn {
   uv_poll_t poll_{};
   uv_timer_t timer_{};  // the pause after a failed try; the limit of a closing's flush
   int open_handles_ = 0;
-  std::string peer_;
+  std::string address_, peer_;
   State state_ = State::kKex;
   TerminalStream term_;
   std::string out_;     // output the channel's window has no room for yet
@@ -92,6 +95,7 @@ class SshConn final : public RemoteConn {
   Account account_;
   ssh_message waiting_ = nullptr;  // an auth request whose answer waits
   bool checking_ = false;          // a password check is on the thread pool
+  uint64_t check_ticket_ = 0;
   int failures_ = 0;
   bool pty_ = false, shell_ = false, exec_ = false, peer_closed_ = false, sent_eof_ = false;
   int width_ = 80, height_ = 24;
@@ -100,7 +104,6 @@ class SshConn final : public RemoteConn {
   int exit_status_ = 0;
   bool stalled_ = false;
   bool hung_up_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nvhost

@@ -57,6 +57,7 @@ void SshServer::stop() {
 }
 
 void SshServer::forget(SshConn* conn) {
+  host_->release(conn->address());
   conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [conn](const auto& p) { return p.get() == conn; }),
                conns_.end());
 }
@@ -88,7 +89,10 @@ void SshServer::accept_one() {
   int copy = uv_fileno(reinterpret_cast<uv_handle_t*>(tcp), &fd) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   close_tcp();
   if (copy < 0) return;
-  if (stopped_) {
+  std::string address = peer.substr(0, peer.rfind(':'));
+  std::string refusal;
+  if (stopped_ || !host_->admit(address, &refusal)) {
+    // Before the key exchange there is no way to tell the client why.
     ::close(copy);
     return;
   }
@@ -97,9 +101,10 @@ void SshServer::accept_one() {
     oplog("SSH: cannot take the connection from " + peer + (session != nullptr ? std::string(": ") + ssh_get_error(bind_) : ""));
     if (session != nullptr) ssh_free(session);
     ::close(copy);
+    host_->release(address);
     return;
   }
-  auto conn = std::make_unique<SshConn>(this, session, copy, peer);
+  auto conn = std::make_unique<SshConn>(this, session, copy, address, peer);
   SshConn* raw = conn.get();
   conns_.push_back(std::move(conn));
   host_->begin();

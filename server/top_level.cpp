@@ -13,7 +13,7 @@ namespace nvhost {
 
 namespace {
 
-enum class Phase { kName, kPassword, kPaused, kMenu, kInModule, kMailList, kMailRead, kGone };
+enum class Phase { kName, kPassword, kChecking, kPaused, kMenu, kInModule, kMailList, kMailRead, kGone };
 
 struct MailItem {
   std::string box;  // the mailbox's addressee
@@ -152,8 +152,14 @@ void forget_line() {
   }
 }
 
-// A user who logged in: the account goes on the channel, then the menu.
-void welcome(int channel, Chan* c, const Account& acc) {
+void password_input(int channel, Chan* c, std::string password) {
+  forget_line();
+  g_host->set_secret(channel, false);
+  c->phase = Phase::kChecking;
+  g_host->check_login(channel, trim(c->name), std::move(password));
+}
+
+void logged_in(int channel, Chan* c, const Account& acc) {
   c->account = acc;
   c->failures = 0;
   account* rec = uacoff(channel);
@@ -168,32 +174,23 @@ void welcome(int channel, Chan* c, const Account& acc) {
   show_menu(c);
 }
 
-void show_banner() { say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n"); }
-
-void password_input(int channel, Chan* c, std::string password) {
-  forget_line();
-  g_host->set_secret(channel, false);
-  Account acc;
-  AccountStore store(g_settings.dir);
-  bool ok = store.verify(trim(c->name), password, &acc);
-  std::fill(password.begin(), password.end(), '\0');
-  if (ok) {
-    welcome(channel, c, acc);
-    return;
-  }
+void login_failed(int channel, Chan* c, const LoginVerdict& verdict) {
   c->failures++;
   g_host->log("channel " + std::to_string(channel) + ": failed login from " + g_host->peer(channel) +
               " (" + std::to_string(c->failures) + " of " +
               std::to_string(g_settings.max_login_tries) + ")");
-  if (c->failures >= g_settings.max_login_tries) {
+  if (!verdict.refusal.empty()) {
+    say("\nLogin incorrect.\n" + verdict.refusal + "\n");
+  } else if (c->failures >= g_settings.max_login_tries) {
     say("\nLogin incorrect. Too many failed tries: goodbye.\n");
-    c->phase = Phase::kGone;
-    g_host->drop(channel);
+  } else {
+    say("\nLogin incorrect.\n");
+    c->phase = Phase::kPaused;
+    g_host->pause_input(channel, g_settings.login_delay_ms << (c->failures - 1));
     return;
   }
-  say("\nLogin incorrect.\n");
-  c->phase = Phase::kPaused;
-  g_host->pause_input(channel, g_settings.login_delay_ms << (c->failures - 1));
+  c->phase = Phase::kGone;
+  g_host->drop(channel);
 }
 
 void menu_input(int channel, Chan* c, const std::string& line) {
@@ -243,6 +240,7 @@ short top_input() {
     case Phase::kPassword:
       password_input(channel, &c, line);
       break;
+    case Phase::kChecking:
     case Phase::kPaused:
     case Phase::kGone:
       break;
@@ -264,6 +262,8 @@ short top_input() {
   flush(channel);
   return 1;
 }
+
+void show_banner() { say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n"); }
 
 void top_hangup() { g_chans.erase(usrnum); }
 
@@ -295,10 +295,9 @@ void greet(int channel) {
 void greet_account(int channel, const Account& account) {
   Chan& c = g_chans[channel];
   c = Chan{};
-  curusr(channel);
   clrprf();
   show_banner();
-  welcome(channel, &c, account);
+  logged_in(channel, &c, account);
   flush(channel);
 }
 
@@ -308,6 +307,28 @@ void resume(int channel) {
   it->second.phase = Phase::kName;
   clrprf();
   ask_name();
+  flush(channel);
+}
+
+void login_checked(int channel, const LoginVerdict& verdict) {
+  auto it = g_chans.find(channel);
+  if (it == g_chans.end() || it->second.phase != Phase::kChecking || !nvrt::connected(channel)) return;
+  Chan* c = &it->second;
+  curusr(channel);
+  clrprf();
+  switch (verdict.kind) {
+    case LoginVerdict::Kind::kAccepted:
+      logged_in(channel, c, verdict.account);
+      break;
+    case LoginVerdict::Kind::kWrong:
+      login_failed(channel, c, verdict);
+      break;
+    case LoginVerdict::Kind::kRefused:
+      say("\n" + verdict.refusal + "\n");
+      c->phase = Phase::kGone;
+      g_host->drop(channel);
+      break;
+  }
   flush(channel);
 }
 

@@ -18,10 +18,11 @@ constexpr size_t kMaxFrame = 16384;
 
 }  // namespace
 
-WebConn::WebConn(WebServer* server, lws* wsi, std::string peer)
+WebConn::WebConn(WebServer* server, lws* wsi, std::string address, bool admitted, const std::string& refusal)
     : server_(server),
       wsi_(wsi),
-      peer_(std::move(peer)),
+      address_(std::move(address)),
+      admitted_(admitted),
       term_(TerminalStream::Sink{
                 [this](std::string_view bytes) { write(bytes); },
                 [this](std::string_view line) {
@@ -33,6 +34,10 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string peer)
             },
             true) {
   term_.set_terminal_type("xterm");
+  if (!admitted_) {
+    term_.send("\n" + refusal + "\n");
+    hang_up(true);
+  }
 }
 
 void WebConn::receive(std::string_view data, bool binary, bool last) {
@@ -114,6 +119,7 @@ void WebConn::hang_up(bool flush_first) {
 }
 
 void WebConn::closed() {
+  if (admitted_) server_->host()->release(address_);
   if (channel_no_ >= 0) {
     RemoteHost* host = server_->host();
     host->begin();

@@ -21,7 +21,9 @@ class WebServer;
 
 class WebConn final : public RemoteConn {
  public:
-  WebConn(WebServer* server, lws* wsi, std::string peer);
+  // A connection from address; admitted tells whether the host let it in
+  // (admit); one that was not gets refusal as its one line and closes.
+  WebConn(WebServer* server, lws* wsi, std::string address, bool admitted, const std::string& refusal);
 
   // A frame or a piece of one.
   void receive(std::string_view data, bool binary, bool last);
@@ -32,7 +34,8 @@ class WebConn final : public RemoteConn {
 
   // RemoteConn
   Session* session() override { return &term_; }
-  std::string peer() const override { return peer_; }
+  std::string peer() const override { return address_; }
+  std::string address() const override { return address_; }
   const char* kind() const override { return "web"; }
   void hang_up(bool flush_first) override;
   bool stalled() const override { return stalled_; }
@@ -45,7 +48,8 @@ class WebConn final : public RemoteConn {
 
   WebServer* server_;
   lws* wsi_;
-  std::string peer_;
+  std::string address_;
+  bool admitted_;
   TerminalStream term_;
   std::string out_;
   std::string control_;  // a text frame being received

@@ -85,11 +85,11 @@ bool origin_allowed(const std::string& origin, const std::string& host,
 std::string default_web_root() {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n <= 0) return "share/nvhost/web";
+  if (n <= 0) return NV_WEB_SUBDIR;
   std::string path(exe, static_cast<size_t>(n));
   path = path.substr(0, path.rfind('/'));  // .../bin
   path = path.substr(0, path.rfind('/'));
-  return path + "/share/nvhost/web";
+  return path + "/" NV_WEB_SUBDIR;
 }
 
 WebServer::WebServer(RemoteHost* host, WebSettings settings) : host_(host), settings_(std::move(settings)) {
@@ -204,7 +204,9 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
     case LWS_CALLBACK_ESTABLISHED: {
       char ip[64] = "?";
       lws_get_peer_simple(wsi, ip, sizeof(ip));
-      ps->conn = new WebConn(self, wsi, ip);
+      std::string refusal;
+      bool admitted = self->host_->admit(ip, &refusal);
+      ps->conn = new WebConn(self, wsi, ip, admitted, refusal);
       self->conns_++;
       return 0;
     }

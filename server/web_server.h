@@ -7,7 +7,7 @@
 //   /xterm.js    xterm.js (bundled at build time from Debian's node-xterm)
 //   /xterm.css   its style sheet (Debian's libjs-xterm)
 //
-// The files are read from the web root (by default share/nvhost/web beside
+// The files are read from the web root (by default share/triviant/web beside
 // the program's bin folder). The WebSocket (subprotocol "nvterm") carries
 // the channel's output as binary frames of UTF-8 text, the keys typed as
 // binary frames, and the terminal's size as a text frame
@@ -43,8 +43,8 @@ struct WebSettings {
 bool origin_allowed(const std::string& origin, const std::string& host,
                     const std::vector<std::string>& allowed);
 
-// The default web root: share/nvhost/web beside the bin folder of the
-// running program.
+// The default web root: share/triviant/web beside the bin folder of the
+// running program (as built, and as installed).
 std::string default_web_root();
 
 class WebServer {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "runtime/nvrt.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace hosttest {
 
@@ -61,6 +61,10 @@ void NvHost::SetUp() {
   fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
   std::ofstream(dir / "NV_TRVNT.MDF") << "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n";
   std::ofstream(dir / "NV_TRGAM.MDF") << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
+  // The trivia game's, with a pause of one second between questions.
+  std::string game = slurp(NV_SOURCE_DIR "/data/NV_TRGAM.MCV");
+  game = std::regex_replace(game, std::regex("(\noption 5 number [^=]*= )[^\n]*"), "$011");
+  std::ofstream(dir / "NV_TRGAM.MCV", std::ios::binary) << game;
 
   write_question_file(dir, "NV_TRQDB.DAT", "Test questions", "",
                       {{"What is the capital of France?", "Paris", 10}});
@@ -69,6 +73,7 @@ void NvHost::SetUp() {
 
   add_user("Sysop", kSysopPassword, true);
   add_user("Player", kCallerPassword, false);
+  add_user("Player2", kCallerPassword, false);
 }
 
 void NvHost::TearDown() {

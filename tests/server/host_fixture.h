@@ -1,6 +1,6 @@
 // The host directory of nvhost's end-to-end tests and the fixture that
 // runs nvhost on it: the question module and the trivia game, a database
-// of one question, one pack, a sysop and a caller.
+// of one question, one pack, a sysop and two callers.
 #ifndef NV_TESTS_SERVER_HOST_FIXTURE_H_
 #define NV_TESTS_SERVER_HOST_FIXTURE_H_
 

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "runtime/nvrt.h"
 #include "tests/server/host_fixture.h"
 
 namespace {
@@ -104,44 +112,54 @@ TEST_F(NvHost, RefusedLoginHangsUpAfterThreeTries) {
   stop_host();
 }
 
-TEST_F(NvHost, CallerPlaysTheTriviaGameButCannotEnterTheQuestionModule) {
+TEST_F(NvHost, TwoCallersShareTheTriviaRoomButCannotEnterTheQuestionModule) {
   start_host();
-  TelnetClient c("xterm");  // a UTF-8 terminal
-  log_in(&c, "player", kCallerPassword);
-  EXPECT_EQ(c.last().find("Triviant"), std::string::npos) << c.last();
-  EXPECT_NE(c.last().find("1\x1b[0m  Trivia Game"), std::string::npos) << c.last();
+  TelnetClient a("xterm");  // a UTF-8 terminal
+  log_in(&a, "player", kCallerPassword);
+  EXPECT_EQ(a.last().find("Triviant"), std::string::npos) << a.last();
+  EXPECT_NE(a.last().find("1\x1b[0m  Trivia Game"), std::string::npos) << a.last();
+  TelnetClient b;
+  log_in(&b, "Player2", kCallerPassword);
 
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
-  EXPECT_NE(c.last().find("GENERAL"), std::string::npos);
-  c.line("");  // GENERAL
-  ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
-  ASSERT_TRUE(c.wait_for("Your answer: "));
-  c.line("  PARIS ");
-  ASSERT_TRUE(c.wait_for("Right!")) << c.all();
-  ASSERT_TRUE(c.wait_for("X to leave: "));
-  c.line("");
-  ASSERT_TRUE(c.wait_for("Your answer: ")) << c.all();
-  c.line("Lyon");
-  ASSERT_TRUE(c.wait_for("The answer is: \x1b[1;37mParis")) << c.all();
-  ASSERT_TRUE(c.wait_for("10\x1b[0;36m points, 1 of 2 right")) << c.all();
-  c.line("X");
-  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  // Both are asked the same question, in one room.
+  a.line("1");
+  ASSERT_TRUE(a.wait_for("What is the capital of France?")) << a.all();
+  ASSERT_TRUE(a.wait_for("points now]")) << a.all();
+  b.line("1");
+  ASSERT_TRUE(b.wait_for("In the room: \x1b[1;37mPlayer, Player2")) << b.all();
+  ASSERT_TRUE(b.wait_for("What is the capital of France?")) << b.all();
+  ASSERT_TRUE(a.wait_for("Player2 joins the room.")) << a.all();
 
-  // SIGHUP reloads the modules; the game goes on with the reopened database.
+  // Chat reaches the other; the first right answer wins for both to see.
+  b.line("is it Lyon?");
+  ASSERT_TRUE(a.wait_for("<Player2>\x1b[0m is it Lyon?")) << a.all();
+  a.line("  PARIS ");
+  ASSERT_TRUE(a.wait_for("Player got it: Paris")) << a.all();
+  ASSERT_TRUE(b.wait_for("Player got it: Paris")) << b.all();
+  b.line("paris");
+  ASSERT_TRUE(b.wait_for("Right, but Player got it first.")) << b.all();
+  b.line("scores");
+  ASSERT_TRUE(b.wait_for("10 points, 1 right answer")) << b.all();
+  EXPECT_TRUE(fs::exists(dir / "NV_TRGAM.DB"));
+
+  // SIGHUP reloads the question module; the room goes on with the reopened
+  // database.
   ASSERT_EQ(kill(host.pid(), SIGHUP), 0);
   ASSERT_TRUE(host.wait_log("reloaded NV_TRVNT.MDF")) << host.log();
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
-  c.line("");
-  ASSERT_TRUE(c.wait_for("No answer.")) << c.all();
-  c.line("x");
-  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  ASSERT_TRUE(a.wait_for("Question 2")) << a.all();
+  ASSERT_TRUE(b.wait_for("Question 2")) << b.all();
+  b.line("skip");
+  ASSERT_TRUE(a.wait_for("Player2 votes to skip (1 of 2).")) << a.all();
+  a.line("leave");
+  ASSERT_TRUE(a.wait_for("Thanks for playing! 10 points this visit.")) << a.all();
+  ASSERT_TRUE(a.wait_for("Your choice: ")) << a.all();
+  ASSERT_TRUE(b.wait_for("Player leaves the room.")) << b.all();
+  ASSERT_TRUE(b.wait_for("Skipped.")) << b.all();  // the vote of everybody left
   // "2" is no entry for a caller.
-  c.line("2");
-  ASSERT_TRUE(c.wait_for("Please choose one of the keys shown.")) << c.all();
+  a.line("2");
+  ASSERT_TRUE(a.wait_for("Please choose one of the keys shown.")) << a.all();
+  b.line("leave");
+  ASSERT_TRUE(b.wait_for("Your choice: ")) << b.all();
   stop_host();
 }
 
@@ -193,6 +211,102 @@ TEST_F(NvHost, ChannelLimitAndDirectoryLock) {
   // The first line still works.
   first.line("Sysop");
   ASSERT_TRUE(first.wait_for("Password: "));
+  stop_host();
+}
+
+// The limits of issue-free operation on the open internet, as a caller
+// meets them: the cap per address, penalties that outlive a connection,
+// the login timeout, a terminal that stops reading.
+TEST_F(NvHost, ThirdConnectionFromOneAddressIsRefusedUntilOneCloses) {
+  start_host({"--max-per-address", "2"});
+  auto first = std::make_unique<TelnetClient>();
+  TelnetClient second, third;
+  ASSERT_TRUE(first->connect_to(host.port()));
+  ASSERT_TRUE(first->wait_for("Name: "));
+  ASSERT_TRUE(second.connect_to(host.port()));
+  ASSERT_TRUE(second.wait_for("Name: "));
+  ASSERT_TRUE(third.connect_to(host.port()));
+  EXPECT_TRUE(third.wait_for("Sorry, your address already has 2 connections to this system")) << third.all();
+  EXPECT_TRUE(third.wait_closed());
+  EXPECT_EQ(third.all().find("Name: "), std::string::npos);
+  ASSERT_TRUE(host.wait_log("refused a connection from 127.0.0.1:")) << host.log();
+
+  first.reset();
+  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
+  TelnetClient fourth;
+  log_in(&fourth, "Player", kCallerPassword);
+  stop_host();
+}
+
+// What follows the password in the same read arrives while it is being
+// checked: it is dropped, not taken as the first menu choice.
+TEST_F(NvHost, InputBehindThePasswordIsDroppedWhileItIsChecked) {
+  start_host();
+  TelnetClient c;
+  ASSERT_TRUE(c.connect_to(host.port()));
+  ASSERT_TRUE(c.wait_for("Name: "));
+  c.line("Sysop");
+  ASSERT_TRUE(c.wait_for("Password: "));
+  c.raw(kSysopPassword + "\r\nG\r\n");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  c.line("M");
+  ASSERT_TRUE(c.wait_for("No mail.")) << c.all();
+  EXPECT_EQ(c.all().find("Goodbye, Sysop"), std::string::npos) << c.all();
+  stop_host();
+}
+
+TEST_F(NvHost, FailedLoginsKeepTheAddressOutAcrossReconnects) {
+  start_host({"--penalty-after", "1", "--penalty-base", "600"});
+  {
+    TelnetClient c;
+    ASSERT_TRUE(c.connect_to(host.port()));
+    for (const char* guess : {"guess one", "guess two"}) {
+      ASSERT_TRUE(c.wait_for("Name: ")) << c.all();
+      c.line("Sysop");
+      ASSERT_TRUE(c.wait_for("Password: "));
+      c.line(guess);
+      ASSERT_TRUE(c.wait_for("Login incorrect")) << c.all();
+    }
+    EXPECT_TRUE(c.wait_for("Too many failed logins from your address. Please try again in 10 minutes."))
+        << c.all();
+    EXPECT_TRUE(c.wait_closed());
+  }
+  ASSERT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused for 10 minutes after 2 failed logins")) << host.log();
+  // A new connection is told at once, before it may type anything.
+  TelnetClient again;
+  ASSERT_TRUE(again.connect_to(host.port()));
+  EXPECT_TRUE(again.wait_for("Please try again in 10 minutes.")) << again.all();
+  EXPECT_TRUE(again.wait_closed());
+  EXPECT_EQ(again.all().find("Name: "), std::string::npos);
+  EXPECT_TRUE(host.wait_log("refused a connection from 127.0.0.1: under penalty for 10 minutes")) << host.log();
+  stop_host();
+}
+
+TEST_F(NvHost, AConnectionThatDoesNotLogInIsHungUp) {
+  start_host({"--login-timeout", "1"});
+  TelnetClient c;
+  ASSERT_TRUE(c.connect_to(host.port()));
+  ASSERT_TRUE(c.wait_for("Name: "));
+  EXPECT_TRUE(c.wait_for("No login within 1 second. Goodbye.")) << c.all();
+  EXPECT_TRUE(c.wait_closed());
+  stop_host();
+}
+
+TEST_F(NvHost, ATerminalThatStopsReadingIsHungUp) {
+  start_host();
+  TelnetClient c;
+  log_in(&c, "Player", kCallerPassword);
+  // Every empty line brings the menu back; the client reads none of it.
+  std::string lines;
+  for (int i = 0; i < 5000; i++) lines += "\r\n";
+  for (int round = 0; round < 40 && host.log().find("reads nothing") == std::string::npos; round++) {
+    c.raw(lines);
+    if (round % 10 == 9) host.wait_log("the terminal reads nothing");
+  }
+  ASSERT_TRUE(host.wait_log("the terminal reads nothing; hanging up")) << host.log();
+  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
+  TelnetClient next;
+  log_in(&next, "Player", kCallerPassword);
   stop_host();
 }
 
