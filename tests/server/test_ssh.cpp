@@ -66,24 +66,20 @@ TEST_F(NvHostSsh, CallerPlaysARoundAndTheWindowSizeFollowsTheTerminal) {
   EXPECT_NE(c.last().find("Welcome, Player."), std::string::npos) << c.last();
   EXPECT_EQ(c.last().find("Triviant"), std::string::npos) << c.last();
   EXPECT_EQ(c.all().find(kCallerPassword), std::string::npos);
-  // The menu's keys go to the game as on telnet; xterm gets UTF-8.
+  // The menu's keys go to the trivia room as on telnet.
   c.line("1");
-  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
-  c.line("");
   ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
-  ASSERT_TRUE(c.wait_for("Your answer: "));
+  ASSERT_TRUE(c.wait_for("points now]")) << c.all();
   c.line("paris");
-  ASSERT_TRUE(c.wait_for("Right!")) << c.all();
-  ASSERT_TRUE(c.wait_for("X to leave: "));
+  ASSERT_TRUE(c.wait_for("Player got it: Paris")) << c.all();
+  c.line("leave");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
 
-  // A narrower window: the next question wraps to 23 columns.
+  // A narrower window: in the room again, the question wraps to 23 columns.
   c.resize(24, 24);
-  c.line("");
-  ASSERT_TRUE(c.wait_for("Your answer: ")) << c.all();
-  EXPECT_NE(c.last().find("What is the capital of\r\nFrance?"), std::string::npos) << c.last();
-  c.line("Paris");
-  ASSERT_TRUE(c.wait_for("2 of 2 right")) << c.all();
-  c.line("X");
+  c.line("1");
+  ASSERT_TRUE(c.wait_for("What is the capital of\r\nFrance?")) << c.all();
+  c.line("leave");
   ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
   c.line("G");
   ASSERT_TRUE(c.wait_for("Goodbye, Player.")) << c.all();

@@ -106,24 +106,22 @@ TEST_F(NvHostWeb, BrowserLogsInAndPlaysARound) {
   EXPECT_NE(screen.find("Trivia Game"), std::string::npos) << screen;
 
   browser.type("1\r");
-  ASSERT_TRUE(browser.wait_for(rows, "X to leave):", &screen)) << screen;
-  browser.type("\r");
-  ASSERT_TRUE(browser.wait_for(rows, "Your answer:", &screen)) << screen;
+  ASSERT_TRUE(browser.wait_for(rows, "points now]", &screen)) << screen;
   EXPECT_NE(screen.find("What is the capital of France?"), std::string::npos) << screen;
   browser.type("paris\r");
-  ASSERT_TRUE(browser.wait_for(rows, "Right!", &screen)) << screen;
+  ASSERT_TRUE(browser.wait_for(rows, "Player got it: Paris", &screen)) << screen;
+  browser.type("leave\r");
+  ASSERT_TRUE(browser.wait_for(rows, "Thanks for playing", &screen)) << screen;
 
-  // A narrow page: the terminal fits itself and tells the host, and the
-  // next question wraps to the new width.
+  // A narrow page: the terminal fits itself and tells the host, and in the
+  // room again the question wraps to the new width.
   ASSERT_TRUE(browser.resize(260, 600));
   std::string cols;
   ASSERT_TRUE(browser.wait_for("String(nvterm.cols)", "26", &cols)) << cols;
-  browser.type("\r");
+  browser.type("1\r");
   ASSERT_TRUE(browser.wait_for(rows, "What is the capital of\nFrance?", &screen)) << screen;
-  browser.type("Paris\r");
-  ASSERT_TRUE(browser.wait_for(rows, "2 of 2", &screen)) << screen;
-  browser.type("X\r");
-  ASSERT_TRUE(browser.wait_for(rows, "Thanks for playing", &screen)) << screen;
+  browser.type("leave\r");
+  ASSERT_TRUE(browser.wait_for(rows, "Your choice:", &screen)) << screen;
   browser.type("G\r");
   ASSERT_TRUE(browser.wait_for(rows, "[disconnected]", &screen)) << screen;
   EXPECT_NE(screen.find("Goodbye, Player."), std::string::npos) << screen;
