@@ -230,6 +230,17 @@ bool AccountStore::add(const std::string& name, const std::string& password, boo
     *error = "the password is empty";
     return false;
   }
+  std::string hash = hash_password(password, error);
+  return !hash.empty() && add_hashed(name, hash, sysop, terminal, error);
+}
+
+bool AccountStore::add_hashed(const std::string& name, const std::string& hash, bool sysop,
+                              TermSetting terminal, std::string* error) {
+  if (!valid_account_name(name, error)) return false;
+  if (hash.empty()) {
+    *error = "the password has no hash";
+    return false;
+  }
   FileLock lock(dir_ + "/ACCOUNTS.LCK");
   if (!lock.held()) {
     *error = "cannot lock the account list in " + dir_;
@@ -247,10 +258,55 @@ bool AccountStore::add(const std::string& name, const std::string& password, boo
   acc.name = name;
   acc.sysop = sysop;
   acc.terminal = terminal;
-  acc.hash = hash_password(password, error);
-  if (acc.hash.empty()) return false;
+  acc.hash = hash;
   accounts.push_back(acc);
   return save(accounts, error);
+}
+
+bool AccountStore::modify(
+    const std::string& name,
+    const std::function<bool(std::vector<Account>*, size_t, std::string*)>& change,
+    std::string* error) {
+  FileLock lock(dir_ + "/ACCOUNTS.LCK");
+  if (!lock.held()) {
+    *error = "cannot lock the account list in " + dir_;
+    return false;
+  }
+  std::vector<Account> accounts;
+  if (!load(&accounts, error)) return false;
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    if (same_name(accounts[i].name, name)) {
+      return change(&accounts, i, error) && save(accounts, error);
+    }
+  }
+  *error = "there is no account \"" + name + "\"";
+  return false;
+}
+
+bool AccountStore::set_password(const std::string& name, const std::string& password,
+                                std::string* error) {
+  if (password.empty()) {
+    *error = "the password is empty";
+    return false;
+  }
+  return modify(name, [&](std::vector<Account>* all, size_t i, std::string* why) {
+    (*all)[i].hash = hash_password(password, why);
+    return !(*all)[i].hash.empty();
+  }, error);
+}
+
+bool AccountStore::set_sysop(const std::string& name, bool sysop, std::string* error) {
+  return modify(name, [&](std::vector<Account>* all, size_t i, std::string*) {
+    (*all)[i].sysop = sysop;
+    return true;
+  }, error);
+}
+
+bool AccountStore::remove(const std::string& name, std::string* error) {
+  return modify(name, [](std::vector<Account>* all, size_t i, std::string*) {
+    all->erase(all->begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
+  }, error);
 }
 
 bool AccountStore::verify(const std::string& name, const std::string& password,

@@ -13,6 +13,7 @@
 #ifndef NV_SERVER_ACCOUNTS_H_
 #define NV_SERVER_ACCOUNTS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,16 +57,31 @@ class AccountStore {
   // that exists (letter case ignored) and an unreadable file.
   bool add(const std::string& name, const std::string& password, bool sysop,
            TermSetting terminal, std::string* error);
+  // The same with the password's hash made beforehand (hash_password).
+  bool add_hashed(const std::string& name, const std::string& hash, bool sysop,
+                  TermSetting terminal, std::string* error);
 
   // Checks a login. True with the account when the name exists (letter case
   // ignored) and the password matches. An unknown name costs as much time
   // as a wrong password, so the answer tells nothing about which it was.
   bool verify(const std::string& name, const std::string& password, Account* out) const;
 
+  // Change one account, found by name (letter case ignored): a new
+  // password (not empty), sysop rights on or off, or removal. False with
+  // the reason for an unknown name or an unreadable file; nothing changes.
+  bool set_password(const std::string& name, const std::string& password, std::string* error);
+  bool set_sysop(const std::string& name, bool sysop, std::string* error);
+  bool remove(const std::string& name, std::string* error);
+
   const std::string& path() const { return path_; }
 
  private:
   bool save(const std::vector<Account>& accounts, std::string* error) const;
+  // Under the writers' lock: loads the list, lets change alter it (the
+  // index of the named account is given) and saves it when change agrees.
+  bool modify(const std::string& name,
+              const std::function<bool(std::vector<Account>*, size_t, std::string*)>& change,
+              std::string* error);
 
   std::string dir_;
   std::string path_;

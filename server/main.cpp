@@ -1,6 +1,7 @@
 // nvhost: the telnet host for sysops and callers.
 #include <termios.h>
 #include <unistd.h>
+#include <uv.h>
 
 #include <cstdio>
 #include <iostream>
@@ -8,6 +9,8 @@
 
 #include "server/accounts.h"
 #include "server/dirlock.h"
+#include "server/login_check.h"
+#include "server/host_init.h"
 #include "server/oplog.h"
 #include "server/options.h"
 #include "server/server.h"
@@ -44,15 +47,46 @@ bool read_password(std::string* out) {
   return ok;
 }
 
+int init(const Options& o) {
+  std::vector<std::string> made;
+  std::string error;
+  if (!init_host_dir(o.server.dir, installed_paths(), &made, &error)) {
+    std::fprintf(stderr, "nvhost: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& f : made) std::printf("made %s/%s\n", o.server.dir.c_str(), f.c_str());
+  std::printf("Add a sysop next: nvhost --dir %s user add NAME --sysop\n", o.server.dir.c_str());
+  return 0;
+}
+
 int user_add(const Options& o) {
   std::string password;
   if (!read_password(&password)) {
     std::fprintf(stderr, "nvhost: no password on standard input\n");
     return 1;
   }
-  AccountStore store(o.server.dir);
   std::string error;
-  if (!store.add(o.user_name, password, o.user_sysop, o.user_terminal, &error)) {
+  if (!valid_account_name(o.user_name, &error) || password.empty()) {
+    if (error.empty()) error = "the password is empty";
+    std::fprintf(stderr, "nvhost: cannot add %s: %s\n", o.user_name.c_str(), error.c_str());
+    return 1;
+  }
+  // The hash is made as the host makes every hash: on the loop's thread pool.
+  uv_loop_t loop;
+  uv_loop_init(&loop);
+  std::string hash;
+  {
+    LoginGuard unused_guard;
+    LoginCheck check(&loop, o.server.dir, &unused_guard, [] { return int64_t{0}; }, [](const std::string&) {});
+    check.hash(std::move(password), [&](const std::string& h, const std::string& e) {
+      hash = h;
+      error = e;
+    });
+    uv_run(&loop, UV_RUN_DEFAULT);
+  }
+  uv_loop_close(&loop);
+  AccountStore store(o.server.dir);
+  if (hash.empty() || !store.add_hashed(o.user_name, hash, o.user_sysop, o.user_terminal, &error)) {
     std::fprintf(stderr, "nvhost: cannot add %s: %s\n", o.user_name.c_str(), error.c_str());
     return 1;
   }
@@ -71,6 +105,38 @@ int user_list(const Options& o) {
   for (const Account& a : accounts) {
     std::printf("%-29s %-5s %s\n", a.name.c_str(), a.sysop ? "sysop" : "-", term_setting_name(a.terminal));
   }
+  return 0;
+}
+
+// passwd, del and sysop: one change to one account.
+int user_change(const Options& o) {
+  AccountStore store(o.server.dir);
+  std::string error, password;
+  bool ok = false;
+  const char* done = "";
+  switch (o.command) {
+    case Options::Command::kUserPasswd:
+      if (!read_password(&password)) {
+        std::fprintf(stderr, "nvhost: no password on standard input\n");
+        return 1;
+      }
+      ok = store.set_password(o.user_name, password, &error);
+      done = "new password for";
+      break;
+    case Options::Command::kUserDel:
+      ok = store.remove(o.user_name, &error);
+      done = "removed";
+      break;
+    default:
+      ok = store.set_sysop(o.user_name, o.user_sysop, &error);
+      done = o.user_sysop ? "sysop rights for" : "no sysop rights for";
+      break;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "nvhost: %s: %s\n", o.user_name.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%s %s\n", done, o.user_name.c_str());
   return 0;
 }
 
@@ -93,8 +159,12 @@ int main(int argc, char** argv) {
   int rc = parse_options(argc, argv, &o);
   if (rc >= 0) return rc;
   switch (o.command) {
+    case Options::Command::kInit: return init(o);
     case Options::Command::kUserAdd: return user_add(o);
     case Options::Command::kUserList: return user_list(o);
+    case Options::Command::kUserPasswd:
+    case Options::Command::kUserDel:
+    case Options::Command::kUserSysop: return user_change(o);
     case Options::Command::kServe: break;
   }
   return serve(o);

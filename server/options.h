@@ -1,12 +1,20 @@
 // nvhost's command line.
 //
 //   nvhost --dir DIR [--listen HOST:PORT] [--drive D=ROOT ...]
-//          [--max-channels N] [--login-delay-ms MS]
+//          [--max-channels N] [--login-delay-ms MS] [--login-timeout S]
+//          [--idle-timeout MIN] [--max-per-address N] [--penalty-after N]
+//          [--penalty-base S] [--penalty-max S] [--penalty-window S]
+//   nvhost --dir DIR init
 //   nvhost --dir DIR user add NAME [--sysop] [--terminal auto|utf8|cp437]
 //   nvhost --dir DIR user list
+//   nvhost --dir DIR user passwd NAME
+//   nvhost --dir DIR user del NAME
+//   nvhost --dir DIR user sysop NAME on|off
+//   nvhost --version
 //
-// "user add" reads the password from standard input: one line, or, on a
-// terminal, typed twice without echo.
+// "user add" and "user passwd" read the password from standard input: one
+// line, or, on a terminal, typed twice without echo. For "init" the
+// directory need not exist yet; every other command wants it.
 #ifndef NV_SERVER_OPTIONS_H_
 #define NV_SERVER_OPTIONS_H_
 
@@ -19,7 +27,9 @@
 namespace nvhost {
 
 struct Options {
-  enum class Command { kServe, kUserAdd, kUserList } command = Command::kServe;
+  enum class Command {
+    kServe, kInit, kUserAdd, kUserList, kUserPasswd, kUserDel, kUserSysop
+  } command = Command::kServe;
   ServerSettings server;
   std::string user_name;
   bool user_sysop = false;

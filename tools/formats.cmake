@@ -11,7 +11,7 @@ add_library(nvqdb_formats STATIC
   ${CMAKE_CURRENT_LIST_DIR}/formats/own_json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formats/prepare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formats/source.cpp)
-target_link_libraries(nvqdb_formats PUBLIC nvqdb_pack nv_store nv_shell nvhost_runtime
+target_link_libraries(nvqdb_formats PUBLIC nvqdb_pack nv_store nv_shell nv_core nvhost_runtime
   nlohmann_json::nlohmann_json)
 
 # The verbs join the nvqdb executable (they register themselves).

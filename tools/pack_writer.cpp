@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tools/formats/qdb_append.h"
 
 namespace nvqdb {

@@ -41,6 +41,7 @@ int load_source(const std::string& path, const SourceOptions& options, bool cate
     all << std::cin.rdbuf();
     data = all.str();
   } else {
+    if (!check_readable(path, path, true)) return kFile;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       error(path + ": cannot be read");

@@ -105,7 +105,8 @@ bool HostProcess::wait_log(const std::string& needle) {
 bool HostProcess::start(const std::vector<std::string>& args) {
   int err[2];
   if (pipe(err) != 0) return false;
-  std::vector<std::string> argv = {NV_BUILD_DIR "/bin/nvhost"};
+  std::vector<std::string> argv = command_;
+  if (argv.empty()) argv.push_back(NV_BUILD_DIR "/bin/nvhost");
   argv.insert(argv.end(), args.begin(), args.end());
   int null_in = open("/dev/null", O_RDONLY);
   pid_ = spawn(argv, null_in, -1, err[1]);

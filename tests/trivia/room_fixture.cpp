@@ -1,8 +1,8 @@
 // The trivia room's test host: the question library and callers.
 #include "tests/trivia/room_fixture.h"
 
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 #include "tests/store/test_trcat_host.h"
 
 namespace roomtest {
