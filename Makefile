@@ -4,6 +4,7 @@
 # make build  release build only
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
+# make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (default 60)
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -12,7 +13,7 @@ BENCH_DIR := build/bench
 DEB_DIR := build/deb
 PREFIX ?= /usr/local
 
-.PHONY: all deps build install deb test demo bench clean
+.PHONY: all deps build install deb test demo bench fuzz clean
 
 all: build
 
@@ -44,6 +45,10 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/bench.sh $(BENCH_DIR)
+
+fuzz:
+	@bash scripts/deps.sh fuzz
+	bash scripts/fuzz.sh
 
 clean:
 	rm -rf build

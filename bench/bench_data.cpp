@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "runtime/dfa_control.h"
-#include "store/nv_qdbfile.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/store/nv_qdbfile.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 #include "tests/harness/scripted_host.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/dfa_control.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tools/formats/prepare.h"
 #include "tools/formats/qdb_append.h"
 #include "tools/formats/source.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/nv_crqdb.h"
+#include "triviant/store/nv_crqdb.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "include/nv_trvnt.h"
-#include "store/nv_qdb.h"
+#include "triviant/store/nv_qdb.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -20,8 +20,8 @@
 #include "bench/bench_data.h"
 #include "bench/bench_raw.h"
 #include "include/nv_trvnt.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 #include "tests/harness/scripted_host.h"
 
 struct BenchExports {

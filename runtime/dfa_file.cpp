@@ -75,8 +75,11 @@ dfafile::dfafile(const std::string& path, unsigned reclen) : path_(path) {
   }
   db_ = db;
   secure();
-  // Nothing is changed in a file before it has passed the checks.
-  if (!check_schema(reclen)) {
+  // Nothing is changed in a file before it has passed the checks, which
+  // read its description in one read transaction.
+  bool checked = read_begin() && check_schema(reclen);
+  read_end();
+  if (!checked || !db_) {
     kill(nullptr);
     return;
   }
@@ -136,7 +139,7 @@ void dfafile::kill(const char* what) {
   for (sqlite3_stmt* s : finds_) sqlite3_finalize(s);
   finds_.clear();
   for (sqlite3_stmt** s : {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1],
-                           &steps_[2], &steps_[3], &version_}) {
+                           &steps_[2], &steps_[3], &version_, &read_begin_, &read_commit_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -145,12 +148,23 @@ void dfafile::kill(const char* what) {
   cur_pos_ = walk_pos_ = found_pos_ = 0;
   cur_key_ = -1;
   bracket_ = false;
+  read_depth_ = 0;
+  reading_ = false;
 }
 
 bool dfafile::fail(int rc, const char* what) {
   nvrt::dfa_log(path_ + ": " + what + ": " + sqlite3_errstr(rc));
   if (primary_corrupt(rc)) kill("damaged file");
   return false;
+}
+
+bool dfafile::run(const char* sql, sqlite3_stmt** slot) {
+  sqlite3_stmt* st = stmt(sql, slot);
+  if (!st) return false;
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail(rc, sql);
+  return true;
 }
 
 bool dfafile::exec(const char* sql) {
@@ -320,6 +334,12 @@ bool dfafile::check_schema(unsigned reclen) {
   return true;
 }
 
+std::string dfafile::row_columns() const {
+  std::string s = "data";
+  for (size_t k = 0; k < keys_.size(); ++k) s += ", " + column(static_cast<int>(k));
+  return s;
+}
+
 sqlite3_stmt* dfafile::stmt(std::string_view sql, sqlite3_stmt** slot) {
   if (!db_) return nullptr;
   if (!*slot) {
@@ -424,9 +444,18 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored, &data);
   }
   if (!hit || !db_) return false;
+  // A walk goes on from the key as the record holds it. In a damaged file
+  // the index's copy may disagree with the record; a step onto such a
+  // record ends the walk, which could otherwise go round for ever.
+  std::string held = nvrt::dfa_key_from_record(
+      keys_[k], reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  if ((f == kNext || f == kPrev) && held != stored) {
+    nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
+    return false;
+  }
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
   cur_key_ = k;
-  walk_val_ = std::move(stored);
+  walk_val_ = std::move(held);
   found_pos_ = cur_pos_;
   found_key_ = k;
   found_data_ = std::move(data);
@@ -440,8 +469,9 @@ void dfafile::take_row(sqlite3_stmt* st, int keynum, void* buffer) {
   if (n > maxlen_) n = maxlen_;
   if (buffer && n) std::memcpy(buffer, data, n);
   last_len_ = static_cast<unsigned>(n);
-  const void* v = sqlite3_column_blob(st, 1 + keynum);
-  walk_val_.assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1 + keynum)) : 0);
+  // A walk goes on from the key as the record holds it (see seek).
+  walk_val_ = nvrt::dfa_key_from_record(keys_[keynum], static_cast<const unsigned char*>(data),
+                                  data ? static_cast<size_t>(sqlite3_column_bytes(st, 0)) : 0);
   cur_key_ = keynum;
 }
 
@@ -459,11 +489,7 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
     return true;
   }
   std::string sql;
-  if (!read_) {
-    sql = "SELECT data";
-    for (size_t k = 0; k < keys_.size(); ++k) sql += ", " + column(static_cast<int>(k));
-    sql += " FROM dfa_records WHERE pos = ?1";
-  }
+  if (!read_) sql = "SELECT " + row_columns() + " FROM dfa_records WHERE pos = ?1";
   sqlite3_stmt* st = stmt(sql, &read_);
   if (!st) return false;
   sqlite3_bind_int64(st, 1, pos);
@@ -479,27 +505,37 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
   return true;
 }
 
+// One statement per step: the record's position and row together.
 bool dfafile::step(int opcode, void* buffer) {
   if (!db_) return false;
   int i;
-  const char* sql;
+  const char* where;
   switch (opcode) {
-    case DFA_STEP_FIRST: i = 0; sql = "SELECT pos FROM dfa_records ORDER BY pos LIMIT 1"; break;
-    case DFA_STEP_LAST: i = 1; sql = "SELECT pos FROM dfa_records ORDER BY pos DESC LIMIT 1"; break;
-    case DFA_STEP_NEXT: i = 2; sql = "SELECT pos FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1"; break;
-    case DFA_STEP_PREV: i = 3; sql = "SELECT pos FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1"; break;
+    case DFA_STEP_FIRST: i = 0; where = " ORDER BY pos LIMIT 1"; break;
+    case DFA_STEP_LAST: i = 1; where = " ORDER BY pos DESC LIMIT 1"; break;
+    case DFA_STEP_NEXT: i = 2; where = " WHERE pos > ?1 ORDER BY pos LIMIT 1"; break;
+    case DFA_STEP_PREV: i = 3; where = " WHERE pos < ?1 ORDER BY pos DESC LIMIT 1"; break;
     default: return false;
   }
   if (i >= 2 && walk_pos_ == 0) return false;
+  found_pos_ = 0;
+  std::string sql;
+  if (!steps_[i]) sql = "SELECT " + row_columns() + ", pos FROM dfa_records" + where;
   sqlite3_stmt* st = stmt(sql, &steps_[i]);
   if (!st) return false;
   if (i >= 2) sqlite3_bind_int64(st, 1, walk_pos_);
   int rc = sqlite3_step(st);
-  sqlite3_int64 pos = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  const int pos_column = static_cast<int>(keys_.size()) + 1;
+  sqlite3_int64 pos = rc == SQLITE_ROW ? sqlite3_column_int64(st, pos_column) : 0;
+  if (rc != SQLITE_ROW || pos <= 0 || pos > UINT32_MAX) {
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
+    return false;
+  }
+  take_row(st, cur_key_ >= 0 ? cur_key_ : 0, buffer);
   sqlite3_reset(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
-  if (pos <= 0 || pos > UINT32_MAX) return false;
-  return read_at(static_cast<uint32_t>(pos), cur_key_ >= 0 ? cur_key_ : 0, buffer);
+  cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
+  return true;
 }
 
 bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
@@ -575,10 +611,28 @@ bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
   return true;
 }
 
-bool dfafile::insert(const void* buffer, unsigned length) { return store(buffer, length, false); }
-bool dfafile::update(const void* buffer, unsigned length) { return store(buffer, length, true); }
+bool dfafile::insert(const void* buffer, unsigned length) {
+  pause_read();
+  bool ok = store(buffer, length, false);
+  resume_read();
+  return ok;
+}
+
+bool dfafile::update(const void* buffer, unsigned length) {
+  pause_read();
+  bool ok = store(buffer, length, true);
+  resume_read();
+  return ok;
+}
 
 bool dfafile::erase() {
+  pause_read();
+  bool ok = remove();
+  resume_read();
+  return ok;
+}
+
+bool dfafile::remove() {
   found_pos_ = 0;
   if (!db_) return false;
   if (cur_pos_ == 0) {
@@ -614,7 +668,11 @@ uint32_t dfafile::data_version() {
 bool dfafile::begin() {
   found_pos_ = 0;
   if (!db_ || bracket_) return false;
-  if (!exec("BEGIN IMMEDIATE")) return false;
+  pause_read();
+  if (!exec("BEGIN IMMEDIATE")) {
+    resume_read();
+    return false;
+  }
   bracket_ = true;
   return true;
 }
@@ -623,9 +681,10 @@ bool dfafile::commit() {
   found_pos_ = 0;
   if (!db_ || !bracket_) return false;
   bracket_ = false;
-  if (exec("COMMIT")) return true;
-  if (db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
-  return false;
+  bool ok = exec("COMMIT");
+  if (!ok && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  resume_read();
+  return ok;
 }
 
 void dfafile::abort() {
@@ -633,4 +692,34 @@ void dfafile::abort() {
   if (!db_ || !bracket_) return;
   bracket_ = false;
   exec("ROLLBACK");
+  resume_read();
+}
+
+bool dfafile::read_begin() {
+  if (!db_) return false;
+  if (read_depth_++ > 0 || bracket_) return true;  // joins the bracket that stands
+  if (!run("BEGIN", &read_begin_)) {
+    read_depth_ = db_ ? read_depth_ - 1 : 0;
+    return false;
+  }
+  reading_ = true;
+  return true;
+}
+
+void dfafile::read_end() {
+  if (!db_ || read_depth_ == 0) return;
+  if (--read_depth_ == 0) pause_read();
+}
+
+void dfafile::pause_read() {
+  if (!reading_) return;
+  reading_ = false;
+  // Only reads ran: the commit gives up the snapshot and cannot fail on
+  // data; whatever goes wrong, the connection leaves the transaction.
+  if (!run("COMMIT", &read_commit_) && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+}
+
+void dfafile::resume_read() {
+  if (!db_ || read_depth_ == 0 || bracket_ || reading_) return;
+  if (run("BEGIN", &read_begin_)) reading_ = true;
 }

@@ -78,9 +78,19 @@ struct dfafile {
   // data_version); 0 on a dead file.
   uint32_t data_version();
 
+  // Write bracket (BEGIN IMMEDIATE ... COMMIT / ROLLBACK); no nesting.
   bool begin();
   bool commit();
   void abort();
+
+  // Read bracket: the statements between read_begin and read_end run in one
+  // read transaction (a prepared BEGIN and COMMIT), so they see one state
+  // of the file and pay its locking once. Brackets nest: an inner pair
+  // joins the outer one, and inside a write bracket they join that. A
+  // write inside a read bracket still commits on its own: the read
+  // transaction ends before it and begins again after it.
+  bool read_begin();
+  void read_end();
 
  private:
   enum Find { kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kNextSame, kPrevSame, kFinds };
@@ -94,8 +104,16 @@ struct dfafile {
   sqlite3_stmt* find_stmt(int keynum, Find f);
   bool exec(const char* sql);
   bool store(const void* buffer, unsigned length, bool update);
+  bool remove();
+  // The columns a read takes: the data, then every key's stored value.
+  std::string row_columns() const;
   void take_row(sqlite3_stmt* st, int keynum, void* buffer);
   bool fail(int rc, const char* what);
+  bool run(const char* sql, sqlite3_stmt** slot);
+  // Ends an open read transaction before a write that commits on its own,
+  // and begins it again afterwards while a read bracket stands.
+  void pause_read();
+  void resume_read();
   bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored,
             std::string* data);
 
@@ -110,6 +128,8 @@ struct dfafile {
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* steps_[4] = {};
   sqlite3_stmt* version_ = nullptr;
+  sqlite3_stmt* read_begin_ = nullptr;  // BEGIN (deferred)
+  sqlite3_stmt* read_commit_ = nullptr;
 
   uint32_t cur_pos_ = 0;     // the current record; 0 when none
   int cur_key_ = -1;         // the current key; -1 when none
@@ -117,6 +137,8 @@ struct dfafile {
   std::string walk_val_;     // ... and its stored key value
   unsigned last_len_ = 0;
   bool bracket_ = false;
+  int read_depth_ = 0;       // read brackets open
+  bool reading_ = false;     // a read transaction of ours is open
   // The record the last find found, read with it: the read that usually
   // follows a key-only query (get_current) takes it without a statement.
   // The first read after the find and every write drop it.

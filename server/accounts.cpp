@@ -230,6 +230,17 @@ bool AccountStore::add(const std::string& name, const std::string& password, boo
     *error = "the password is empty";
     return false;
   }
+  std::string hash = hash_password(password, error);
+  return !hash.empty() && add_hashed(name, hash, sysop, terminal, error);
+}
+
+bool AccountStore::add_hashed(const std::string& name, const std::string& hash, bool sysop,
+                              TermSetting terminal, std::string* error) {
+  if (!valid_account_name(name, error)) return false;
+  if (hash.empty()) {
+    *error = "the password has no hash";
+    return false;
+  }
   FileLock lock(dir_ + "/ACCOUNTS.LCK");
   if (!lock.held()) {
     *error = "cannot lock the account list in " + dir_;
@@ -247,8 +258,7 @@ bool AccountStore::add(const std::string& name, const std::string& password, boo
   acc.name = name;
   acc.sysop = sysop;
   acc.terminal = terminal;
-  acc.hash = hash_password(password, error);
-  if (acc.hash.empty()) return false;
+  acc.hash = hash;
   accounts.push_back(acc);
   return save(accounts, error);
 }

@@ -57,6 +57,9 @@ class AccountStore {
   // that exists (letter case ignored) and an unreadable file.
   bool add(const std::string& name, const std::string& password, bool sysop,
            TermSetting terminal, std::string* error);
+  // The same with the password's hash made beforehand (hash_password).
+  bool add_hashed(const std::string& name, const std::string& hash, bool sysop,
+                  TermSetting terminal, std::string* error);
 
   // Checks a login. True with the account when the name exists (letter case
   // ignored) and the password matches. An unknown name costs as much time

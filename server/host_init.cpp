@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "runtime/nvrt.h"
-#include "store/nv_qdbfile.h"
-#include "store/nv_trcat.h"
+#include "triviant/store/nv_qdbfile.h"
+#include "triviant/store/nv_trcat.h"
 
 namespace nvhost {
 

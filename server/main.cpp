@@ -1,6 +1,7 @@
 // nvhost: the telnet host for sysops and callers.
 #include <termios.h>
 #include <unistd.h>
+#include <uv.h>
 
 #include <cstdio>
 #include <iostream>
@@ -8,6 +9,7 @@
 
 #include "server/accounts.h"
 #include "server/dirlock.h"
+#include "server/login_check.h"
 #include "server/host_init.h"
 #include "server/oplog.h"
 #include "server/options.h"
@@ -63,9 +65,28 @@ int user_add(const Options& o) {
     std::fprintf(stderr, "nvhost: no password on standard input\n");
     return 1;
   }
-  AccountStore store(o.server.dir);
   std::string error;
-  if (!store.add(o.user_name, password, o.user_sysop, o.user_terminal, &error)) {
+  if (!valid_account_name(o.user_name, &error) || password.empty()) {
+    if (error.empty()) error = "the password is empty";
+    std::fprintf(stderr, "nvhost: cannot add %s: %s\n", o.user_name.c_str(), error.c_str());
+    return 1;
+  }
+  // The hash is made as the host makes every hash: on the loop's thread pool.
+  uv_loop_t loop;
+  uv_loop_init(&loop);
+  std::string hash;
+  {
+    LoginGuard unused_guard;
+    LoginCheck check(&loop, o.server.dir, &unused_guard, [] { return int64_t{0}; }, [](const std::string&) {});
+    check.hash(std::move(password), [&](const std::string& h, const std::string& e) {
+      hash = h;
+      error = e;
+    });
+    uv_run(&loop, UV_RUN_DEFAULT);
+  }
+  uv_loop_close(&loop);
+  AccountStore store(o.server.dir);
+  if (hash.empty() || !store.add_hashed(o.user_name, hash, o.user_sysop, o.user_terminal, &error)) {
     std::fprintf(stderr, "nvhost: cannot add %s: %s\n", o.user_name.c_str(), error.c_str());
     return 1;
   }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,26 @@ int parse_options(int argc, char** argv, Options* out) {
   app.add_option("--login-delay-ms", out->server.login_delay_ms,
                  "pause after the first failed login (doubles with each failure)")
       ->check(CLI::Range(0, 60000));
+  int login_timeout_s = 60, idle_timeout_min = 30;
+  int penalty_base_s = 10, penalty_max_s = 3600, penalty_window_s = 600;
+  app.add_option("--login-timeout", login_timeout_s,
+                 "seconds a connection may take to log in before it is hung up (0: no limit)")
+      ->check(CLI::Range(0, 86400));
+  app.add_option("--idle-timeout", idle_timeout_min,
+                 "minutes without input before a user is logged off (0: never)")
+      ->check(CLI::Range(0, 10080));
+  app.add_option("--max-per-address", out->server.max_per_address,
+                 "connections at once from one address (0: no cap)")
+      ->check(CLI::Range(0, 250));
+  app.add_option("--penalty-after", out->server.penalties.free_failures,
+                 "failed logins of an address or name before it is refused for a while")
+      ->check(CLI::Range(1, 1000));
+  app.add_option("--penalty-base", penalty_base_s, "seconds of the first refusal (doubles with each failure)")
+      ->check(CLI::Range(1, 86400));
+  app.add_option("--penalty-max", penalty_max_s, "seconds of the longest refusal")->check(CLI::Range(1, 604800));
+  app.add_option("--penalty-window", penalty_window_s,
+                 "seconds of good behaviour that forgive one failed login")
+      ->check(CLI::Range(1, 604800));
   app.require_subcommand(0, 1);
   CLI::App* init = app.add_subcommand("init", "prepare a new host directory");
   CLI::App* user = app.add_subcommand("user", "manage the accounts");
@@ -146,6 +167,11 @@ int parse_options(int argc, char** argv, Options* out) {
     }
     out->server.drives[letter] = root;
   }
+  out->server.timeouts.login_ms = login_timeout_s * 1000LL;
+  out->server.timeouts.idle_ms = idle_timeout_min * 60'000LL;
+  out->server.penalties.base_ms = penalty_base_s * 1000LL;
+  out->server.penalties.max_ms = std::max(penalty_max_s, penalty_base_s) * 1000LL;
+  out->server.penalties.window_ms = penalty_window_s * 1000LL;
   parse_term_setting(terminal, &out->user_terminal);
   out->user_sysop = out->user_sysop || rights == "on";
   if (init->parsed()) out->command = Options::Command::kInit;

@@ -1,7 +1,9 @@
 // nvhost's command line.
 //
 //   nvhost --dir DIR [--listen HOST:PORT] [--drive D=ROOT ...]
-//          [--max-channels N] [--login-delay-ms MS]
+//          [--max-channels N] [--login-delay-ms MS] [--login-timeout S]
+//          [--idle-timeout MIN] [--max-per-address N] [--penalty-after N]
+//          [--penalty-base S] [--penalty-max S] [--penalty-window S]
 //   nvhost --dir DIR init
 //   nvhost --dir DIR user add NAME [--sysop] [--terminal auto|utf8|cp437]
 //   nvhost --dir DIR user list

@@ -15,7 +15,10 @@
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
+#include "server/address_limit.h"
+#include "server/login_check.h"
 #include "server/oplog.h"
+#include "server/output_queue.h"
 #include "server/telnet_conn.h"
 #include "server/top_level.h"
 
@@ -24,9 +27,6 @@ namespace nvhost {
 namespace {
 
 constexpr int64_t kCleanupIntervalMs = 24LL * 3600 * 1000;
-// A terminal that stops reading is hung up once this much output waits for
-// it, so that it cannot make the host hold ever more memory.
-constexpr size_t kMaxQueuedOutput = 4 << 20;
 
 int64_t real_ms() {
   using namespace std::chrono;
@@ -70,21 +70,21 @@ struct Conn final : TelnetConn::Owner {
   uv_tcp_t tcp{};
   uv_timer_t pause{};
   TelnetConn telnet;
+  OutputQueue out;
   int channel = -1;
-  std::string peer;
+  std::string peer;          // address and port, for the log
+  std::string address;       // address only, for the cap and the penalties
+  bool counted = false;      // in the cap of its address
+  uint64_t check_ticket = 0; // the login being checked
   bool closing = false;
   bool stalled = false;  // too much output waits: being hung up
   int open_handles = 0;
 };
 
-struct WriteReq {
-  uv_write_t req{};
-  std::string data;
-};
-
-class Server final : public nvrt::FrontEnd, public TopLevelHost {
+class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionTimeouts::Host {
  public:
-  explicit Server(const ServerSettings& s) : settings_(s) {}
+  explicit Server(const ServerSettings& s)
+      : settings_(s), guard_(s.penalties), address_limit_(s.max_per_address), timeouts_(s.timeouts, this) {}
   int run();
 
   // FrontEnd
@@ -96,12 +96,18 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   // TopLevelHost
   void set_secret(int channel, bool on) override;
   void pause_input(int channel, int ms) override;
+  void check_login(int channel, const std::string& name, std::string password) override;
   void drop(int channel) override;
   void logged_in(int channel, const Account& account) override;
   std::string peer(int channel) override;
   void log(const std::string& line) override { oplog(line); }
 
+  // SessionTimeouts::Host
+  void tell(int channel, const std::string& line) override;
+  void hang_up(int channel) override { drop(channel); }
+
   // Calls from the connections.
+  void activity(int channel) { timeouts_.activity(channel, nvrt::clock_ms()); }
   void sync_clock();
   void after_dispatch();
   void write(Conn* c, std::string_view bytes);
@@ -111,12 +117,12 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   static void on_connection(uv_stream_t* server, int status);
   static void on_alloc(uv_handle_t*, size_t, uv_buf_t* buf);
   static void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf);
-  static void on_written(uv_write_t* req, int status);
   static void on_shutdown(uv_shutdown_t* req, int status);
   static void on_stop_timeout(uv_timer_t* timer);
   static void on_conn_closed(uv_handle_t* handle);
   static void on_pause_over(uv_timer_t* timer);
   static void on_rt_timer(uv_timer_t* timer);
+  static void on_timeout_timer(uv_timer_t* timer);
   static void on_cleanup_timer(uv_timer_t* timer);
   static void on_signal(uv_signal_t* handle, int signum);
 
@@ -124,7 +130,8 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   void accept_one();
   void close_conn(Conn* c, bool flush_first);
   static void close_handles(Conn* c);
-  void arm_rt_timer();
+  void arm_timers();
+  void refuse(Conn* c, const std::string& line);
   void stop();
   void watch_question_service();
   Conn* conn_of(int channel);
@@ -133,6 +140,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   uv_loop_t* loop_ = nullptr;
   uv_tcp_t listener_{};
   uv_timer_t rt_timer_{};
+  uv_timer_t timeout_timer_{};
   uv_timer_t cleanup_timer_{};
   uv_timer_t stop_timer_{};  // bounds how long the goodbyes may take
   uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{};
@@ -143,6 +151,10 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost {
   bool in_after_ = false;
   short (*question_active_)() = nullptr;  // NV_trvnt_active, when loaded
   bool question_was_active_ = false;
+  LoginGuard guard_;
+  AddressLimit address_limit_;
+  SessionTimeouts timeouts_;
+  std::unique_ptr<LoginCheck> login_check_;
 };
 
 Server* g_server = nullptr;  // for the static libuv callbacks
@@ -152,6 +164,7 @@ void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
 
 void Conn::typed_line(std::string_view line) {
   if (channel < 0 || closing) return;
+  server->activity(channel);
   if (nvrt::mode(channel) == 1) {  // the mode changed under a line being typed
     for (unsigned char k : line) nvrt::key(channel, k);
     nvrt::key(channel, '\r');
@@ -162,6 +175,7 @@ void Conn::typed_line(std::string_view line) {
 
 void Conn::typed_key(unsigned char key) {
   if (channel < 0 || closing) return;
+  server->activity(channel);
   nvrt::key(channel, key);
 }
 
@@ -203,6 +217,24 @@ void Server::pause_input(int channel, int ms) {
   uv_timer_start(&c->pause, on_pause_over, static_cast<uint64_t>(std::max(ms, 0)), 0);
 }
 
+void Server::check_login(int channel, const std::string& name, std::string password) {
+  Conn* c = conn_of(channel);
+  if (c == nullptr) return;
+  // Nothing typed while the check runs is taken, not even as the next line.
+  c->telnet.set_paused(true);
+  c->check_ticket = login_check_->check({c->address, name, std::move(password)}, [this, c](const LoginVerdict& v) {
+    c->check_ticket = 0;
+    sync_clock();
+    c->telnet.set_paused(false);
+    top_level::login_checked(c->channel, v);
+    after_dispatch();
+  });
+}
+
+void Server::tell(int channel, const std::string& line) {
+  if (Conn* c = conn_of(channel)) c->telnet.send("\n\x1b[0m" + line + "\n");
+}
+
 void Server::drop(int channel) {
   // A channel on its way out takes no more input, not even the rest of the
   // read it is in (after a last failed login, that could be echoed).
@@ -214,6 +246,7 @@ void Server::logged_in(int channel, const Account& acc) {
   Conn* c = conn_of(channel);
   if (c == nullptr) return;
   c->telnet.set_term_setting(acc.terminal);
+  timeouts_.logged_in(channel, nvrt::clock_ms());
   uacoff(channel)->termkind = c->telnet.utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
 }
 
@@ -242,7 +275,7 @@ void Server::after_dispatch() {
   }
   in_after_ = false;
   watch_question_service();
-  arm_rt_timer();
+  arm_timers();
 }
 
 // Tells the operator when the question service opens or closes its
@@ -255,41 +288,35 @@ void Server::watch_question_service() {
   oplog(active ? "question service active" : "question service inactive");
 }
 
-void Server::arm_rt_timer() {
+void Server::arm_timers() {
   if (stopping_) return;
   int64_t due = nvrt::next_timer_in_ms();
-  if (due < 0) {
-    uv_timer_stop(&rt_timer_);
-    return;
-  }
-  uv_timer_start(&rt_timer_, on_rt_timer, static_cast<uint64_t>(due), 0);
+  if (due < 0) uv_timer_stop(&rt_timer_);
+  else uv_timer_start(&rt_timer_, on_rt_timer, static_cast<uint64_t>(due), 0);
+  int64_t next = timeouts_.next_due();
+  if (next < 0) uv_timer_stop(&timeout_timer_);
+  else uv_timer_start(&timeout_timer_, on_timeout_timer,
+                      static_cast<uint64_t>(std::max<int64_t>(next - nvrt::clock_ms(), 0)), 0);
 }
 
 void Server::write(Conn* c, std::string_view bytes) {
   if (c->closing || bytes.empty()) return;
-  if (uv_stream_get_write_queue_size(reinterpret_cast<uv_stream_t*>(&c->tcp)) > kMaxQueuedOutput) {
-    if (!c->stalled) {
-      c->stalled = true;
-      oplog("channel " + std::to_string(c->channel) + ": the terminal reads nothing; hanging up");
-      if (c->channel >= 0) drop(c->channel);
-    }
-    return;
-  }
-  auto* w = new WriteReq;
-  w->data.assign(bytes);
-  uv_buf_t buf = uv_buf_init(w->data.data(), static_cast<unsigned>(w->data.size()));
-  if (uv_write(&w->req, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1, on_written) != 0) {
-    delete w;
-  }
+  if (c->out.write(bytes) || !c->out.overflowed() || c->stalled) return;
+  c->stalled = true;
+  oplog("channel " + std::to_string(c->channel) + ": the terminal reads nothing; hanging up");
+  if (c->channel >= 0) drop(c->channel);
 }
-
-void Server::on_written(uv_write_t* req, int) { delete reinterpret_cast<WriteReq*>(req); }
 
 // Hangs a connection up: the runtime frees its channel (calling every
 // module's hang-up routine), then the socket closes, after what was
 // written has gone out when flush_first.
 void Server::close_conn(Conn* c, bool flush_first) {
   if (c->closing) return;
+  if (c->check_ticket != 0) login_check_->cancel(c->check_ticket);
+  c->check_ticket = 0;
+  if (c->counted) address_limit_.release(c->address);
+  c->counted = false;
+  if (c->channel >= 0) timeouts_.closed(c->channel);
   if (c->channel >= 0 && nvrt::connected(c->channel)) {
     nvrt::hangup(c->channel);
     oplog("channel " + std::to_string(c->channel) + ": hung up (" + c->peer + ")");
@@ -298,6 +325,7 @@ void Server::close_conn(Conn* c, bool flush_first) {
   uv_timer_stop(&c->pause);
   auto* stream = reinterpret_cast<uv_stream_t*>(&c->tcp);
   if (flush_first) {
+    c->out.flush_all();
     auto* req = new uv_shutdown_t;
     req->data = c;
     if (uv_shutdown(req, stream, on_shutdown) == 0) return;
@@ -371,6 +399,12 @@ void Server::on_rt_timer(uv_timer_t*) {
   g_server->after_dispatch();
 }
 
+void Server::on_timeout_timer(uv_timer_t*) {
+  g_server->sync_clock();
+  g_server->timeouts_.run(nvrt::clock_ms());
+  g_server->after_dispatch();
+}
+
 void Server::on_cleanup_timer(uv_timer_t*) {
   g_server->sync_clock();
   oplog("daily clean-up");
@@ -392,6 +426,7 @@ void Server::accept_one() {
   uv_timer_init(loop_, &c->pause);
   c->tcp.data = c.get();
   c->pause.data = c.get();
+  c->out.attach(reinterpret_cast<uv_stream_t*>(&c->tcp));
   c->open_handles = 2;
   Conn* raw = c.get();
   conns_.push_back(std::move(c));
@@ -417,26 +452,47 @@ void Server::accept_one() {
       port = ntohs(a->sin_port);
     }
   }
+  raw->address = host;
   raw->peer = std::string(host) + ":" + std::to_string(port);
   sync_clock();
+  std::string refusal;
+  if (!address_limit_.admit(raw->address, &refusal)) {
+    oplog("refused a connection from " + raw->peer + ": " + std::to_string(address_limit_.max()) +
+          " connections from that address");
+    refuse(raw, refusal);
+    return;
+  }
+  raw->counted = true;
+  refusal = login_check_->refusal(raw->address);
+  if (!refusal.empty()) {
+    refuse(raw, refusal);
+    return;
+  }
   account acc{};
   acc.scnwid = 80;
   acc.scnlen = 24;
   acc.termkind = ACC_TERM_UTF8;
   raw->channel = nvrt::connect(acc);
-  raw->telnet.start();
   if (raw->channel < 0) {
     oplog("refused a connection from " + raw->peer + ": all " + std::to_string(settings_.max_channels) +
           " channels are in use");
-    raw->telnet.send("\nSorry, all " + std::to_string(settings_.max_channels) +
-                     " lines are busy. Please call again later.\n");
-    close_conn(raw, true);
+    refuse(raw, "Sorry, all " + std::to_string(settings_.max_channels) +
+                    " lines are busy. Please call again later.");
     return;
   }
+  raw->telnet.start();
+  timeouts_.opened(raw->channel, nvrt::clock_ms());
   oplog("channel " + std::to_string(raw->channel) + ": connection from " + raw->peer);
   uv_read_start(reinterpret_cast<uv_stream_t*>(&raw->tcp), on_alloc, on_read);
   top_level::greet(raw->channel);
   after_dispatch();
+}
+
+// Tells a connection that has no channel why, in one line, and hangs up.
+void Server::refuse(Conn* c, const std::string& line) {
+  c->telnet.start();
+  c->telnet.send("\n" + line + "\n");
+  close_conn(c, true);
 }
 
 void Server::on_signal(uv_signal_t*, int signum) {
@@ -470,10 +526,12 @@ void Server::stop() {
   }
   top_level::run_pending();
   stopping_ = true;
+  login_check_->cancel_all();
   nvrt::cleanup();
   nvrt::shutdown();
   uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&rt_timer_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&timeout_timer_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&cleanup_timer_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_hup_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_term_), nullptr);
@@ -529,6 +587,8 @@ int Server::run() {
   g_server = this;
   loop_ = uv_default_loop();
   signal(SIGPIPE, SIG_IGN);
+  login_check_ = std::make_unique<LoginCheck>(
+      loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); }, [](const std::string& line) { oplog(line); });
 
   nvrt::Settings rs;
   rs.dir = settings_.dir;
@@ -559,6 +619,7 @@ int Server::run() {
     return 1;
   }
   uv_timer_init(loop_, &rt_timer_);
+  uv_timer_init(loop_, &timeout_timer_);
   uv_timer_init(loop_, &cleanup_timer_);
   uv_timer_init(loop_, &stop_timer_);
   uv_timer_start(&cleanup_timer_, on_cleanup_timer, kCleanupIntervalMs, kCleanupIntervalMs);

@@ -10,9 +10,8 @@ add_library(nvqdb_formats STATIC
   ${CMAKE_CURRENT_LIST_DIR}/formats/opentdb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formats/own_json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formats/prepare.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/formats/qdb_append.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formats/source.cpp)
-target_link_libraries(nvqdb_formats PUBLIC nv_store nv_shell nvhost_runtime
+target_link_libraries(nvqdb_formats PUBLIC nvqdb_pack nv_store nv_shell nv_core nvhost_runtime
   nlohmann_json::nlohmann_json)
 
 # The verbs join the nvqdb executable (they register themselves).
@@ -22,7 +21,6 @@ if(TARGET nvqdb)
     ${CMAKE_CURRENT_LIST_DIR}/verb_import.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_export.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_pack.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/module_database.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_import_main.cpp)
   target_link_libraries(nvqdb PRIVATE nvqdb_formats nvhost_server)
 endif()

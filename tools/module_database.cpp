@@ -5,8 +5,8 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "runtime/nvrt.h"
-#include "shell/nv_config.h"
-#include "shell/nv_globals.h"
+#include "triviant/core/nv_config.h"
+#include "triviant/shell/nv_globals.h"
 #include "tools/nvqdb_text.h"
 
 namespace nvqdb {

@@ -7,7 +7,7 @@
 
 #include "host/text.h"
 #include "runtime/dfa_control.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"

@@ -5,8 +5,8 @@
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
-#include "shell/nv_config.h"
-#include "store/nv_crqdb.h"
+#include "triviant/core/nv_config.h"
+#include "triviant/store/nv_crqdb.h"
 #include "tests/import/import_fixture.h"
 
 namespace imptest {
@@ -55,7 +55,7 @@ TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
   Cfg4.import_interval = 2;
   start();
   EXPECT_TRUE(has_notice(kStarted));
-  EXPECT_EQ(nv_trimp.running, 1);
+  EXPECT_TRUE(nv_trimp.is_running());
   const int sports = catlist->find_catno("SPORTS");
   for (int second = 1; second <= 6; ++second) {
     host->advance(1);
@@ -72,7 +72,7 @@ TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
   EXPECT_FALSE(host->exists("QUIZ.QDB"));
   EXPECT_TRUE(host->exists("QUIZ.Q$$"));
   EXPECT_TRUE(has_notice(kCompleted));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
   EXPECT_EQ(db->num_questions(), 3u);
 }
@@ -107,7 +107,7 @@ TEST_F(Import, ANumberThePackLacksAddsNoEmptyQuestion) {
   be_current();
   nv_trimp.start_import("QUIZ.QDB", header, catlist.get(), db.get());
   host->advance(20);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   ASSERT_EQ(db->num_questions(), 2u);
   EXPECT_EQ(question(1), "Question 1 of Title / Answer 1 / 1 / SPORTS");
   EXPECT_EQ(question(2), "Question 3 of Title / Answer 3 / 3 / SPORTS");
@@ -140,7 +140,7 @@ TEST_F(Import, AFullCategoryListRefusesANewCategory) {
   outprf(channel);
   clrprf();
   EXPECT_EQ(output(), "<36 250>");
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_FALSE(has_notice(kStarted));
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
 }
@@ -154,7 +154,7 @@ TEST_F(Import, APackWithoutACategoryIsRefused) {
     outprf(channel);
     clrprf();
     EXPECT_EQ(output(), "<69>");
-    EXPECT_EQ(nv_trimp.running, 0);
+    EXPECT_FALSE(nv_trimp.is_running());
     EXPECT_EQ(catlist->count(), before);
     EXPECT_FALSE(has_notice(kStarted));
     EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
@@ -216,14 +216,14 @@ TEST_F(Import, ARestartResumesAfterTheRecordedQuestion) {
   catlist->add_category("Sports", 1);
   write_recovery(5, "QUIZ.QDB", "SPORTS");
   ASSERT_TRUE(nv_trimp.recover(db.get()));
-  EXPECT_EQ(nv_trimp.running, 1);
+  EXPECT_TRUE(nv_trimp.is_running());
   host->advance(5);
   ASSERT_EQ(db->num_questions(), 1u);
   EXPECT_EQ(question(1), "Question 6 of Title / Answer 6 / 6 / SPORTS");
   host->advance(5);
   EXPECT_EQ(question(2), "Question 7 of Title / Answer 7 / 7 / SPORTS");
   host->advance(5);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_TRUE(host->exists("QUIZ.Q$$"));
 }
 
@@ -246,7 +246,7 @@ TEST_F(Import, AStopAndResumeKeepsOneTimerChain) {
 
 TEST_F(Import, NoRecoveryFileNothingToResume) {
   EXPECT_FALSE(nv_trimp.recover(db.get()));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
 }
 
@@ -262,7 +262,7 @@ TEST_P(BadRecovery, IsLoggedAsCorruptAndDeleted) {
   make_pack("QUIZ.QDB");
   host->write_file("NV_TRQDB.IMP", GetParam().content);
   EXPECT_FALSE(nv_trimp.recover(db.get()));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
   EXPECT_THAT(host->read_file("NV_LOG.LOG"),
@@ -281,7 +281,7 @@ TEST_F(Import, StopKeepsTheRecoveryFileAndEndsTheTimerChain) {
   start();
   host->advance(5);
   nv_trimp.stop();
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   host->advance(20);
   EXPECT_EQ(db->num_questions(), 1u);
   EXPECT_TRUE(host->exists("NV_TRQDB.IMP"));

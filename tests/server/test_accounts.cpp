@@ -109,6 +109,31 @@ TEST_F(HostFiles, MalformedAccountFilesAreRefusedAndKept) {
   }
 }
 
+// A reader that has the old file open (the host at a login) must see the
+// old list whole, never a half-written one: the new list is written
+// beside it and renamed over it, which leaves the old file's inode alone.
+TEST_F(HostFiles, AnAdditionReplacesTheFileInsteadOfRewritingIt) {
+  AccountStore store(dir);
+  std::string error;
+  ASSERT_TRUE(store.add("Sysop", "pw one", true, TermSetting::kAuto, &error)) << error;
+  std::string before = read("ACCOUNTS.JSON");
+  ASSERT_EQ(link((dir + "/ACCOUNTS.JSON").c_str(), (dir + "/OLD.JSON").c_str()), 0);
+  struct stat old_st;
+  ASSERT_EQ(stat((dir + "/ACCOUNTS.JSON").c_str(), &old_st), 0);
+
+  ASSERT_TRUE(store.add("Player", "pw two", false, TermSetting::kAuto, &error)) << error;
+  EXPECT_EQ(read("OLD.JSON"), before) << "the old file was written in place";
+  struct stat new_st;
+  ASSERT_EQ(stat((dir + "/ACCOUNTS.JSON").c_str(), &new_st), 0);
+  EXPECT_NE(new_st.st_ino, old_st.st_ino);
+  EXPECT_EQ(new_st.st_mode & 0777, 0600u);
+  EXPECT_NE(read("ACCOUNTS.JSON").find("Player"), std::string::npos);
+  // Nothing is left beside it.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.path().filename() != "ACCOUNTS.LCK";
+  EXPECT_EQ(files, 2);  // ACCOUNTS.JSON and the test's link
+}
+
 TEST_F(HostFiles, NoAccountFileIsAnEmptyList) {
   AccountStore store(dir);
   std::vector<Account> list{Account{}};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "runtime/nvrt.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tests/server/host_process.h"
 
 namespace {
@@ -373,6 +374,102 @@ TEST_F(NvHost, ListensOnAHostNameAndOnIpv6) {
         << h.log();
     EXPECT_EQ(h.stop(SIGTERM), 0) << h.log();
   }
+}
+
+// The limits of issue-free operation on the open internet, as a caller
+// meets them: the cap per address, penalties that outlive a connection,
+// the login timeout, a terminal that stops reading.
+TEST_F(NvHost, ThirdConnectionFromOneAddressIsRefusedUntilOneCloses) {
+  start_host({"--max-per-address", "2"});
+  auto first = std::make_unique<TelnetClient>();
+  TelnetClient second, third;
+  ASSERT_TRUE(first->connect_to(host.port()));
+  ASSERT_TRUE(first->wait_for("Name: "));
+  ASSERT_TRUE(second.connect_to(host.port()));
+  ASSERT_TRUE(second.wait_for("Name: "));
+  ASSERT_TRUE(third.connect_to(host.port()));
+  EXPECT_TRUE(third.wait_for("Sorry, your address already has 2 connections to this system")) << third.all();
+  EXPECT_TRUE(third.wait_closed());
+  EXPECT_EQ(third.all().find("Name: "), std::string::npos);
+  ASSERT_TRUE(host.wait_log("refused a connection from 127.0.0.1:")) << host.log();
+
+  first.reset();
+  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
+  TelnetClient fourth;
+  log_in(&fourth, "Player", kCallerPassword);
+  stop_host();
+}
+
+// What follows the password in the same read arrives while it is being
+// checked: it is dropped, not taken as the first menu choice.
+TEST_F(NvHost, InputBehindThePasswordIsDroppedWhileItIsChecked) {
+  start_host();
+  TelnetClient c;
+  ASSERT_TRUE(c.connect_to(host.port()));
+  ASSERT_TRUE(c.wait_for("Name: "));
+  c.line("Sysop");
+  ASSERT_TRUE(c.wait_for("Password: "));
+  c.raw(kSysopPassword + "\r\nG\r\n");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  c.line("M");
+  ASSERT_TRUE(c.wait_for("No mail.")) << c.all();
+  EXPECT_EQ(c.all().find("Goodbye, Sysop"), std::string::npos) << c.all();
+  stop_host();
+}
+
+TEST_F(NvHost, FailedLoginsKeepTheAddressOutAcrossReconnects) {
+  start_host({"--penalty-after", "1", "--penalty-base", "600"});
+  {
+    TelnetClient c;
+    ASSERT_TRUE(c.connect_to(host.port()));
+    for (const char* guess : {"guess one", "guess two"}) {
+      ASSERT_TRUE(c.wait_for("Name: ")) << c.all();
+      c.line("Sysop");
+      ASSERT_TRUE(c.wait_for("Password: "));
+      c.line(guess);
+      ASSERT_TRUE(c.wait_for("Login incorrect")) << c.all();
+    }
+    EXPECT_TRUE(c.wait_for("Too many failed logins from your address. Please try again in 10 minutes."))
+        << c.all();
+    EXPECT_TRUE(c.wait_closed());
+  }
+  ASSERT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused for 10 minutes after 2 failed logins")) << host.log();
+  // A new connection is told at once, before it may type anything.
+  TelnetClient again;
+  ASSERT_TRUE(again.connect_to(host.port()));
+  EXPECT_TRUE(again.wait_for("Please try again in 10 minutes.")) << again.all();
+  EXPECT_TRUE(again.wait_closed());
+  EXPECT_EQ(again.all().find("Name: "), std::string::npos);
+  EXPECT_TRUE(host.wait_log("refused a connection from 127.0.0.1: under penalty for 10 minutes")) << host.log();
+  stop_host();
+}
+
+TEST_F(NvHost, AConnectionThatDoesNotLogInIsHungUp) {
+  start_host({"--login-timeout", "1"});
+  TelnetClient c;
+  ASSERT_TRUE(c.connect_to(host.port()));
+  ASSERT_TRUE(c.wait_for("Name: "));
+  EXPECT_TRUE(c.wait_for("No login within 1 second. Goodbye.")) << c.all();
+  EXPECT_TRUE(c.wait_closed());
+  stop_host();
+}
+
+TEST_F(NvHost, ATerminalThatStopsReadingIsHungUp) {
+  start_host();
+  TelnetClient c;
+  log_in(&c, "Player", kCallerPassword);
+  // Every empty line brings the menu back; the client reads none of it.
+  std::string lines;
+  for (int i = 0; i < 5000; i++) lines += "\r\n";
+  for (int round = 0; round < 40 && host.log().find("reads nothing") == std::string::npos; round++) {
+    c.raw(lines);
+    if (round % 10 == 9) host.wait_log("the terminal reads nothing");
+  }
+  ASSERT_TRUE(host.wait_log("the terminal reads nothing; hanging up")) << host.log();
+  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
+  TelnetClient next;
+  log_in(&next, "Player", kCallerPassword);
+  stop_host();
 }
 
 }  // namespace

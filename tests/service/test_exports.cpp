@@ -9,9 +9,9 @@
 
 #include "include/nv_trvnt.h"
 #include "runtime/nvrt.h"
-#include "shell/nv_version.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/core/nv_version.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 #include "tests/harness/scripted_host.h"
 #include "tests/store/test_trcat_host.h"
 

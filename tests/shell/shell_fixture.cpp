@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace shelltest {
 

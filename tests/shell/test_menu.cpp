@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell/nv_version.h"
+#include "triviant/core/nv_version.h"
 #include "tests/shell/shell_fixture.h"
 
 using ::testing::EndsWith;

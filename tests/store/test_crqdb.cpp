@@ -1,6 +1,6 @@
 // Scrambled question text: round trips, what the stored form looks like,
 // and NV_CrQDB handing out plain text only.
-#include "store/nv_crqdb.h"
+#include "triviant/store/nv_crqdb.h"
 
 #include <gtest/gtest.h>
 

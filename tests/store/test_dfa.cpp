@@ -225,6 +225,80 @@ TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 4}));
 }
 
+// Another writer's record, committed through a connection of its own.
+void write_elsewhere(const std::string& path, uint32_t id) {
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(other));
+  dfaSetBlk(other);
+  Rec r = rec(id, "out", 0);
+  EXPECT_TRUE(dfaInsertV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(other);
+}
+
+TEST_F(DataFile, ReadBracketSeesOneStateAndOutsideWritesBetweenOperations) {
+  add(1, "a", 0);
+  const uint32_t v0 = dfaDataVersion();
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  write_elsewhere(path, 2);
+  // Inside the bracket the file stands still, nested brackets included.
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(dfaDataVersion(), v0);
+  dfaReadEnd();
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  dfaReadEnd();
+  // The next operation sees the outside write, and the version moved.
+  EXPECT_NE(dfaDataVersion(), v0);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2}));
+
+  // The same for a bracket whose first statement asks for the version, as
+  // a check for changes does.
+  const uint32_t v1 = dfaDataVersion();
+  write_elsewhere(path, 3);
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_NE(dfaDataVersion(), v1);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+  dfaReadEnd();
+  dfaReadEnd();  // one end too many does no harm
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+}
+
+TEST_F(DataFile, WritesInsideAReadBracketCommitOnTheirOwn) {
+  add(1, "a", 0);
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  write_elsewhere(path, 2);
+  // A write of ours ends the read transaction first, so it is not refused
+  // for having read an old state, and is on disk when it returns.
+  EXPECT_NE(add(3, "c", 0), 0u);
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(other);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+  dfaRstBlk();
+  // A transaction bracket inside the read bracket works as outside one.
+  ASSERT_TRUE(dfaBegin());
+  add(4, "d", 0);
+  dfaAbort();
+  ASSERT_TRUE(dfaBegin());
+  add(5, "e", 0);
+  ASSERT_TRUE(dfaCommit());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3, 5}));
+  dfaReadEnd();
+  dfaSetBlk(other);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3, 5}));
+  dfaRstBlk();
+  dfaClose(other);
+  // A dead handle has no bracket to give.
+  DFAFILE dead = dfaOpen(dir.file("NONE.DAT").c_str(), kLen, nullptr);
+  dfaSetBlk(dead);
+  EXPECT_EQ(dfaReadBegin(), 0);
+  dfaReadEnd();
+  dfaRstBlk();
+  dfaClose(dead);
+}
+
 TEST_F(DataFile, SelectionIsAStack) {
   add(1, "a", 0);
   auto keys = rec_keys();

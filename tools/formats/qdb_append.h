@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "store/nv_crqdb.h"
+#include "triviant/store/nv_crqdb.h"
 #include "tools/formats/prepare.h"
 
 namespace nvqdb {
