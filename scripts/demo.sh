@@ -6,7 +6,7 @@
 # The directory BUILD_DIR/demo is made anew each time: the message file and
 # module descriptors, a question database and its category list filled from
 # data/questions.csv by nvqdb import-main, the question pack SPACE.QDB built
-# from data/packs/ by nvqdb pack, and two accounts (a sysop and a caller)
+# from data/packs/ by nvqdb pack, and three accounts (a sysop and two callers)
 # with fresh random passwords, which are printed. Then nvhost listens on 127.0.0.1:2323
 # (DEMO_LISTEN overrides) until Ctrl-C.
 set -euo pipefail
@@ -32,7 +32,7 @@ fi
 echo "demo: preparing $demo"
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$root/data/NV_TRVNT.MCV" "$root/data/BBSFSD.MDF" "$demo/"
+cp "$root/data/NV_TRVNT.MCV" "$root/data/NV_TRGAM.MCV" "$root/data/BBSFSD.MDF" "$demo/"
 printf 'name = Triviant\nlibrary = %s\n' "$build/lib/libnv_trvnt.so" > "$demo/NV_TRVNT.MDF"
 printf 'name = Trivia Game\nlibrary = %s\n' "$build/lib/libnv_trgam.so" > "$demo/NV_TRGAM.MDF"
 
@@ -56,8 +56,10 @@ done < "$root/data/packs/SPACE.ini"
 password() { head -c 512 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 12; }
 sysop_pw="$(password)"
 caller_pw="$(password)"
+caller2_pw="$(password)"
 printf '%s\n' "$sysop_pw" | "$nvhost" --dir "$demo" user add Sysop --sysop >/dev/null
 printf '%s\n' "$caller_pw" | "$nvhost" --dir "$demo" user add Player >/dev/null
+printf '%s\n' "$caller2_pw" | "$nvhost" --dir "$demo" user add Player2 >/dev/null
 
 host="${listen%:*}"; port="${listen##*:}"
 hint=""
@@ -67,7 +69,8 @@ cat <<INFO
   Demo host ready in $demo
 
   Sysop account:   Sysop   password $sysop_pw   (1 at the main menu: Triviant, 1F its configuration)
-  Caller account:  Player  password $caller_pw   (1 at the main menu: the trivia game)
+  Caller account:  Player  password $caller_pw   (1 at the main menu: the trivia room)
+  Caller account:  Player2 password $caller2_pw   (log in from a second window to play together)
 
   Connect with:    telnet $host $port$hint
   Stop with:       Ctrl-C

@@ -5,7 +5,11 @@ namespace trivia {
 
 bool GameTexts::open(const char* file) {
   close();
+  // opnmsg selects the file it opens; the selection of the other modules
+  // is put back, since they may not select theirs at every call.
+  setmbk(nullptr);
   file_ = opnmsg(file);
+  rstmbk();
   return file_ != nullptr;
 }
 

@@ -364,6 +364,7 @@ short in_room(const std::string& typed) {
 
 short enter_room() {
   Game& g = *g_game;
+  if (!g.texts.is_open()) return 0;  // nothing to show: noticed at start-up
   if (!g.service.available()) {
     say(g.texts.text(kMsgNoService));
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/files.h"
+#include "host/messages.h"
 #include "tools/module_database.h"
 #include "tools/pack_writer.h"
 
@@ -16,7 +17,12 @@ bool write_suggestion_pack(const std::vector<Suggestion>& suggestions, const std
     return false;
   }
   std::string database, directory;
-  if (!nvqdb::module_database(&database, &directory, why)) return false;
+  // Reading the module's options opens and closes its message file, which
+  // changes the selection: it is put back after.
+  setmbk(nullptr);
+  const bool found = nvqdb::module_database(&database, &directory, why);
+  rstmbk();
+  if (!found) return false;
   const size_t slash = database.rfind('\\');
   const std::string folder = slash == std::string::npos ? "" : database.substr(0, slash + 1);
 

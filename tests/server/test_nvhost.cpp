@@ -74,6 +74,10 @@ class NvHost : public ::testing::Test {
     fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
     std::ofstream(dir / "NV_TRVNT.MDF") << "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n";
     std::ofstream(dir / "NV_TRGAM.MDF") << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
+    // The trivia game's, with a pause of one second between questions.
+    std::string game = slurp(NV_SOURCE_DIR "/data/NV_TRGAM.MCV");
+    game = std::regex_replace(game, std::regex("(\noption 5 number [^=]*= )[^\n]*"), "$011");
+    std::ofstream(dir / "NV_TRGAM.MCV", std::ios::binary) << game;
 
     write_question_file(dir, "NV_TRQDB.DAT", "Test questions", "",
                         {{"What is the capital of France?", "Paris", 10}});
@@ -82,6 +86,7 @@ class NvHost : public ::testing::Test {
 
     add_user("Sysop", kSysopPassword, true);
     add_user("Player", kCallerPassword, false);
+    add_user("Player2", kCallerPassword, false);
   }
 
   void TearDown() override {
@@ -211,44 +216,54 @@ TEST_F(NvHost, RefusedLoginHangsUpAfterThreeTries) {
   stop_host();
 }
 
-TEST_F(NvHost, CallerPlaysTheTriviaGameButCannotEnterTheQuestionModule) {
+TEST_F(NvHost, TwoCallersShareTheTriviaRoomButCannotEnterTheQuestionModule) {
   start_host();
-  TelnetClient c("xterm");  // a UTF-8 terminal
-  log_in(&c, "player", kCallerPassword);
-  EXPECT_EQ(c.last().find("Triviant"), std::string::npos) << c.last();
-  EXPECT_NE(c.last().find("1\x1b[0m  Trivia Game"), std::string::npos) << c.last();
+  TelnetClient a("xterm");  // a UTF-8 terminal
+  log_in(&a, "player", kCallerPassword);
+  EXPECT_EQ(a.last().find("Triviant"), std::string::npos) << a.last();
+  EXPECT_NE(a.last().find("1\x1b[0m  Trivia Game"), std::string::npos) << a.last();
+  TelnetClient b;
+  log_in(&b, "Player2", kCallerPassword);
 
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
-  EXPECT_NE(c.last().find("GENERAL"), std::string::npos);
-  c.line("");  // GENERAL
-  ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
-  ASSERT_TRUE(c.wait_for("Your answer: "));
-  c.line("  PARIS ");
-  ASSERT_TRUE(c.wait_for("Right!")) << c.all();
-  ASSERT_TRUE(c.wait_for("X to leave: "));
-  c.line("");
-  ASSERT_TRUE(c.wait_for("Your answer: ")) << c.all();
-  c.line("Lyon");
-  ASSERT_TRUE(c.wait_for("The answer is: \x1b[1;37mParis")) << c.all();
-  ASSERT_TRUE(c.wait_for("10\x1b[0;36m points, 1 of 2 right")) << c.all();
-  c.line("X");
-  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  // Both are asked the same question, in one room.
+  a.line("1");
+  ASSERT_TRUE(a.wait_for("What is the capital of France?")) << a.all();
+  ASSERT_TRUE(a.wait_for("points now]")) << a.all();
+  b.line("1");
+  ASSERT_TRUE(b.wait_for("In the room: \x1b[1;37mPlayer, Player2")) << b.all();
+  ASSERT_TRUE(b.wait_for("What is the capital of France?")) << b.all();
+  ASSERT_TRUE(a.wait_for("Player2 joins the room.")) << a.all();
 
-  // SIGHUP reloads the modules; the game goes on with the reopened database.
+  // Chat reaches the other; the first right answer wins for both to see.
+  b.line("is it Lyon?");
+  ASSERT_TRUE(a.wait_for("<Player2>\x1b[0m is it Lyon?")) << a.all();
+  a.line("  PARIS ");
+  ASSERT_TRUE(a.wait_for("Player got it: Paris")) << a.all();
+  ASSERT_TRUE(b.wait_for("Player got it: Paris")) << b.all();
+  b.line("paris");
+  ASSERT_TRUE(b.wait_for("Right, but Player got it first.")) << b.all();
+  b.line("scores");
+  ASSERT_TRUE(b.wait_for("10 points, 1 right answer")) << b.all();
+  EXPECT_TRUE(fs::exists(dir / "NV_TRGAM.DB"));
+
+  // SIGHUP reloads the question module; the room goes on with the reopened
+  // database.
   ASSERT_EQ(kill(host.pid(), SIGHUP), 0);
   ASSERT_TRUE(host.wait_log("reloaded NV_TRVNT.MDF")) << host.log();
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
-  c.line("");
-  ASSERT_TRUE(c.wait_for("No answer.")) << c.all();
-  c.line("x");
-  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  ASSERT_TRUE(a.wait_for("Question 2")) << a.all();
+  ASSERT_TRUE(b.wait_for("Question 2")) << b.all();
+  b.line("skip");
+  ASSERT_TRUE(a.wait_for("Player2 votes to skip (1 of 2).")) << a.all();
+  a.line("leave");
+  ASSERT_TRUE(a.wait_for("Thanks for playing! 10 points this visit.")) << a.all();
+  ASSERT_TRUE(a.wait_for("Your choice: ")) << a.all();
+  ASSERT_TRUE(b.wait_for("Player leaves the room.")) << b.all();
+  ASSERT_TRUE(b.wait_for("Skipped.")) << b.all();  // the vote of everybody left
   // "2" is no entry for a caller.
-  c.line("2");
-  ASSERT_TRUE(c.wait_for("Please choose one of the keys shown.")) << c.all();
+  a.line("2");
+  ASSERT_TRUE(a.wait_for("Please choose one of the keys shown.")) << a.all();
+  b.line("leave");
+  ASSERT_TRUE(b.wait_for("Your choice: ")) << b.all();
   stop_host();
 }
 

@@ -199,7 +199,7 @@ TEST_F(ImportMain, AQuestionDirectoryThatTheModuleCannotFindIsRefused) {
       {"option 6 text = NV_TRVNT.MCV\n", "which is not a directory"},
       {"option 6 text = " + dir.file("Quiz/") + "\n", "which the module does not find as written"},
       {"option 6 text = " + x + "\\" + y + "\n", "which is too long: the module holds 259 characters"},
-      {"option 6 txt = quiz\n", "NV_TRVNT.MCV cannot be read"},
+      {"message 10 {\nnever closed\n", "NV_TRVNT.MCV cannot be read"},
   };
   for (const Case& c : cases) {
     write("NV_TRVNT.MCV", c.file);
@@ -211,7 +211,7 @@ TEST_F(ImportMain, AQuestionDirectoryThatTheModuleCannotFindIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("NV_TRCAT.DB"))) << c.file;
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("Quiz"))) << c.file;
   }
-  EXPECT_THAT(import({sample("quiz.csv")}).err, HasSubstr("NV_TRVNT.MCV line 1: option 6: unknown kind \"txt\""));
+  EXPECT_THAT(import({sample("quiz.csv")}).err, HasSubstr("NV_TRVNT.MCV line 1: message 10"));
   write("NV_TRVNT.MCV", "option 6 text = quiz\n");
   EXPECT_EQ(nvqdb(dir, {"--dir", dir.path(), "--drive", "D", "import-main", sample("quiz.csv")}).code, 2);
 

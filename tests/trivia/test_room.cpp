@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 
+#include "include/nv_trvnt.h"
 #include "tests/trivia/room_fixture.h"
 
 namespace roomtest {
@@ -203,6 +204,57 @@ TEST_F(RoomTest, ScoresLastAcrossARestart) {
   EXPECT_THAT(scores, HasSubstr("Top ten of 2026-12"));
   EXPECT_THAT(scores, HasSubstr("18 points, 2 right answers"));
   EXPECT_THAT(scores, HasSubstr("You: \x1b[1;37m0 points"));
+}
+
+}  // namespace
+}  // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
+  int caller = enter();
+  host->type(caller, "suggest");
+  EXPECT_THAT(out(caller), HasSubstr("Category of your question"));
+  host->type(caller, "astronomy");
+  host->type(caller, "Which planet has the most known moons?");
+  host->type(caller, "REYKJAV?K");  // a character that became "?" is refused
+  EXPECT_THAT(out(caller), HasSubstr("Not suggested"));
+  host->type(caller, "Saturn");
+  EXPECT_THAT(out(caller), HasSubstr("Thank you! Suggestion 1 waits for the sysop."));
+  host->type(caller, "suggest");
+  host->type(caller, "x");
+  EXPECT_THAT(out(caller), HasSubstr("Nothing was suggested."));
+  host->type(caller, "accept 1");
+  EXPECT_THAT(out(caller), HasSubstr("That command is for the sysop."));
+
+  int sysop = enter(true);
+  host->type(sysop, "review");
+  EXPECT_THAT(out(sysop), HasSubstr("1\x1b[0m [ASTRONOMY] Which planet has the most known moons? = "
+                                    "\x1b[1;37mSaturn\x1b[0m (from Caller1)"));
+  host->type(sysop, "accept 1 7");
+  const std::string accepted = out(sysop);
+  EXPECT_THAT(accepted, HasSubstr("There is no waiting suggestion 7."));
+  EXPECT_THAT(accepted, HasSubstr("Suggestion 1 accepted into SG000001.QDB"));
+  ASSERT_TRUE(host->exists("SG000001.QDB"));
+
+  host->type(sysop, "review");
+  EXPECT_THAT(out(sysop), HasSubstr("No suggestions are waiting."));
+  host->type(sysop, "leave");
+
+  // The module's picker offers the pack under its title, and imports it.
+  host->enter(sysop, "H");
+  host->type(sysop, "I");
+  EXPECT_THAT(host->screen(sysop).text(), HasSubstr("SG000001.QDB    Suggestions 1 "));
+  host->keys(sysop, "\r");
+  host->keys(sysop, "Y");
+  host->advance(20);
+  auto random_question = host->symbol<nv_trvnt_question (*)(const char*)>("NV_trvnt_get_random_question");
+  ASSERT_NE(random_question, nullptr);
+  nv_trvnt_question q = random_question("ASTRONOMY");
+  EXPECT_STREQ(q.text, "Which planet has the most known moons?");
+  EXPECT_STREQ(q.answer, "Saturn");
+  EXPECT_TRUE(host->exists("SG000001.Q$$"));
 }
 
 }  // namespace
