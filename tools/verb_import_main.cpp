@@ -185,6 +185,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
       }
     }
     for (nvqdb::StoredQuestion& q : questions) q.catno = categories.find_catno(q.category.c_str());
+    if (ok) nvqdb::report_duplicates(source_path, options, db, &questions);
     ok = ok && nvqdb::append_questions(&db, questions, &why);
   }
   if (!ok) {
@@ -223,6 +224,7 @@ nvqdb::Run setup(CLI::App& app) {
   sub->add_option("SOURCE", st->source, "the file to read (\"-\": the standard input)")->required();
   sub->add_flag("--general", st->general, "new categories take part in the GENERAL mix (default: not)");
   nvqdb::add_source_options(sub, &st->options);
+  nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int { return run(st->dir, st->drives, st->source, st->general, st->options); };
 }
 
