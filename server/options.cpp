@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <CLI/CLI.hpp>
 
@@ -138,7 +139,7 @@ int parse_options(int argc, char** argv, Options* out) {
     return 2;
   }
   if (init->parsed()) {
-    out->server.dir = dir;  // init makes it when missing
+    out->server.dir = std::filesystem::absolute(dir).lexically_normal().string();  // made when missing
   } else {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) {

@@ -273,6 +273,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
         why = "not a question data file, or damaged";
         ok = false;
       }
+      if (ok) nvqdb::report_duplicates(source_path, options, db, &questions);
       nvqdb::ImportJournal journal;
       if (ok && !questions.empty()) {
         const nvqdb::StoredQuestion& last = questions.back();
@@ -329,6 +330,7 @@ nvqdb::Run setup(CLI::App& app) {
   sub->add_option("SOURCE", st->source, "the file to read (\"-\": the standard input)")->required();
   sub->add_flag("--general", st->general, "new categories take part in the GENERAL mix (default: not)");
   nvqdb::add_source_options(sub, &st->options);
+  nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int { return run(st->dir, st->drives, st->source, st->general, st->options); };
 }
 
