@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_text.h"
 #include "host/text.h"
 #include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_config.h"

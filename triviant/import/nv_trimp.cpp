@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "triviant/core/nv_files.h"
+#include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/messages.h"
