@@ -2,13 +2,16 @@
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
 # make build  release build only
+# make crash  kill the tools and nvhost at random moments and after commits, check every file
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
 BENCH_DIR := build/bench
+CRASH_DIR := build/crash
+CRASH_TRIALS ?= 50
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench crash clean
 
 all: build
 
@@ -32,6 +35,11 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/bench.sh $(BENCH_DIR)
+
+crash: deps
+	cmake -S . -B $(CRASH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=OFF -DNV_CRASH=ON >/dev/null
+	cmake --build $(CRASH_DIR) -j $(JOBS)
+	$(CRASH_DIR)/bin/nv_crash --trials $(CRASH_TRIALS)
 
 clean:
 	rm -rf build
