@@ -5,6 +5,7 @@
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (default 60)
+# make crash  kill the tools and nvhost at random moments and after commits, check every file
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -12,8 +13,10 @@ REL_DIR := build/release
 BENCH_DIR := build/bench
 DEB_DIR := build/deb
 PREFIX ?= /usr/local
+CRASH_DIR := build/crash
+CRASH_TRIALS ?= 50
 
-.PHONY: all deps build install deb test demo bench fuzz clean
+.PHONY: all deps build install deb test demo bench fuzz crash clean
 
 all: build
 
@@ -49,6 +52,11 @@ bench: deps
 fuzz:
 	@bash scripts/deps.sh fuzz
 	bash scripts/fuzz.sh
+
+crash: deps
+	cmake -S . -B $(CRASH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=OFF -DNV_CRASH=ON >/dev/null
+	cmake --build $(CRASH_DIR) -j $(JOBS)
+	$(CRASH_DIR)/bin/nv_crash --trials $(CRASH_TRIALS)
 
 clean:
 	rm -rf build
