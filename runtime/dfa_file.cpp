@@ -490,9 +490,18 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored, &data);
   }
   if (!hit || !db_) return false;
+  // A walk goes on from the key as the record holds it. In a damaged file
+  // the index's copy may disagree with the record; a step onto such a
+  // record ends the walk, which could otherwise go round for ever.
+  std::string held = nvrt::dfa_key_from_record(
+      keys_[k], reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  if ((f == kNext || f == kPrev) && held != stored) {
+    nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
+    return false;
+  }
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
   cur_key_ = k;
-  walk_val_ = std::move(stored);
+  walk_val_ = std::move(held);
   ahead_from_pos_ = walk_pos_;
   ahead_from_val_ = walk_val_;
   found_pos_ = cur_pos_;

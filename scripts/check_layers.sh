@@ -11,7 +11,9 @@ root=${1:-$(dirname "$0")/..}
 cd "$root"
 
 # Each row: a folder, then the folders that its files may include (a folder
-# may always include itself). The longest matching folder decides.
+# may always include itself). The longest matching folder decides. Only
+# nvhost's init, which makes an empty question database and category list,
+# reaches into the module's store.
 rules=(
   "host/                       "
   "include/                    "
@@ -26,6 +28,7 @@ rules=(
   "triviant/screens/picker/    triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
   "triviant/shell/             triviant/ host/ include/"
   "server/                     runtime/ host/ include/"
+  "server/host_init            triviant/store/ triviant/core/ runtime/ host/ include/"
   "formats/                    triviant/store/ triviant/core/ runtime/ host/"
   "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/"
   "modules/                    host/ include/"

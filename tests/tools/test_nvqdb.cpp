@@ -1,8 +1,11 @@
 // nvqdb as its users run it: the built binary on real files, good and bad.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -138,10 +141,18 @@ TEST_F(Nvqdb, MissingForeignAndDamagedFilesAreNamed) {
   for (int i = 0; i < 4096; ++i) random.push_back(static_cast<char>(i * 131 % 256));
   nvtest::write_bytes(dir.file("R.QDB"), random);
   sql("S.QDB", "CREATE TABLE t(x);");
-  struct Case { const char* file; const char* message; } cases[] = {
+  std::filesystem::create_directory(dir.file("D.QDB"));
+  const std::string unreadable = dir.file("U.QDB");
+  nvtest::write_bytes(unreadable, random);
+  chmod(unreadable.c_str(), 0);
+  struct Case { std::string file; const char* message; } cases[] = {
       {"NONE.QDB", "NONE.QDB: no such file"},
       {"R.QDB", "R.QDB: not a question data file, or damaged"},
       {"S.QDB", "S.QDB: not a question data file, or damaged"},
+      {"D.QDB", "D.QDB: is a directory, not a file"},
+      {"/dev/null", "/dev/null: is a device, not a file"},
+      // Root reads what it likes: the case holds for everyone else.
+      {geteuid() == 0 ? "NONE.QDB" : "U.QDB", geteuid() == 0 ? "NONE.QDB: no such file" : "U.QDB: cannot be read: Permission denied"},
   };
   for (const Case& c : cases) {
     for (const char* verb : {"header", "list", "check", "add"}) {
@@ -228,8 +239,20 @@ TEST_F(Nvqdb, EveryVerbHasHelpAndBadCommandLinesExitTwo) {
     EXPECT_EQ(r.code, 0) << verb;
     EXPECT_NE(r.out.find(std::string("nvqdb ") + verb), std::string::npos) << r.out;
   }
-  EXPECT_EQ(run({}).code, 2);
-  EXPECT_EQ(run({"frobnicate"}).code, 2);
+  struct Case { std::vector<std::string> args; const char* message; } cases[] = {
+      {{}, "nvqdb: a verb is required (add, check, create, "},
+      {{"frobnicate"}, "nvqdb: unknown verb \"frobnicate\" (the verbs: add, check, create, "},
+      {{"--frobnicate"}, "nvqdb: unknown option --frobnicate"},
+      {{"list", "F.QDB", "extra"}, "not expected: extra"},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  Result version = run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.rfind("nvqdb ", 0) == 0 && version.out.size() > 7) << version.out;
   EXPECT_EQ(run({"add", "F.QDB", "--points", "1"}).code, 2);
   EXPECT_EQ(run({"add", "F.QDB", "--category-number", "-1", "--points", "1", "--answer", "a", "--text", "t"}).code, 2);
 }

@@ -1,28 +1,11 @@
-// File and time helpers of the import.
+// Retiring a pack that was imported or taken off the offer.
 #include "triviant/import/nv_fileutil.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "host/files.h"
 #include "host/text.h"
-
-const char* format_hundredths(uint32_t v) {
-  static char text[32];
-  const unsigned long hours = v / 360000UL;
-  const unsigned long minutes = (v / 6000UL) % 60UL;
-  const unsigned long seconds = (v / 100UL) % 60UL;
-  const unsigned long hundredths = v % 100UL;
-  snprintf(text, sizeof(text), "%01lu:%02lu:%02lu.%02lu", hours, minutes, seconds, hundredths);
-  return text;
-}
-
-bool file_exists(const char* path) {
-  fndblk block{};
-  const int found = fnd1st(&block, path, FA_DIREC);
-  if (found) fndend(&block);
-  return found != 0;
-}
+#include "triviant/core/nv_files.h"
 
 void retire_pack(const char* path) {
   char retired[260];

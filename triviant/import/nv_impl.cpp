@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_text.h"
 #include "host/text.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/store/nv_crqdb.h"

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "triviant/core/nv_files.h"
+#include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/messages.h"

@@ -10,10 +10,10 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_files.h"
 #include "host/host.h"
 #include "triviant/screens/category/nv_cated.h"
 #include "triviant/screens/question/nv_qedit.h"
-#include "triviant/import/nv_fileutil.h"
 #include "triviant/screens/picker/nv_qdbpick.h"
 #include "triviant/import/nv_trimp.h"
 #include "triviant/core/nv_config.h"
@@ -25,6 +25,7 @@
 #include "triviant/service/nv_randq.h"
 #include "triviant/service/nv_rnd.h"
 #include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_qpath.h"
 #include "triviant/store/nv_trqdb.h"
 
 namespace {
@@ -109,22 +110,10 @@ void dynamic_reload() {
 
 void dynamic_init() {
   active = 0;
-  stzcpy(QPath, Cfg4.alternate, sizeof(QPath));
-  if (QPath[0] != '\0') {
-    size_t n = strlen(QPath);
-    if (QPath[n - 1] == '\\') QPath[n - 1] = '\0';
-    if (file_exists(QPath)) {
-      stzcat(QPath, "\\", sizeof(QPath));
-      stzcpy(import_dir, QPath, sizeof(import_dir));
-      stzcat(QPath, "NV_TRQDB.DAT", sizeof(QPath));
-    } else {
-      // QPath keeps the bare directory: the search below fails on it too.
-      NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", 64,
-                          Cfg4.alternate);
-    }
-  } else {
-    memset(import_dir, 0, sizeof(import_dir));
-    stzcpy(QPath, "NV_TRQDB.DAT", sizeof(QPath));
+  if (question_path(Cfg4.alternate, QPath, import_dir) == NV_QPathFrom::kNoDirectory) {
+    // QPath keeps the bare directory: the search below fails on it too.
+    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", 64,
+                        Cfg4.alternate);
   }
 
   if (!file_exists(QPath)) {

@@ -1,6 +1,7 @@
 // The category editor: the list, its notes and its two-field form.
 #include "triviant/screens/category/nv_cated.h"
 
+#include "triviant/core/nv_text.h"
 #include "triviant/screens/framework/nv_confirm.h"
 #include "triviant/screens/framework/nv_presets.h"
 #include "host/host.h"

@@ -246,6 +246,15 @@ void NV_QEdit::on_delete() {
 
 void NV_QEdit::on_ctrl_s() {}
 
+void NV_QEdit::on_rubout() {
+  // Most terminals send 127 for Backspace: while a number is being typed
+  // it takes a digit back, as byte 8 does. The Delete key always deletes.
+  if (typed_len > 0)
+    erase_digit();
+  else
+    on_delete();
+}
+
 void NV_QEdit::on_key(uint8_t ch) {
   switch (ch) {
     case 1:

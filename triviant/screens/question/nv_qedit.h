@@ -6,9 +6,11 @@
 // 2). Ctrl-T moves to the next order and starts at its first question. In
 // number order, typed digits jump to that question while they are typed
 // (a digit that would pass the question count is refused), backspace takes
-// the last digit back. Enter edits the highlighted question and Ctrl-A adds
-// one through the question form (nv_qform.h); DEL deletes the highlighted
-// question, after the confirmation prompt when option 7 is on.
+// the last digit back (byte 8, and byte 127 while digits are typed). Enter
+// edits the highlighted question and Ctrl-A adds one through the question
+// form (nv_qform.h); DEL (byte 127 with no digits typed, or the Delete key)
+// deletes the highlighted question, after the confirmation prompt when
+// option 7 is on.
 //
 // The window is a private copy of 15 record copies (rows), filled by
 // reading the database forward and backward from the rows it holds; filled
@@ -76,6 +78,9 @@ class NV_QEdit : public NV_GenEdit {
   // Deletes the highlighted question (nothing on an empty database).
   void on_delete() override;
   void on_ctrl_s() override;
+  // Byte 127: takes the last typed digit back while the typed number holds
+  // any (as backspace does), else deletes as DEL.
+  void on_rubout() override;
   // Ctrl-A add form, backspace, Ctrl-T next order, digits in number order.
   void on_key(uint8_t ch) override;
   // The framework's leave, then the menu (substate 10); the editor is free.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_text.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/screens/framework/nv_presets.h"
@@ -66,7 +67,8 @@ NV_QForm::NV_QForm(NV_TRCat_List& cat_list, NV_TRQDB& qdb, const Routines& routi
       routines_(routines),
       spec_(nullptr),
       spec_size_(static_cast<uint32_t>(sizeof kSpecHead - 1 + sizeof kSpecTail - 1) + kChoiceRoom),
-      editing_(0) {
+      editing_(0),
+      opened_{} {
   spec_ = static_cast<char*>(alczer(spec_size_));
 }
 
@@ -197,6 +199,7 @@ bool NV_QForm::open_edit(const NV_QRec& row) {
   build_spec();
   clear_screen_for_form();
   editing_ = row.qnum;
+  opened_ = row;
   char lines[kQuestionLines][kQuestionLineSize];
   text_to_lines(row.text, lines);
   const NV_CatEntry* entry = cat_list_.entry_by_catno(row.catno);
@@ -256,11 +259,43 @@ int NV_QForm::check_field(int field, char* answer) {
   return result;
 }
 
+namespace {
+
+// True when the form's five lines are those that the edit form was opened
+// with: the stored text then stands, whatever cutting it into lines lost.
+bool lines_unchanged(const NV_QRec& row) {
+  char shown[kQuestionLines][kQuestionLineSize];
+  text_to_lines(row.text, shown);
+  for (int i = 0; i < kQuestionLines; i++) {
+    if (strcmp(fsdnan(kQ1 + i), shown[i]) != 0) return false;
+  }
+  return true;
+}
+
+// True when the answer saved would be the stored one: the form trims it
+// and turns it to capitals, so a stored answer is compared in that form.
+bool answer_unchanged(const NV_QRec& row, const char* answer) {
+  char stored[sizeof row.answer];
+  stzcpy(stored, row.answer, sizeof stored);
+  trim_right(stored);
+  strupr(stored);
+  return strcmp(stored, answer) == 0;
+}
+
+}  // namespace
+
 bool NV_QForm::finish_edit(short flag) {
   if (flag == 0) return true;
   return save_form(routines_.edit_done, [&](const char* category, const char* text,
                                             const char* answer, int points) {
-    qdb_.update_question(editing_, category, text, answer, points);
+    // A save that changes nothing leaves the question as it is stored, its
+    // edited flag included.
+    const bool same_text = lines_unchanged(opened_);
+    if (same_text && answer_unchanged(opened_, answer) && points == opened_.points &&
+        cat_list_.find_catno(category) == opened_.catno) {
+      return;
+    }
+    qdb_.update_question(editing_, category, same_text ? opened_.text : text, answer, points);
   });
 }
 

@@ -26,7 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 
-struct NV_QRec;
+#include "triviant/store/nv_qdb.h"
+
 class NV_TRCat_List;
 class NV_TRQDB;
 
@@ -83,6 +84,7 @@ class NV_QForm {
   char* spec_;           // the field list
   uint32_t spec_size_;   // room for it with 250 categories of 23 characters
   uint32_t editing_;     // the question number of the open edit form
+  NV_QRec opened_;       // the question as the edit form was opened with it
 };
 
 enum { kQuestionLines = 5, kQuestionLineSize = 80, kQuestionTextSize = 400 };
