@@ -120,7 +120,7 @@ void dfafile::kill(const char* what) {
   for (sqlite3_stmt* s : key_stmts_) sqlite3_finalize(s);
   key_stmts_.clear();
   for (sqlite3_stmt** s : {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1],
-                           &steps_[2], &steps_[3], &version_, &read_begin_, &read_commit_, &old_data_,
+                           &steps_[2], &steps_[3], &version_, &read_begin_, &read_commit_,
                            &write_begin_, &write_commit_, &write_rollback_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
@@ -535,17 +535,12 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
     walk_val_ = found_val_;
     return true;
   }
-  sqlite3_stmt* st = stmt("SELECT data FROM dfa_records WHERE pos = ?1", &read_);
-  if (!st) return false;
-  sqlite3_bind_int64(st, 1, pos);
-  int rc = sqlite3_step(st);
+  size_t n = 0;
+  int rc = fetch(pos, &n);
   if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
     if (rc != SQLITE_DONE) fail(rc, "read");
     return false;
   }
-  const size_t n = unpack_column(st, 0);
-  sqlite3_reset(st);
   take_record(n, keynum, buffer);
   cur_pos_ = walk_pos_ = pos;
   if (reading_) {
@@ -615,19 +610,24 @@ bool dfafile::step_done(sqlite3_stmt* st, const char* what) {
   return true;
 }
 
-bool dfafile::read_old(uint32_t pos, std::vector<std::string>* values, const char* what) {
-  sqlite3_stmt* st = stmt("SELECT data FROM dfa_records WHERE pos = ?1", &old_data_);
-  if (!st) return false;
+int dfafile::fetch(uint32_t pos, size_t* n) {
+  sqlite3_stmt* st = stmt("SELECT data FROM dfa_records WHERE pos = ?1", &read_);
+  if (!st) return SQLITE_ERROR;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) *n = unpack_column(st, 0);
+  sqlite3_reset(st);
+  return rc;
+}
+
+bool dfafile::read_old(uint32_t pos, std::vector<std::string>* values, const char* what) {
+  size_t n = 0;
+  int rc = fetch(pos, &n);
   if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return fail(rc, what);
+    if (rc != SQLITE_DONE) return db_ ? fail(rc, what) : false;
     nvrt::dfa_log(path_ + ": " + what + ": the current record is gone");
     return false;
   }
-  const size_t n = unpack_column(st, 0);
-  sqlite3_reset(st);
   values->clear();
   for (const dfa_keydef& key : keys_) values->push_back(nvrt::dfa_key_from_record(key, rec_.data(), n));
   return true;

@@ -125,6 +125,9 @@ struct dfafile {
   // True (and logged) when a key without duplicates holds one of values
   // for a record other than the one at pos.
   bool taken(const std::vector<std::string>& values, uint32_t pos, const char* what);
+  // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
+  // SQLITE_DONE when no record stands there, else the error.
+  int fetch(uint32_t pos, size_t* n);
   // Unpacks the data in column of st's row into rec_; its length.
   size_t unpack_column(sqlite3_stmt* st, int column);
   // Takes the n bytes of rec_ as the record read on keynum.
@@ -152,7 +155,6 @@ struct dfafile {
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* steps_[4] = {};
   sqlite3_stmt* version_ = nullptr;
-  sqlite3_stmt* old_data_ = nullptr;
   sqlite3_stmt* write_begin_ = nullptr;
   sqlite3_stmt* write_commit_ = nullptr;
   sqlite3_stmt* write_rollback_ = nullptr;
