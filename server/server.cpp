@@ -370,12 +370,13 @@ int Server::attach(RemoteConn* conn, int width, int height, const Account* login
 
 void Server::on_remote_pause_over(uv_timer_t* timer) {
   int channel = static_cast<int>(reinterpret_cast<intptr_t>(timer->data));
-  auto it = g_server->remotes_.find(channel);
-  if (it == g_server->remotes_.end()) return;
+  Server* server = server_of(timer);
+  auto it = server->remotes_.find(channel);
+  if (it == server->remotes_.end()) return;
   it->second.conn->session()->set_paused(false);
-  g_server->sync_clock();
+  server->sync_clock();
   top_level::resume(channel);
-  g_server->after_dispatch();
+  server->after_dispatch();
 }
 
 // Forgets a remote channel and has the runtime hang it up; returns its
