@@ -1,6 +1,7 @@
 # make test   install missing build dependencies, build with the sanitizers, run every test
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
+# make load   build in release mode and run a bounded load on a fresh nvhost on 127.0.0.1
 # make build  release build only
 
 JOBS ?= $(shell nproc)
@@ -8,7 +9,7 @@ TEST_DIR := build/test
 REL_DIR := build/release
 BENCH_DIR := build/bench
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench load clean
 
 all: build
 
@@ -32,6 +33,9 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/bench.sh $(BENCH_DIR)
+
+load: build
+	bash scripts/load.sh $(REL_DIR)
 
 clean:
 	rm -rf build

@@ -26,6 +26,14 @@ namespace nvhost {
 namespace {
 
 constexpr int64_t kCleanupIntervalMs = 24LL * 3600 * 1000;
+constexpr int kSocketSendBuffer = 128 << 10;  // the kernel doubles it
+// A terminal with this much output waiting is not read from (so that what
+// it types makes no more output) until the waiting output is down to the
+// low mark. One read takes at most kReadSize bytes, so a read of keys that
+// each redraw a screen cannot run past the output cap at once.
+constexpr size_t kReadHighWater = 1 << 20;
+constexpr size_t kReadLowWater = 256 << 10;
+constexpr size_t kReadSize = 4096;
 
 int64_t real_ms() {
   using namespace std::chrono;
@@ -77,6 +85,7 @@ struct Conn final : TelnetConn::Owner {
   uint64_t check_ticket = 0; // the login being checked
   bool closing = false;
   bool stalled = false;  // too much output waits: being hung up
+  bool held = false;     // not read from until its output drains
   int open_handles = 0;
 };
 
@@ -160,7 +169,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
 };
 
 Server* g_server = nullptr;  // for the static libuv callbacks
-char g_read_buf[16384];
+char g_read_buf[kReadSize];
 
 void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
 
@@ -303,7 +312,14 @@ void Server::arm_timers() {
 
 void Server::write(Conn* c, std::string_view bytes) {
   if (c->closing || bytes.empty()) return;
-  if (c->out.write(bytes) || !c->out.overflowed() || c->stalled) return;
+  if (c->out.write(bytes)) {
+    if (!c->held && c->out.backlog() > kReadHighWater) {
+      c->held = true;
+      uv_read_stop(reinterpret_cast<uv_stream_t*>(&c->tcp));
+    }
+    return;
+  }
+  if (!c->out.overflowed() || c->stalled) return;
   c->stalled = true;
   oplog("channel " + std::to_string(c->channel) + ": the terminal reads nothing; hanging up");
   if (c->channel >= 0) drop(c->channel);
@@ -429,6 +445,18 @@ void Server::accept_one() {
   c->tcp.data = c.get();
   c->pause.data = c.get();
   c->out.attach(reinterpret_cast<uv_stream_t*>(&c->tcp));
+  Conn* conn = c.get();
+  c->out.on_drained(kReadLowWater, [conn] {
+    if (conn->closing) return;
+    if (conn->out.failed()) {  // the peer is gone
+      g_server->sync_clock();
+      g_server->lost(conn);
+      return;
+    }
+    if (!conn->held) return;
+    conn->held = false;
+    uv_read_start(reinterpret_cast<uv_stream_t*>(&conn->tcp), on_alloc, on_read);
+  });
   c->open_handles = 2;
   Conn* raw = c.get();
   conns_.push_back(std::move(c));
@@ -439,6 +467,10 @@ void Server::accept_one() {
     return;
   }
   uv_tcp_nodelay(&raw->tcp, 1);
+  // The kernel's share of a terminal that stops reading stays small as
+  // well; the output queue holds the rest, within its cap.
+  int send_buffer = kSocketSendBuffer;
+  uv_send_buffer_size(reinterpret_cast<uv_handle_t*>(&raw->tcp), &send_buffer);
   sockaddr_storage addr{};
   int len = sizeof(addr);
   char host[INET6_ADDRSTRLEN] = "?";
@@ -547,7 +579,9 @@ bool Server::listen_socket() {
   }
   uv_tcp_init(loop_, &listener_);
   rc = uv_tcp_bind(&listener_, reinterpret_cast<sockaddr*>(&addr), 0);
-  if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), 64, on_connection);
+  // A crowd calling at once waits in the kernel's queue instead of being
+  // dropped there and retried seconds later.
+  if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), SOMAXCONN, on_connection);
   if (rc != 0) {
     oplog("cannot listen on " + settings_.listen_host + ":" + std::to_string(settings_.listen_port) +
           ": " + uv_strerror(rc));
