@@ -316,6 +316,7 @@ void Server::write(Conn* c, std::string_view bytes) {
     if (!c->held && c->out.backlog() > kReadHighWater) {
       c->held = true;
       uv_read_stop(reinterpret_cast<uv_stream_t*>(&c->tcp));
+      oplog("channel " + std::to_string(c->channel) + ": the terminal reads slowly; not reading from it until it catches up");
     }
     return;
   }
