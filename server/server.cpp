@@ -31,9 +31,12 @@ constexpr int kSocketSendBuffer = 128 << 10;  // the kernel doubles it
 // it types makes no more output) until the waiting output is down to the
 // low mark. One read takes at most kReadSize bytes, so a read of keys that
 // each redraw a screen cannot run past the output cap at once.
-constexpr size_t kReadHighWater = 1 << 20;
-constexpr size_t kReadLowWater = 256 << 10;
+constexpr size_t kReadHighWater = 256 << 10;
+constexpr size_t kReadLowWater = 64 << 10;
 constexpr size_t kReadSize = 4096;
+// Connections taken per turn of the loop: a crowd calling at once is let in
+// a few at a time, between the reads of the users already in.
+constexpr int kAcceptsPerTurn = 8;
 
 int64_t real_ms() {
   using namespace std::chrono;
@@ -134,6 +137,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   static void on_pause_over(uv_timer_t* timer);
   static void on_rt_timer(uv_timer_t* timer);
   static void on_timeout_timer(uv_timer_t* timer);
+  static void on_turn_end(uv_check_t* check);
   static void on_cleanup_timer(uv_timer_t* timer);
   static void on_signal(uv_signal_t* handle, int signum);
 
@@ -152,6 +156,9 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   uv_tcp_t listener_{};
   uv_timer_t rt_timer_{};
   uv_timer_t timeout_timer_{};
+  uv_check_t turn_check_{};
+  int accepts_this_turn_ = 0;
+  bool accept_waiting_ = false;  // a connection waits in libuv for the next turn
   uv_timer_t cleanup_timer_{};
   uv_timer_t stop_timer_{};  // bounds how long the goodbyes may take
   uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{};
@@ -436,6 +443,20 @@ void Server::on_connection(uv_stream_t*, int status) {
     oplog(std::string("accept failed: ") + uv_strerror(status));
     return;
   }
+  if (g_server->accepts_this_turn_ >= kAcceptsPerTurn) {
+    // Not taken now: libuv keeps it and listens again once it is.
+    g_server->accept_waiting_ = true;
+    return;
+  }
+  g_server->accepts_this_turn_++;
+  g_server->accept_one();
+}
+
+void Server::on_turn_end(uv_check_t*) {
+  g_server->accepts_this_turn_ = 0;
+  if (!g_server->accept_waiting_ || g_server->stopping_) return;
+  g_server->accept_waiting_ = false;
+  g_server->accepts_this_turn_ = 1;
   g_server->accept_one();
 }
 
@@ -559,6 +580,7 @@ void Server::stop() {
   uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&rt_timer_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&timeout_timer_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&turn_check_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&cleanup_timer_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_hup_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_term_), nullptr);
@@ -636,6 +658,8 @@ int Server::run() {
   }
   uv_timer_init(loop_, &rt_timer_);
   uv_timer_init(loop_, &timeout_timer_);
+  uv_check_init(loop_, &turn_check_);
+  uv_check_start(&turn_check_, on_turn_end);
   uv_timer_init(loop_, &cleanup_timer_);
   uv_timer_init(loop_, &stop_timer_);
   uv_timer_start(&cleanup_timer_, on_cleanup_timer, kCleanupIntervalMs, kCleanupIntervalMs);

@@ -252,14 +252,20 @@ class Run {
     for (auto& s : e.sessions()) s->hold = false;
     // Each types Enter after Enter (a menu each) and reads nothing, until
     // the host stops reading it, or hangs it up.
-    auto settled = [](const Session& s) { return s.blocked_at >= 0 || s.ended; };
+    int held_before = host_->count_in_log("the terminal reads slowly");
+    auto held = [&] { return host_->count_in_log("the terminal reads slowly") - held_before; };
     int64_t t0 = now_ms();
-    e.run(120000, [&] { return e.count(settled) == 249; });
+    int64_t next_look = 0;
+    e.run(120000, [&] {
+      if (now_ms() < next_look) return false;
+      next_look = now_ms() + 250;
+      return held() + e.count([](const Session& s) { return s.ended; }) >= 249;
+    });
     int64_t took = now_ms() - t0;
     e.run(2000);  // the memory as they stand
     int in = e.count([](const Session& s) { return s.logged_in_at >= 0; });
     int cut = host_->count_in_log("the terminal reads nothing") - cut_before;
-    stalled_held_ = e.count([](const Session& s) { return s.blocked_at >= 0 && !s.ended; });
+    stalled_held_ = held();
     p.note = std::to_string(in) + " logged in; after " + std::to_string(took) + " ms the host read no more from " +
              std::to_string(stalled_held_) + " and had hung up " + std::to_string(cut) + " for not reading";
     stalled_cut_ = cut;
