@@ -1,6 +1,7 @@
 # make test   install missing build dependencies, build with the sanitizers, run every test
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
+# make load   build in release mode and run a bounded load on a fresh nvhost on 127.0.0.1
 # make build  release build only
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
@@ -16,7 +17,7 @@ PREFIX ?= /usr/local
 CRASH_DIR := build/crash
 CRASH_TRIALS ?= 50
 
-.PHONY: all deps build install deb test demo bench fuzz crash clean
+.PHONY: all deps build install deb test demo bench load fuzz crash clean
 
 all: build
 
@@ -57,6 +58,9 @@ crash: deps
 	cmake -S . -B $(CRASH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=OFF -DNV_CRASH=ON >/dev/null
 	cmake --build $(CRASH_DIR) -j $(JOBS)
 	$(CRASH_DIR)/bin/nv_crash --trials $(CRASH_TRIALS)
+
+load: build
+	bash scripts/load.sh $(REL_DIR)
 
 clean:
 	rm -rf build
