@@ -113,7 +113,7 @@ TEST_F(NvHostSsh, SysopEntersTheQuestionModuleByKeyboardInteractive) {
   EXPECT_NE(host.log().find("Sysop authenticated by password"), std::string::npos) << host.log();
 }
 
-TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndTheThirdClosesTheConnection) {
+TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndEarnThePenaltiesOfTelnet) {
   start_ssh_host();
   std::vector<std::string> args = {"/usr/bin/sshpass", "-p", "not the password"};
   for (const std::string& a : ssh_args("Player", {"-o", "PubkeyAuthentication=no", "-tt"})) args.push_back(a);
@@ -123,21 +123,28 @@ TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndTheThirdClosesTheConnection) {
   ASSERT_TRUE(host.wait_log("SSH: failed login from 127.0.0.1")) << host.log();
   EXPECT_EQ(host.log().find("Player logged in"), std::string::npos) << host.log();
 
-  // ssh itself offers the password three times (askpass gives a wrong one
-  // each time); after the third the host closes.
+  // ssh itself offers the password up to five times (askpass gives a wrong
+  // one each time); after the third the host closes.
   PtyClient c;
   ASSERT_TRUE(c.start(ssh_args("Player", {"-o", "PubkeyAuthentication=no", "-o", "NumberOfPasswordPrompts=5"}),
                       askpass_env("still wrong")));
   EXPECT_NE(c.wait_exit(), 0) << c.all();
   EXPECT_TRUE(host.wait_log("too many failed logins from 127.0.0.1")) << host.log();
   EXPECT_NE(host.log().find("(3 of 3)"), std::string::npos) << host.log();
-  EXPECT_EQ(host.log().find("still wrong"), std::string::npos);
   EXPECT_EQ(c.all().find("Your choice"), std::string::npos);
-
-  // The host still serves the right password.
+  // Four failures from one address: it is refused for a while, whichever
+  // way it comes in, the right password too.
+  EXPECT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused")) << host.log();
   PtyClient next;
-  log_in(&next, "Player", kCallerPassword);
+  ASSERT_TRUE(next.start(ssh_args("Player", {"-o", "PubkeyAuthentication=no"}), askpass_env(kCallerPassword)));
+  EXPECT_NE(next.wait_exit(), 0) << next.all();
+  EXPECT_EQ(next.all().find("Your choice"), std::string::npos) << next.all();
+  hosttest::TelnetClient telnet;
+  ASSERT_TRUE(telnet.connect_to(host.port()));
+  EXPECT_TRUE(telnet.wait_closed());
+  EXPECT_EQ(telnet.all().find("Name: "), std::string::npos) << telnet.all();
   stop_host();
+  EXPECT_EQ(host.log().find("still wrong"), std::string::npos);
 }
 
 TEST_F(NvHostSsh, KeyLoginAndASessionWithoutATerminal) {
