@@ -76,6 +76,7 @@ class SshConn final : public RemoteConn {
   void flush();
   void progress_close();
   void watch();
+  void arm_login_timer();
   void lost();
   void shut();
 
@@ -102,6 +103,7 @@ class SshConn final : public RemoteConn {
   int resized_w_ = 0, resized_h_ = 0;
   int channel_no_ = -1;
   int exit_status_ = 0;
+  uint64_t login_deadline_ = 0;  // loop time; 0: no login timeout
   bool stalled_ = false;
   bool hung_up_ = false;
 };

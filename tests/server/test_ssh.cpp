@@ -1,8 +1,13 @@
 // nvhost over SSH end to end: OpenSSH's own client (ssh, with SSH_ASKPASS
 // or sshpass for the password) on a terminal of the test's, against the
 // built host on 127.0.0.1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -187,6 +192,33 @@ TEST_F(NvHostSsh, KeyLoginAndASessionWithoutATerminal) {
   EXPECT_NE(hosttest::run(no_pty, "", &out), 0) << out;
   EXPECT_NE(out.find("This board needs a terminal"), std::string::npos) << out;
   EXPECT_EQ(out.find("Your choice"), std::string::npos) << out;
+  stop_host();
+}
+
+// A client that connects and never logs in is closed after the login
+// timeout, as on telnet.
+TEST_F(NvHostSsh, AConnectionThatDoesNotLogInIsClosed) {
+  start_ssh_host({"--login-timeout", "1"});
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(ssh_port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  std::string got;
+  bool closed = false;
+  char buf[4096];
+  while (!closed) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, hosttest::kWaitMs) <= 0) break;
+    ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) closed = true;
+    else got.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(got.rfind("SSH-2.0-", 0), 0u) << got;
+  EXPECT_TRUE(host.wait_log("did not log in in time")) << host.log();
   stop_host();
 }
 
