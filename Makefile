@@ -1,6 +1,7 @@
 # make test   install missing build dependencies, build with the sanitizers, run every test
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
+# make latency  keystroke-to-echo times of telnet, SSH and the web terminal (release build)
 # make build  release build only
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
@@ -13,7 +14,7 @@ BENCH_DIR := build/bench
 DEB_DIR := build/deb
 PREFIX ?= /usr/local
 
-.PHONY: all deps build install deb test demo bench fuzz clean
+.PHONY: all deps build install deb test demo bench fuzz latency clean
 
 all: build
 
@@ -37,6 +38,11 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+latency: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target nvhost nv_trvnt nv_trgam nv_echo_latency
+	bash scripts/echo_latency.sh $(BENCH_DIR)
 
 demo: build
 	bash scripts/demo.sh $(REL_DIR)

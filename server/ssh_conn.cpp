@@ -418,6 +418,8 @@ void SshConn::watch() {
   if (state_ == State::kGone) return;
   int events = UV_READABLE;
   if ((ssh_get_status(session_) & SSH_WRITE_PENDING) != 0) events |= UV_WRITABLE;
+  if (events == watched_) return;
+  watched_ = events;
   uv_poll_start(&poll_, events, on_poll);
 }
 

@@ -87,6 +87,7 @@ class SshConn final : public RemoteConn {
   uv_poll_t poll_{};
   uv_timer_t timer_{};  // the pause after a failed try; the limit of a closing's flush
   int open_handles_ = 0;
+  int watched_ = 0;  // the poll's events
   std::string address_, peer_;
   State state_ = State::kKex;
   TerminalStream term_;
