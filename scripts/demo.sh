@@ -37,7 +37,7 @@ echo "demo: preparing $demo"
 rm -rf "$demo"
 mkdir -p "$demo"
 cp "$root/data/NV_TRVNT.MCV" "$root/data/NV_TRGAM.MCV" "$root/data/BBSFSD.MDF" "$demo/"
-printf 'name = Triviant\nlibrary = %s\n' "$build/lib/libnv_trvnt.so" > "$demo/NV_TRVNT.MDF"
+sed "s#^library = .*#library = $build/lib/libnv_trvnt.so#" "$root/data/NV_TRVNT.MDF" > "$demo/NV_TRVNT.MDF"
 printf 'name = Trivia Game\nlibrary = %s\n' "$build/lib/libnv_trgam.so" > "$demo/NV_TRGAM.MDF"
 
 # The questions go in under their categories with the module's own rules

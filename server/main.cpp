@@ -9,7 +9,7 @@
 #include <string>
 
 #include "server/accounts.h"
-#include "server/dirlock.h"
+#include "runtime/dirlock.h"
 #include "server/login_check.h"
 #include "server/host_init.h"
 #include "server/oplog.h"
@@ -172,13 +172,13 @@ int key_add(const Options& o) {
 
 int serve(const Options& o) {
   std::string error;
-  int lock = lock_host_dir(o.server.dir, &error);
+  int lock = nvrt::lock_host_dir(o.server.dir, &error);
   if (lock < 0) {
     oplog("nvhost: " + error);
     return 1;
   }
   int rc = run_server(o.server);
-  unlock_host_dir(lock);
+  nvrt::unlock_host_dir(lock);
   return rc;
 }
 

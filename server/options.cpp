@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <CLI/CLI.hpp>
+
+#include "runtime/nvrt.h"
 
 namespace nvhost {
 
@@ -24,16 +27,6 @@ bool parse_listen(const std::string& text, std::string* host, int* port) {
   if (n > 65535) return false;
   *host = h;
   *port = n;
-  return true;
-}
-
-bool parse_drive(const std::string& text, char* letter, std::string* root) {
-  if (text.size() < 3 || text[1] != '=') return false;
-  char c = text[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  if (c < 'A' || c > 'Z') return false;
-  *letter = c;
-  *root = text.substr(2);
   return true;
 }
 
@@ -146,7 +139,7 @@ int parse_options(int argc, char** argv, Options* out) {
     return 2;
   }
   if (init->parsed()) {
-    out->server.dir = dir;  // init makes it when missing
+    out->server.dir = std::filesystem::absolute(dir).lexically_normal().string();  // made when missing
   } else {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) {
@@ -185,7 +178,7 @@ int parse_options(int argc, char** argv, Options* out) {
   for (const std::string& d : drives) {
     char letter;
     std::string root;
-    if (!parse_drive(d, &letter, &root)) {
+    if (!nvrt::parse_drive(d, &letter, &root)) {
       std::fprintf(stderr, "nvhost: --drive wants LETTER=ROOT, not \"%s\"\n", d.c_str());
       return 2;
     }

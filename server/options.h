@@ -42,8 +42,6 @@ struct Options {
 
 // Splits "HOST:PORT" ("[::1]:2323" for IPv6). False when it is not that form.
 bool parse_listen(const std::string& text, std::string* host, int* port);
-// Splits "D=ROOT" (a drive letter, any case). False when it is not that form.
-bool parse_drive(const std::string& text, char* letter, std::string* root);
 
 // Parses argv. Returns -1 when the command should run, else the exit code
 // for main (0 after --help, 2 after an error; the message is printed).

@@ -1,7 +1,6 @@
 #include "server/server.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <netdb.h>
 #include <signal.h>
 #include <uv.h>
@@ -10,11 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "server/address_limit.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
@@ -34,29 +33,6 @@ constexpr int64_t kCleanupIntervalMs = 24LL * 3600 * 1000;
 int64_t real_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
-// True when a descriptor file has a "library =" line.
-bool names_library(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t b = line.find_first_not_of(" \t");
-    if (b == std::string::npos || line[b] == ';') continue;
-    size_t eq = line.find('=', b);
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(b, eq - b);
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-    if (upper(key) == "LIBRARY") return true;
-  }
-  return false;
 }
 
 class Server;
@@ -162,7 +138,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   void arm_timers();
   void refuse(Conn* c, const std::string& line);
   void stop();
-  void watch_question_service();
+  void watch_services();
   Conn* conn_of(int channel);
   Session* session_of(int channel);
   RemoteConn* release_remote(int channel);
@@ -186,15 +162,27 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   std::vector<std::string> descriptors_;
   bool stopping_ = false;
   bool in_after_ = false;
-  short (*question_active_)() = nullptr;  // NV_trvnt_active, when loaded
-  bool question_was_active_ = false;
+  // The services that loaded modules offer, as their descriptors name them.
+  struct Service {
+    std::string descriptor;    // the module's descriptor file
+    std::string name;          // the descriptor's service, "question"
+    short (*active)();         // the descriptor's active function
+    bool was_active = false;   // as last logged
+  };
+  std::vector<Service> services_;
   LoginGuard guard_;
   AddressLimit address_limit_;
   SessionTimeouts timeouts_;
   std::unique_ptr<LoginCheck> login_check_;
 };
 
-Server* g_server = nullptr;  // for the static libuv callbacks
+// The server that runs a handle's loop: the loop's data (set by run).
+Server* server_of(const uv_handle_t* handle) { return static_cast<Server*>(handle->loop->data); }
+template <class Handle>
+Server* server_of(const Handle* handle) {
+  return server_of(reinterpret_cast<const uv_handle_t*>(handle));
+}
+
 char g_read_buf[16384];
 
 void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
@@ -383,12 +371,13 @@ int Server::attach(RemoteConn* conn, int width, int height, const Account* login
 
 void Server::on_remote_pause_over(uv_timer_t* timer) {
   int channel = static_cast<int>(reinterpret_cast<intptr_t>(timer->data));
-  auto it = g_server->remotes_.find(channel);
-  if (it == g_server->remotes_.end()) return;
+  Server* server = server_of(timer);
+  auto it = server->remotes_.find(channel);
+  if (it == server->remotes_.end()) return;
   it->second.conn->session()->set_paused(false);
-  g_server->sync_clock();
+  server->sync_clock();
   top_level::resume(channel);
-  g_server->after_dispatch();
+  server->after_dispatch();
 }
 
 // Forgets a remote channel and has the runtime hang it up; returns its
@@ -435,18 +424,20 @@ void Server::after_dispatch() {
     }
   }
   in_after_ = false;
-  watch_question_service();
+  watch_services();
   arm_timers();
 }
 
-// Tells the operator when the question service opens or closes its
-// database (its delayed open, a reload, a missing file).
-void Server::watch_question_service() {
-  if (question_active_ == nullptr || stopping_) return;
-  bool active = question_active_() != 0;
-  if (active == question_was_active_) return;
-  question_was_active_ = active;
-  oplog(active ? "question service active" : "question service inactive");
+// Tells the operator when a module's service comes up or goes down (the
+// question module: its delayed open, a reload, a missing file).
+void Server::watch_services() {
+  if (stopping_) return;
+  for (Service& service : services_) {
+    bool active = service.active() != 0;
+    if (active == service.was_active) continue;
+    service.was_active = active;
+    oplog(service.name + (active ? " service active" : " service inactive"));
+  }
 }
 
 void Server::arm_timers() {
@@ -509,17 +500,18 @@ void Server::on_shutdown(uv_shutdown_t* req, int) {
 
 // The goodbyes of a stop did not all go out in time: close what is left.
 void Server::on_stop_timeout(uv_timer_t* timer) {
-  for (auto& c : g_server->conns_) close_handles(c.get());
+  for (auto& c : server_of(timer)->conns_) close_handles(c.get());
   uv_close(reinterpret_cast<uv_handle_t*>(timer), nullptr);
 }
 
 void Server::on_conn_closed(uv_handle_t* handle) {
   Conn* c = static_cast<Conn*>(handle->data);
   if (--c->open_handles > 0) return;
-  auto& v = g_server->conns_;
+  Server* self = c->server;  // c goes with its entry
+  auto& v = self->conns_;
   v.erase(std::remove_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; }), v.end());
-  auto* stop_timer = reinterpret_cast<uv_handle_t*>(&g_server->stop_timer_);
-  if (g_server->stopping_ && v.empty() && !uv_is_closing(stop_timer)) uv_close(stop_timer, nullptr);
+  auto* stop_timer = reinterpret_cast<uv_handle_t*>(&self->stop_timer_);
+  if (self->stopping_ && v.empty() && !uv_is_closing(stop_timer)) uv_close(stop_timer, nullptr);
 }
 
 void Server::lost(Conn* c) {
@@ -535,50 +527,51 @@ void Server::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
   Conn* c = static_cast<Conn*>(stream->data);
   if (nread < 0) {
     if (!c->closing) {
-      g_server->sync_clock();
-      g_server->lost(c);
+      c->server->sync_clock();
+      c->server->lost(c);
     }
     return;
   }
   if (nread == 0 || c->closing) return;
-  g_server->sync_clock();
+  c->server->sync_clock();
   c->telnet.receive(std::string_view(buf->base, static_cast<size_t>(nread)));
-  g_server->after_dispatch();
+  c->server->after_dispatch();
 }
 
 void Server::on_pause_over(uv_timer_t* timer) {
   Conn* c = static_cast<Conn*>(timer->data);
   if (c->closing) return;
   c->telnet.set_paused(false);
-  g_server->sync_clock();
+  c->server->sync_clock();
   top_level::resume(c->channel);
-  g_server->after_dispatch();
+  c->server->after_dispatch();
 }
 
-void Server::on_rt_timer(uv_timer_t*) {
-  g_server->sync_clock();
-  g_server->after_dispatch();
+void Server::on_rt_timer(uv_timer_t* timer) {
+  server_of(timer)->sync_clock();
+  server_of(timer)->after_dispatch();
 }
 
-void Server::on_timeout_timer(uv_timer_t*) {
-  g_server->sync_clock();
-  g_server->timeouts_.run(nvrt::clock_ms());
-  g_server->after_dispatch();
+void Server::on_timeout_timer(uv_timer_t* timer) {
+  Server* self = server_of(timer);
+  self->sync_clock();
+  self->timeouts_.run(nvrt::clock_ms());
+  self->after_dispatch();
 }
 
-void Server::on_cleanup_timer(uv_timer_t*) {
-  g_server->sync_clock();
+void Server::on_cleanup_timer(uv_timer_t* timer) {
+  server_of(timer)->sync_clock();
   oplog("daily clean-up");
   nvrt::cleanup();
-  g_server->after_dispatch();
+  server_of(timer)->after_dispatch();
 }
 
-void Server::on_connection(uv_stream_t*, int status) {
+void Server::on_connection(uv_stream_t* listener, int status) {
   if (status < 0) {
     oplog(std::string("accept failed: ") + uv_strerror(status));
     return;
   }
-  g_server->accept_one();
+  server_of(listener)->accept_one();
 }
 
 void Server::accept_one() {
@@ -656,25 +649,27 @@ void Server::refuse(Conn* c, const std::string& line) {
   close_conn(c, true);
 }
 
-void Server::on_signal(uv_signal_t*, int signum) {
+void Server::on_signal(uv_signal_t* handle, int signum) {
+  Server* self = server_of(handle);
   if (signum == SIGHUP) {
-    g_server->sync_clock();
-    for (const std::string& d : g_server->descriptors_) {
-      // The question module's reload closes its database and opens it
-      // again at once: the operator hears of both.
-      bool question_module = upper(d) == "NV_TRVNT.MDF";
-      if (question_module && g_server->question_was_active_) {
-        g_server->question_was_active_ = false;
-        oplog("question service inactive");
+    self->sync_clock();
+    for (const std::string& d : self->descriptors_) {
+      // A module's reload may close its service and open it again at once
+      // (the question module's database): the operator hears of both.
+      for (Service& service : self->services_) {
+        if (service.descriptor == d && service.was_active) {
+          service.was_active = false;
+          oplog(service.name + " service inactive");
+        }
       }
       oplog(nvrt::reload_module(d) ? "reloaded " + d : d + " has no reload routine");
-      if (question_module) g_server->watch_question_service();
+      self->watch_services();
     }
-    g_server->after_dispatch();
+    self->after_dispatch();
     return;
   }
   oplog(std::string("stopping on ") + (signum == SIGTERM ? "SIGTERM" : "SIGINT"));
-  g_server->stop();
+  self->stop();
 }
 
 void Server::stop() {
@@ -774,8 +769,8 @@ bool Server::start_remote_listeners() {
 }
 
 int Server::run() {
-  g_server = this;
   loop_ = uv_default_loop();
+  loop_->data = this;  // the callbacks find the server through their handle's loop
   signal(SIGPIPE, SIG_IGN);
   login_check_ = std::make_unique<LoginCheck>(
       loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); }, [](const std::string& line) { oplog(line); });
@@ -793,17 +788,28 @@ int Server::run() {
   ts.dir = settings_.dir;
   ts.bbs_name = settings_.bbs_name;
   ts.login_delay_ms = settings_.login_delay_ms;
+  const std::vector<std::string> descriptors = module_descriptors(settings_.dir);
+  for (const std::string& d : descriptors) {
+    nvrt::ModuleDescriptor described;
+    if (nvrt::read_descriptor(d, &described, nullptr) && described.sysop_menu)
+      ts.sysop_modules.push_back(described.name);
+  }
   top_level::install(this, ts);
   nvrt::set_clock(real_ms());
-  for (const std::string& d : module_descriptors(settings_.dir)) {
+  for (const std::string& d : descriptors) {
     if (nvrt::load_module(d, &error)) {
       oplog("loaded " + d + " (" + gmdnam(d.c_str()) + ")");
       descriptors_.push_back(d);
+      nvrt::ModuleDescriptor described;
+      if (nvrt::read_descriptor(d, &described, nullptr) && !described.service.empty()) {
+        void* active = nvrt::module_symbol(d, described.active.c_str());
+        if (active != nullptr)
+          services_.push_back({d, described.service, reinterpret_cast<short (*)()>(active)});
+      }
     } else {
       oplog("cannot load " + d + ": " + error);
     }
   }
-  question_active_ = reinterpret_cast<short (*)()>(dlsym(RTLD_DEFAULT, "NV_trvnt_active"));
   if (!listen_socket()) {
     nvrt::shutdown();
     return 1;
@@ -836,7 +842,7 @@ int Server::run() {
   web_.reset();
   uv_run(loop_, UV_RUN_DEFAULT);  // what the listeners closed last
   uv_loop_close(loop_);
-  g_server = nullptr;
+  loop_->data = nullptr;
   oplog("stopped");
   return 0;
 }
@@ -844,21 +850,28 @@ int Server::run() {
 }  // namespace
 
 std::vector<std::string> module_descriptors(const std::string& dir) {
-  std::vector<std::string> out;
+  struct Found {
+    std::string file;
+    int order;
+  };
+  std::vector<Found> found;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return out;
+  if (d == nullptr) return {};
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (name.size() < 5 || upper(name.substr(name.size() - 4)) != ".MDF") continue;
-    if (names_library(dir + "/" + name)) out.push_back(name);
+    if (name.size() < 5 || nvrt::ascii_upper(name.substr(name.size() - 4)) != ".MDF") continue;
+    nvrt::ModuleDescriptor described;
+    if (nvrt::read_descriptor(name, &described, nullptr) && !described.library.empty())
+      found.push_back({name, described.order});
   }
   closedir(d);
-  // The question module first: the modules that use its exports then find
-  // them from their own start on, and it is the first entry of the menu.
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    bool qa = upper(a) == "NV_TRVNT.MDF", qb = upper(b) == "NV_TRVNT.MDF";
-    return qa != qb ? qa : a < b;
+  // By the descriptors' order: a module whose exports others use at their
+  // own start (the question module) comes before them.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.order != b.order ? a.order < b.order : a.file < b.file;
   });
+  std::vector<std::string> out;
+  for (Found& f : found) out.push_back(std::move(f.file));
   return out;
 }
 

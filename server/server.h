@@ -54,8 +54,9 @@ struct ServerSettings {
 int run_server(const ServerSettings& settings);
 
 // The module descriptors of a host directory that name a library, in the
-// order they are loaded: NV_TRVNT.MDF (the question module) first, the
-// others by name. BBSFSD.MDF names none: the form engine is part of the host.
+// order they are loaded: by their order lines, then by name (see
+// nvrt::ModuleDescriptor). BBSFSD.MDF names none: the form engine is part
+// of the host. The runtime must run on dir.
 std::vector<std::string> module_descriptors(const std::string& dir);
 
 }  // namespace nvhost

@@ -61,17 +61,23 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+bool sysop_only(const std::string& name) {
+  for (const std::string& m : g_settings.sysop_modules) {
+    if (!m.empty() && same(name, m)) return true;
+  }
+  return false;
+}
+
 // The modules that a user may enter, in module order.
 std::vector<Entry> enterable(bool sysop) {
   std::string fsd = gmdnam("BBSFSD.MDF");
-  std::string question_module = gmdnam("NV_TRVNT.MDF");
   std::vector<Entry> out;
   for (int n = 1; n < nmods; n++) {
     if (module[n] == nullptr) continue;
     std::string name(module[n]->descrp, strnlen(module[n]->descrp, sizeof(module[n]->descrp)));
     if (name.empty()) continue;
     if (!fsd.empty() && same(name, fsd)) continue;
-    if (!sysop && !question_module.empty() && same(name, question_module)) continue;
+    if (!sysop && sysop_only(name)) continue;
     out.push_back({n, name});
   }
   return out;

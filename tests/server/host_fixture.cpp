@@ -59,7 +59,10 @@ void NvHost::SetUp() {
   mcv = std::regex_replace(mcv, std::regex("(\noption 2 number [^=]*= )[^\n]*"), "$014321");
   std::ofstream(dir / "NV_TRVNT.MCV", std::ios::binary) << mcv;
   fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
-  std::ofstream(dir / "NV_TRVNT.MDF") << "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n";
+  // The shipped descriptor (load order, service, menu), on the built library.
+  std::string mdf = slurp(NV_SOURCE_DIR "/data/NV_TRVNT.MDF");
+  mdf = std::regex_replace(mdf, std::regex("library = [^\n]*"), "library = " NV_BUILD_DIR "/lib/libnv_trvnt.so");
+  std::ofstream(dir / "NV_TRVNT.MDF") << mdf;
   std::ofstream(dir / "NV_TRGAM.MDF") << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
   // The trivia game's, with a pause of one second between questions.
   std::string game = slurp(NV_SOURCE_DIR "/data/NV_TRGAM.MCV");

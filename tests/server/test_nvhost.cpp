@@ -214,6 +214,79 @@ TEST_F(NvHost, ChannelLimitAndDirectoryLock) {
   stop_host();
 }
 
+// The account verbs change one account each, by name in any letter case,
+// and what they change holds at the next login.
+TEST_F(NvHost, AccountVerbsChangeOneAccountEach) {
+  const std::string nvhost = NV_BUILD_DIR "/bin/nvhost";
+  std::string out;
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "passwd", "player"}, "new pass 9\n", &out), 0)
+      << out;
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "sysop", "PLAYER", "on"}, "", &out), 0) << out;
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "sysop", "Sysop", "off"}, "", &out), 0) << out;
+  out.clear();
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "list"}, "", &out), 0) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("Sysop +- +auto\n"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("Player +sysop +auto\n"))) << out;
+
+  start_host();
+  TelnetClient old_password;
+  ASSERT_TRUE(old_password.connect_to(host.port()));
+  ASSERT_TRUE(old_password.wait_for("Name: "));
+  old_password.line("Player");
+  ASSERT_TRUE(old_password.wait_for("Password: "));
+  old_password.line(kCallerPassword);
+  EXPECT_TRUE(old_password.wait_for("Login incorrect")) << old_password.all();
+  TelnetClient player;
+  log_in(&player, "Player", "new pass 9");
+  // Now a sysop: the question module is on the menu.
+  EXPECT_NE(player.all().find("Triviant"), std::string::npos) << player.all();
+
+  out.clear();
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "del", "sysop"}, "", &out), 0) << out;
+  TelnetClient gone;
+  ASSERT_TRUE(gone.connect_to(host.port()));
+  ASSERT_TRUE(gone.wait_for("Name: "));
+  gone.line("Sysop");
+  ASSERT_TRUE(gone.wait_for("Password: "));
+  gone.line(kSysopPassword);
+  EXPECT_TRUE(gone.wait_for("Login incorrect")) << gone.all();
+  stop_host();
+}
+
+TEST_F(NvHost, CommandLineFaultsAreNamed) {
+  std::ofstream(dir / "plain") << "x";
+  struct Case { std::vector<std::string> args; int code; const char* message; } cases[] = {
+      {{"--version"}, 0, "nvhost "},
+      {{"--dir", dir.string(), "bogus"}, 2, "unknown command \"bogus\" (the commands: init, user)"},
+      {{"--dir", dir.string(), "user", "add", "-bad"}, 2, "\"-bad\" is not an account name: a name starts with a letter or a digit"},
+      {{"--dir", dir.string(), "user", "add"}, 2, "user add needs an account name"},
+      {{"--dir", dir.string(), "user", "del", "Nobody"}, 1, "there is no account \"Nobody\""},
+      {{"--dir", dir.string(), "user", "sysop", "Player", "maybe"}, 2, "maybe"},
+      {{"--dir", (dir / "none").string()}, 2, "does not exist"},
+      {{"--dir", (dir / "plain").string()}, 2, "is not a directory"},
+      {{"--dir", dir.string(), "--listen", "no-such-host.invalid:0"}, 1, "cannot listen on no-such-host.invalid: "},
+      {{"user", "list"}, 2, "--dir DIR is required"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {NV_BUILD_DIR "/bin/nvhost"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string out;
+    EXPECT_EQ(hosttest::run(argv, "password\n", &out), c.code) << c.args.back() << ": " << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+}
+
+// A host name or an IPv6 address to listen on.
+TEST_F(NvHost, ListensOnAHostNameAndOnIpv6) {
+  for (const char* listen : {"localhost:0", "[::1]:0"}) {
+    HostProcess h;
+    ASSERT_TRUE(h.start({"--dir", dir.string(), "--listen", listen})) << h.log();
+    EXPECT_TRUE(std::regex_search(h.log(), std::regex("listening on (127\\.0\\.0\\.1|\\[::1\\]):[1-9][0-9]*\n")))
+        << h.log();
+    EXPECT_EQ(h.stop(SIGTERM), 0) << h.log();
+  }
+}
+
 // The limits of issue-free operation on the open internet, as a caller
 // meets them: the cap per address, penalties that outlive a connection,
 // the login timeout, a terminal that stops reading.
