@@ -2,6 +2,7 @@
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
 # make load   build in release mode and run a bounded load on a fresh nvhost on 127.0.0.1
+# make latency  keystroke-to-echo times of telnet, SSH and the web terminal (release build)
 # make build  release build only
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
@@ -17,7 +18,7 @@ PREFIX ?= /usr/local
 CRASH_DIR := build/crash
 CRASH_TRIALS ?= 50
 
-.PHONY: all deps build install deb test demo bench load fuzz crash clean
+.PHONY: all deps build install deb test demo bench load latency fuzz crash clean
 
 all: build
 
@@ -41,6 +42,11 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+latency: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target nvhost nv_trvnt nv_trgam nv_echo_latency
+	bash scripts/echo_latency.sh $(BENCH_DIR)
 
 demo: build
 	bash scripts/demo.sh $(REL_DIR)

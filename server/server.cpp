@@ -103,6 +103,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   void end() override { after_dispatch(); }
   int login_delay_ms() const override { return settings_.login_delay_ms; }
   int max_login_tries() const override { return TopLevelSettings{}.max_login_tries; }
+  int64_t login_timeout_ms() const override { return settings_.timeouts.login_ms; }
 
   // FrontEnd
   void send(int channel, std::string_view bytes) override;
