@@ -119,6 +119,9 @@ class GameTexts {
   HMCVFILE file_ = nullptr;
 };
 
+// A stored category name as shown: the stored blank (byte 255) as a blank.
+std::string shown_name(std::string stored);
+
 }  // namespace trivia
 
 #endif  // NV_MODULES_TRIVIA_GAME_TEXTS_H_

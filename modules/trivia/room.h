@@ -83,7 +83,6 @@ class Room {
   int clues_due() const;
   int max_clues() const;
   std::string mask(int clues) const;
-  std::string shown(const std::string& stored) const;
 
   RoomHost* host_;
   GameTexts* texts_;

@@ -255,6 +255,11 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   EXPECT_STREQ(q.text, "Which planet has the most known moons?");
   EXPECT_STREQ(q.answer, "Saturn");
   EXPECT_TRUE(host->exists("SG000001.Q$$"));
+
+  // The room sees the imported question in its pool.
+  host->advance(1);
+  host->type(caller, "category");
+  EXPECT_THAT(out(caller), HasSubstr("ASTRONOMY (1 question)\n"));
 }
 
 }  // namespace
