@@ -321,9 +321,8 @@ void review(const std::string& verb, const std::string& rest) {
 // A line in the room: a command, unless it answers the question in play.
 short in_room(const std::string& typed) {
   Room& room = g_game->room;
-  const bool answer = room.phase() == Room::Phase::kAsking && AnswerKey(room.question().answer).accepts(typed);
   std::string verb, rest;
-  if (!answer) {
+  if (!room.would_win(typed)) {
     size_t gap = typed.find(' ');
     verb = typed.substr(0, gap);
     rest = gap == std::string::npos ? "" : trim(typed.substr(gap + 1).c_str());

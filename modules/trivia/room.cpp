@@ -73,7 +73,7 @@ void Room::say(int channel, const std::string& line) {
   auto it = seats_.find(channel);
   if (it == seats_.end()) return;
   Seat& seat = it->second;
-  if (phase_ == Phase::kAsking && key_.accepts(line)) {
+  if (would_win(line)) {
     const int points = points_now();
     for (auto& [ch, s] : seats_)
       if (ch != channel) s.streak = 0;

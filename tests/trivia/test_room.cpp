@@ -133,8 +133,11 @@ TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
   EXPECT_THAT(page, HasSubstr("EMPTY (0 questions)\n"));
   EXPECT_THAT(page, HasSubstr("Enter for more"));
   EXPECT_THAT(page, Not(HasSubstr("C03")));
-  std::string rendered = host->screen(a).text();
-  EXPECT_THAT(rendered, HasSubstr("GENERAL")) << rendered;  // the whole page fits on the screen
+  // The whole page fits on the ten rows, its title and its prompt too.
+  const std::string rendered = host->screen(a).text();
+  EXPECT_THAT(rendered, HasSubstr("Categories (page 1 of 3)")) << rendered;
+  EXPECT_THAT(rendered, HasSubstr("GENERAL (questions of every category)")) << rendered;
+  EXPECT_THAT(rendered, HasSubstr("Number or name, Enter for more")) << rendered;
   host->type(a, "");
   host->type(a, "");
   page = out(a);
