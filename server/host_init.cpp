@@ -142,7 +142,10 @@ bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, std::
     made->push_back(f);
   }
   const std::pair<const char*, std::string> descriptors[] = {
-      {"NV_TRVNT.MDF", "name = Triviant\nlibrary = " + (lib / "libnv_trvnt.so").string() + "\n"},
+      // The question module loads first and tells nvhost of its service
+      // (as data/NV_TRVNT.MDF has it; docs/OPERATOR.md).
+      {"NV_TRVNT.MDF", "name = Triviant\nlibrary = " + (lib / "libnv_trvnt.so").string() +
+                           "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n"},
       {"NV_TRGAM.MDF", "name = Trivia Game\nlibrary = " + (lib / "libnv_trgam.so").string() + "\n"}};
   for (const auto& [name, text] : descriptors) {
     made->push_back(name);

@@ -121,7 +121,8 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
   }
   prepare_host();
   // The descriptors name the installed modules, not the build tree's.
-  EXPECT_EQ(slurp(dir / "NV_TRVNT.MDF"), "name = Triviant\nlibrary = " + (kPrefix / "lib/libnv_trvnt.so").string() + "\n");
+  EXPECT_EQ(slurp(dir / "NV_TRVNT.MDF"), "name = Triviant\nlibrary = " + (kPrefix / "lib/libnv_trvnt.so").string() +
+                                            "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
             "name = Trivia Game\nlibrary = " + (kPrefix / "lib/libnv_trgam.so").string() + "\n");
   EXPECT_EQ(slurp(dir / "NV_TRVNT.MCV"), slurp(kPrefix / "share/triviant/NV_TRVNT.MCV"));
