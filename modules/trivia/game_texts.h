@@ -74,6 +74,7 @@ enum GameMessage {
   kMsgCategoryAny = 64,
   kMsgNoFile = 65,
   kMsgSuggestRefused = 66,
+  kMsgYourCategories = 67,
 };
 
 struct GameOptions {

@@ -152,6 +152,12 @@ void show_scores() {
   out += t.text(kMsgYourScore, points_text(static_cast<long>(me.points)),
                 t.counted(static_cast<long>(me.right), kMsgRightAnswer, kMsgRightAnswers),
                 static_cast<int>(me.best_streak), points_text(static_cast<long>(me.month_points)), points_text(visit));
+  std::string categories;
+  for (const auto& [category, right] : g.scores->categories(name_of_user())) {
+    if (categories.size() > 300) break;  // the line stays short; the best come first
+    categories += (categories.empty() ? "" : ", ") + shown_name(category) + " " + std::to_string(right);
+  }
+  if (!categories.empty()) out += t.text(kMsgYourCategories, categories);
   say(out);
 }
 

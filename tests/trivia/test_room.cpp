@@ -1,6 +1,8 @@
 // The trivia room on the scripted host, with two and three callers: one
 // shared question, first right answer, clues on the host's clock, skips,
 // chat, the category pages and the no-repeat memory across a restart.
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 
@@ -193,11 +195,12 @@ TEST_F(RoomTest, NoQuestionComesBackBeforeTheShareIsAskedEvenAcrossARestart) {
 }
 
 TEST_F(RoomTest, ScoresLastAcrossARestart) {
-  int a = enter();
+  int a = enter(true);  // the sysop: the one name a test can log in with twice
   host->type(a, "reykjavik");
   host->advance(5);
   host->advance(15);
   host->type(a, "Reykjavik");  // after one clue: 8 points
+  EXPECT_THAT(out(a), HasSubstr("(+8 points, streak 2)"));
   stop();
   start();
   int b = enter();
@@ -205,8 +208,46 @@ TEST_F(RoomTest, ScoresLastAcrossARestart) {
   const std::string scores = out(b);
   EXPECT_THAT(scores, HasSubstr("Top ten of all time"));
   EXPECT_THAT(scores, HasSubstr("Top ten of 2026-12"));
-  EXPECT_THAT(scores, HasSubstr("18 points, 2 right answers"));
+  EXPECT_THAT(scores, HasSubstr("Sysop                18 points, 2 right answers"));
   EXPECT_THAT(scores, HasSubstr("You: \x1b[1;37m0 points"));
+  EXPECT_THAT(scores, Not(HasSubstr("by category")));
+
+  int again = enter(true);
+  host->type(again, "scores");
+  const std::string mine = out(again);
+  EXPECT_THAT(mine, HasSubstr("You: \x1b[1;37m18 points\x1b[0;36m all time (2 right answers, best streak 2), "
+                              "\x1b[1;37m18 points\x1b[0;36m this month, 0 points this visit."));
+  EXPECT_THAT(mine, HasSubstr("Your right answers by category: ICELAND 2"));
+}
+
+// The game's options come from its message file.
+class RoomOptionsTest : public RoomTest {
+ protected:
+  RoomOptionsTest() {
+    std::string mcv;
+    std::ifstream in(NV_SOURCE_DIR "/data/NV_TRGAM.MCV", std::ios::binary);
+    mcv.assign(std::istreambuf_iterator<char>(in), {});
+    const std::pair<int, const char*> values[] = {{1, "20"}, {2, "5"}, {3, "50"}, {5, "2"}, {7, "40"}};
+    for (auto [n, value] : values)
+      mcv = std::regex_replace(mcv, std::regex("(\noption " + std::to_string(n) + " number [^=]*= )[^\n]*"),
+                               "$01" + std::string(value));
+    options.game_message_file = mcv;
+  }
+};
+
+TEST_F(RoomOptionsTest, TimesAndPointsFollowTheOptions) {
+  int a = enter();
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 20 seconds left | 40 points now]"));
+  host->advance(5);
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 15 seconds left | 20 points now]"));
+  host->advance(5);
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 10 seconds left | 1 point now]"));
+  host->advance(10);
+  EXPECT_THAT(out(a), HasSubstr("Time is up!"));
+  host->advance(1);
+  EXPECT_THAT(out(a), Not(HasSubstr("Question 2")));
+  host->advance(1);
+  EXPECT_THAT(out(a), HasSubstr("Question 2"));
 }
 
 }  // namespace
