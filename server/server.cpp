@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <netdb.h>
+#include <pthread.h>
 #include <signal.h>
 #include <uv.h>
 
@@ -771,6 +772,14 @@ int Server::run() {
   loop_ = uv_default_loop();
   loop_->data = this;  // the callbacks find the server through their handle's loop
   signal(SIGPIPE, SIG_IGN);
+  // A stop or reload asked for while the host starts (as soon as it says
+  // it listens) waits until the loop takes signals, instead of killing it.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGHUP);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
   login_check_ = std::make_unique<LoginCheck>(
       loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); }, [](const std::string& line) { oplog(line); });
 
@@ -834,6 +843,7 @@ int Server::run() {
   uv_signal_start(&sig_hup_, on_signal, SIGHUP);
   uv_signal_start(&sig_term_, on_signal, SIGTERM);
   uv_signal_start(&sig_int_, on_signal, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
   after_dispatch();
 
   uv_run(loop_, UV_RUN_DEFAULT);

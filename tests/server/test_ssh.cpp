@@ -114,7 +114,9 @@ TEST_F(NvHostSsh, SysopEntersTheQuestionModuleByKeyboardInteractive) {
 }
 
 TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndTheThirdClosesTheConnection) {
-  start_ssh_host();
+  // Four failures from one address would earn it a refusal (tested with the
+  // penalties); here the right password must still get in after them.
+  start_ssh_host({"--penalty-after", "10"});
   std::vector<std::string> args = {"/usr/bin/sshpass", "-p", "not the password"};
   for (const std::string& a : ssh_args("Player", {"-o", "PubkeyAuthentication=no", "-tt"})) args.push_back(a);
   std::string out;
