@@ -47,6 +47,14 @@ TEST_F(RoomTest, TheSameQuestionReachesEveryCallerAndTheFirstRightAnswerWins) {
   // The next question comes after the pause, to all of them.
   host->advance(5);
   for (int ch : {a, b, c}) EXPECT_THAT(out(ch), HasSubstr("Question 2")) << ch;
+
+  // A dropped line leaves the room.
+  host->hangup(b);
+  EXPECT_THAT(out(a), HasSubstr("Caller2 leaves the room."));
+  host->type(a, "players");
+  const std::string players = out(a);
+  EXPECT_THAT(players, HasSubstr("Caller3"));
+  EXPECT_THAT(players, Not(HasSubstr("Caller2")));
 }
 
 TEST_F(RoomTest, CluesComeAtTheSetTimesAndThePointsFall) {
@@ -150,13 +158,16 @@ TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
   host->type(a, "skip");
   host->advance(5);
   EXPECT_THAT(out(a), HasSubstr("Number question"));
-  // A category without questions gives way to GENERAL.
-  host->type(a, "category 4");  // EMPTY
-  host->type(a, "skip");
-  host->advance(5);
-  const std::string empty = out(a);
-  EXPECT_THAT(empty, HasSubstr("There are no questions to ask in EMPTY right now."));
-  EXPECT_THAT(empty, HasSubstr(kIcelandQuestion));
+  // A category without questions that can be answered gives way to GENERAL.
+  for (const char* pick : {"category 4", "category broken"}) {  // EMPTY; an answer that matches nothing
+    host->type(a, pick);
+    host->type(a, "skip");
+    host->advance(5);
+    const std::string empty = out(a);
+    EXPECT_THAT(empty, HasSubstr("There are no questions to ask in"));
+    EXPECT_THAT(empty, Not(HasSubstr("Constantinople")));
+    EXPECT_THAT(empty, HasSubstr(kIcelandQuestion));
+  }
   host->type(a, "category nowhere");
   EXPECT_THAT(out(a), HasSubstr("There is no category \"nowhere\"."));
 }
