@@ -531,6 +531,8 @@ TEST_F(NvHost, BackupWhileABackgroundImportRuns) {
   EXPECT_GE(copied, 1);
   EXPECT_LT(copied, 7);
   EXPECT_FALSE(fs::exists(copy + "-wal"));
+  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2).
+  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
   stop_host();
 }
 
