@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a host directory holds: any one of them means a host lives there.
-const char* const kHostFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF",    "NV_TRVNT.MDF", "NV_TRGAM.MDF",
-                                  "NV_TRQDB.DAT", "NV_TRCAT.DB",  "ACCOUNTS.JSON", "NVHOST.LCK"};
+const char* const kHostFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF",    "NV_TRVNT.MDF",
+                                  "NV_TRGAM.MDF", "NV_TRQDB.DAT", "NV_TRCAT.DB",   "NV_TRGAM.DB",
+                                  "ACCOUNTS.JSON", "NVHOST.LCK"};
 // The data files copied in.
 const char* const kDataFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"};
 
@@ -143,7 +144,10 @@ bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, std::
     made->push_back(f);
   }
   const std::pair<const char*, std::string> descriptors[] = {
-      {"NV_TRVNT.MDF", "name = Triviant\nlibrary = " + (lib / "libnv_trvnt.so").string() + "\n"},
+      // The question module loads first and tells nvhost of its service
+      // (as data/NV_TRVNT.MDF has it; docs/OPERATOR.md).
+      {"NV_TRVNT.MDF", "name = Triviant\nlibrary = " + (lib / "libnv_trvnt.so").string() +
+                           "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n"},
       {"NV_TRGAM.MDF", "name = Trivia Game\nlibrary = " + (lib / "libnv_trgam.so").string() + "\n"}};
   for (const auto& [name, text] : descriptors) {
     made->push_back(name);

@@ -25,7 +25,7 @@ namespace nvhost {
 
 struct InstallPaths {
   std::string lib_dir;   // the modules' libraries
-  std::string data_dir;  // NV_TRVNT.MCV, BBSFSD.MDF
+  std::string data_dir;  // NV_TRVNT.MCV, NV_TRGAM.MCV, BBSFSD.MDF
 };
 
 // The folders beside the running program: /proc/self/exe's bin/../lib and

@@ -13,7 +13,7 @@ add_library(nvqdb_formats STATIC
   ${CMAKE_CURRENT_LIST_DIR}/formats/prepare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formats/source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formats/translit.cpp)
-target_link_libraries(nvqdb_formats PUBLIC nvqdb_pack nv_store nv_shell nv_core nvhost_runtime
+target_link_libraries(nvqdb_formats PUBLIC nvqdb_pack nv_store nv_core nvhost_runtime
   nlohmann_json::nlohmann_json)
 
 # The verbs join the nvqdb executable (they register themselves).
@@ -24,5 +24,5 @@ if(TARGET nvqdb)
     ${CMAKE_CURRENT_LIST_DIR}/verb_export.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_pack.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_import_main.cpp)
-  target_link_libraries(nvqdb PRIVATE nvqdb_formats nvhost_server)
+  target_link_libraries(nvqdb PRIVATE nvqdb_formats)
 endif()

@@ -121,7 +121,8 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
   }
   prepare_host();
   // The descriptors name the installed modules, not the build tree's.
-  EXPECT_EQ(slurp(dir / "NV_TRVNT.MDF"), "name = Triviant\nlibrary = " + (kPrefix / "lib/libnv_trvnt.so").string() + "\n");
+  EXPECT_EQ(slurp(dir / "NV_TRVNT.MDF"), "name = Triviant\nlibrary = " + (kPrefix / "lib/libnv_trvnt.so").string() +
+                                            "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
             "name = Trivia Game\nlibrary = " + (kPrefix / "lib/libnv_trgam.so").string() + "\n");
   for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"})
@@ -241,7 +242,8 @@ TEST_F(Package, HoldsTheProgramsLibrariesDataUnitAndServiceEntries) {
   ASSERT_EQ(sh("dpkg-deb -c " + shq(deb), &out), 0) << out;
   for (const char* f :
        {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/libnvhost.so", "./usr/lib/libnv_trvnt.so",
-        "./usr/lib/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV", "./usr/share/triviant/BBSFSD.MDF",
+        "./usr/lib/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
+        "./usr/share/triviant/BBSFSD.MDF",
         "./usr/share/triviant/questions.csv", "./usr/share/triviant/packs/SPACE.csv",
         "./lib/systemd/system/nvhost.service", "./usr/lib/sysusers.d/nvhost.conf",
         "./usr/lib/tmpfiles.d/nvhost.conf", "./usr/include/triviant/nv_trvnt.h",

@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "runtime/nvrt.h"
-#include "triviant/store/nv_crqdb.h"
-#include "triviant/store/nv_qdbfile.h"
-#include "tests/server/host_process.h"
+#include "tests/server/host_fixture.h"
 
 namespace {
 
@@ -24,111 +22,9 @@ namespace fs = std::filesystem;
 using hosttest::HostProcess;
 using hosttest::TelnetClient;
 
-const std::string kSysopPassword = "correct horse 7";
-const std::string kCallerPassword = "caller pass 3";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct QuietFrontEnd : nvrt::FrontEnd {
-  void send(int, std::string_view) override {}
-};
-
-// Writes a question data file with its header and questions, through the
-// store on a runtime of the test's own.
-void write_question_file(const fs::path& dir, const char* name, const char* title, const char* category,
-                         const std::vector<std::tuple<const char*, const char*, int>>& questions) {
-  QuietFrontEnd front_end;
-  nvrt::Settings settings;
-  settings.dir = dir.string();
-  std::string error;
-  ASSERT_TRUE(nvrt::start(settings, &front_end, &error)) << error;
-  std::string path = (dir / name).string();
-  ASSERT_EQ(create_question_file(path.c_str(), title, category, "", "", "", ""), 1) << path;
-  {
-    NV_CrQDB db(path.c_str());
-    for (const auto& [text, answer, points] : questions) {
-      ASSERT_NE(db.add_question(0, text, answer, points), 0u) << text;
-    }
-  }
-  nvrt::shutdown();
-}
-
-// A host directory with the question module and the trivia game, a
-// database of two questions, one pack, a sysop and a caller.
-class NvHost : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/nvhost_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    // The shipped message file, with two distinctive option values that
-    // the configuration display (menu key F) shows.
-    std::string mcv = slurp(NV_SOURCE_DIR "/data/NV_TRVNT.MCV");
-    mcv = std::regex_replace(mcv, std::regex("(\noption 2 number [^=]*= )[^\n]*"), "$014321");
-    std::ofstream(dir / "NV_TRVNT.MCV", std::ios::binary) << mcv;
-    fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
-    std::ofstream(dir / "NV_TRVNT.MDF") << "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n";
-    std::ofstream(dir / "NV_TRGAM.MDF") << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
-    // The trivia game's, with a pause of one second between questions.
-    std::string game = slurp(NV_SOURCE_DIR "/data/NV_TRGAM.MCV");
-    game = std::regex_replace(game, std::regex("(\noption 5 number [^=]*= )[^\n]*"), "$011");
-    std::ofstream(dir / "NV_TRGAM.MCV", std::ios::binary) << game;
-
-    write_question_file(dir, "NV_TRQDB.DAT", "Test questions", "",
-                        {{"What is the capital of France?", "Paris", 10}});
-    write_question_file(dir, "SPACE.QDB", "Space and Astronomy", "SPACE",
-                        {{"Which planet is the farthest from the Sun?", "Neptune", 20}});
-
-    add_user("Sysop", kSysopPassword, true);
-    add_user("Player", kCallerPassword, false);
-    add_user("Player2", kCallerPassword, false);
-  }
-
-  void TearDown() override {
-    if (host.port() != 0) host.stop(SIGKILL);
-    fs::remove_all(dir);
-  }
-
-  void add_user(const std::string& name, const std::string& password, bool sysop) {
-    std::vector<std::string> args = {NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "add", name};
-    if (sysop) args.push_back("--sysop");
-    std::string out;
-    ASSERT_EQ(hosttest::run(args, password + "\n", &out), 0) << out;
-  }
-
-  void start_host(std::vector<std::string> extra = {}, const char* ready = "question service active") {
-    std::vector<std::string> args = {"--dir", dir.string(), "--listen", "127.0.0.1:0",
-                                     "--login-delay-ms", "20"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(host.start(args)) << host.log();
-    // The question module opens its database a second after it starts.
-    ASSERT_TRUE(host.wait_log(ready)) << host.log();
-  }
-
-  void log_in(TelnetClient* c, const std::string& name, const std::string& password) {
-    ASSERT_TRUE(c->connect_to(host.port()));
-    ASSERT_TRUE(c->wait_for("Name: ")) << c->all();
-    c->line(name);
-    ASSERT_TRUE(c->wait_for("Password: ")) << c->all();
-    c->line(password);
-    ASSERT_TRUE(c->wait_for("Your choice: ")) << c->all();
-  }
-
-  // Stops the host as an operator would and checks a clean exit.
-  void stop_host() {
-    EXPECT_EQ(host.stop(SIGTERM), 0) << host.log();
-    EXPECT_NE(host.log().find("Shutting down!"), std::string::npos) << host.log();
-    EXPECT_NE(host.log().find("stopped"), std::string::npos);
-  }
-
-  fs::path dir;
-  HostProcess host;
-};
+using hosttest::NvHost;
+using hosttest::kSysopPassword;
+using hosttest::kCallerPassword;
 
 TEST_F(NvHost, SysopUsesTheModuleMenuAndAFullScreenList) {
   start_host();

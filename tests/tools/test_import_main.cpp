@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "server/dirlock.h"
+#include "runtime/dirlock.h"
 #include "tests/tools/test_import_util.h"
 
 using nlohmann::json;
@@ -94,10 +94,10 @@ TEST_F(ImportMain, RefusedWhileAHostHoldsTheDirectory) {
   const std::string cats = nvtest::read_bytes(dir.file("NV_TRCAT.DB"));
   const json before = questions();
   std::string why;
-  const int lock = nvhost::lock_host_dir(dir.path(), &why);
+  const int lock = nvrt::lock_host_dir(dir.path(), &why);
   ASSERT_GE(lock, 0) << why;
   nvtest::Run r = import({sample("quiz.csv")});
-  nvhost::unlock_host_dir(lock);
+  nvrt::unlock_host_dir(lock);
   EXPECT_EQ(r.code, 3);
   EXPECT_THAT(r.err, HasSubstr("is in use"));
   EXPECT_THAT(r.err, HasSubstr("stop the host first"));

@@ -47,7 +47,7 @@ Decoded decode(const std::string& text, OpenTdbEncoding encoding) {
 bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source* source,
                          std::vector<std::string>* errors) {
   json doc;
-  if (!parse_json(data, &doc, errors)) return false;
+  if (!parse_json(data, "results", &doc, errors)) return false;
   if (!doc.is_object() || !doc.contains("results") || !doc["results"].is_array()) {
     errors->push_back("line 1: no \"results\" array, as the Open Trivia Database sends it");
     return false;

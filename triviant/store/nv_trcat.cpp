@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text.h"

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "triviant/core/nv_text.h"
 #include "host/channel.h"
 #include "host/files.h"
 #include "host/messages.h"

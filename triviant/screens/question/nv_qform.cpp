@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_text.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/screens/framework/nv_presets.h"
