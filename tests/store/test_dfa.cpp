@@ -370,6 +370,56 @@ TEST_F(DataFile, WritesInsideAReadBracketCommitOnTheirOwn) {
   dfaClose(dead);
 }
 
+// Walks inside a read bracket read ahead; they must meet what a walk
+// outside one meets, across the rows read at once and after writes.
+TEST_F(DataFile, WalksInsideAReadBracketMeetTheSameRecords) {
+  // 40 records on 3 names, so equal values run past one read ahead.
+  for (uint32_t id = 1; id <= 40; ++id) add(id, id % 3 == 0 ? "b" : id % 3 == 1 ? "a" : "c", 0);
+  for (unsigned short k : {0, 1}) {
+    for (bool forward : {true, false}) {
+      std::vector<uint32_t> outside = walk(k, forward);
+      ASSERT_EQ(outside.size(), 40u);
+      ASSERT_TRUE(dfaReadBegin());
+      EXPECT_EQ(walk(k, forward), outside) << k << forward;
+      dfaReadEnd();
+    }
+  }
+  // Stepping from a record read again by position, as a list does.
+  ASSERT_TRUE(dfaReadBegin());
+  std::vector<uint32_t> ids;
+  short found = dfaQuery(nullptr, 1, 62);
+  while (found) {
+    Rec r{};
+    const uint32_t at = dfaAbs();
+    dfaGetAbsLock(&r, at, 1, 0);
+    ids.push_back(r.id);
+    dfaGetAbsLock(nullptr, at, 1, 0);
+    found = dfaQueryNP(56);
+  }
+  dfaReadEnd();
+  EXPECT_EQ(ids, walk(1, true));
+  // A write in the middle of a walk: the records after it are read anew.
+  ASSERT_TRUE(dfaReadBegin());
+  Rec r{};
+  ASSERT_TRUE(dfaQuery(nullptr, 0, 62));
+  ASSERT_TRUE(dfaQueryNP(56));
+  ASSERT_TRUE(dfaQueryNP(56));  // read ahead from here
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 3u);
+  const uint32_t third = dfaAbs();
+  ASSERT_TRUE(dfaQueryNP(56));
+  ASSERT_TRUE(dfaDelete());  // id 4
+  write_elsewhere(path, 41);
+  dfaGetAbsLock(nullptr, third, 0, 0);
+  ASSERT_TRUE(dfaQueryNP(56));
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 5u);
+  ASSERT_TRUE(dfaQuery(nullptr, 0, 63));
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 41u);  // the delete began a new read transaction
+  dfaReadEnd();
+}
+
 TEST_F(DataFile, SelectionIsAStack) {
   add(1, "a", 0);
   auto keys = rec_keys();
