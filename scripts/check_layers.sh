@@ -3,7 +3,7 @@
 #
 # Usage: scripts/check_layers.sh [SOURCE_DIR]
 # Prints each include that reaches a folder its file may not use, and exits
-# 1 when there is one. tests/ and data/ are not checked: tests may reach
+# 1 when there is one. tests/ and fuzz/ are not checked: they may reach
 # every layer.
 set -euo pipefail
 
@@ -31,7 +31,7 @@ rules=(
   "server/host_init            triviant/store/ triviant/core/ runtime/ host/ include/"
   "formats/                    triviant/store/ triviant/core/ runtime/ host/"
   "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/"
-  "modules/                    host/ include/"
+  "modules/                    formats/ host/ include/"
   "bench/                      tests/harness/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
 )
 

@@ -9,7 +9,7 @@
 #include "runtime/dfa_control.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {

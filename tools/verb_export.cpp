@@ -7,10 +7,10 @@
 #include <fstream>
 #include <memory>
 
-#include "tools/formats/csv.h"
+#include "formats/csv.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {

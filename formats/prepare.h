@@ -1,16 +1,16 @@
 // From source questions to questions ready to be stored: every text
 // checked and converted (see convert.h), every fault collected, so that a
 // source is either accepted whole or refused with all its faults named.
-#ifndef NV_TOOLS_FORMATS_PREPARE_H_
-#define NV_TOOLS_FORMATS_PREPARE_H_
+#ifndef NV_FORMATS_PREPARE_H_
+#define NV_FORMATS_PREPARE_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tools/formats/convert.h"
-#include "tools/formats/source.h"
+#include "formats/convert.h"
+#include "formats/source.h"
 
 namespace nvqdb {
 
@@ -41,4 +41,4 @@ bool prepare_questions(const Source& source, const ConvertOptions& options, bool
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_FORMATS_PREPARE_H_
+#endif  // NV_FORMATS_PREPARE_H_

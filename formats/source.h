@@ -15,8 +15,8 @@
 //            edited flag.
 // Texts are UTF-8. Each question knows where it stood ("line 7", or "entry
 // 3 (line 12)" for JSON), so that every later report can name it.
-#ifndef NV_TOOLS_FORMATS_SOURCE_H_
-#define NV_TOOLS_FORMATS_SOURCE_H_
+#ifndef NV_FORMATS_SOURCE_H_
+#define NV_FORMATS_SOURCE_H_
 
 #include <cstdint>
 #include <optional>
@@ -90,4 +90,4 @@ bool parse_int32(std::string_view text, int32_t* value);
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_FORMATS_SOURCE_H_
+#endif  // NV_FORMATS_SOURCE_H_

@@ -1,11 +1,11 @@
 // Writing a question pack through the store, all or nothing.
-#include "tools/pack_writer.h"
+#include "formats/pack_writer.h"
 
 #include <filesystem>
 
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
-#include "tools/formats/qdb_append.h"
+#include "formats/qdb_append.h"
 
 namespace nvqdb {
 

@@ -1,6 +1,6 @@
 // Texts between the command line (UTF-8) and the file (code page 437).
-#ifndef NV_TOOLS_NVQDB_TEXT_H_
-#define NV_TOOLS_NVQDB_TEXT_H_
+#ifndef NV_FORMATS_NVQDB_TEXT_H_
+#define NV_FORMATS_NVQDB_TEXT_H_
 
 #include <string>
 
@@ -22,4 +22,4 @@ std::string counted(size_t n, const char* singular, const char* plural);
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_NVQDB_TEXT_H_
+#endif  // NV_FORMATS_NVQDB_TEXT_H_

@@ -1,4 +1,4 @@
-#include "tools/formats/convert.h"
+#include "formats/convert.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Line numbers for JSON documents, so that faults in them can be reported
 // by line as in the other formats.
-#ifndef NV_TOOLS_FORMATS_JSON_LINES_H_
-#define NV_TOOLS_FORMATS_JSON_LINES_H_
+#ifndef NV_FORMATS_JSON_LINES_H_
+#define NV_FORMATS_JSON_LINES_H_
 
 #include <cstddef>
 #include <string>
@@ -30,4 +30,4 @@ std::string entry_where(const std::vector<int>& lines, size_t index);
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_FORMATS_JSON_LINES_H_
+#endif  // NV_FORMATS_JSON_LINES_H_

@@ -1,4 +1,4 @@
-#include "tools/formats/csv.h"
+#include "formats/csv.h"
 
 namespace nvqdb {
 

@@ -1,4 +1,4 @@
-#include "tools/formats/source.h"
+#include "formats/source.h"
 
 #include <cctype>
 #include <charconv>

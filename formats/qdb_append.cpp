@@ -1,4 +1,4 @@
-#include "tools/formats/qdb_append.h"
+#include "formats/qdb_append.h"
 
 namespace nvqdb {
 

@@ -8,8 +8,8 @@
 // be reported by line. A malformed file (a quote inside a plain field, text
 // after a closing quote, a quoted field still open at the end) is refused
 // with the line of the fault; nothing is returned then.
-#ifndef NV_TOOLS_FORMATS_CSV_H_
-#define NV_TOOLS_FORMATS_CSV_H_
+#ifndef NV_FORMATS_CSV_H_
+#define NV_FORMATS_CSV_H_
 
 #include <string>
 #include <string_view>
@@ -42,4 +42,4 @@ std::string csv_record(const std::vector<std::string>& fields);
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_FORMATS_CSV_H_
+#endif  // NV_FORMATS_CSV_H_

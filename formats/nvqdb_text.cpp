@@ -1,4 +1,4 @@
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 
 #include <cstdio>
 

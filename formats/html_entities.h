@@ -1,8 +1,8 @@
 // The named HTML character references that question services use: the
 // markup characters, the Latin-1 letters and signs, the typographic
 // characters and the Greek letters.
-#ifndef NV_TOOLS_FORMATS_HTML_ENTITIES_H_
-#define NV_TOOLS_FORMATS_HTML_ENTITIES_H_
+#ifndef NV_FORMATS_HTML_ENTITIES_H_
+#define NV_FORMATS_HTML_ENTITIES_H_
 
 #include <string_view>
 
@@ -15,4 +15,4 @@ int html_entity(std::string_view name);
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_FORMATS_HTML_ENTITIES_H_
+#endif  // NV_FORMATS_HTML_ENTITIES_H_

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/formats/encodings.h"
-#include "tools/formats/json_lines.h"
-#include "tools/formats/source.h"
+#include "formats/encodings.h"
+#include "formats/json_lines.h"
+#include "formats/source.h"
 
 namespace nvqdb {
 

@@ -1,4 +1,4 @@
-#include "tools/formats/json_lines.h"
+#include "formats/json_lines.h"
 
 #include <cctype>
 

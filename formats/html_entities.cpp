@@ -1,4 +1,4 @@
-#include "tools/formats/html_entities.h"
+#include "formats/html_entities.h"
 
 #include <algorithm>
 #include <iterator>

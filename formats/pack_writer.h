@@ -1,13 +1,13 @@
 // Writing a question pack: a new question data file with its header
 // record and its questions, all or nothing. nvqdb pack and the trivia
 // game's accepted suggestions both write packs through this.
-#ifndef NV_TOOLS_PACK_WRITER_H_
-#define NV_TOOLS_PACK_WRITER_H_
+#ifndef NV_FORMATS_PACK_WRITER_H_
+#define NV_FORMATS_PACK_WRITER_H_
 
 #include <string>
 #include <vector>
 
-#include "tools/formats/prepare.h"
+#include "formats/prepare.h"
 
 namespace nvqdb {
 
@@ -25,4 +25,4 @@ bool write_pack(const std::string& path, const PackHeader& header, const std::ve
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_PACK_WRITER_H_
+#endif  // NV_FORMATS_PACK_WRITER_H_

@@ -2,8 +2,8 @@
 #include <cctype>
 #include <string>
 
-#include "tools/formats/csv.h"
-#include "tools/formats/source.h"
+#include "formats/csv.h"
+#include "formats/source.h"
 
 namespace nvqdb {
 

@@ -1,13 +1,13 @@
 // Appending questions to a question data file, all or nothing.
-#ifndef NV_TOOLS_FORMATS_QDB_APPEND_H_
-#define NV_TOOLS_FORMATS_QDB_APPEND_H_
+#ifndef NV_FORMATS_QDB_APPEND_H_
+#define NV_FORMATS_QDB_APPEND_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "triviant/store/nv_crqdb.h"
-#include "tools/formats/prepare.h"
+#include "formats/prepare.h"
 
 namespace nvqdb {
 
@@ -21,4 +21,4 @@ bool append_questions(NV_CrQDB* db, const std::vector<StoredQuestion>& questions
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_FORMATS_QDB_APPEND_H_
+#endif  // NV_FORMATS_QDB_APPEND_H_

@@ -2,8 +2,8 @@
 // character references, base64 and URL (percent) encoding. Every decoder
 // returns UTF-8 and refuses input that is not a valid encoding, with a
 // short reason, instead of guessing.
-#ifndef NV_TOOLS_FORMATS_ENCODINGS_H_
-#define NV_TOOLS_FORMATS_ENCODINGS_H_
+#ifndef NV_FORMATS_ENCODINGS_H_
+#define NV_FORMATS_ENCODINGS_H_
 
 #include <string>
 #include <string_view>
@@ -39,4 +39,4 @@ bool valid_utf8(std::string_view text);
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_FORMATS_ENCODINGS_H_
+#endif  // NV_FORMATS_ENCODINGS_H_

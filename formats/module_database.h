@@ -7,8 +7,8 @@
 // finds it; with the option empty, NV_TRQDB.DAT in the host directory.
 // A tool that writes the database the module reads must build the path
 // the same way, through the same runtime.
-#ifndef NV_TOOLS_MODULE_DATABASE_H_
-#define NV_TOOLS_MODULE_DATABASE_H_
+#ifndef NV_FORMATS_MODULE_DATABASE_H_
+#define NV_FORMATS_MODULE_DATABASE_H_
 
 #include <string>
 
@@ -26,4 +26,4 @@ bool module_database(std::string* dos_path, std::string* directory, std::string*
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_MODULE_DATABASE_H_
+#endif  // NV_FORMATS_MODULE_DATABASE_H_

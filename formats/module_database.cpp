@@ -1,4 +1,4 @@
-#include "tools/module_database.h"
+#include "formats/module_database.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "runtime/nvrt.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_selection.h"
 #include "triviant/store/nv_qpath.h"

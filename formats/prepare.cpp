@@ -1,4 +1,4 @@
-#include "tools/formats/prepare.h"
+#include "formats/prepare.h"
 
 namespace nvqdb {
 

@@ -17,8 +17,8 @@
 // by one. A text longer than its field is cut with a warning, or with
 // strict refused. In a pack header the byte 255 separates the fields, so a
 // no-break space there becomes a plain blank.
-#ifndef NV_TOOLS_FORMATS_CONVERT_H_
-#define NV_TOOLS_FORMATS_CONVERT_H_
+#ifndef NV_FORMATS_CONVERT_H_
+#define NV_FORMATS_CONVERT_H_
 
 #include <cstddef>
 #include <string>
@@ -64,4 +64,4 @@ enum : size_t {
 
 }  // namespace nvqdb
 
-#endif  // NV_TOOLS_FORMATS_CONVERT_H_
+#endif  // NV_FORMATS_CONVERT_H_

@@ -1,8 +1,8 @@
-#include "tools/formats/encodings.h"
+#include "formats/encodings.h"
 
 #include <cstdint>
 
-#include "tools/formats/html_entities.h"
+#include "formats/html_entities.h"
 
 namespace nvqdb {
 
