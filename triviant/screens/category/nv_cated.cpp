@@ -192,7 +192,7 @@ void NV_CatEdit::on_delete() {
 void NV_CatEdit::on_ctrl_s() {}
 
 void NV_CatEdit::on_key(uint8_t ch) {
-  if (ch == 1) {
+  if (ch == KEY_CTRL_A) {
     cat_add_form();
     return;
   }

@@ -257,14 +257,14 @@ void NV_QEdit::on_rubout() {
 
 void NV_QEdit::on_key(uint8_t ch) {
   switch (ch) {
-    case 1:
+    case KEY_CTRL_A:
       if (!form_.open_add()) back_to_browser();
       clear_typed();
       return;
-    case 8:
+    case KEY_BACKSPACE:
       erase_digit();
       return;
-    case 20:
+    case KEY_CTRL_T:
       cycle_search_mode();
       return;
     default:
