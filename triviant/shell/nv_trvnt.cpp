@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_files.h"
 #include "host/host.h"
 #include "triviant/screens/category/nv_cated.h"
@@ -54,7 +55,7 @@ void take_from_holder(Screen* screen) {
   curusr(holder);
   if (in_fsd_module(holder)) usrptr->state = nv_modnum;
   screen->leave();
-  prfmsg(12);
+  prfmsg(MSG_SCREEN_TAKEN);
   prf("\x1b[%d;1H", static_cast<int>(usaptr->scnlen));
   outprf(holder);
   clrprf();
@@ -112,7 +113,7 @@ void dynamic_init() {
   active = 0;
   if (question_path(Cfg4.alternate, QPath, import_dir) == NV_QPathFrom::kNoDirectory) {
     // QPath keeps the bare directory: the search below fails on it too.
-    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", 64,
+    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", MSG_MAIL_NO_DIRECTORY,
                         Cfg4.alternate);
   }
 
@@ -120,7 +121,7 @@ void dynamic_init() {
     write_log(kLogTitle, kLogVersion,
               "%s: dynamic_init(): line %d: Cannot find %s! Cfg4.alternate: %s QPath: %s",
               "nv_trvnt", 281, "NV_TRQDB.DAT", Cfg4.alternate, QPath);
-    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", 65, "NV_TRQDB.DAT",
+    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", MSG_MAIL_NO_DATABASE, "NV_TRQDB.DAT",
                         Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
     shocst("NV: Triviant DE30RO: Init Error!", "Cannot find question database! Read Sysop Email!");
     return;
@@ -132,7 +133,7 @@ void dynamic_init() {
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
   nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_modnum, kCatEditRoutines);
-  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, 51, nv_modnum, kQEditRoutines);
+  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, MSG_QEDIT_TITLE, nv_modnum, kQEditRoutines);
 
   active = 1;
 }

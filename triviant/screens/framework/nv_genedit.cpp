@@ -25,6 +25,12 @@ NV_GenEdit::~NV_GenEdit() = default;
 
 void NV_GenEdit::on_rubout() { on_delete(); }
 
+void NV_GenEdit::begin_status(int col, bool clear_row) {
+  prf("\x1b[s\x1b[1;%dr\x1b[24;%dH%s", screen_height(), col, clear_row ? "\x1b[K" : "");
+}
+
+void NV_GenEdit::end_status() { prf("\x1b[8;22r\x1b[u"); }
+
 int NV_GenEdit::screen_height() { return usaptr->scnlen; }
 
 void NV_GenEdit::start(int32_t substate) {
