@@ -3,18 +3,12 @@
 #include <cstdio>
 
 #include "runtime/cp437.h"
+#include "runtime/rt_text.h"
 
 namespace nvqdb {
 
 namespace {
 
-bool is_trim(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_trim(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_trim(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The length of the UTF-8 sequence that starts with byte b (1 when it is
 // not a lead byte).
@@ -59,7 +53,7 @@ bool convert_field(std::string_view utf8, size_t limit, const char* field, const
                    FieldKind kind) {
   // A stored text is one line: tabs and line ends inside it become blanks.
   std::string flat;
-  if (!options.verbatim) utf8 = trim(utf8);
+  if (!options.verbatim) utf8 = nvrt::trim(utf8, " \t\r\n");
   flat.reserve(utf8.size());
   for (size_t k = 0; !options.verbatim && k < utf8.size(); ++k) {
     if (utf8[k] == '\r' && k + 1 < utf8.size() && utf8[k + 1] == '\n') continue;

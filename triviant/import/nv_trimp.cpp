@@ -31,7 +31,6 @@ namespace {
 constexpr const char* kRecoveryFile = "NV_TRQDB.IMP";
 // The next recovery file is written here first, then renamed over the old.
 constexpr const char* kRecoveryTemp = "NV_TRQDB.TMP";
-constexpr const char* kImportNoticeTitle = "NV: Triviant DE30RO: QDB Import";
 constexpr int kMaxCategories = 250;
 // hrtval units (1/65536 s) per hundredth of a second, rounded down.
 constexpr uint32_t kTicksPerHundredth = 655;

@@ -123,13 +123,13 @@ void dynamic_init() {
               "nv_trvnt", 281, "NV_TRQDB.DAT", Cfg4.alternate, QPath);
     NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", MSG_MAIL_NO_DATABASE, "NV_TRQDB.DAT",
                         Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
-    shocst("NV: Triviant DE30RO: Init Error!", "Cannot find question database! Read Sysop Email!");
+    shocst(kInitErrorTitle, "Cannot find question database! Read Sysop Email!");
     return;
   }
 
   nv_qdb = new NV_TRQDB(nv_catlist, QPath);
   if (nv_trimp.recover(nv_qdb))
-    shocst("NV: Triviant DE30RO QDB Import", "Question Database Import continuing");
+    shocst(kImportResumedTitle, "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
   nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_modnum, kCatEditRoutines);

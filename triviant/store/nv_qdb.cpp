@@ -4,6 +4,7 @@
 
 #include "host/text.h"
 #include "triviant/core/nv_log.h"
+#include "triviant/core/nv_version.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void NV_QDB::delete_question(uint32_t qnum) {
       ok = update_var(&scratch, stored_length(scratch)) != 0;
     }
   } else if (ok) {
-    write_log("Triviant DE30RO", "2.10", "NV_QDB::delete_question(): Database is empty!");
+    write_log(kLogTitle, kLogVersion, "NV_QDB::delete_question(): Database is empty!");
   }
   bracket.finish(ok);
 }
