@@ -6,6 +6,7 @@
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "formats/qdb_append.h"
+#include "formats/new_file.h"
 
 namespace nvqdb {
 
@@ -16,18 +17,21 @@ bool write_pack(const std::string& path, const PackHeader& header, const std::ve
     *why = "exists; a pack never overwrites a file";
     return false;
   }
-  if (!create_question_file(path.c_str(), header.title.c_str(), header.category.c_str(), header.summary.c_str(),
-                            header.details.c_str(), header.extra1.c_str(), header.extra2.c_str())) {
+  // Built under a temporary name and renamed when whole: a killed run
+  // leaves no pack, never a part of one.
+  NewFile made(path, false);
+  if (!create_question_file(made.temp_path().c_str(), header.title.c_str(), header.category.c_str(),
+                            header.summary.c_str(), header.details.c_str(), header.extra1.c_str(),
+                            header.extra2.c_str())) {
     *why = "cannot be created";
     return false;
   }
   bool ok;
   {
-    NV_CrQDB db(path.c_str());
+    NV_CrQDB db(made.temp_path().c_str());
     ok = append_questions(&db, questions, why);
   }
-  if (!ok) std::filesystem::remove(path, ec);
-  return ok;
+  return ok && made.commit(why);
 }
 
 }  // namespace nvqdb

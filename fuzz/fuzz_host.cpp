@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/host.h"
+#include "runtime/dfa_control.h"
 
 namespace nvfuzz {
 
@@ -34,6 +35,8 @@ ScriptedHost& host() {
       fprintf(stderr, "fuzz host: %s\n", instance->error().c_str());
       abort();
     }
+    // What a target writes need not survive a crash of the machine.
+    nvrt::dfa_set_durable(false);
     curusr(instance->connect());
     static const bool registered = (atexit(remove_directory), true);
     (void)registered;

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nvfuzz::next_input();
   Module& objects = module_objects();
   nvfuzz::put_file("NV_TRQDB.IMP", data, size);
-  if (nv_trimp.recover(objects.db.get())) {
+  if (nv_trimp.recover(objects.db.get(), "")) {
     nv_trimp.show_progress();
     nv_trimp.import_step();
     clrprf();

@@ -23,8 +23,8 @@ rules=(
   "triviant/service/           triviant/store/ triviant/core/ host/ include/"
   "triviant/import/            triviant/store/ triviant/core/ host/"
   "triviant/screens/framework/ triviant/store/nv_genlst.h triviant/core/ host/"
-  "triviant/screens/question/  triviant/screens/framework/ triviant/store/ triviant/core/ host/"
-  "triviant/screens/category/  triviant/screens/framework/ triviant/store/ triviant/core/ host/"
+  "triviant/screens/question/  triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
+  "triviant/screens/category/  triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
   "triviant/screens/picker/    triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
   "triviant/shell/             triviant/ host/ include/"
   "server/                     runtime/ host/ include/"
@@ -32,7 +32,7 @@ rules=(
   "formats/                    triviant/store/ triviant/core/ runtime/ host/"
   "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/"
   "modules/                    formats/ host/ include/"
-  "bench/                      tests/harness/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
+  "bench/                      tests/harness/ modules/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
 )
 
 # The rule row for a file: the longest folder that starts its path.

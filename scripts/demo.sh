@@ -7,13 +7,17 @@
 # module descriptors, a question database and its category list filled from
 # data/questions.csv by nvqdb import-main, the question pack SPACE.QDB built
 # from data/packs/ by nvqdb pack, and three accounts (a sysop and two callers)
-# with fresh random passwords, which are printed. Then nvhost listens on 127.0.0.1:2323
-# (DEMO_LISTEN overrides) until Ctrl-C.
+# with fresh random passwords, which are printed. Then nvhost listens until
+# Ctrl-C for telnet on 127.0.0.1:2323, SSH on 127.0.0.1:2222 and the web
+# terminal on 127.0.0.1:8023 (DEMO_LISTEN, DEMO_SSH_LISTEN and
+# DEMO_WEB_LISTEN override them).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build/release}" && pwd)"
 listen="${DEMO_LISTEN:-127.0.0.1:2323}"
+ssh_listen="${DEMO_SSH_LISTEN:-127.0.0.1:2222}"
+web_listen="${DEMO_WEB_LISTEN:-127.0.0.1:8023}"
 nvhost="$build/bin/nvhost"
 nvqdb="$build/bin/nvqdb"
 demo="$build/demo"
@@ -62,6 +66,7 @@ printf '%s\n' "$caller_pw" | "$nvhost" --dir "$demo" user add Player >/dev/null
 printf '%s\n' "$caller2_pw" | "$nvhost" --dir "$demo" user add Player2 >/dev/null
 
 host="${listen%:*}"; port="${listen##*:}"
+ssh_host="${ssh_listen%:*}"; ssh_port="${ssh_listen##*:}"
 hint=""
 command -v telnet >/dev/null || hint="   (no telnet client here: apt-get install telnet)"
 cat <<INFO
@@ -73,7 +78,9 @@ cat <<INFO
   Caller account:  Player2 password $caller2_pw   (log in from a second window to play together)
 
   Connect with:    telnet $host $port$hint
+                   ssh -p $ssh_port Player@$ssh_host
+                   http://$web_listen/   (in a web browser)
   Stop with:       Ctrl-C
 
 INFO
-exec "$nvhost" --dir "$demo" --listen "$listen"
+exec "$nvhost" --dir "$demo" --listen "$listen" --ssh-listen "$ssh_listen" --web-listen "$web_listen"

@@ -3,7 +3,11 @@
 // The accounts live in the file ACCOUNTS.JSON of the host directory:
 //
 //   {"accounts": [{"name": "Sysop", "hash": "$y$...", "sysop": true,
-//                  "terminal": "auto"}, ...]}
+//                  "terminal": "auto", "keys": ["ssh-ed25519 AAAA... me"]}, ...]}
+//
+// "keys" (optional) holds the public keys that may log in to the account
+// over SSH, each as one line of an authorized_keys file: type, base64 and
+// an optional comment.
 //
 // A password is kept only as its yescrypt hash. The file is written whole
 // into a temporary file and renamed over the old one, with mode 0600, so a
@@ -28,6 +32,7 @@ struct Account {
   std::string hash;  // yescrypt hash of the password
   bool sysop = false;
   TermSetting terminal = TermSetting::kAuto;
+  std::vector<std::string> keys;  // authorized SSH public keys
 };
 
 // True when name can name an account: 1 to 29 characters, letters, digits,
@@ -60,6 +65,15 @@ class AccountStore {
   // The same with the password's hash made beforehand (hash_password).
   bool add_hashed(const std::string& name, const std::string& hash, bool sysop,
                   TermSetting terminal, std::string* error);
+
+  // Adds a public key line (checked by the caller) to an account's
+  // authorized keys. Refuses an unknown account and a key it holds already
+  // (the same type and base64).
+  bool add_key(const std::string& name, const std::string& key, std::string* error);
+
+  // The account of a name (letter case ignored); false when there is none
+  // or the file cannot be read.
+  bool find(const std::string& name, Account* out) const;
 
   // Checks a login. True with the account when the name exists (letter case
   // ignored) and the password matches. An unknown name costs as much time

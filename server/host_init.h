@@ -2,6 +2,7 @@
 //
 // It holds afterwards
 //   NV_TRVNT.MCV   the question module's message file, from the data files
+//   NV_TRGAM.MCV   the trivia game's message file, from the data files
 //   BBSFSD.MDF     the descriptor of the host's form engine
 //   NV_TRVNT.MDF   the question module's descriptor, naming libnv_trvnt.so
 //   NV_TRGAM.MDF   the trivia game's descriptor, naming libnv_trgam.so
@@ -24,7 +25,7 @@ namespace nvhost {
 
 struct InstallPaths {
   std::string lib_dir;   // the modules' libraries
-  std::string data_dir;  // NV_TRVNT.MCV, BBSFSD.MDF
+  std::string data_dir;  // NV_TRVNT.MCV, NV_TRGAM.MCV, BBSFSD.MDF
 };
 
 // The folders beside the running program: /proc/self/exe's bin/../lib and

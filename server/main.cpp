@@ -1,9 +1,10 @@
-// nvhost: the telnet host for sysops and callers.
+// nvhost: the host for sysops and callers (telnet, SSH, the web).
 #include <termios.h>
 #include <unistd.h>
 #include <uv.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "server/oplog.h"
 #include "server/options.h"
 #include "server/server.h"
+#include "server/ssh_keys.h"
 
 namespace {
 
@@ -140,6 +142,34 @@ int user_change(const Options& o) {
   return 0;
 }
 
+int key_add(const Options& o) {
+  std::string text;
+  if (o.key_file == "-") {
+    std::getline(std::cin, text, '\0');
+  } else {
+    std::ifstream in(o.key_file);
+    if (!in) {
+      std::fprintf(stderr, "nvhost: cannot read %s\n", o.key_file.c_str());
+      return 1;
+    }
+    std::getline(in, text, '\0');
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  std::string line, error;
+  if (text.find('\n') != std::string::npos || !parse_key_line(text, &line, &error)) {
+    if (error.empty()) error = "one key line is wanted, as in id_ed25519.pub";
+    std::fprintf(stderr, "nvhost: %s: %s\n", o.key_file.c_str(), error.c_str());
+    return 1;
+  }
+  AccountStore store(o.server.dir);
+  if (!store.add_key(o.user_name, line, &error)) {
+    std::fprintf(stderr, "nvhost: cannot add the key: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("added a key to %s\n", o.user_name.c_str());
+  return 0;
+}
+
 int serve(const Options& o) {
   std::string error;
   int lock = nvrt::lock_host_dir(o.server.dir, &error);
@@ -165,6 +195,7 @@ int main(int argc, char** argv) {
     case Options::Command::kUserPasswd:
     case Options::Command::kUserDel:
     case Options::Command::kUserSysop: return user_change(o);
+    case Options::Command::kKeyAdd: return key_add(o);
     case Options::Command::kServe: break;
   }
   return serve(o);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <CLI/CLI.hpp>
 
@@ -81,6 +82,12 @@ int parse_options(int argc, char** argv, Options* out) {
   app.add_option("--penalty-window", penalty_window_s,
                  "seconds of good behaviour that forgive one failed login")
       ->check(CLI::Range(1, 604800));
+  std::string ssh_listen, web_listen;
+  app.add_option("--ssh-listen", ssh_listen, "address and port for SSH (HOST:PORT); off without it");
+  app.add_option("--web-listen", web_listen, "address and port for the web terminal (HOST:PORT); off without it");
+  app.add_option("--web-root", out->server.web_root, "the web terminal's files (default: share/triviant/web beside bin)");
+  app.add_option("--web-origin", out->server.web_origins,
+                 "a site whose pages may open the web terminal besides its own (https://bbs.example.org)");
   app.require_subcommand(0, 1);
   CLI::App* init = app.add_subcommand("init", "prepare a new host directory");
   CLI::App* user = app.add_subcommand("user", "manage the accounts");
@@ -101,6 +108,11 @@ int parse_options(int argc, char** argv, Options* out) {
   sysop->add_option("name", out->user_name, "the account name");
   sysop->add_option("on|off", rights, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
   for (CLI::App* verb : {add, passwd, del, sysop}) verb->allow_extras();
+  CLI::App* key = user->add_subcommand("key", "manage an account's SSH keys");
+  key->require_subcommand(1);
+  CLI::App* key_add = key->add_subcommand("add", "let a public key (an id_*.pub file) log in to an account");
+  key_add->add_option("name", out->user_name, "the account name")->required();
+  key_add->add_option("file", out->key_file, "the public key file; - for standard input")->required();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ExtrasError& e) {
@@ -127,7 +139,7 @@ int parse_options(int argc, char** argv, Options* out) {
     return 2;
   }
   if (init->parsed()) {
-    out->server.dir = dir;  // init makes it when missing
+    out->server.dir = std::filesystem::absolute(dir).lexically_normal().string();  // made when missing
   } else {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) {
@@ -149,6 +161,19 @@ int parse_options(int argc, char** argv, Options* out) {
   if (!parse_listen(listen, &out->server.listen_host, &out->server.listen_port)) {
     std::fprintf(stderr, "nvhost: --listen wants HOST:PORT, not \"%s\"\n", listen.c_str());
     return 2;
+  }
+  struct Listen {
+    const std::string& text;
+    const char* flag;
+    std::string* host;
+    int* port;
+  };
+  for (const Listen& l : {Listen{ssh_listen, "--ssh-listen", &out->server.ssh_host, &out->server.ssh_port},
+                          Listen{web_listen, "--web-listen", &out->server.web_host, &out->server.web_port}}) {
+    if (!l.text.empty() && !parse_listen(l.text, l.host, l.port)) {
+      std::fprintf(stderr, "nvhost: %s wants HOST:PORT, not \"%s\"\n", l.flag, l.text.c_str());
+      return 2;
+    }
   }
   for (const std::string& d : drives) {
     char letter;
@@ -172,6 +197,7 @@ int parse_options(int argc, char** argv, Options* out) {
   else if (passwd->parsed()) out->command = Options::Command::kUserPasswd;
   else if (del->parsed()) out->command = Options::Command::kUserDel;
   else if (sysop->parsed()) out->command = Options::Command::kUserSysop;
+  else if (key_add->parsed()) out->command = Options::Command::kKeyAdd;
   return -1;
 }
 

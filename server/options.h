@@ -4,12 +4,15 @@
 //          [--max-channels N] [--login-delay-ms MS] [--login-timeout S]
 //          [--idle-timeout MIN] [--max-per-address N] [--penalty-after N]
 //          [--penalty-base S] [--penalty-max S] [--penalty-window S]
+//          [--ssh-listen HOST:PORT] [--web-listen HOST:PORT]
+//          [--web-root DIR] [--web-origin ORIGIN ...]
 //   nvhost --dir DIR init
 //   nvhost --dir DIR user add NAME [--sysop] [--terminal auto|utf8|cp437]
 //   nvhost --dir DIR user list
 //   nvhost --dir DIR user passwd NAME
 //   nvhost --dir DIR user del NAME
 //   nvhost --dir DIR user sysop NAME on|off
+//   nvhost --dir DIR user key add NAME FILE
 //   nvhost --version
 //
 // "user add" and "user passwd" read the password from standard input: one
@@ -28,12 +31,13 @@ namespace nvhost {
 
 struct Options {
   enum class Command {
-    kServe, kInit, kUserAdd, kUserList, kUserPasswd, kUserDel, kUserSysop
+    kServe, kInit, kUserAdd, kUserList, kUserPasswd, kUserDel, kUserSysop, kKeyAdd
   } command = Command::kServe;
   ServerSettings server;
   std::string user_name;
   bool user_sysop = false;
   TermSetting user_terminal = TermSetting::kAuto;
+  std::string key_file;  // user key add: the public key file ("-": standard input)
 };
 
 // Splits "HOST:PORT" ("[::1]:2323" for IPv6). False when it is not that form.

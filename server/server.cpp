@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <netdb.h>
+#include <pthread.h>
 #include <signal.h>
 #include <uv.h>
 
@@ -18,8 +19,11 @@
 #include "server/login_check.h"
 #include "server/oplog.h"
 #include "server/output_queue.h"
+#include "server/remote_host.h"
+#include "server/ssh_server.h"
 #include "server/telnet_conn.h"
 #include "server/top_level.h"
+#include "server/web_server.h"
 
 namespace nvhost {
 
@@ -57,11 +61,36 @@ struct Conn final : TelnetConn::Owner {
   int open_handles = 0;
 };
 
-class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionTimeouts::Host {
+// A channel whose caller came in over SSH or the web.
+struct Remote {
+  RemoteConn* conn = nullptr;
+  uv_timer_t* pause = nullptr;  // the pause after a failed login
+  uint64_t check_ticket = 0;    // the login being checked
+};
+
+class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionTimeouts::Host, public RemoteHost {
  public:
   explicit Server(const ServerSettings& s)
       : settings_(s), guard_(s.penalties), address_limit_(s.max_per_address), timeouts_(s.timeouts, this) {}
   int run();
+
+  // RemoteHost
+  uv_loop_t* loop() override { return loop_; }
+  bool admit(const std::string& address, std::string* refusal) override;
+  void release(const std::string& address) override { address_limit_.release(address); }
+  uint64_t check_password(LoginAttempt attempt, LoginCheck::Done done) override {
+    return login_check_->check(std::move(attempt), std::move(done));
+  }
+  void cancel_check(uint64_t ticket) override { login_check_->cancel(ticket); }
+  int attach(RemoteConn* conn, int width, int height, const Account* login) override;
+  void lost(int channel) override;
+  void typed_line(int channel, std::string_view line) override;
+  void typed_key(int channel, unsigned char key) override;
+  void resized(int channel, int width, int height) override;
+  void begin() override { sync_clock(); }
+  void end() override { after_dispatch(); }
+  int login_delay_ms() const override { return settings_.login_delay_ms; }
+  int max_login_tries() const override { return TopLevelSettings{}.max_login_tries; }
 
   // FrontEnd
   void send(int channel, std::string_view bytes) override;
@@ -111,6 +140,11 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   void stop();
   void watch_services();
   Conn* conn_of(int channel);
+  Session* session_of(int channel);
+  RemoteConn* release_remote(int channel);
+  void hang_up_remote(int channel);
+  static void on_remote_pause_over(uv_timer_t* timer);
+  bool start_remote_listeners();
 
   ServerSettings settings_;
   uv_loop_t* loop_ = nullptr;
@@ -121,6 +155,9 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   uv_timer_t stop_timer_{};  // bounds how long the goodbyes may take
   uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{};
   std::vector<std::unique_ptr<Conn>> conns_;
+  std::map<int, Remote> remotes_;
+  std::unique_ptr<SshServer> ssh_;
+  std::unique_ptr<WebServer> web_;
   std::vector<int> drops_;
   std::vector<std::string> descriptors_;
   bool stopping_ = false;
@@ -152,7 +189,22 @@ void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
 
 void Conn::typed_line(std::string_view line) {
   if (channel < 0 || closing) return;
-  server->activity(channel);
+  server->typed_line(channel, line);
+}
+
+void Conn::typed_key(unsigned char key) {
+  if (channel < 0 || closing) return;
+  server->typed_key(channel, key);
+}
+
+void Conn::resized(int width, int height) {
+  if (channel < 0) return;
+  server->resized(channel, width, height);
+}
+
+void Server::typed_line(int channel, std::string_view line) {
+  if (!nvrt::connected(channel)) return;
+  activity(channel);
   if (nvrt::mode(channel) == 1) {  // the mode changed under a line being typed
     for (unsigned char k : line) nvrt::key(channel, k);
     nvrt::key(channel, '\r');
@@ -161,17 +213,17 @@ void Conn::typed_line(std::string_view line) {
   nvrt::line(channel, line);
 }
 
-void Conn::typed_key(unsigned char key) {
-  if (channel < 0 || closing) return;
-  server->activity(channel);
+void Server::typed_key(int channel, unsigned char key) {
+  if (!nvrt::connected(channel)) return;
+  activity(channel);
   nvrt::key(channel, key);
 }
 
-void Conn::resized(int width, int height) {
-  if (channel < 0) return;
+void Server::resized(int channel, int width, int height) {
+  if (!nvrt::connected(channel)) return;
   account* acc = uacoff(channel);
-  acc->scnwid = static_cast<uint8_t>(width);
-  acc->scnlen = static_cast<uint8_t>(height);
+  acc->scnwid = static_cast<uint8_t>(std::clamp(width, 20, 255));
+  acc->scnlen = static_cast<uint8_t>(std::clamp(height, 5, 255));
 }
 
 void Conn::telnet_error(std::string_view message, bool fatal) {
@@ -186,26 +238,55 @@ Conn* Server::conn_of(int channel) {
   return nullptr;
 }
 
+Session* Server::session_of(int channel) {
+  if (Conn* c = conn_of(channel)) return &c->telnet;
+  auto it = remotes_.find(channel);
+  return it == remotes_.end() ? nullptr : it->second.conn->session();
+}
+
 void Server::send(int channel, std::string_view bytes) {
-  if (Conn* c = conn_of(channel)) c->telnet.send(bytes);
+  if (Session* s = session_of(channel)) s->send(bytes);
 }
 
 void Server::mode_changed(int channel, int mode) {
-  if (Conn* c = conn_of(channel)) c->telnet.set_char_mode(mode == 1);
+  if (Session* s = session_of(channel)) s->set_char_mode(mode == 1);
 }
 
 void Server::set_secret(int channel, bool on) {
-  if (Conn* c = conn_of(channel)) c->telnet.set_secret(on);
+  if (Session* s = session_of(channel)) s->set_secret(on);
 }
 
 void Server::pause_input(int channel, int ms) {
+  uint64_t due = static_cast<uint64_t>(std::max(ms, 0));
+  auto remote = remotes_.find(channel);
+  if (remote != remotes_.end()) {
+    remote->second.conn->session()->set_paused(true);
+    uv_timer_start(remote->second.pause, on_remote_pause_over, due, 0);
+    return;
+  }
   Conn* c = conn_of(channel);
   if (c == nullptr) return;
   c->telnet.set_paused(true);
-  uv_timer_start(&c->pause, on_pause_over, static_cast<uint64_t>(std::max(ms, 0)), 0);
+  uv_timer_start(&c->pause, on_pause_over, due, 0);
 }
 
 void Server::check_login(int channel, const std::string& name, std::string password) {
+  auto remote = remotes_.find(channel);
+  if (remote != remotes_.end()) {
+    Remote& r = remote->second;
+    r.conn->session()->set_paused(true);
+    r.check_ticket = login_check_->check({r.conn->address(), name, std::move(password)},
+                                         [this, channel](const LoginVerdict& v) {
+                                           auto it = remotes_.find(channel);
+                                           if (it == remotes_.end()) return;
+                                           it->second.check_ticket = 0;
+                                           sync_clock();
+                                           it->second.conn->session()->set_paused(false);
+                                           top_level::login_checked(channel, v);
+                                           after_dispatch();
+                                         });
+    return;
+  }
   Conn* c = conn_of(channel);
   if (c == nullptr) return;
   // Nothing typed while the check runs is taken, not even as the next line.
@@ -220,28 +301,108 @@ void Server::check_login(int channel, const std::string& name, std::string passw
 }
 
 void Server::tell(int channel, const std::string& line) {
-  if (Conn* c = conn_of(channel)) c->telnet.send("\n\x1b[0m" + line + "\n");
+  if (Session* s = session_of(channel)) s->send("\n\x1b[0m" + line + "\n");
 }
 
 void Server::drop(int channel) {
   // A channel on its way out takes no more input, not even the rest of the
   // read it is in (after a last failed login, that could be echoed).
-  if (Conn* c = conn_of(channel)) c->telnet.set_paused(true);
+  if (Session* s = session_of(channel)) s->set_paused(true);
   if (std::find(drops_.begin(), drops_.end(), channel) == drops_.end()) drops_.push_back(channel);
 }
 
 void Server::logged_in(int channel, const Account& acc) {
-  Conn* c = conn_of(channel);
-  if (c == nullptr) return;
-  c->telnet.set_term_setting(acc.terminal);
+  Session* s = session_of(channel);
+  if (s == nullptr) return;
+  s->set_term_setting(acc.terminal);
   timeouts_.logged_in(channel, nvrt::clock_ms());
-  uacoff(channel)->termkind = c->telnet.utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
+  uacoff(channel)->termkind = s->utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
 }
 
 std::string Server::peer(int channel) {
+  auto remote = remotes_.find(channel);
+  if (remote != remotes_.end()) return remote->second.conn->peer() + " over " + remote->second.conn->kind();
   Conn* c = conn_of(channel);
   return c == nullptr ? std::string("?") : c->peer;
 }
+
+bool Server::admit(const std::string& address, std::string* refusal) {
+  if (stopping_) {
+    *refusal = "The system is shutting down.";
+    return false;
+  }
+  if (!address_limit_.admit(address, refusal)) {
+    oplog("refused a connection from " + address + ": " + std::to_string(address_limit_.max()) +
+          " connections from that address");
+    return false;
+  }
+  *refusal = login_check_->refusal(address);
+  if (refusal->empty()) return true;
+  address_limit_.release(address);
+  return false;
+}
+
+int Server::attach(RemoteConn* conn, int width, int height, const Account* login) {
+  account acc{};
+  acc.scnwid = static_cast<uint8_t>(std::clamp(width, 20, 255));
+  acc.scnlen = static_cast<uint8_t>(std::clamp(height, 5, 255));
+  acc.termkind = conn->session()->utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
+  int channel = stopping_ ? -1 : nvrt::connect(acc);
+  if (channel < 0) {
+    oplog("refused a connection from " + conn->peer() + " over " + conn->kind() + ": all " +
+          std::to_string(settings_.max_channels) + " channels are in use");
+    conn->session()->send("\nSorry, all " + std::to_string(settings_.max_channels) +
+                          " lines are busy. Please call again later.\n");
+    conn->hang_up(true);
+    return -1;
+  }
+  Remote r;
+  r.conn = conn;
+  r.pause = new uv_timer_t;
+  uv_timer_init(loop_, r.pause);
+  r.pause->data = reinterpret_cast<void*>(static_cast<intptr_t>(channel));
+  remotes_[channel] = r;
+  timeouts_.opened(channel, nvrt::clock_ms());
+  oplog("channel " + std::to_string(channel) + ": connection from " + peer(channel));
+  if (login != nullptr) top_level::greet_account(channel, *login);
+  else top_level::greet(channel);
+  return channel;
+}
+
+void Server::on_remote_pause_over(uv_timer_t* timer) {
+  int channel = static_cast<int>(reinterpret_cast<intptr_t>(timer->data));
+  Server* server = server_of(timer);
+  auto it = server->remotes_.find(channel);
+  if (it == server->remotes_.end()) return;
+  it->second.conn->session()->set_paused(false);
+  server->sync_clock();
+  top_level::resume(channel);
+  server->after_dispatch();
+}
+
+// Forgets a remote channel and has the runtime hang it up; returns its
+// connection, or null for a channel that is not a remote one.
+RemoteConn* Server::release_remote(int channel) {
+  auto it = remotes_.find(channel);
+  if (it == remotes_.end()) return nullptr;
+  Remote r = it->second;
+  remotes_.erase(it);
+  if (r.check_ticket != 0) login_check_->cancel(r.check_ticket);
+  uv_close(reinterpret_cast<uv_handle_t*>(r.pause), [](uv_handle_t* h) { delete reinterpret_cast<uv_timer_t*>(h); });
+  timeouts_.closed(channel);
+  if (nvrt::connected(channel)) {
+    nvrt::hangup(channel);
+    oplog("channel " + std::to_string(channel) + ": hung up (" + r.conn->peer() + " over " + r.conn->kind() + ")");
+  }
+  return r.conn;
+}
+
+// A stalled caller would never take the rest: its connection closes at once.
+void Server::hang_up_remote(int channel) {
+  if (RemoteConn* conn = release_remote(channel)) conn->hang_up(!conn->stalled());
+}
+
+void Server::lost(int channel) { release_remote(channel); }
 
 void Server::sync_clock() {
   int64_t behind = real_ms() - nvrt::clock_ms();
@@ -259,6 +420,7 @@ void Server::after_dispatch() {
     for (int ch : drops) {
       // A stalled terminal would never take the rest: close it at once.
       if (Conn* c = conn_of(ch)) close_conn(c, !c->stalled);
+      else hang_up_remote(ch);
     }
   }
   in_after_ = false;
@@ -518,8 +680,16 @@ void Server::stop() {
     c->telnet.send("\n\x1b[0mThe system is shutting down. Goodbye.\n");
     close_conn(c.get(), !c->stalled);
   }
+  std::vector<int> remote_channels;
+  for (const auto& [ch, r] : remotes_) remote_channels.push_back(ch);
+  for (int ch : remote_channels) {
+    if (Session* s = session_of(ch)) s->send("\n\x1b[0mThe system is shutting down. Goodbye.\n");
+    hang_up_remote(ch);
+  }
   top_level::run_pending();
   stopping_ = true;
+  if (ssh_) ssh_->stop();
+  if (web_) web_->stop();
   login_check_->cancel_all();
   nvrt::cleanup();
   nvrt::shutdown();
@@ -577,10 +747,39 @@ bool Server::listen_socket() {
   return true;
 }
 
+bool Server::start_remote_listeners() {
+  if (settings_.ssh_port >= 0) {
+    SshSettings ss;
+    ss.host = settings_.ssh_host;
+    ss.port = settings_.ssh_port;
+    ss.dir = settings_.dir;
+    ssh_ = std::make_unique<SshServer>(this, ss);
+    if (!ssh_->start()) return false;
+  }
+  if (settings_.web_port >= 0) {
+    WebSettings ws;
+    ws.host = settings_.web_host;
+    ws.port = settings_.web_port;
+    ws.root = settings_.web_root;
+    ws.origins = settings_.web_origins;
+    web_ = std::make_unique<WebServer>(this, ws);
+    if (!web_->start()) return false;
+  }
+  return true;
+}
+
 int Server::run() {
   loop_ = uv_default_loop();
   loop_->data = this;  // the callbacks find the server through their handle's loop
   signal(SIGPIPE, SIG_IGN);
+  // A stop or reload asked for while the host starts (as soon as it says
+  // it listens) waits until the loop takes signals, instead of killing it.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGHUP);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
   login_check_ = std::make_unique<LoginCheck>(
       loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); }, [](const std::string& line) { oplog(line); });
 
@@ -623,6 +822,16 @@ int Server::run() {
     nvrt::shutdown();
     return 1;
   }
+  if (!start_remote_listeners()) {
+    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+    if (ssh_) ssh_->stop();
+    if (web_) web_->stop();
+    uv_run(loop_, UV_RUN_DEFAULT);  // lets the closed handles go
+    ssh_.reset();
+    web_.reset();
+    nvrt::shutdown();
+    return 1;
+  }
   uv_timer_init(loop_, &rt_timer_);
   uv_timer_init(loop_, &timeout_timer_);
   uv_timer_init(loop_, &cleanup_timer_);
@@ -634,9 +843,13 @@ int Server::run() {
   uv_signal_start(&sig_hup_, on_signal, SIGHUP);
   uv_signal_start(&sig_term_, on_signal, SIGTERM);
   uv_signal_start(&sig_int_, on_signal, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
   after_dispatch();
 
   uv_run(loop_, UV_RUN_DEFAULT);
+  ssh_.reset();
+  web_.reset();
+  uv_run(loop_, UV_RUN_DEFAULT);  // what the listeners closed last
   uv_loop_close(loop_);
   loop_->data = nullptr;
   oplog("stopped");

@@ -40,6 +40,13 @@ struct ServerSettings {
   int max_per_address = 4;             // connections at once from one address; 0: no cap
   TimeoutSettings timeouts;            // login and idle timeouts
   PenaltySettings penalties;           // failed-login penalties
+  // SSH and the web terminal; a port of -1 leaves the listener off.
+  std::string ssh_host = "127.0.0.1";
+  int ssh_port = -1;
+  std::string web_host = "127.0.0.1";
+  int web_port = -1;
+  std::string web_root;                 // the page's files; empty: beside the program
+  std::vector<std::string> web_origins; // pages of other origins allowed in
 };
 
 // Runs the host until a stop signal. Returns the process exit code: 0 after

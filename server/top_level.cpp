@@ -264,6 +264,8 @@ short top_input() {
   return 1;
 }
 
+void show_banner() { say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n"); }
+
 void top_hangup() { g_chans.erase(usrnum); }
 
 }  // namespace
@@ -286,8 +288,17 @@ void greet(int channel) {
   Chan& c = g_chans[channel];
   c = Chan{};
   clrprf();
-  say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n");
+  show_banner();
   ask_name();
+  flush(channel);
+}
+
+void greet_account(int channel, const Account& account) {
+  Chan& c = g_chans[channel];
+  c = Chan{};
+  clrprf();
+  show_banner();
+  logged_in(channel, &c, account);
   flush(channel);
 }
 

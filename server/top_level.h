@@ -62,6 +62,9 @@ void install(TopLevelHost* host, const TopLevelSettings& settings);
 
 // A new connection: shows the greeting and asks for the name.
 void greet(int channel);
+// A new connection whose transport logged the account in already (SSH):
+// shows the greeting and the main menu.
+void greet_account(int channel, const Account& account);
 // The pause after a failed login is over: asks for the name again.
 void resume(int channel);
 // The verdict on the login that the channel asked for (check_login): the

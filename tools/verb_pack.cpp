@@ -115,7 +115,9 @@ nvqdb::Run setup(CLI::App& app) {
     const nvqdb::PackHeader header{f[0].stored, f[1].stored, f[2].stored, f[3].stored, f[4].stored, f[5].stored};
     if (!nvqdb::write_pack(path, header, questions, &why)) {
       nvqdb::error(st->output + ": " + why);
-      return why.starts_with("cannot be created") ? nvqdb::kFile : nvqdb::kWrite;
+      const bool file_fault =
+          why.starts_with("cannot be created") || why.find("exists") != std::string::npos;
+      return file_fault ? nvqdb::kFile : nvqdb::kWrite;
     }
     std::printf("%s: pack of %s in category %s\n", st->output.c_str(),
                 nvqdb::counted(questions.size(), "question", "questions").c_str(),

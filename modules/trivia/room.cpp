@@ -87,8 +87,9 @@ void Room::say(int channel, const std::string& line) {
     seat.streak++;
     seat.visit_points += points;
     host_->record_win(seat.name, question_.category, points, seat.streak);
-    broadcast(texts_->text(kMsgWon, seat.name, std::string(question_.answer),
-                           "+" + texts_->counted(points, kMsgPoint, kMsgPoints), seat.streak));
+    std::string won = texts_->counted(points, kMsgPoint, kMsgPoints);
+    won.insert(won.begin(), '+');
+    broadcast(texts_->text(kMsgWon, seat.name, std::string(question_.answer), won, seat.streak));
     winner_ = seat.name;
     last_key_ = key_;
     phase_ = Phase::kBetween;

@@ -59,7 +59,7 @@ TEST_F(Framework, CtrlXLeavesToLineModeAndQueuesEvent3) {
   open(3);
   take();
   keys("\x18");
-  EXPECT_EQ(take(), "\x1b[1;24r\x1b[24;1H");
+  EXPECT_EQ(take(), "\x1b[1;24r\x1b[2J\x1b[24;1H");
   EXPECT_EQ(nvrt::mode(channel), 0);
   EXPECT_EQ(usrptr->flags & 0x2001, 0);
   EXPECT_EQ(events, std::vector<int>{3});

@@ -347,7 +347,7 @@ TEST_F(QEditor, CtrlXLeavesForTheMenuAndFreesTheEditor) {
   host->keys(ch, "\x18");
   // The whole screen scrolls again, the cursor on the last row, in the
   // menu's colours.
-  EXPECT_THAT(take(ch), HasSubstr("\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m"));
+  EXPECT_THAT(take(ch), HasSubstr("\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m"));
   EXPECT_EQ(host->user_record(ch)->substt, 10);
   EXPECT_EQ(host->mode(ch), 0);
   int other = sysop();

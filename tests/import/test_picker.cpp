@@ -190,7 +190,7 @@ TEST_P(InfoAnswers, DecideWhatFollows) {
   EXPECT_EQ(substate(), GetParam().substate);
   EXPECT_EQ(nv_trimp.is_running(), GetParam().started);
   if (GetParam().started) {
-    EXPECT_THAT(out, HasSubstr("\x1b[s\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m\x1b[u<37>"));
+    EXPECT_THAT(out, HasSubstr("\x1b[s\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m\x1b[u<37>"));
     EXPECT_EQ(host->mode(channel), 0);
     EXPECT_EQ(picker->in_use, 0);
     EXPECT_EQ(picker->packs.count(), 0);
@@ -278,7 +278,7 @@ TEST_F(Picker, CtrlXReturnsToTheMenuAndFreesThePicker) {
   make_pack("QUIZ.QDB");
   open_list();
   key("\x18");
-  EXPECT_THAT(output(), HasSubstr("\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m"));
+  EXPECT_THAT(output(), HasSubstr("\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m"));
   EXPECT_EQ(substate(), 10);
   EXPECT_EQ(host->mode(channel), 0);
   EXPECT_EQ(picker->in_use, 0);

@@ -126,6 +126,7 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
             "name = Trivia Game\nlibrary = " + (kPrefix / "lib/libnv_trgam.so").string() + "\n");
   EXPECT_EQ(slurp(dir / "NV_TRVNT.MCV"), slurp(kPrefix / "share/triviant/NV_TRVNT.MCV"));
+  EXPECT_EQ(slurp(dir / "NV_TRGAM.MCV"), slurp(kPrefix / "share/triviant/NV_TRGAM.MCV"));
   start_host();
   ASSERT_TRUE(host.wait_log("question service active")) << host.log();
   EXPECT_NE(host.log().find("loaded NV_TRGAM.MDF (Trivia Game)"), std::string::npos) << host.log();
@@ -241,7 +242,8 @@ TEST_F(Package, HoldsTheProgramsLibrariesDataUnitAndServiceEntries) {
   ASSERT_EQ(sh("dpkg-deb -c " + shq(deb), &out), 0) << out;
   for (const char* f :
        {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/libnvhost.so", "./usr/lib/libnv_trvnt.so",
-        "./usr/lib/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/BBSFSD.MDF",
+        "./usr/lib/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
+        "./usr/share/triviant/BBSFSD.MDF",
         "./usr/share/triviant/questions.csv", "./usr/share/triviant/packs/SPACE.csv",
         "./lib/systemd/system/nvhost.service", "./usr/lib/sysusers.d/nvhost.conf",
         "./usr/lib/tmpfiles.d/nvhost.conf", "./usr/include/triviant/nv_trvnt.h",

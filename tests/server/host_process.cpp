@@ -116,7 +116,7 @@ bool HostProcess::start(const std::vector<std::string>& args) {
   if (pid_ < 0 || !wait_log("listening on ")) return false;
   std::smatch m;
   auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
-  static const std::regex kListening("listening on 127\\.0\\.0\\.1:([0-9]+)\n");
+  static const std::regex kListening("listening on (?:127\\.0\\.0\\.1|\\[::1\\]):([0-9]+)\n");
   while (!std::regex_search(log_, m, kListening)) {
     if (!read_some(ms_left(deadline))) return false;
   }

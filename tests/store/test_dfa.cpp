@@ -389,7 +389,7 @@ void make(const std::string& kind, const std::string& path) {
   if (kind == "extra table") return sql(path, "CREATE TABLE more(x);");
   if (kind == "keys wrong") return sql(path, "UPDATE dfa_keys SET seg_length = 3 WHERE keyno = 2;");
   if (kind == "key missing") return sql(path, "DELETE FROM dfa_keys WHERE keyno = 1;");
-  if (kind == "index missing") return sql(path, "DROP INDEX dfa_k1;");
+  if (kind == "key table missing") return sql(path, "DROP TABLE dfa_k1;");
   if (kind == "other format") return sql(path, "UPDATE dfa_meta SET value = 'other' WHERE name = 'format';");
   if (kind == "other length") return sql(path, "UPDATE dfa_meta SET value = '40' WHERE name = 'maxlen';");
 }
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Foreign{"extra table", "unexpected schema"},
                       Foreign{"keys wrong", "integer segments"},
                       Foreign{"key missing", "1 to 8 segments"},
-                      Foreign{"index missing", "unexpected schema"},
+                      Foreign{"key table missing", "unexpected schema"},
                       Foreign{"other format", "unknown format"},
                       Foreign{"other length", "maximum record length 40, expected 36"}),
     [](const auto& info) {
@@ -469,7 +469,10 @@ TEST(DataFileDamage, RecordsLongerThanTheMaximumAreCutAndWrongKeysDoNoHarm) {
   nvtest::TempDir dir;
   std::string path = dir.file("D.DAT");
   make_good(path, 1);
-  sql(path, "UPDATE dfa_records SET data = zeroblob(5000), k1 = x'01';");
+  // 10,000 bytes of 'A' (packing leaves them as they are) and a key value
+  // that belongs to no record.
+  sql(path, "UPDATE dfa_records SET data = CAST(replace(hex(zeroblob(5000)), '0', 'A') AS BLOB);"
+            "UPDATE dfa_k1 SET value = x'01';");
   DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
   ASSERT_TRUE(dfaIsOpen(f));
   dfaSetBlk(f);

@@ -8,4 +8,10 @@
 // delete and the rename are not reported.
 void retire_pack(const char* path);
 
+// True when path, mapped onto the host, names a "*.QDB" file (any letter
+// case) that lies directly in the directory dir (a path ending in a
+// backslash, or empty for the host directory), also mapped. Links in the
+// directories are followed, so no detour leads outside.
+bool pack_of_directory(const char* path, const char* dir);
+
 #endif  // TRIVIANT_IMPORT_NV_FILEUTIL_H_

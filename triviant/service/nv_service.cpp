@@ -80,11 +80,18 @@ nv_trvnt_question service_get_random_question(const NV_ServiceObjects& s, const 
 }
 
 char* service_get_next_category(const NV_ServiceObjects& s, const char* category) {
+  // The caller may pass back the very buffer of the last answer.
+  char kept[sizeof(next_category)];
+  const char* wanted = category;
+  if (category == next_category) {
+    memcpy(kept, next_category, sizeof(kept));
+    wanted = kept;
+  }
   memset(next_category, 0, sizeof(next_category));
   if (s.catlist == nullptr || category == nullptr) return next_category;
   // The name is compared as given: blanks match only in their stored form.
   // A walk passes back the last answer, which is looked for first.
-  const int i = s.catlist->position_of(category, next_position);
+  const int i = s.catlist->position_of(wanted, next_position);
   const NV_CatEntry* next = i >= 0 ? s.catlist->entry_at(i + 1) : nullptr;
   if (next != nullptr) {
     stzcpy(next_category, next->name, sizeof(next_category));

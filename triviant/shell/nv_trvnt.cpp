@@ -72,6 +72,14 @@ void release_if_holder(Screen* screen) {
   clrprf();
 }
 
+// The question database cannot be used: the sysop is mailed (65) and the
+// operators told; the module stays loaded without it.
+void database_missing() {
+  NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", MSG_MAIL_NO_DATABASE, kQuestionDatabase,
+                      Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
+  shocst(kInitErrorTitle, "Cannot find question database! Read Sysop Email!");
+}
+
 }  // namespace
 
 module_record nv_module_record = {
@@ -121,14 +129,24 @@ void dynamic_init() {
     write_log(kLogTitle, kLogVersion,
               "%s: dynamic_init(): line %d: Cannot find %s! Cfg4.alternate: %s QPath: %s",
               "nv_trvnt", 281, "NV_TRQDB.DAT", Cfg4.alternate, QPath);
-    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", MSG_MAIL_NO_DATABASE, "NV_TRQDB.DAT",
-                        Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
-    shocst(kInitErrorTitle, "Cannot find question database! Read Sysop Email!");
+    database_missing();
     return;
   }
 
   nv_qdb = new NV_TRQDB(nv_catlist, QPath);
-  if (nv_trimp.recover(nv_qdb))
+  if (!nv_qdb->is_open()) {
+    // A file of that name that is no question data file (or a damaged
+    // one): nothing can be read from it or written to it, so it counts as
+    // missing. The data-file layer has logged why.
+    delete nv_qdb;
+    nv_qdb = nullptr;
+    write_log(kLogTitle, kLogVersion,
+              "%s: dynamic_init(): line %d: %s is no question data file! QPath: %s", "nv_trvnt",
+              282, "NV_TRQDB.DAT", QPath);
+    database_missing();
+    return;
+  }
+  if (nv_trimp.recover(nv_qdb, import_dir))
     shocst(kImportResumedTitle, "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
@@ -162,10 +180,10 @@ void dynamic_close() {
 }
 
 int16_t in_fsd_module(int channel) {
-  if (!file_exists("BBSFSD.MDF")) return 0;
-  int state = usroff(channel)->state;
-  if (state < 0 || state >= nmods || module[state] == nullptr) return 0;
-  return sameas(module[state]->descrp, gmdnam("BBSFSD.MDF")) ? 1 : 0;
+  // The runtime names its form engine's module, whether or not
+  // "BBSFSD.MDF" is there to describe it.
+  const int engine = fsdmodnum();
+  return engine >= 0 && usroff(channel)->state == engine ? 1 : 0;
 }
 
 void NV_hangup() {

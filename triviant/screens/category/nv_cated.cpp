@@ -12,6 +12,7 @@
 #include "triviant/core/nv_substates.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
+#include "triviant/import/nv_trimp.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ void form_error(int msgnum, const A&... a) {
   prf("\x1b[s\x1b[%d;1H", kFormErrorRow);
   prfmsg(msgnum, a...);
   prf("\x1b[K\x1b[u");
+}
+
+// True while a running import fills the category with that number: it
+// must stay even before its first question is in.
+bool import_fills(const NV_TRCat_List& list, int32_t catno) {
+  return nv_trimp.is_running() && list.find_catno(nv_trimp.header.category) == catno;
 }
 
 }  // namespace
@@ -61,6 +68,7 @@ NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database, int modnum, cons
       in_use(0),
       holder(-1),
       target(-1),
+      shown(-1),
       modnum_(modnum),
       routines_(routines) {
   fit_bottom();
@@ -88,6 +96,7 @@ NV_CatEdit::~NV_CatEdit() = default;
 void NV_CatEdit::start(int32_t substate) {
   in_use = 1;
   holder = usrnum;
+  shown = -1;
   note_shown = 0;
   adding = 0;
   NV_ArrEdit::start(substate);
@@ -97,6 +106,7 @@ void NV_CatEdit::draw_entry(int32_t at, int msgnum) {
   if (entries() == 0) return;
   const NV_CatEntry* entry = catlist.entry_at(cur);
   if (entry == nullptr) return;
+  if (msgnum == 44) shown = entry->catno;
   prf("\x1b[%d;1H", at + 7);
   prfmsg(msgnum, entry->name, yes_no_text(entry->ingen),
          l2as(static_cast<long>(db.num_in_category(entry->name))));
@@ -157,8 +167,16 @@ void NV_CatEdit::cat_add_form() {
   if (open_form("", "NO", routines_.add_done)) adding = 1;
 }
 
+const NV_CatEntry* NV_CatEdit::highlighted_entry() {
+  const int index = shown != -1 ? index_of(shown) : -1;
+  if (index >= 0 && index != cur) {
+    show_index(index);
+    redraw_list();
+  }
+  return catlist.entry_at(cur);
+}
 void NV_CatEdit::on_enter() {
-  const NV_CatEntry* entry = catlist.entry_at(cur);
+  const NV_CatEntry* entry = highlighted_entry();
   if (entry == nullptr) return;
   if (sameas(entry->name, "GENERAL")) {
     show_note(MSG_NOTE_GENERAL_EDIT, 40, "GENERAL");
@@ -169,13 +187,13 @@ void NV_CatEdit::on_enter() {
 }
 
 void NV_CatEdit::on_delete() {
-  const NV_CatEntry* entry = catlist.entry_at(cur);
+  const NV_CatEntry* entry = highlighted_entry();
   if (entry == nullptr) return;
   if (sameas(entry->name, "GENERAL")) {
     show_note(MSG_NOTE_GENERAL_DELETE, 40, "GENERAL");
     return;
   }
-  if (db.num_in_category(entry->name) != 0) {
+  if (db.num_in_category(entry->name) != 0 || import_fills(catlist, entry->catno)) {
     show_note(MSG_NOTE_REFUSED, 38);
     return;
   }
@@ -277,7 +295,8 @@ void NV_CatEdit::delete_now() {
   int index = index_of(target);
   const NV_CatEntry* entry = index >= 0 ? catlist.entry_at(index) : nullptr;
   // While the prompt waited, an import may have begun to fill it.
-  if (entry == nullptr || db.num_in_category(entry->name) != 0) {
+  if (entry == nullptr || db.num_in_category(entry->name) != 0 ||
+      import_fills(catlist, entry->catno)) {
     redraw_list();
     if (entry != nullptr) show_note(MSG_NOTE_REFUSED, 38);
     return;

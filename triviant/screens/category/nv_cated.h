@@ -10,7 +10,8 @@
 //   1 INGEN    ALT=NO ALT=YES MULTICHOICE  "YES" or "NO"
 //
 // "GENERAL" can be neither edited nor deleted, a category that holds
-// questions cannot be deleted, and the list holds at most 250 categories:
+// questions, or that a running import fills (even before its first
+// question), cannot be deleted, and the list holds at most 250 categories:
 // each refusal is a note on the bottom line (messages 45, 46, 49) that a
 // five-second timer clears. Form errors (47: the name belongs to another
 // category, 48: the name is empty) go to row 11 of the form.
@@ -27,6 +28,7 @@
 #include "triviant/screens/framework/nv_arredit.h"
 
 class NV_TRCat_List;
+struct NV_CatEntry;
 class NV_TRQDB;
 
 class NV_CatEdit : public NV_ArrEdit {
@@ -87,6 +89,10 @@ class NV_CatEdit : public NV_ArrEdit {
   // free number meanwhile and shift the entries; the saved form and the
   // deletion find their entry again by this number.
   int32_t target;
+  // The category number of the entry last drawn highlighted: the one the
+  // sysop sees under the bar, which Enter and DEL take even when the list
+  // has shifted under the screen since; -1 when none.
+  int32_t shown;
 
   // The form's field check: -2 accepts the answer, -3 keeps the user in the
   // field with the error on row 11. The name is trimmed and upper-cased in
@@ -109,6 +115,10 @@ class NV_CatEdit : public NV_ArrEdit {
 
  private:
   void draw_entry(int32_t line, int msgnum);
+  // The entry under the bar as the sysop sees it: the current entry is
+  // moved back onto the category drawn highlighted (the list redrawn when
+  // it had shifted). Null when there is none.
+  const NV_CatEntry* highlighted_entry();
   // Clears the screen and hands the user to the form engine on screen 67
   // with the presets; false (the list shown again) when the form cannot be
   // prepared.

@@ -241,7 +241,8 @@ void NV_GenEdit::key_end() {
 
 void NV_GenEdit::leave() {
   const int height = screen_height();
-  prf("\x1b[1;%dr\x1b[%d;1H", height, height);
+  // The menu that follows starts on a clear screen, from the last row.
+  prf("\x1b[1;%dr\x1b[2J\x1b[%d;1H", height, height);
   btutrg(usrnum, 0);
   btuinj(usrnum, STATUS_REPROMPT);
   usrptr->flags &= ~kCharModeFlags;

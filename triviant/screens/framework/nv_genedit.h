@@ -63,8 +63,8 @@ class NV_GenEdit {
   // A key the dispatcher does not handle, with esc_state as the dispatcher
   // left it (see dispatch_key).
   virtual void on_key(uint8_t ch) = 0;
-  // Back to line mode: scroll region = whole screen, cursor to the last
-  // row, btutrg(channel, 0), event 3 queued, flag bits 0x0001 and 0x2000
+  // Back to line mode: scroll region = whole screen, the screen cleared,
+  // cursor to the last row, btutrg(channel, 0), event 3 queued, flag bits 0x0001 and 0x2000
   // cleared. A concrete screen's leave calls this first, then appends
   // "\x1b[0;40;1;32m", sets substate 10 and releases its in-use mark.
   virtual void leave();
