@@ -1,3 +1,4 @@
+// Checking a source's texts and converting them to code page 437.
 #include "formats/convert.h"
 
 #include <cstdio>

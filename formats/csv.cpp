@@ -1,3 +1,4 @@
+// Reading and writing CSV records.
 #include "formats/csv.h"
 
 namespace nvqdb {

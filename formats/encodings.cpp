@@ -1,3 +1,4 @@
+// Decoding the HTML, URL and base64 texts of question services.
 #include "formats/encodings.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The table of named HTML character references and its lookup.
 #include "formats/html_entities.h"
 
 #include <algorithm>

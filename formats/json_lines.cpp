@@ -1,3 +1,4 @@
+// Finding the line of a place in a JSON document.
 #include "formats/json_lines.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Finding the module's question database, or saying why it cannot be found.
 #include "formats/module_database.h"
 
 #include <cstring>

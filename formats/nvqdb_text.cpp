@@ -1,3 +1,4 @@
+// Converting texts between the command line's UTF-8 and the file's code page 437.
 #include "formats/nvqdb_text.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Preparing source questions for storing: checks, conversion, duplicates.
 #include "formats/prepare.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Appending questions to a question data file in one transaction.
 #include "formats/qdb_append.h"
 
 namespace nvqdb {

@@ -1,3 +1,4 @@
+// Reading a source file in the format its name or the caller gives.
 #include "formats/source.h"
 
 #include <cctype>

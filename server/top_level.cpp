@@ -1,3 +1,4 @@
+// The host's top level: login, the main menu and the mail reader.
 #include "server/top_level.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The options and the source loading that the import verbs share.
 #include "tools/verb_import_common.h"
 
 #include <CLI/CLI.hpp>

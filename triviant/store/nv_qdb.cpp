@@ -1,3 +1,4 @@
+// NV_QDB: the question file with dense numbering: reads, adds, moves, deletes.
 #include "triviant/store/nv_qdb.h"
 
 #include <cstring>
