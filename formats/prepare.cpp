@@ -87,7 +87,11 @@ bool prepare_questions(const Source& source, const ConvertOptions& given, bool c
       s.category = shorten_category(full);
       if (s.category != full) {
         auto [it, first] = shortened_from.emplace(s.category, full);
-        const std::string shown = "\"" + nvrt::cp437_to_utf8(full) + "\"";
+        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) of a
+        // literal put before a string.
+        std::string shown = "\"";
+        shown += nvrt::cp437_to_utf8(full);
+        shown += '"';
         if (first)
           diagnostics->warnings.push_back(q.where + ": the category " + shown + " is longer than " +
                                           std::to_string(kCategoryChars) + " characters; shortened to \"" +
