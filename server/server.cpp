@@ -810,12 +810,27 @@ int Server::run() {
       oplog("cannot load " + d + ": " + error);
     }
   }
-  if (!listen_socket()) {
-    nvrt::shutdown();
-    return 1;
-  }
-  if (!start_remote_listeners()) {
-    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+  uv_timer_init(loop_, &rt_timer_);
+  uv_timer_init(loop_, &timeout_timer_);
+  uv_timer_init(loop_, &cleanup_timer_);
+  uv_timer_init(loop_, &stop_timer_);
+  // The signals before the listeners: a stop that comes as soon as the log
+  // says "listening on" is a clean stop.
+  uv_signal_init(loop_, &sig_hup_);
+  uv_signal_init(loop_, &sig_term_);
+  uv_signal_init(loop_, &sig_int_);
+  uv_signal_start(&sig_hup_, on_signal, SIGHUP);
+  uv_signal_start(&sig_term_, on_signal, SIGTERM);
+  uv_signal_start(&sig_int_, on_signal, SIGINT);
+  bool listening = listen_socket();
+  if (!listening || !start_remote_listeners()) {
+    if (listening) uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+    for (uv_handle_t* h : {reinterpret_cast<uv_handle_t*>(&rt_timer_), reinterpret_cast<uv_handle_t*>(&timeout_timer_),
+                           reinterpret_cast<uv_handle_t*>(&cleanup_timer_), reinterpret_cast<uv_handle_t*>(&stop_timer_),
+                           reinterpret_cast<uv_handle_t*>(&sig_hup_), reinterpret_cast<uv_handle_t*>(&sig_term_),
+                           reinterpret_cast<uv_handle_t*>(&sig_int_)}) {
+      uv_close(h, nullptr);
+    }
     if (ssh_) ssh_->stop();
     if (web_) web_->stop();
     uv_run(loop_, UV_RUN_DEFAULT);  // lets the closed handles go
@@ -824,17 +839,7 @@ int Server::run() {
     nvrt::shutdown();
     return 1;
   }
-  uv_timer_init(loop_, &rt_timer_);
-  uv_timer_init(loop_, &timeout_timer_);
-  uv_timer_init(loop_, &cleanup_timer_);
-  uv_timer_init(loop_, &stop_timer_);
   uv_timer_start(&cleanup_timer_, on_cleanup_timer, kCleanupIntervalMs, kCleanupIntervalMs);
-  uv_signal_init(loop_, &sig_hup_);
-  uv_signal_init(loop_, &sig_term_);
-  uv_signal_init(loop_, &sig_int_);
-  uv_signal_start(&sig_hup_, on_signal, SIGHUP);
-  uv_signal_start(&sig_term_, on_signal, SIGTERM);
-  uv_signal_start(&sig_int_, on_signal, SIGINT);
   after_dispatch();
 
   uv_run(loop_, UV_RUN_DEFAULT);
