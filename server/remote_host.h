@@ -11,6 +11,7 @@
 
 #include <uv.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "server/login_check.h"
 #include "server/output_queue.h"
 #include "server/session.h"
+#include "server/terminal_stream.h"
 
 namespace nvhost {
 
@@ -78,6 +80,21 @@ class RemoteHost {
   // How long a connection may take to log in (0: no limit).
   virtual int64_t login_timeout_ms() const = 0;
 };
+
+// The sink of a remote caller's TerminalStream: output to write, lines
+// and keys to the channel *channel of host (dropped while it is -1).
+inline TerminalStream::Sink channel_sink(RemoteHost* host, const int* channel,
+                                         std::function<void(std::string_view)> write) {
+  return TerminalStream::Sink{
+      std::move(write),
+      [host, channel](std::string_view line) {
+        if (*channel >= 0) host->typed_line(*channel, line);
+      },
+      [host, channel](unsigned char key) {
+        if (*channel >= 0) host->typed_key(*channel, key);
+      },
+  };
+}
 
 }  // namespace nvhost
 

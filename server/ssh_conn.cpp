@@ -34,16 +34,7 @@ SshConn::SshConn(SshServer* server, ssh_session session, int fd, std::string add
       session_(session),
       address_(std::move(address)),
       peer_(std::move(peer)),
-      term_(TerminalStream::Sink{
-                [this](std::string_view bytes) { write(bytes); },
-                [this](std::string_view line) {
-                  if (channel_no_ >= 0) server_->host()->typed_line(channel_no_, line);
-                },
-                [this](unsigned char key) {
-                  if (channel_no_ >= 0) server_->host()->typed_key(channel_no_, key);
-                },
-            },
-            false) {
+      term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }), false) {
   uv_loop_t* loop = server_->host()->loop();
   uv_poll_init(loop, &poll_, fd);
   uv_timer_init(loop, &timer_);

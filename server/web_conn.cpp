@@ -23,16 +23,7 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string address, bool admitted
       wsi_(wsi),
       address_(std::move(address)),
       admitted_(admitted),
-      term_(TerminalStream::Sink{
-                [this](std::string_view bytes) { write(bytes); },
-                [this](std::string_view line) {
-                  if (channel_no_ >= 0) server_->host()->typed_line(channel_no_, line);
-                },
-                [this](unsigned char key) {
-                  if (channel_no_ >= 0) server_->host()->typed_key(channel_no_, key);
-                },
-            },
-            true) {
+      term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }), true) {
   term_.set_terminal_type("xterm");
   if (!admitted_) {
     term_.send("\n" + refusal + "\n");
