@@ -1,4 +1,4 @@
-// TelnetConn: libtelnet's events to and from the caller's TerminalStream.
+// One telnet connection's protocol, over libtelnet.
 #include "server/telnet_conn.h"
 
 #include <algorithm>
