@@ -17,6 +17,7 @@
 
 #include "server/accounts.h"
 #include "server/login_check.h"
+#include "server/oplog.h"
 #include "server/output_queue.h"
 #include "server/session.h"
 #include "server/terminal_stream.h"
@@ -94,6 +95,24 @@ inline TerminalStream::Sink channel_sink(RemoteHost* host, const int* channel,
         if (*channel >= 0) host->typed_key(*channel, key);
       },
   };
+}
+
+// Appends bytes to a remote caller's waiting output *out. Past
+// kMaxQueuedOutput the caller reads nothing: the output is let go, *stalled
+// is set and the host hangs the channel (if any) up. False when the bytes
+// were not taken.
+inline bool queue_output(RemoteHost* host, int channel, std::string* out, bool* stalled,
+                         std::string_view bytes) {
+  if (*stalled) return false;
+  out->append(bytes);
+  if (out->size() <= kMaxQueuedOutput) return true;
+  *stalled = true;
+  out->clear();
+  if (channel >= 0) {
+    oplog("channel " + std::to_string(channel) + ": the terminal reads nothing; hanging up");
+    host->drop(channel);
+  }
+  return false;
 }
 
 }  // namespace nvhost

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "server/oplog.h"
 #include "server/web_server.h"
 
 namespace nvhost {
@@ -76,17 +75,7 @@ void WebConn::attach(int width, int height) {
 }
 
 void WebConn::write(std::string_view bytes) {
-  if (closing_ || stalled_) return;
-  out_.append(bytes);
-  if (out_.size() > kMaxQueuedOutput) {
-    stalled_ = true;
-    out_.clear();
-    if (channel_no_ >= 0) {
-      oplog("channel " + std::to_string(channel_no_) + ": the terminal reads nothing; hanging up");
-      server_->host()->drop(channel_no_);
-    }
-    return;
-  }
+  if (closing_ || !queue_output(server_->host(), channel_no_, &out_, &stalled_, bytes)) return;
   lws_callback_on_writable(wsi_);
 }
 
