@@ -77,6 +77,12 @@ DFAFILE dfaCreate(const char* path, unsigned short maxlen, const struct dfa_keyd
 // who opens the file, for the old platform's bookkeeping; this host
 // ignores it, and null is fine.
 DFAFILE dfaOpen(const char* path, unsigned short reclen, const char* owner);
+// The same for reading only, for files from outside that must stay as
+// they are (packs): nothing is written to the file or beside it (no
+// journal, no shared-memory file), and every write is refused. A file that
+// a crashed writer left with its write-ahead log is opened as dfaOpen does,
+// so that what the log holds is read.
+DFAFILE dfaOpenRead(const char* path, unsigned short reclen, const char* owner);
 void dfaClose(DFAFILE file);
 int dfaIsOpen(DFAFILE file);
 
