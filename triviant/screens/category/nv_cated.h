@@ -16,10 +16,11 @@
 // five-second timer clears. Form errors (47: the name belongs to another
 // category, 48: the name is empty) go to row 11 of the form.
 //
-// The module has one editor (nv_catedit), created by the delayed open and
-// destroyed by the close; one channel holds it at a time (in_use, holder).
-// The plain routines below work on that one editor; the form engine and the
-// confirmation prompt call them.
+// The module has one editor, created by the delayed open and destroyed by
+// the close; one channel holds it at a time (in_use, holder). Its owner
+// hands it the plain routines that the form engine, the confirmation prompt
+// and the note timer call back (Routines), each of which reaches this one
+// editor.
 #ifndef TRIVIANT_SCREENS_CATEGORY_NV_CATED_H_
 #define TRIVIANT_SCREENS_CATEGORY_NV_CATED_H_
 
@@ -36,7 +37,7 @@ class NV_CatEdit : public NV_ArrEdit {
   // The plain routines that the host calls back (the form engine, the
   // yes/no prompt, the note timer). Each one reaches this editor and calls
   // the operation of the same name below; whoever owns the editor provides
-  // them, with the module's message file selected around the form's.
+  // them, and selects the module's message file around the form's three.
   struct Routines {
     int (*verify_field)(int field, char* answer);
     void (*add_done)(short flag);
