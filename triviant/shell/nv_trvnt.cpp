@@ -150,7 +150,7 @@ void dynamic_init() {
     shocst(kImportResumedTitle, "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
-  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_modnum, kCatEditRoutines);
+  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_trimp, nv_modnum, kCatEditRoutines);
   nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, MSG_QEDIT_TITLE, nv_modnum, kQEditRoutines);
 
   active = 1;

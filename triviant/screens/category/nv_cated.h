@@ -30,6 +30,7 @@
 
 class NV_TRCat_List;
 struct NV_CatEntry;
+class NV_TRImp;
 class NV_TRQDB;
 
 class NV_CatEdit : public NV_ArrEdit {
@@ -47,10 +48,12 @@ class NV_CatEdit : public NV_ArrEdit {
     void (*clear_note)();
   };
 
-  // Over the category list (shown as the list) and the main database (for
-  // the question counts); neither is owned. Title message 41; modnum is
-  // the module's number, the state a user returns to from a form.
-  NV_CatEdit(NV_TRCat_List& catlist, NV_TRQDB& db, int modnum, const Routines& routines);
+  // Over the category list (shown as the list), the main database (for
+  // the question counts) and the background import (whose category stays);
+  // none is owned. Title message 41; modnum is the module's number, the
+  // state a user returns to from a form.
+  NV_CatEdit(NV_TRCat_List& catlist, NV_TRQDB& db, const NV_TRImp& import, int modnum,
+             const Routines& routines);
   ~NV_CatEdit() override;
 
   // Messages 43 (plain) and 44 (highlighted) for the entry at cur.
@@ -132,6 +135,11 @@ class NV_CatEdit : public NV_ArrEdit {
   // refused: the form is started again with the error on row 11.
   bool fields_stand(void (*done)(short));
 
+  // True while the running import fills the category with that number:
+  // it must stay even before its first question is in.
+  bool import_fills(int32_t catno) const;
+
+  const NV_TRImp& import_;
   int modnum_;
   Routines routines_;
 };
