@@ -25,6 +25,8 @@ using hosttest::TelnetClient;
 using hosttest::NvHost;
 using hosttest::kSysopPassword;
 using hosttest::kCallerPassword;
+using hosttest::slurp;
+using hosttest::write_question_file;
 
 TEST_F(NvHost, SysopUsesTheModuleMenuAndAFullScreenList) {
   start_host();
@@ -413,6 +415,10 @@ TEST_F(NvHost, BackupWhileABackgroundImportRuns) {
   const std::string copy = (dir / "BACKUP.DAT").string();
   std::string out;
   ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
+  // One file that needs no write-ahead log: the header's bytes 18 and 19
+  // say rollback journal (1), not WAL (2).
+  EXPECT_FALSE(fs::exists(copy + "-wal"));
+  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
   out.clear();
   ASSERT_EQ(hosttest::run({nvqdb, "check", copy}, "", &out), 0) << out;
   std::smatch m;
@@ -426,9 +432,6 @@ TEST_F(NvHost, BackupWhileABackgroundImportRuns) {
   // Taken after the import began and before it ended.
   EXPECT_GE(copied, 1);
   EXPECT_LT(copied, 7);
-  EXPECT_FALSE(fs::exists(copy + "-wal"));
-  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2).
-  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
   stop_host();
 }
 
