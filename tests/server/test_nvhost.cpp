@@ -371,21 +371,26 @@ TEST_F(NvHost, AConnectionThatDoesNotLogInIsHungUp) {
   stop_host();
 }
 
-TEST_F(NvHost, ATerminalThatStopsReadingIsHungUp) {
+// A terminal that types but reads nothing: once about a megabyte of output
+// waits for it the host reads no more from it (so it makes no more work),
+// the others go on, and when it goes away the host notices.
+TEST_F(NvHost, ATerminalThatStopsReadingIsNoLongerRead) {
   start_host();
-  TelnetClient c;
-  log_in(&c, "Player", kCallerPassword);
+  auto c = std::make_unique<TelnetClient>();
+  log_in(c.get(), "Player", kCallerPassword);
   // Every empty line brings the menu back; the client reads none of it.
   std::string lines;
-  for (int i = 0; i < 5000; i++) lines += "\r\n";
-  for (int round = 0; round < 40 && host.log().find("reads nothing") == std::string::npos; round++) {
-    c.raw(lines);
-    if (round % 10 == 9) host.wait_log("the terminal reads nothing");
+  for (int i = 0; i < 2000; i++) lines += "\r\n";
+  bool held = false;
+  for (int round = 0; round < 100 && !held; round++) {
+    c->raw(lines);
+    held = host.wait_log("the terminal reads slowly; not reading from it", 100);
   }
-  ASSERT_TRUE(host.wait_log("the terminal reads nothing; hanging up")) << host.log();
-  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
+  ASSERT_TRUE(held) << host.log();
   TelnetClient next;
   log_in(&next, "Player", kCallerPassword);
+  c.reset();
+  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
   stop_host();
 }
 

@@ -93,6 +93,11 @@ TEST(Encodings, HtmlReferencesNamedAndNumeric) {
       {"&#x263A; &#X41;&#65;", "\xE2\x98\xBA AA"},
       {"AT&T; 5 & 6 &nosuch; &#; &#x;", "AT&T; 5 & 6 &nosuch; &#; &#x;"},
       {"&pi;r&sup2;", "\xCF\x80r\xC2\xB2"},
+      // A reference needs its ";": unterminated, at the end of the text or
+      // before it, it stays as it stands.
+      {"Ends in &#65", "Ends in &#65"},
+      {"&#x41", "&#x41"},
+      {"&#65 is A", "&#65 is A"},
   };
   for (const Case& c : cases) {
     Decoded d = decode_html(c.in);
