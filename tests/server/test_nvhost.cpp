@@ -424,8 +424,8 @@ TEST_F(NvHost, BackupWhileABackgroundImportRuns) {
   const std::string copy = (dir / "BACKUP.DAT").string();
   std::string out;
   ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
-  // One file that needs no write-ahead log: the header's bytes 18 and 19
-  // say rollback journal (1), not WAL (2).
+  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2), as
+  // the backup leaves it; opening it read-write later may turn it to WAL.
   EXPECT_FALSE(fs::exists(copy + "-wal"));
   EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
   out.clear();
@@ -465,6 +465,10 @@ TEST_F(NvHost, BackupReplacesTheOldCopyOrLeavesIt) {
   }
   std::string out;
   ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
+  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2), as
+  // the backup leaves it; opening it read-write later may turn it to WAL.
+  EXPECT_FALSE(fs::exists(copy + "-wal"));
+  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
   out.clear();
   EXPECT_EQ(hosttest::run({nvqdb, "check", copy}, "", &out), 0) << out;
   EXPECT_NE(out.find("ok, 1 question in 1 category"), std::string::npos) << out;
