@@ -39,6 +39,11 @@ struct StoredQuestion {
 bool prepare_questions(const Source& source, const ConvertOptions& options, bool category_names,
                        std::vector<StoredQuestion>* out, Diagnostics* diagnostics);
 
+// One question of prepare_questions (options.verbatim as the source says):
+// false when it is refused (the reasons are in diagnostics).
+bool prepare_question(const SourceQuestion& q, const ConvertOptions& options, bool category_names,
+                      StoredQuestion* out, Diagnostics* diagnostics);
+
 }  // namespace nvqdb
 
 #endif  // NV_TOOLS_FORMATS_PREPARE_H_
