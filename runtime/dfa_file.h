@@ -3,11 +3,12 @@
 //
 // A data file is one SQLite database that describes itself: a meta table
 // (format name, version, maximum record length, number of keys), a keys
-// table (the segments of every key and whether it allows duplicates) and
-// the records table, one row per record: its absolute position (rowid,
-// AUTOINCREMENT, so never 0 and never reused), the record's bytes and one
-// column per key holding the key's value in its stored form
-// (runtime/dfa_keys.h), with an index per key.
+// table (the segments of every key and whether it allows duplicates), the
+// records table, one row per record: its absolute position (rowid,
+// AUTOINCREMENT, so never 0 and never reused) and its packed bytes
+// (runtime/dfa_pack.h), and per key a table of (stored key value,
+// position) pairs (runtime/dfa_keys.h, runtime/dfa_schema.h). A file of
+// the format before is converted when opened (runtime/dfa_convert.h).
 //
 // Every step along a key is one indexed query on (key value, position);
 // equal key values are ordered by position. The file keeps the current
@@ -46,8 +47,9 @@ struct dfafile {
   // A dead file: nothing to open.
   dfafile() = default;
   // Opens an existing file (already mapped onto the host's file system)
-  // whose maximum record length must be reclen.
-  dfafile(const std::string& path, unsigned reclen);
+  // whose maximum record length must be reclen; read_only opens it
+  // immutable (see dfaOpenRead).
+  dfafile(const std::string& path, unsigned reclen, bool read_only = false);
   // Creates a new file; dead when it exists or cannot be made.
   dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys);
   ~dfafile();
@@ -78,38 +80,90 @@ struct dfafile {
   // data_version); 0 on a dead file.
   uint32_t data_version();
 
+  // Write bracket (BEGIN IMMEDIATE ... COMMIT / ROLLBACK); no nesting.
   bool begin();
   bool commit();
   void abort();
 
- private:
-  enum Find { kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kNextSame, kPrevSame, kFinds };
+  // Read bracket: the statements between read_begin and read_end run in one
+  // read transaction (a prepared BEGIN and COMMIT), so they see one state
+  // of the file and pay its locking once. Brackets nest: an inner pair
+  // joins the outer one, and inside a write bracket they join that. A
+  // write inside a read bracket still commits on its own: the read
+  // transaction ends before it and begins again after it.
+  bool read_begin();
+  void read_end();
 
-  bool check_schema(unsigned reclen);
+ private:
+  // The finds; the last four read ahead (kAhead rows) for a walk.
+  enum Find {
+    kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kNextSame, kPrevSame,
+    kGtAhead, kLtAhead, kNextSameAhead, kPrevSameAhead, kFinds
+  };
+  static constexpr int kAhead = 16;  // a page of the list window and one more
+  // The statements on a key's table.
+  enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyStmts };
+
+  int check_schema(unsigned reclen);
+  // Opens path_ (immutable: read only, nothing beside it) and checks its
+  // description; the file's format version, or 0 (the handle dead).
+  int open_checked(unsigned reclen, bool immutable);
+  void prepare_slots();
   bool create_schema();
   void secure();
   void configure();
   void kill(const char* what);
   sqlite3_stmt* stmt(std::string_view sql, sqlite3_stmt** slot);
   sqlite3_stmt* find_stmt(int keynum, Find f);
+  sqlite3_stmt* key_stmt(int keynum, KeyStmt which);
   bool exec(const char* sql);
+  // Runs body as one write (see write's definition).
+  template <class Write>
+  bool write(Write body);
   bool store(const void* buffer, unsigned length, bool update);
-  void take_row(sqlite3_stmt* st, int keynum, void* buffer);
+  bool remove();
+  bool step_done(sqlite3_stmt* st, const char* what);
+  // The stored key values of the record at pos, from its data.
+  bool read_old(uint32_t pos, std::vector<std::string>* values, const char* what);
+  bool key_entry(int keynum, KeyStmt which, const std::string& value, uint32_t pos, const char* what);
+  // True (and logged) when a key without duplicates holds one of values
+  // for a record other than the one at pos.
+  bool taken(const std::vector<std::string>& values, uint32_t pos, const char* what);
+  // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
+  // SQLITE_DONE when no record stands there, else the error.
+  int fetch(uint32_t pos, size_t* n);
+  // Unpacks the data in column of st's row into rec_; its length.
+  size_t unpack_column(sqlite3_stmt* st, int column);
+  // Takes the n bytes of rec_ as the record read on keynum.
+  void take_record(size_t n, int keynum, void* buffer);
   bool fail(int rc, const char* what);
+  bool run(const char* sql, sqlite3_stmt** slot);
+  // Ends an open read transaction before a write that commits on its own,
+  // and begins it again afterwards while a read bracket stands.
+  void pause_read();
+  void resume_read();
   bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored,
             std::string* data);
+  bool take_ahead(int k, bool forward, long long* pos, std::string* stored, std::string* data);
 
   std::string path_;
   sqlite3* db_ = nullptr;
   unsigned maxlen_ = 0;
   std::vector<dfa_keydef> keys_;
   std::vector<sqlite3_stmt*> finds_;  // kFinds per key, prepared when first used
+  std::vector<sqlite3_stmt*> key_stmts_;  // kKeyStmts per key, the same
+  std::vector<unsigned char> rec_;    // a record unpacked, maxlen_ bytes
   sqlite3_stmt* read_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* steps_[4] = {};
   sqlite3_stmt* version_ = nullptr;
+  sqlite3_stmt* write_begin_ = nullptr;
+  sqlite3_stmt* write_commit_ = nullptr;
+  sqlite3_stmt* write_rollback_ = nullptr;
+  sqlite3_stmt* read_begin_ = nullptr;  // BEGIN (deferred)
+  sqlite3_stmt* read_commit_ = nullptr;
 
   uint32_t cur_pos_ = 0;     // the current record; 0 when none
   int cur_key_ = -1;         // the current key; -1 when none
@@ -117,12 +171,34 @@ struct dfafile {
   std::string walk_val_;     // ... and its stored key value
   unsigned last_len_ = 0;
   bool bracket_ = false;
+  int read_depth_ = 0;       // read brackets open
+  bool reading_ = false;     // a read transaction of ours is open
   // The record the last find found, read with it: the read that usually
   // follows a key-only query (get_current) takes it without a statement.
-  // The first read after the find and every write drop it.
+  // Outside a read bracket the first read after the find drops it; every
+  // write does.
+  // Inside a read bracket it stays until the bracket ends, and every read
+  // by position puts its record there too.
   uint32_t found_pos_ = 0;   // 0: none
   int found_key_ = -1;
+  std::string found_val_;
   std::string found_data_;
+  // A walk along a key inside a read bracket: after its second step in a
+  // row the same way, one statement reads kAhead records and the steps
+  // after take them from here, while the read transaction stands and the
+  // walk goes on from where the last of them left it.
+  struct Ahead {
+    long long pos;
+    std::string value, data;
+  };
+  std::vector<Ahead> ahead_;
+  size_t ahead_at_ = 0;
+  int ahead_key_ = -1;
+  bool ahead_forward_ = true;
+  uint32_t ahead_from_pos_ = 0;
+  std::string ahead_from_val_;
+  int streak_key_ = -1;      // the key of the last find when it was a step
+  bool streak_forward_ = true;
 };
 
 #endif  // NV_RUNTIME_DFA_FILE_H_

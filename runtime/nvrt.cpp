@@ -169,8 +169,9 @@ bool load_module(const std::string& descriptor, std::string* error) {
     if (error) *error = "the runtime is not running";
     return false;
   }
-  std::string name, library;
-  if (!read_descriptor(descriptor, &name, &library, error)) return false;
+  ModuleDescriptor described;
+  if (!read_descriptor(descriptor, &described, error)) return false;
+  const std::string& library = described.library;
   if (library.empty()) {
     if (error) *error = descriptor + " names no library";
     return false;
@@ -261,7 +262,7 @@ void key(int channel, unsigned char byte) {
   Channel* c = channel_of(channel);
   if (!c) return;
   c->pending.assign(1, static_cast<char>(byte));
-  call_status(channel, 4);
+  call_status(channel, STATUS_CHAR);
   if (Channel* still = channel_of(channel)) still->pending.clear();
   deliver_events();
 }

@@ -1,13 +1,18 @@
 // nvhost's event loop: the TCP listener, one telnet connection per channel,
 // the runtime's timers on the real clock, and the signals.
 //
-// Everything runs on the one thread of a libuv loop. Each accepted
-// connection gets a channel of the runtime (or a clear refusal when every
-// channel is taken); its typed lines and keys go to the runtime, and the
-// runtime's output comes back through the FrontEnd. Before any call into
+// Everything runs on the one thread of a libuv loop, but for the password
+// checks, which run on libuv's thread pool (LoginCheck). Each accepted
+// connection gets a channel of the runtime, or a clear one-line refusal
+// when every channel is taken, when its address has max_per_address
+// connections already, or when its address is under a login penalty. Its
+// typed lines and keys go to the runtime, and the runtime's output comes
+// back through the FrontEnd. Before any call into
 // the runtime the runtime's clock is brought up to the real time, which runs
 // the module timers that fell due; after it the loop's timer is armed for
-// the next one.
+// the next one. The login and idle timeouts (SessionTimeouts) run on the
+// same clock. A terminal that stops reading is hung up once its waiting
+// output would hold more than 4 MiB (OutputQueue).
 //
 // SIGHUP calls every loaded module's reload export. SIGTERM and SIGINT hang
 // up every channel, call the modules' clean-up and shutdown routines, close
@@ -19,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "server/login_guard.h"
+#include "server/session_timeouts.h"
+
 namespace nvhost {
 
 struct ServerSettings {
@@ -29,6 +37,16 @@ struct ServerSettings {
   int max_channels = 32;
   int login_delay_ms = 1000;
   std::string bbs_name = "Norvane BBS";
+  int max_per_address = 4;             // connections at once from one address; 0: no cap
+  TimeoutSettings timeouts;            // login and idle timeouts
+  PenaltySettings penalties;           // failed-login penalties
+  // SSH and the web terminal; a port of -1 leaves the listener off.
+  std::string ssh_host = "127.0.0.1";
+  int ssh_port = -1;
+  std::string web_host = "127.0.0.1";
+  int web_port = -1;
+  std::string web_root;                 // the page's files; empty: beside the program
+  std::vector<std::string> web_origins; // pages of other origins allowed in
 };
 
 // Runs the host until a stop signal. Returns the process exit code: 0 after
@@ -36,8 +54,9 @@ struct ServerSettings {
 int run_server(const ServerSettings& settings);
 
 // The module descriptors of a host directory that name a library, in the
-// order they are loaded: NV_TRVNT.MDF (the question module) first, the
-// others by name. BBSFSD.MDF names none: the form engine is part of the host.
+// order they are loaded: by their order lines, then by name (see
+// nvrt::ModuleDescriptor). BBSFSD.MDF names none: the form engine is part
+// of the host. The runtime must run on dir.
 std::vector<std::string> module_descriptors(const std::string& dir);
 
 }  // namespace nvhost

@@ -1,3 +1,4 @@
+// The host's top level: login, the main menu and the mail reader.
 #include "server/top_level.h"
 
 #include <cctype>
@@ -7,13 +8,14 @@
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "server/mailbox.h"
 
 namespace nvhost {
 
 namespace {
 
-enum class Phase { kName, kPassword, kPaused, kMenu, kInModule, kMailList, kMailRead, kGone };
+enum class Phase { kName, kPassword, kChecking, kPaused, kMenu, kInModule, kMailList, kMailRead, kGone };
 
 struct MailItem {
   std::string box;  // the mailbox's addressee
@@ -54,24 +56,24 @@ void flush(int channel) {
 
 bool same(const std::string& a, const std::string& b) { return sameas(a.c_str(), b.c_str()) != 0; }
 
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) b++;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) e--;
-  return s.substr(b, e - b);
+
+bool sysop_only(const std::string& name) {
+  for (const std::string& m : g_settings.sysop_modules) {
+    if (!m.empty() && same(name, m)) return true;
+  }
+  return false;
 }
 
 // The modules that a user may enter, in module order.
 std::vector<Entry> enterable(bool sysop) {
   std::string fsd = gmdnam("BBSFSD.MDF");
-  std::string question_module = gmdnam("NV_TRVNT.MDF");
   std::vector<Entry> out;
   for (int n = 1; n < nmods; n++) {
     if (module[n] == nullptr) continue;
     std::string name(module[n]->descrp, strnlen(module[n]->descrp, sizeof(module[n]->descrp)));
     if (name.empty()) continue;
     if (!fsd.empty() && same(name, fsd)) continue;
-    if (!sysop && !question_module.empty() && same(name, question_module)) continue;
+    if (!sysop && sysop_only(name)) continue;
     out.push_back({n, name});
   }
   return out;
@@ -124,7 +126,7 @@ void show_mail_list(Chan* c) {
 }
 
 void mail_list_input(Chan* c, const std::string& line) {
-  std::string t = trim(line);
+  std::string t(nvrt::trim(line));
   if (t.empty() || same(t, "Q") || same(t, "X")) {
     show_menu(c);
     return;
@@ -155,42 +157,46 @@ void forget_line() {
 void password_input(int channel, Chan* c, std::string password) {
   forget_line();
   g_host->set_secret(channel, false);
-  Account acc;
-  AccountStore store(g_settings.dir);
-  bool ok = store.verify(trim(c->name), password, &acc);
-  std::fill(password.begin(), password.end(), '\0');
-  if (ok) {
-    c->account = acc;
-    c->failures = 0;
-    account* rec = uacoff(channel);
-    stzcpy(rec->userid, acc.name.c_str(), sizeof(rec->userid));
-    rec->sysop = acc.sysop ? 1 : 0;
-    user* u = usroff(channel);
-    stzcpy(u->userid, acc.name.c_str(), sizeof(u->userid));
-    g_host->logged_in(channel, acc);
-    g_host->log("channel " + std::to_string(channel) + ": " + acc.name + " logged in from " +
-                g_host->peer(channel));
-    say("\nWelcome, " + acc.name + ".\n");
-    show_menu(c);
-    return;
-  }
+  c->phase = Phase::kChecking;
+  g_host->check_login(channel, std::string(nvrt::trim(c->name)), std::move(password));
+}
+
+void logged_in(int channel, Chan* c, const Account& acc) {
+  c->account = acc;
+  c->failures = 0;
+  account* rec = uacoff(channel);
+  stzcpy(rec->userid, acc.name.c_str(), sizeof(rec->userid));
+  rec->sysop = acc.sysop ? 1 : 0;
+  user* u = usroff(channel);
+  stzcpy(u->userid, acc.name.c_str(), sizeof(u->userid));
+  g_host->logged_in(channel, acc);
+  g_host->log("channel " + std::to_string(channel) + ": " + acc.name + " logged in from " +
+              g_host->peer(channel));
+  say("\nWelcome, " + acc.name + ".\n");
+  show_menu(c);
+}
+
+void login_failed(int channel, Chan* c, const LoginVerdict& verdict) {
   c->failures++;
   g_host->log("channel " + std::to_string(channel) + ": failed login from " + g_host->peer(channel) +
               " (" + std::to_string(c->failures) + " of " +
               std::to_string(g_settings.max_login_tries) + ")");
-  if (c->failures >= g_settings.max_login_tries) {
+  if (!verdict.refusal.empty()) {
+    say("\nLogin incorrect.\n" + verdict.refusal + "\n");
+  } else if (c->failures >= g_settings.max_login_tries) {
     say("\nLogin incorrect. Too many failed tries: goodbye.\n");
-    c->phase = Phase::kGone;
-    g_host->drop(channel);
+  } else {
+    say("\nLogin incorrect.\n");
+    c->phase = Phase::kPaused;
+    g_host->pause_input(channel, g_settings.login_delay_ms << (c->failures - 1));
     return;
   }
-  say("\nLogin incorrect.\n");
-  c->phase = Phase::kPaused;
-  g_host->pause_input(channel, g_settings.login_delay_ms << (c->failures - 1));
+  c->phase = Phase::kGone;
+  g_host->drop(channel);
 }
 
 void menu_input(int channel, Chan* c, const std::string& line) {
-  std::string t = trim(line);
+  std::string t(nvrt::trim(line));
   if (t.empty()) {
     show_menu(c);
     return;
@@ -224,7 +230,7 @@ short top_input() {
   std::string line(input);
   switch (c.phase) {
     case Phase::kName:
-      c.name = trim(line);
+      c.name = nvrt::trim(line);
       if (c.name.empty()) {
         ask_name();
         break;
@@ -236,6 +242,7 @@ short top_input() {
     case Phase::kPassword:
       password_input(channel, &c, line);
       break;
+    case Phase::kChecking:
     case Phase::kPaused:
     case Phase::kGone:
       break;
@@ -257,6 +264,8 @@ short top_input() {
   flush(channel);
   return 1;
 }
+
+void show_banner() { say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n"); }
 
 void top_hangup() { g_chans.erase(usrnum); }
 
@@ -280,8 +289,17 @@ void greet(int channel) {
   Chan& c = g_chans[channel];
   c = Chan{};
   clrprf();
-  say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n");
+  show_banner();
   ask_name();
+  flush(channel);
+}
+
+void greet_account(int channel, const Account& account) {
+  Chan& c = g_chans[channel];
+  c = Chan{};
+  clrprf();
+  show_banner();
+  logged_in(channel, &c, account);
   flush(channel);
 }
 
@@ -291,6 +309,28 @@ void resume(int channel) {
   it->second.phase = Phase::kName;
   clrprf();
   ask_name();
+  flush(channel);
+}
+
+void login_checked(int channel, const LoginVerdict& verdict) {
+  auto it = g_chans.find(channel);
+  if (it == g_chans.end() || it->second.phase != Phase::kChecking || !nvrt::connected(channel)) return;
+  Chan* c = &it->second;
+  curusr(channel);
+  clrprf();
+  switch (verdict.kind) {
+    case LoginVerdict::Kind::kAccepted:
+      logged_in(channel, c, verdict.account);
+      break;
+    case LoginVerdict::Kind::kWrong:
+      login_failed(channel, c, verdict);
+      break;
+    case LoginVerdict::Kind::kRefused:
+      say("\n" + verdict.refusal + "\n");
+      c->phase = Phase::kGone;
+      g_host->drop(channel);
+      break;
+  }
   flush(channel);
 }
 

@@ -2,9 +2,11 @@
 // menu and the mail reader.
 //
 // Every connected user starts here. The top level asks for the account name
-// and the password (not echoed), and checks them against the accounts. A
-// failed try is answered after a pause that doubles with every failure;
-// after the third failure the connection is hung up. A logged-in user sees
+// and the password (not echoed) and has the host check them against the
+// accounts off the loop; the channel takes no input until the answer comes.
+// A failed try is answered after a pause that doubles with every failure;
+// after the third failure the connection is hung up, and so it is at once
+// when the failure put the caller's address under a penalty. A logged-in user sees
 // the main menu: the modules that the user may enter (only sysops see the
 // question module itself, and nobody the host's full-screen entry module),
 // reading mail, and logging off. Choosing a module puts the user into it
@@ -14,8 +16,10 @@
 #define NV_SERVER_TOP_LEVEL_H_
 
 #include <string>
+#include <vector>
 
 #include "server/accounts.h"
+#include "server/login_check.h"
 
 namespace nvhost {
 
@@ -30,6 +34,9 @@ class TopLevelHost {
   virtual void pause_input(int channel, int ms) = 0;
   // Hangs the channel up once what was sent to it has gone out.
   virtual void drop(int channel) = 0;
+  // Checks a login (LoginCheck) while the channel takes no input; the
+  // verdict comes back later through top_level::login_checked.
+  virtual void check_login(int channel, const std::string& name, std::string password) = 0;
   // The account that logged in on a channel (its terminal setting).
   virtual void logged_in(int channel, const Account& account) = 0;
   // Where a channel's connection comes from, for the log.
@@ -43,6 +50,9 @@ struct TopLevelSettings {
   std::string bbs_name = "Norvane BBS";
   int login_delay_ms = 1000;    // the pause after the first failed login
   int max_login_tries = 3;
+  // The names of the modules that only sysops see in the menu (their
+  // descriptors say "menu = sysop").
+  std::vector<std::string> sysop_modules;
 };
 
 namespace top_level {
@@ -52,8 +62,14 @@ void install(TopLevelHost* host, const TopLevelSettings& settings);
 
 // A new connection: shows the greeting and asks for the name.
 void greet(int channel);
+// A new connection whose transport logged the account in already (SSH):
+// shows the greeting and the main menu.
+void greet_account(int channel, const Account& account);
 // The pause after a failed login is over: asks for the name again.
 void resume(int channel);
+// The verdict on the login that the channel asked for (check_login): the
+// main menu, another try after a pause, or the refusal and the hang-up.
+void login_checked(int channel, const LoginVerdict& verdict);
 // Runs a module entry that a menu choice asked for. The host calls this
 // after every call into the runtime, so that a module is never entered from
 // inside the top level's own input routine.

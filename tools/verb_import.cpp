@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/formats/qdb_append.h"
+#include "formats/qdb_append.h"
 #include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 
@@ -31,6 +31,7 @@ nvqdb::Run setup(CLI::App& app) {
                   "category number for questions whose source gives none (default 0)")
       ->check(CLI::NonNegativeNumber);
   nvqdb::add_source_options(sub, &st->options);
+  nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int {
     nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
     auto db = nvqdb::open_question_file(st->file);
@@ -48,12 +49,14 @@ nvqdb::Run setup(CLI::App& app) {
                    "nvqdb: note: a question data file keeps category numbers, not names; questions "
                    "named by category go to number %d (import-main files them by name)\n",
                    st->catno);
+    nvqdb::DuplicateReport duplicates(st->source, st->options, *db);
     std::string why;
     nvqdb::QuestionAppender appender(db.get());
     bool ok = appender.begin(&why) && source.write(false, [&](nvqdb::StoredQuestion& q) {
       q.catno = q.source_catno.value_or(st->catno);
-      return appender.add(q, &why);
+      return !duplicates.keep(q) || appender.add(q, &why);
     });
+    duplicates.finish();
     if (!ok || !appender.commit(&why)) {
       nvqdb::error(st->file + ": " + (why.empty() ? "the source changed while it was read; nothing was imported" : why));
       return nvqdb::kWrite;

@@ -1,7 +1,10 @@
+// The options and the source loading that the import verbs share.
 #include "tools/verb_import_common.h"
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +16,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "formats/duplicates.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace nvqdb {
@@ -28,7 +32,31 @@ void add_source_options(CLI::App* sub, SourceOptions* options) {
       ->check(CLI::IsMember({"auto", "html", "url3986", "urlLegacy", "base64"}));
   sub->add_flag("--strict", options->convert.strict, "refuse texts longer than their field instead of cutting them");
   sub->add_flag("--replace", options->convert.replace,
-                "replace characters that cannot be stored by \"?\" (each one reported) instead of refusing");
+                "write characters that cannot be stored as their ASCII transliteration, or \"?\" where "
+                "there is none (each one reported), instead of refusing");
+  sub->add_flag("--choices", options->convert.choices,
+                "Open Trivia multiple-choice questions: add the choices, shuffled, to the question text");
+}
+
+void add_duplicate_option(CLI::App* sub, SourceOptions* options) {
+  sub->add_flag("--skip-duplicates", options->skip_duplicates,
+                "leave out questions that the file holds already (same category, answer and text)");
+}
+
+bool DuplicateReport::keep(const StoredQuestion& q) {
+  const uint32_t qnum = finder_.find(q);
+  if (qnum == 0) return true;
+  if (++found_ <= 20)
+    std::fprintf(stderr, "nvqdb: note: %s: %s: already present as question %u\n", source_.c_str(), q.where.c_str(), qnum);
+  return !skip_;
+}
+
+void DuplicateReport::finish() const {
+  if (found_ == 0) return;
+  if (found_ > 20) std::fprintf(stderr, "nvqdb: note: %s: %zu more\n", source_.c_str(), found_ - 20);
+  std::fprintf(stderr, "nvqdb: note: %s: %s already present%s\n", source_.c_str(),
+               counted(found_, "question is", "questions are").c_str(),
+               skip_ ? ", left out" : "; --skip-duplicates leaves them out");
 }
 
 void print_messages(const std::string& source, const std::vector<std::string>& messages,
@@ -54,13 +82,19 @@ int SourceFile::open(const std::string& path, const SourceOptions& options) {
   path_ = path;
   readable_ = path;
   convert_ = options.convert;
-  if (path == "-") {
-    // Kept in a temporary file: the source is read twice.
+  struct stat st {};
+  if (path != "-") {
+    if (!check_readable(path, path, true)) return kFile;
+    stat(path.c_str(), &st);
+  }
+  if (path == "-" || S_ISFIFO(st.st_mode)) {
+    // A stream is read twice: it is kept in a temporary file.
+    const int from = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY);
     const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/nvqdb-stdin-XXXXXX";
-    const int fd = mkstemp(name.data());
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/nvqdb-source-XXXXXX";
+    const int fd = from < 0 ? -1 : mkstemp(name.data());
     if (fd < 0) {
-      error("-: the standard input cannot be kept for reading (" + std::string(std::strerror(errno)) + ")");
+      error(path + ": cannot be kept for reading (" + std::string(std::strerror(errno)) + ")");
       return kFile;
     }
     readable_ = name;
@@ -68,15 +102,13 @@ int SourceFile::open(const std::string& path, const SourceOptions& options) {
     char block[65536];
     ssize_t n;
     bool ok = true;
-    while (ok && (n = ::read(0, block, sizeof block)) > 0) ok = ::write(fd, block, static_cast<size_t>(n)) == n;
-    ::close(fd);
+    while (ok && (n = ::read(from, block, sizeof block)) > 0) ok = ::write(fd, block, static_cast<size_t>(n)) == n;
+    ok = ::close(fd) == 0 && ok && n == 0;
+    if (from != 0) ::close(from);
     if (!ok) {
-      error("-: the standard input cannot be kept for reading");
+      error(path + ": cannot be kept for reading");
       return kFile;
     }
-  } else if (!std::ifstream(path, std::ios::binary)) {
-    error(path + ": cannot be read");
-    return kFile;
   }
   if (!options.format.empty()) {
     parse_format(options.format, &format_);
@@ -91,16 +123,18 @@ int SourceFile::open(const std::string& path, const SourceOptions& options) {
 int SourceFile::check(bool category_names, const See& see) {
   ConvertOptions options = convert_;
   options.verbatim = format_ == Format::kJson;  // own JSON holds texts as stored
+  QuestionPreparer preparer(options, category_names);
   std::vector<std::string> refused;  // the first faults, to be shown
-  size_t faults = 0;
+  size_t faults = 0, refused_questions = 0;
   auto take = [&](SourceQuestion&& q) {
     StoredQuestion s;
     Diagnostics diagnostics;
-    const bool good = prepare_question(q, options, category_names, &s, &diagnostics);
+    const bool good = preparer.prepare(q, &s, &diagnostics);
     print_messages(path_, diagnostics.warnings, "warning");
     for (std::string& e : diagnostics.errors)
       if (refused.size() < 20) refused.push_back(std::move(e));
     faults += diagnostics.errors.size();
+    refused_questions += diagnostics.refused;
     if (good && faults == 0) see(q, s);
   };
   std::vector<std::string> read_faults;
@@ -109,11 +143,11 @@ int SourceFile::check(bool category_names, const See& see) {
     error(path_ + ": not read as " + format_name(format_) + "; nothing was imported");
     return kFile;
   }
-  if (faults > 0) {
+  if (refused_questions > 0) {
     print_messages(path_, refused, "error");
     if (faults > refused.size())
       std::fprintf(stderr, "nvqdb: error: %s: %zu more\n", path_.c_str(), faults - refused.size());
-    error(path_ + ": " + counted(faults, "question", "questions") + " refused; nothing was imported");
+    error(path_ + ": " + counted(refused_questions, "question", "questions") + " refused; nothing was imported");
     return kText;
   }
   return kOk;
@@ -122,12 +156,13 @@ int SourceFile::check(bool category_names, const See& see) {
 bool SourceFile::write(bool category_names, const Write& write) {
   ConvertOptions options = convert_;
   options.verbatim = format_ == Format::kJson;
+  QuestionPreparer preparer(options, category_names);
   bool going = true;
   auto take = [&](SourceQuestion&& q) {
     if (!going) return;
     StoredQuestion s;
     Diagnostics diagnostics;  // told in check()
-    if (prepare_question(q, options, category_names, &s, &diagnostics)) going = write(s);
+    if (preparer.prepare(q, &s, &diagnostics)) going = write(s);
   };
   std::vector<std::string> read_faults;
   SourceInfo again;

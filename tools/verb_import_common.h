@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/formats/convert.h"
-#include "tools/formats/prepare.h"
-#include "tools/formats/source.h"
+#include "formats/convert.h"
+#include "formats/duplicates.h"
+#include "formats/prepare.h"
+#include "formats/source.h"
+#include "triviant/store/nv_crqdb.h"
 
 namespace CLI {
 class App;
@@ -22,6 +24,7 @@ struct SourceOptions {
   std::string format;            // "", "csv", "opentdb", "json"
   std::string encoding = "auto";  // opentdb texts
   ConvertOptions convert;
+  bool skip_duplicates = false;  // import, import-main: leave out questions already present
 };
 
 // The page cache of the files that the bulk verbs write (import, pack,
@@ -74,6 +77,27 @@ class SourceFile {
   OpenTdbEncoding encoding_ = OpenTdbEncoding::kAuto;
   ConvertOptions convert_;
   SourceInfo info_;
+};
+
+// Adds --skip-duplicates (the verbs that add to an existing file).
+void add_duplicate_option(CLI::App* sub, SourceOptions* options);
+
+// The questions of an import that the file holds already, met one at a
+// time as they are written: each is named in a note (the first 20), left
+// out when options.skip_duplicates, and finish() prints their number.
+class DuplicateReport {
+ public:
+  DuplicateReport(const std::string& source, const SourceOptions& options, NV_CrQDB& db)
+      : source_(source), skip_(options.skip_duplicates), finder_(db) {}
+  // False when q (its catno set) is a duplicate to be left out.
+  bool keep(const StoredQuestion& q);
+  void finish() const;
+
+ private:
+  std::string source_;
+  bool skip_;
+  DuplicateFinder finder_;
+  size_t found_ = 0;
 };
 
 // Prints every message of a list (at most 20 faults; the number of the

@@ -21,18 +21,17 @@
 #include <set>
 
 #include "runtime/dfa_cache.h"
+#include "runtime/dirlock.h"
 #include "runtime/nvrt.h"
-#include "server/dirlock.h"
-#include "server/options.h"
-#include "store/nv_qdbfile.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
-#include "tools/formats/qdb_append.h"
+#include "triviant/store/nv_qdbfile.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
+#include "formats/qdb_append.h"
 #include "tools/import_journal.h"
-#include "tools/module_database.h"
-#include "tools/new_file.h"
+#include "formats/module_database.h"
+#include "formats/new_file.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 
@@ -160,7 +159,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
   for (const std::string& d : drive_args) {
     char letter;
     std::string root;
-    if (!nvhost::parse_drive(d, &letter, &root)) {
+    if (!nvrt::parse_drive(d, &letter, &root)) {
       nvqdb::error("--drive wants LETTER=ROOT, not \"" + d + "\"");
       return nvqdb::kUsage;
     }
@@ -173,14 +172,14 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     return nvqdb::kFile;
   }
   std::string why;
-  const int lock = nvhost::lock_host_dir(dir, &why);
+  const int lock = nvrt::lock_host_dir(dir, &why);
   if (lock < 0) {
     nvqdb::error(why + "; stop the host first");
     return nvqdb::kFile;
   }
   struct Unlock {
     int fd;
-    ~Unlock() { nvhost::unlock_host_dir(fd); }
+    ~Unlock() { nvrt::unlock_host_dir(fd); }
   } unlock{lock};
 
   nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
@@ -227,7 +226,6 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
   std::vector<std::pair<std::string, std::string>> missing;
   std::set<std::string> seen;
   uint64_t source_print = nvqdb::fingerprint("");
-  nvqdb::StoredQuestion last;
   uint32_t count = 0;
   code = source.check(true, [&](const nvqdb::SourceQuestion&, const nvqdb::StoredQuestion& q) {
     if (static_cast<int>(missing.size()) <= room && categories.find_catno(q.category.c_str()) < 0 &&
@@ -236,7 +234,6 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     source_print = nvqdb::fingerprint(q.category + '\0' + q.answer + '\0' + q.text + '\0' +
                                           std::to_string(q.points) + "/" + std::to_string(q.edited) + '\0',
                                       source_print);
-    last = q;
     ++count;
   });
   if (code != nvqdb::kOk) {
@@ -258,6 +255,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
   }
   const bool db_existed = std::filesystem::exists(db_path, ec);
   bool ok = true;
+  uint32_t added = 0;
   {
     for (size_t i = 0; ok && i < missing.size(); ++i) {
       const char* name = missing[i].first.c_str();
@@ -285,24 +283,31 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     }
     if (ok) {
       NV_TRQDB db(&categories, made ? made->temp_path().c_str() : db_path.c_str());
+      nvqdb::DuplicateReport duplicates(source_path, options, db);
       nvqdb::QuestionAppender appender(&db);
-      ok = appender.begin(&why);
-      if (ok && count > 0) {
-        nvqdb::ImportJournal journal;
-        journal.last_qnum = appender.first_qnum() + count - 1;
-        journal.last_question = nvqdb::question_fingerprint(categories.find_catno(last.category.c_str()), last.points,
-                                                            last.answer, last.text);
-        journal.categories_before = categories_before;
-        journal.source = source_print;
-        journal.count = count;
-        ok = nvqdb::write_journal(plan.journal, journal, &why);
-      }
-      ok = ok && source.write(true, [&](nvqdb::StoredQuestion& q) {
+      nvqdb::StoredQuestion written;  // the last question added
+      ok = appender.begin(&why) && source.write(true, [&](nvqdb::StoredQuestion& q) {
         q.catno = categories.find_catno(q.category.c_str());
+        if (!duplicates.keep(q)) return true;
+        written = q;
         return appender.add(q, &why);
       });
+      duplicates.finish();
       if (!ok && why.empty()) why = "the source changed while it was read; nothing was imported";
+      // The journal, before the commit, names the last question that the
+      // commit brings.
+      if (ok && appender.added() > 0) {
+        nvqdb::ImportJournal journal;
+        journal.last_qnum = appender.first_qnum() + appender.added() - 1;
+        journal.last_question =
+            nvqdb::question_fingerprint(written.catno, written.points, written.answer, written.text);
+        journal.categories_before = categories_before;
+        journal.source = source_print;
+        journal.count = appender.added();
+        ok = nvqdb::write_journal(plan.journal, journal, &why);
+      }
       ok = ok && appender.commit(&why);
+      added = appender.added();
     }
     if (ok && made) ok = made->commit(&why);
   }
@@ -318,7 +323,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     return nvqdb::kWrite;
   }
   plan.drop();
-  std::printf("%s imported into %s", nvqdb::counted(count, "question", "questions").c_str(),
+  std::printf("%s imported into %s", nvqdb::counted(added, "question", "questions").c_str(),
               db_path.c_str());
   if (!missing.empty()) {
     std::printf("; new categories:");
@@ -348,6 +353,7 @@ nvqdb::Run setup(CLI::App& app) {
   sub->add_option("SOURCE", st->source, "the file to read (\"-\": the standard input)")->required();
   sub->add_flag("--general", st->general, "new categories take part in the GENERAL mix (default: not)");
   nvqdb::add_source_options(sub, &st->options);
+  nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int { return run(st->dir, st->drives, st->source, st->general, st->options); };
 }
 

@@ -8,12 +8,11 @@
 #include <memory>
 
 #include "host/text.h"
-#include "store/nv_qdbfile.h"
-#include "tools/formats/qdb_append.h"
-#include "tools/new_file.h"
+#include "formats/qdb_append.h"
 #include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/pack_writer.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 
@@ -118,35 +117,25 @@ nvqdb::Run setup(CLI::App& app) {
                    "cannot open a longer one; use a name like NAME.QDB of at most 8 letters\n",
                    st->output.c_str());
 
-    // Built under a temporary name and renamed when whole: a killed run
-    // leaves no pack, never a part of one.
-    nvqdb::NewFile made(path, false);
-    if (!create_question_file(made.temp_path().c_str(), f[0].stored.c_str(), f[1].stored.c_str(),
-                              f[2].stored.c_str(), f[3].stored.c_str(), f[4].stored.c_str(),
-                              f[5].stored.c_str())) {
-      nvqdb::error(st->output + ": cannot be created");
-      return nvqdb::kFile;
-    }
-    bool ok;
+    const nvqdb::PackHeader header{f[0].stored, f[1].stored, f[2].stored, f[3].stored, f[4].stored, f[5].stored};
     size_t added = 0;
-    {
-      NV_CrQDB db(made.temp_path().c_str());
-      nvqdb::QuestionAppender appender(&db);
-      ok = appender.begin(&why) && source.write(false, [&](nvqdb::StoredQuestion& q) {
-        q.catno = q.source_catno.value_or(0);
-        return appender.add(q, &why);
-      });
-      ok = ok && appender.commit(&why);
-      added = appender.added();
-      if (!ok && why.empty()) why = "the source changed while it was read";
-    }
+    const bool ok = nvqdb::write_pack(
+        path, header,
+        [&](nvqdb::QuestionAppender& appender, std::string* why) {
+          const bool read = source.write(false, [&](nvqdb::StoredQuestion& q) {
+            q.catno = q.source_catno.value_or(0);
+            return appender.add(q, why);
+          });
+          added = appender.added();
+          if (!read && why->empty()) *why = "the source changed while it was read";
+          return read;
+        },
+        &why);
     if (!ok) {
       nvqdb::error(st->output + ": " + why);
-      return nvqdb::kWrite;
-    }
-    if (!made.commit(&why)) {
-      nvqdb::error(st->output + ": " + why);
-      return why.find("exists") != std::string::npos ? nvqdb::kFile : nvqdb::kWrite;
+      const bool file_fault =
+          why.starts_with("cannot be created") || why.find("exists") != std::string::npos;
+      return file_fault ? nvqdb::kFile : nvqdb::kWrite;
     }
     std::printf("%s: pack of %s in category %s\n", st->output.c_str(),
                 nvqdb::counted(added, "question", "questions").c_str(),

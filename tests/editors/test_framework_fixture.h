@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "editors/nv_arredit.h"
-#include "editors/nv_confirm.h"
+#include "triviant/screens/framework/nv_arredit.h"
+#include "triviant/screens/framework/nv_confirm.h"
 #include "host/host.h"
 #include "runtime/nvrt.h"
 

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "runtime/dfa_control.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 
 namespace edtest {
 
@@ -170,6 +170,11 @@ std::vector<EditorHost::Entry> EditorHost::category_file() {
     entries.push_back({std::string(e.name, strnlen(e.name, sizeof e.name)), e.catno, e.ingen});
   }
   return entries;
+}
+
+NV_QRec EditorHost::stored(int qnum) {
+  NV_CrQDB db("NV_TRQDB.DAT");
+  return *db.get_question(static_cast<uint32_t>(qnum));
 }
 
 }  // namespace edtest

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "editors/nv_qform.h"
+#include "triviant/screens/question/nv_qform.h"
+#include "triviant/screens/framework/nv_presets.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "import/nv_qdbpick.h"
-#include "import/nv_trimp.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/screens/picker/nv_qdbpick.h"
+#include "triviant/import/nv_trimp.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 #include "tests/harness/scripted_host.h"
 
 namespace imptest {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "include/nv_trvnt.h"
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tests/harness/scripted_host.h"
 
 namespace {

@@ -2,9 +2,11 @@
 #include <string>
 
 #include "host/host.h"
-#include "import/nv_fileutil.h"
-#include "import/nv_impl.h"
-#include "store/nv_crqdb.h"
+#include "triviant/core/nv_files.h"
+#include "triviant/core/nv_text.h"
+#include "triviant/import/nv_fileutil.h"
+#include "triviant/import/nv_impl.h"
+#include "triviant/store/nv_crqdb.h"
 #include "tests/import/import_fixture.h"
 
 namespace imptest {

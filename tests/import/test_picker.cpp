@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "shell/nv_globals.h"
+#include "triviant/shell/nv_globals.h"
 #include "tests/import/import_fixture.h"
 
 namespace imptest {
@@ -97,7 +97,7 @@ TEST_F(Picker, YesOnAFileThatIsNoPackSaysSoAndImportsNothing) {
   const std::string out = output();
   EXPECT_THAT(out, HasSubstr("<69>"));
   EXPECT_THAT(out, Not(HasSubstr("<37>")));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(substate(), 10);
   EXPECT_EQ(picker->in_use, 0);
   EXPECT_EQ(host->read_file("BAD.QDB").size(), 3000u);  // not taken off the list
@@ -178,6 +178,24 @@ struct InfoAnswer {
 };
 void PrintTo(const InfoAnswer& c, std::ostream* os) { *os << c.name; }
 
+// Listing a pack, describing it and importing it all leave the question
+// directory as it was: no journal or shared-memory file beside the pack.
+TEST_F(Picker, ReadingAPackLeavesNothingBesideIt) {
+  make_pack("QUIZ.QDB");
+  open_list();
+  key("\r");
+  key("Y");
+  host->advance(5);
+  ASSERT_TRUE(nv_trimp.is_running());  // the pack is open meanwhile
+  for (const char* beside : {"QUIZ.QDB-wal", "QUIZ.QDB-shm", "QUIZ.QDB-journal"})
+    EXPECT_FALSE(host->exists(beside)) << beside;
+  host->advance(30);
+  EXPECT_FALSE(nv_trimp.is_running());
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+  for (const char* beside : {"QUIZ.QDB-wal", "QUIZ.QDB-shm", "QUIZ.Q$$-wal", "QUIZ.Q$$-shm"})
+    EXPECT_FALSE(host->exists(beside)) << beside;
+}
+
 class InfoAnswers : public Picker, public ::testing::WithParamInterface<InfoAnswer> {};
 
 TEST_P(InfoAnswers, DecideWhatFollows) {
@@ -188,9 +206,9 @@ TEST_P(InfoAnswers, DecideWhatFollows) {
   key(std::string(1, GetParam().key));
   const std::string out = output();
   EXPECT_EQ(substate(), GetParam().substate);
-  EXPECT_EQ(nv_trimp.running, GetParam().started ? 1 : 0);
+  EXPECT_EQ(nv_trimp.is_running(), GetParam().started);
   if (GetParam().started) {
-    EXPECT_THAT(out, HasSubstr("\x1b[s\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m\x1b[u<37>"));
+    EXPECT_THAT(out, HasSubstr("\x1b[s\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m\x1b[u<37>"));
     EXPECT_EQ(host->mode(channel), 0);
     EXPECT_EQ(picker->in_use, 0);
     EXPECT_EQ(picker->packs.count(), 0);
@@ -278,7 +296,7 @@ TEST_F(Picker, CtrlXReturnsToTheMenuAndFreesThePicker) {
   make_pack("QUIZ.QDB");
   open_list();
   key("\x18");
-  EXPECT_THAT(output(), HasSubstr("\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m"));
+  EXPECT_THAT(output(), HasSubstr("\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m"));
   EXPECT_EQ(substate(), 10);
   EXPECT_EQ(host->mode(channel), 0);
   EXPECT_EQ(picker->in_use, 0);

@@ -1,3 +1,4 @@
+// Starting nvhost and its tools from tests and talking to nvhost over TCP.
 #include "tests/server/host_process.h"
 
 #include <arpa/inet.h>
@@ -94,8 +95,8 @@ bool HostProcess::read_some(int timeout_ms) {
   return true;
 }
 
-bool HostProcess::wait_log(const std::string& needle) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+bool HostProcess::wait_log(const std::string& needle, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (log_.find(needle) == std::string::npos) {
     if (!read_some(ms_left(deadline))) return log_.find(needle) != std::string::npos;
   }
@@ -105,7 +106,8 @@ bool HostProcess::wait_log(const std::string& needle) {
 bool HostProcess::start(const std::vector<std::string>& args) {
   int err[2];
   if (pipe(err) != 0) return false;
-  std::vector<std::string> argv = {NV_BUILD_DIR "/bin/nvhost"};
+  std::vector<std::string> argv = command_;
+  if (argv.empty()) argv.push_back(NV_BUILD_DIR "/bin/nvhost");
   argv.insert(argv.end(), args.begin(), args.end());
   int null_in = open("/dev/null", O_RDONLY);
   pid_ = spawn(argv, null_in, -1, err[1]);
@@ -115,7 +117,7 @@ bool HostProcess::start(const std::vector<std::string>& args) {
   if (pid_ < 0 || !wait_log("listening on ")) return false;
   std::smatch m;
   auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
-  static const std::regex kListening("listening on 127\\.0\\.0\\.1:([0-9]+)\n");
+  static const std::regex kListening("listening on (?:127\\.0\\.0\\.1|\\[::1\\]):([0-9]+)\n");
   while (!std::regex_search(log_, m, kListening)) {
     if (!read_some(ms_left(deadline))) return false;
   }

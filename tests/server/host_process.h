@@ -29,17 +29,21 @@ class HostProcess {
   // Starts nvhost with the arguments and waits for "listening on"; false
   // when it does not come (the log so far is in log()).
   bool start(const std::vector<std::string>& args);
+  // The command that start runs in place of the built nvhost (an installed
+  // one, or a wrapper and its arguments before it); the arguments follow.
+  void set_command(std::vector<std::string> command) { command_ = std::move(command); }
   // Sends a signal and collects the rest of the log; returns the exit
   // code, or -1 when the process did not end in time.
   int stop(int signal);
   // Reads the log until it holds needle (or the time is up).
-  bool wait_log(const std::string& needle);
+  bool wait_log(const std::string& needle, int timeout_ms = kWaitMs);
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
   const std::string& log() const { return log_; }
 
  private:
   bool read_some(int timeout_ms);
+  std::vector<std::string> command_;
   pid_t pid_ = -1;
   int err_fd_ = -1;
   int port_ = 0;

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "server/accounts.h"
-#include "server/dirlock.h"
+#include "runtime/dirlock.h"
+#include "runtime/nvrt.h"
 #include "server/mailbox.h"
 #include "server/options.h"
 
@@ -109,6 +110,31 @@ TEST_F(HostFiles, MalformedAccountFilesAreRefusedAndKept) {
   }
 }
 
+// A reader that has the old file open (the host at a login) must see the
+// old list whole, never a half-written one: the new list is written
+// beside it and renamed over it, which leaves the old file's inode alone.
+TEST_F(HostFiles, AnAdditionReplacesTheFileInsteadOfRewritingIt) {
+  AccountStore store(dir);
+  std::string error;
+  ASSERT_TRUE(store.add("Sysop", "pw one", true, TermSetting::kAuto, &error)) << error;
+  std::string before = read("ACCOUNTS.JSON");
+  ASSERT_EQ(link((dir + "/ACCOUNTS.JSON").c_str(), (dir + "/OLD.JSON").c_str()), 0);
+  struct stat old_st;
+  ASSERT_EQ(stat((dir + "/ACCOUNTS.JSON").c_str(), &old_st), 0);
+
+  ASSERT_TRUE(store.add("Player", "pw two", false, TermSetting::kAuto, &error)) << error;
+  EXPECT_EQ(read("OLD.JSON"), before) << "the old file was written in place";
+  struct stat new_st;
+  ASSERT_EQ(stat((dir + "/ACCOUNTS.JSON").c_str(), &new_st), 0);
+  EXPECT_NE(new_st.st_ino, old_st.st_ino);
+  EXPECT_EQ(new_st.st_mode & 0777, 0600u);
+  EXPECT_NE(read("ACCOUNTS.JSON").find("Player"), std::string::npos);
+  // Nothing is left beside it.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.path().filename() != "ACCOUNTS.LCK";
+  EXPECT_EQ(files, 2);  // ACCOUNTS.JSON and the test's link
+}
+
 TEST_F(HostFiles, NoAccountFileIsAnEmptyList) {
   AccountStore store(dir);
   std::vector<Account> list{Account{}};
@@ -119,17 +145,17 @@ TEST_F(HostFiles, NoAccountFileIsAnEmptyList) {
 
 TEST_F(HostFiles, ASecondLockOnADirectoryIsRefused) {
   std::string error;
-  int fd = nvhost::lock_host_dir(dir, &error);
+  int fd = nvrt::lock_host_dir(dir, &error);
   ASSERT_GE(fd, 0) << error;
   // flock locks belong to the open file, so a second open in the same
   // process conflicts just as another process would.
-  EXPECT_EQ(nvhost::lock_host_dir(dir, &error), -1);
+  EXPECT_EQ(nvrt::lock_host_dir(dir, &error), -1);
   EXPECT_NE(error.find("in use by process " + std::to_string(getpid())), std::string::npos) << error;
-  nvhost::unlock_host_dir(fd);
-  int again = nvhost::lock_host_dir(dir, &error);
+  nvrt::unlock_host_dir(fd);
+  int again = nvrt::lock_host_dir(dir, &error);
   EXPECT_GE(again, 0) << error;
-  nvhost::unlock_host_dir(again);
-  EXPECT_EQ(nvhost::lock_host_dir(dir + "/missing", &error), -1);
+  nvrt::unlock_host_dir(again);
+  EXPECT_EQ(nvrt::lock_host_dir(dir + "/missing", &error), -1);
 }
 
 TEST(Mailbox, MessagesHeadersAndQuotedFromLines) {
@@ -167,11 +193,11 @@ TEST(Options, ListenAndDriveForms) {
   }
   char letter = 0;
   std::string root;
-  EXPECT_TRUE(nvhost::parse_drive("d=/srv/quiz", &letter, &root));
+  EXPECT_TRUE(nvrt::parse_drive("d=/srv/quiz", &letter, &root));
   EXPECT_EQ(letter, 'D');
   EXPECT_EQ(root, "/srv/quiz");
   for (const char* bad : {"", "D", "D=", "DD=/x", "1=/x", "D:/x"}) {
-    EXPECT_FALSE(nvhost::parse_drive(bad, &letter, &root)) << bad;
+    EXPECT_FALSE(nvrt::parse_drive(bad, &letter, &root)) << bad;
   }
 }
 

@@ -86,6 +86,17 @@ TEST_F(TelnetInput, SubnegotiationWithoutEndSwallowsItsBytesOnly) {
 
 // libtelnet cannot recover from an overlong subnegotiation; its bytes must
 // not turn into typed data, and the connection is given up.
+// A doubled 255 inside a subnegotiation is one of its bytes: it neither
+// ends the subnegotiation nor its length watch.
+TEST_F(TelnetInput, EscapedBytesInAnOverlongSubnegotiationStillCount) {
+  std::string flood = std::string{IAC, SB, TTYPE};
+  for (int i = 0; i < 35000; ++i) flood += std::string{IAC, IAC, 'x'};
+  feed(flood);
+  feed(std::string{IAC, SE} + "after\r\n");
+  EXPECT_TRUE(rec.lines.empty());
+  EXPECT_TRUE(rec.fatal);
+}
+
 TEST_F(TelnetInput, OverlongSubnegotiationEndsTheConnection) {
   feed("before\r\n");
   std::string flood = std::string{IAC, SB, TTYPE} + std::string(70000, 'x');
@@ -128,6 +139,26 @@ TEST_F(TelnetInput, LineEditing) {
   feed("ab\x7f" "c\r\n");
   EXPECT_EQ(rec.lines, std::vector<std::string>{"ac"});
   EXPECT_EQ(rec.raw, "ab\b \bc\r\n");
+}
+
+// A lone ESC (a caller who presses Escape by mistake) takes nothing with
+// it; cursor and function keys still leave nothing behind.
+TEST_F(TelnetInput, ALoneEscapeIsDroppedAlone) {
+  const struct {
+    const char* typed;
+    const char* line;
+  } cases[] = {
+      {"Tir\x1b" "ana\r", "Tirana"},
+      {"a\x1b\x1b" "b\r", "ab"},
+      {"a\x1b[Ab\x1bOCc\x1b[3~d\r", "abcd"},
+      {"ab\x1b\x7f" "c\r", "ac"},
+      {"ab\x1b\r", "ab"},
+  };
+  for (const auto& c : cases) {
+    rec.lines.clear();
+    feed(c.typed);
+    EXPECT_EQ(rec.lines, std::vector<std::string>{c.line}) << c.typed;
+  }
 }
 
 TEST_F(TelnetInput, SecretLinesAreNotEchoed) {

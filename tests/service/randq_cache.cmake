@@ -2,4 +2,4 @@
 # has changed.
 nv_test(test_randq_cache
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_randq_cache.cpp
-  LIBS nv_service nv_store nv_shell nv_harness)
+  LIBS nv_service nv_store nv_shell nv_core nv_harness)

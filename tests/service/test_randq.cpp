@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "service/nv_randq.h"
-#include "service/nv_rnd.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/service/nv_randq.h"
+#include "triviant/service/nv_rnd.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 #include "tests/store/test_trcat_host.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/dfa.h"
-#include "service/nv_randq.h"
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/service/nv_randq.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 #include "tests/store/test_trcat_host.h"
 
 namespace {

@@ -1,9 +1,10 @@
+// The module on the scripted host, for the shell's tests.
 #include "tests/shell/shell_fixture.h"
 
 #include <map>
 
-#include "store/nv_crqdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace shelltest {
 

@@ -1,7 +1,7 @@
 // The diagnostic log NV_LOG.LOG and the exported DebugLog, on the runtime
 // without the module: the file's header and lines (CR LF), appending, a log
 // that cannot be opened, the identity, and the debugging channel.
-#include "shell/nv_log.h"
+#include "triviant/core/nv_log.h"
 
 #include <string>
 #include <vector>

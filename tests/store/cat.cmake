@@ -1,7 +1,7 @@
 # The category list and the category-aware question database.
 nv_test(test_trcat
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trcat.cpp
-  LIBS nv_store nv_shell nv_harness)
+  LIBS nv_store nv_shell nv_core nv_harness)
 nv_test(test_trqdb
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trqdb.cpp
-  LIBS nv_store nv_shell nv_harness)
+  LIBS nv_store nv_shell nv_core nv_harness)

@@ -98,6 +98,35 @@ TEST_F(DataFile, KeysOrderRecordsAndEqualValuesByPosition) {
   EXPECT_EQ(walk(2, true), (std::vector<uint32_t>{1, 4, 2, 3, 5}));
 }
 
+// A run of three or more equal values is walked one record at a time both
+// ways, back through every one of them in reverse position order.
+TEST_F(DataFile, ARunOfEqualValuesIsWalkedOneByOneBothWays) {
+  add(1, "m", 0);
+  for (uint32_t id = 2; id <= 5; ++id) add(id, "x", 0);
+  add(6, "z", 0);
+  add(7, "X", 0);
+  EXPECT_EQ(walk(1, true), (std::vector<uint32_t>{1, 2, 3, 4, 5, 7, 6}));
+  EXPECT_EQ(walk(1, false), (std::vector<uint32_t>{6, 7, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(walk(2, false), (std::vector<uint32_t>{7, 6, 5, 4, 3, 2, 1}));
+}
+
+// A string key ends at its terminator: whatever the record holds after it
+// (left over from a longer name) is no part of the value.
+TEST_F(DataFile, BytesAfterTheTerminatorAreNoPartOfAStringKey) {
+  for (uint32_t id : {1u, 2u, 3u}) {
+    Rec r = rec(id, "b", 0);
+    if (id == 1) std::memcpy(r.name, "b\0zzzzz", 8);
+    if (id == 2) std::memcpy(r.name, "b\0aaaaa", 8);
+    ASSERT_TRUE(dfaInsertV(&r, kLen));
+  }
+  EXPECT_EQ(walk(1, true), (std::vector<uint32_t>{1, 2, 3}));
+  Rec probe = rec(0, "B", 0);
+  ASSERT_EQ(dfaQuery(probe.name, 1, 55), 1);
+  Rec found{};
+  dfaGetAbsLock(&found, dfaAbs(), 1, 0);
+  EXPECT_EQ(found.id, 1u);
+}
+
 TEST_F(DataFile, RangeQueriesFindTheNearestValue) {
   for (uint32_t id : {10u, 20u, 30u}) add(id, "x", 0);
   struct Case { unsigned short op; uint32_t value; uint32_t found; } cases[] = {
@@ -225,6 +254,172 @@ TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 4}));
 }
 
+// A pack is read without leaving anything beside it, and nothing can be
+// written through such a handle. A file that a killed writer left with its
+// write-ahead log is read with what the log holds.
+TEST_F(DataFile, AReadOnlyOpenLeavesNothingBesideTheFile) {
+  add(1, "a", 0);
+  add(2, "b", 0);
+  dfaRstBlk();
+  dfaClose(file);
+  file = nullptr;
+  namespace fs = std::filesystem;
+  ASSERT_FALSE(fs::exists(path + "-wal"));
+  DFAFILE pack = dfaOpenRead(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(pack));
+  dfaSetBlk(pack);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2}));
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+  Rec r = rec(3, "c", 0);
+  EXPECT_FALSE(dfaInsertV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(pack);
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+
+  // A writer killed with the file open leaves its log behind.
+  EXPECT_EQ(nvtest::in_child([&] {
+              DFAFILE writer = dfaOpen(path.c_str(), kLen, nullptr);
+              dfaSetBlk(writer);
+              Rec late = rec(4, "d", 0);
+              return dfaInsertV(&late, kLen) ? 7 : 1;
+            }),
+            7);
+  ASSERT_TRUE(fs::exists(path + "-wal"));
+  pack = dfaOpenRead(path.c_str(), kLen, nullptr);
+  dfaSetBlk(pack);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 4}));
+  dfaRstBlk();
+  dfaClose(pack);
+  file = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(file);
+}
+
+// Another writer's record, committed through a connection of its own.
+void write_elsewhere(const std::string& path, uint32_t id) {
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(other));
+  dfaSetBlk(other);
+  Rec r = rec(id, "out", 0);
+  EXPECT_TRUE(dfaInsertV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(other);
+}
+
+TEST_F(DataFile, ReadBracketSeesOneStateAndOutsideWritesBetweenOperations) {
+  add(1, "a", 0);
+  const uint32_t v0 = dfaDataVersion();
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  write_elsewhere(path, 2);
+  // Inside the bracket the file stands still, nested brackets included.
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(dfaDataVersion(), v0);
+  dfaReadEnd();
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  dfaReadEnd();
+  // The next operation sees the outside write, and the version moved.
+  EXPECT_NE(dfaDataVersion(), v0);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2}));
+
+  // The same for a bracket whose first statement asks for the version, as
+  // a check for changes does.
+  const uint32_t v1 = dfaDataVersion();
+  write_elsewhere(path, 3);
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_NE(dfaDataVersion(), v1);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+  dfaReadEnd();
+  dfaReadEnd();  // one end too many does no harm
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+}
+
+TEST_F(DataFile, WritesInsideAReadBracketCommitOnTheirOwn) {
+  add(1, "a", 0);
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  write_elsewhere(path, 2);
+  // A write of ours ends the read transaction first, so it is not refused
+  // for having read an old state, and is on disk when it returns.
+  EXPECT_NE(add(3, "c", 0), 0u);
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(other);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+  dfaRstBlk();
+  // A transaction bracket inside the read bracket works as outside one.
+  ASSERT_TRUE(dfaBegin());
+  add(4, "d", 0);
+  dfaAbort();
+  ASSERT_TRUE(dfaBegin());
+  add(5, "e", 0);
+  ASSERT_TRUE(dfaCommit());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3, 5}));
+  dfaReadEnd();
+  dfaSetBlk(other);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3, 5}));
+  dfaRstBlk();
+  dfaClose(other);
+  // A dead handle has no bracket to give.
+  DFAFILE dead = dfaOpen(dir.file("NONE.DAT").c_str(), kLen, nullptr);
+  dfaSetBlk(dead);
+  EXPECT_EQ(dfaReadBegin(), 0);
+  dfaReadEnd();
+  dfaRstBlk();
+  dfaClose(dead);
+}
+
+// Walks inside a read bracket read ahead; they must meet what a walk
+// outside one meets, across the rows read at once and after writes.
+TEST_F(DataFile, WalksInsideAReadBracketMeetTheSameRecords) {
+  // 40 records on 3 names, so equal values run past one read ahead.
+  for (uint32_t id = 1; id <= 40; ++id) add(id, id % 3 == 0 ? "b" : id % 3 == 1 ? "a" : "c", 0);
+  for (unsigned short k : {0, 1}) {
+    for (bool forward : {true, false}) {
+      std::vector<uint32_t> outside = walk(k, forward);
+      ASSERT_EQ(outside.size(), 40u);
+      ASSERT_TRUE(dfaReadBegin());
+      EXPECT_EQ(walk(k, forward), outside) << k << forward;
+      dfaReadEnd();
+    }
+  }
+  // Stepping from a record read again by position, as a list does.
+  ASSERT_TRUE(dfaReadBegin());
+  std::vector<uint32_t> ids;
+  short found = dfaQuery(nullptr, 1, 62);
+  while (found) {
+    Rec r{};
+    const uint32_t at = dfaAbs();
+    dfaGetAbsLock(&r, at, 1, 0);
+    ids.push_back(r.id);
+    dfaGetAbsLock(nullptr, at, 1, 0);
+    found = dfaQueryNP(56);
+  }
+  dfaReadEnd();
+  EXPECT_EQ(ids, walk(1, true));
+  // A write in the middle of a walk: the records after it are read anew.
+  ASSERT_TRUE(dfaReadBegin());
+  Rec r{};
+  ASSERT_TRUE(dfaQuery(nullptr, 0, 62));
+  ASSERT_TRUE(dfaQueryNP(56));
+  ASSERT_TRUE(dfaQueryNP(56));  // read ahead from here
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 3u);
+  const uint32_t third = dfaAbs();
+  ASSERT_TRUE(dfaQueryNP(56));
+  ASSERT_TRUE(dfaDelete());  // id 4
+  write_elsewhere(path, 41);
+  dfaGetAbsLock(nullptr, third, 0, 0);
+  ASSERT_TRUE(dfaQueryNP(56));
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 5u);
+  ASSERT_TRUE(dfaQuery(nullptr, 0, 63));
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 41u);  // the delete began a new read transaction
+  dfaReadEnd();
+}
+
 TEST_F(DataFile, SelectionIsAStack) {
   add(1, "a", 0);
   auto keys = rec_keys();
@@ -315,7 +510,7 @@ void make(const std::string& kind, const std::string& path) {
   if (kind == "extra table") return sql(path, "CREATE TABLE more(x);");
   if (kind == "keys wrong") return sql(path, "UPDATE dfa_keys SET seg_length = 3 WHERE keyno = 2;");
   if (kind == "key missing") return sql(path, "DELETE FROM dfa_keys WHERE keyno = 1;");
-  if (kind == "index missing") return sql(path, "DROP INDEX dfa_k1;");
+  if (kind == "key table missing") return sql(path, "DROP TABLE dfa_k1;");
   if (kind == "other format") return sql(path, "UPDATE dfa_meta SET value = 'other' WHERE name = 'format';");
   if (kind == "other length") return sql(path, "UPDATE dfa_meta SET value = '40' WHERE name = 'maxlen';");
 }
@@ -360,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Foreign{"extra table", "unexpected schema"},
                       Foreign{"keys wrong", "integer segments"},
                       Foreign{"key missing", "1 to 8 segments"},
-                      Foreign{"index missing", "unexpected schema"},
+                      Foreign{"key table missing", "unexpected schema"},
                       Foreign{"other format", "unknown format"},
                       Foreign{"other length", "maximum record length 40, expected 36"}),
     [](const auto& info) {
@@ -395,7 +590,10 @@ TEST(DataFileDamage, RecordsLongerThanTheMaximumAreCutAndWrongKeysDoNoHarm) {
   nvtest::TempDir dir;
   std::string path = dir.file("D.DAT");
   make_good(path, 1);
-  sql(path, "UPDATE dfa_records SET data = zeroblob(5000), k1 = x'01';");
+  // 10,000 bytes of 'A' (packing leaves them as they are) and a key value
+  // that belongs to no record.
+  sql(path, "UPDATE dfa_records SET data = CAST(replace(hex(zeroblob(5000)), '0', 'A') AS BLOB);"
+            "UPDATE dfa_k1 SET value = x'01';");
   DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
   ASSERT_TRUE(dfaIsOpen(f));
   dfaSetBlk(f);

@@ -1,7 +1,7 @@
 // The question database: dense numbering through adds, moves and deletes,
 // navigation, the header record, cut texts, and renumbering that a crash
 // cannot leave half done.
-#include "store/nv_qdb.h"
+#include "triviant/store/nv_qdb.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/dfa_control.h"
-#include "shell/nv_log.h"
+#include "triviant/core/nv_log.h"
 #include "tests/store/test_qdb_util.h"
 
 namespace {

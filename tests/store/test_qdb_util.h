@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "runtime/dfa_control.h"
-#include "store/nv_qdb.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_qdb.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tests/store/test_dfa_util.h"
 
 namespace nvtest {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/dfa_control.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tests/harness/scripted_host.h"
 
 class CatHost : public ScriptedHost {

@@ -1,8 +1,8 @@
 // The category-aware question database: names resolved through the list.
 #include <gtest/gtest.h>
 
-#include "store/nv_trcat.h"
-#include "store/nv_trqdb.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
 #include "tests/store/test_trcat_host.h"
 
 namespace {

@@ -15,7 +15,7 @@ nv_test(test_import_main
 add_dependencies(test_import_main nvqdb)
 nv_test(test_import_pack_module
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_import_pack_module.cpp
-  LIBS nv_store nv_shell nv_harness nvhost_runtime nlohmann_json::nlohmann_json)
+  LIBS nv_store nv_shell nv_core nv_harness nvhost_runtime nlohmann_json::nlohmann_json)
 add_dependencies(test_import_pack_module nvqdb)
 nv_test(test_import_append
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_import_append.cpp

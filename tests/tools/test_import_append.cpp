@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "runtime/dfa_control.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tests/store/test_dfa_util.h"
-#include "tools/formats/qdb_append.h"
+#include "formats/qdb_append.h"
 
 namespace {
 

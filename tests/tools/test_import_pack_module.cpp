@@ -6,7 +6,7 @@
 #include <string>
 
 #include "include/nv_trvnt.h"
-#include "store/nv_qdbfile.h"
+#include "triviant/store/nv_qdbfile.h"
 #include "tests/harness/scripted_host.h"
 #include "tests/tools/test_import_util.h"
 

@@ -1,0 +1,193 @@
+// Login checks and password hashing on libuv's thread pool.
+#include "server/login_check.h"
+
+#include <uv.h>
+
+#include <cstring>
+#include <vector>
+
+#include "server/duration_text.h"
+
+namespace nvhost {
+
+struct LoginCheck::Job {
+  uv_work_t req{};
+  LoginCheck* owner = nullptr;
+  std::shared_ptr<bool> alive;  // false once the owner is gone
+  uint64_t ticket = 0;
+  std::string dir;
+  LoginAttempt attempt;
+  bool hash_only = false;
+  bool started = false;
+  bool skip = false;  // refused: nothing to check
+  bool cancelled = false;
+  // Results, written by the pool's thread.
+  bool ok = false;
+  Account account;
+  std::string hash, error;
+  int64_t refused_ms = 0;
+  Done done;
+  HashDone hash_done;
+};
+
+namespace {
+
+void wipe(std::string* secret) {
+  if (!secret->empty()) explicit_bzero(secret->data(), secret->size());
+  secret->clear();
+}
+
+}  // namespace
+
+LoginCheck::LoginCheck(uv_loop_s* loop, std::string dir, LoginGuard* guard, Clock clock, Log log)
+    : loop_(loop),
+      dir_(std::move(dir)),
+      guard_(guard),
+      clock_(std::move(clock)),
+      log_(std::move(log)),
+      alive_(std::make_shared<bool>(true)) {}
+
+LoginCheck::~LoginCheck() {
+  *alive_ = false;
+  // The jobs on the pool delete themselves when they come back.
+  for (auto& [ticket, job] : jobs_) {
+    if (!job->started) {
+      wipe(&job->attempt.password);
+      delete job;
+    }
+  }
+}
+
+uint64_t LoginCheck::check(LoginAttempt attempt, Done done) {
+  auto* job = new Job;
+  job->owner = this;
+  job->alive = alive_;
+  job->ticket = next_ticket_++;
+  job->dir = dir_;
+  job->attempt = std::move(attempt);
+  job->done = std::move(done);
+  jobs_[job->ticket] = job;
+  queues_[job->attempt.address].waiting.push_back(job);
+  start_next(job->attempt.address);
+  return job->ticket;
+}
+
+void LoginCheck::hash(std::string password, HashDone done) {
+  auto* job = new Job;
+  job->owner = this;
+  job->alive = alive_;
+  job->ticket = next_ticket_++;
+  job->hash_only = true;
+  job->started = true;
+  job->attempt.password = std::move(password);
+  job->hash_done = std::move(done);
+  jobs_[job->ticket] = job;
+  job->req.data = job;
+  uv_queue_work(loop_, &job->req, work, after_work);
+}
+
+void LoginCheck::start_next(const std::string& address) {
+  auto it = queues_.find(address);
+  if (it == queues_.end() || it->second.busy) return;
+  if (it->second.waiting.empty()) {
+    queues_.erase(it);
+    return;
+  }
+  Job* job = it->second.waiting.front();
+  it->second.waiting.pop_front();
+  it->second.busy = true;
+  job->started = true;
+  job->refused_ms = guard_->address_refused_ms(address, clock_());
+  job->skip = job->refused_ms > 0;
+  if (job->skip) wipe(&job->attempt.password);
+  job->req.data = job;
+  uv_queue_work(loop_, &job->req, work, after_work);
+}
+
+void LoginCheck::work(uv_work_s* req) {
+  Job* job = static_cast<Job*>(req->data);
+  if (job->hash_only) {
+    job->hash = hash_password(job->attempt.password, &job->error);
+  } else if (!job->skip) {
+    AccountStore store(job->dir);
+    job->ok = store.verify(job->attempt.name, job->attempt.password, &job->account);
+  }
+  wipe(&job->attempt.password);
+}
+
+void LoginCheck::after_work(uv_work_s* req, int) {
+  Job* job = static_cast<Job*>(req->data);
+  if (!*job->alive) {
+    delete job;
+    return;
+  }
+  job->owner->finish(job);
+}
+
+void LoginCheck::finish(Job* job) {
+  jobs_.erase(job->ticket);
+  std::unique_ptr<Job> owned(job);
+  if (job->hash_only) {
+    if (!job->cancelled) job->hash_done(job->hash, job->error);
+    return;
+  }
+  const std::string& address = job->attempt.address;
+  LoginVerdict verdict;
+  if (job->skip) {
+    verdict.kind = LoginVerdict::Kind::kRefused;
+    verdict.refused_ms = job->refused_ms;
+    log_("refused a login from " + address + ": under penalty for " + duration_text(job->refused_ms));
+  } else if (job->ok) {
+    verdict.kind = LoginVerdict::Kind::kAccepted;
+    verdict.account = job->account;
+  } else {
+    verdict.kind = LoginVerdict::Kind::kWrong;
+    int64_t now = clock_();
+    verdict.refused_ms = guard_->failed(address, job->attempt.name, now);
+    if (verdict.refused_ms > 0) {
+      log_("login penalty: " + address + " refused for " + duration_text(verdict.refused_ms) + " after " +
+           std::to_string(guard_->address_failures(address, now)) + " failed logins");
+    }
+  }
+  if (verdict.refused_ms > 0) verdict.refusal = refusal_line(verdict.refused_ms);
+  queues_[address].busy = false;
+  start_next(address);
+  if (!job->cancelled && job->done) job->done(verdict);
+}
+
+void LoginCheck::cancel(uint64_t ticket) {
+  auto it = jobs_.find(ticket);
+  if (it == jobs_.end()) return;
+  Job* job = it->second;
+  if (job->started) {
+    job->cancelled = true;  // its result still counts when it comes back
+    return;
+  }
+  jobs_.erase(it);
+  auto q = queues_.find(job->attempt.address);
+  if (q != queues_.end()) {
+    std::erase(q->second.waiting, job);
+    if (!q->second.busy && q->second.waiting.empty()) queues_.erase(q);
+  }
+  wipe(&job->attempt.password);
+  delete job;
+}
+
+void LoginCheck::cancel_all() {
+  std::vector<uint64_t> tickets;
+  for (const auto& [ticket, job] : jobs_) tickets.push_back(ticket);
+  for (uint64_t t : tickets) cancel(t);
+}
+
+std::string LoginCheck::refusal(const std::string& address) {
+  int64_t ms = guard_->address_refused_ms(address, clock_());
+  if (ms <= 0) return {};
+  log_("refused a connection from " + address + ": under penalty for " + duration_text(ms));
+  return refusal_line(ms);
+}
+
+std::string LoginCheck::refusal_line(int64_t ms) const {
+  return "Too many failed logins from your address. Please try again in " + duration_text(ms) + ".";
+}
+
+}  // namespace nvhost

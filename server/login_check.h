@@ -1,0 +1,116 @@
+// Checking logins and hashing passwords off the event loop, for every front
+// end of the host (telnet, and any other way in).
+//
+// A yescrypt check costs tens of milliseconds of CPU; run on the loop it
+// would freeze every other user's echo while it ran. LoginCheck does the
+// work (reading ACCOUNTS.JSON and the hash) on libuv's thread pool and calls
+// the caller back on the loop with the verdict. A front end puts its
+// connection into a checking phase while it waits: it takes no input then,
+// and drops what arrives instead of keeping it for later.
+//
+// The penalties of a LoginGuard apply to every check: an address under
+// refusal is refused without a check, a wrong password counts against the
+// address and the name, and the verdict says how long the address is now
+// refused. The checks of one address run one after the other, never side
+// by side, so each one sees the penalties of the one before, and one
+// address never holds more than one thread of the pool.
+//
+// Every callback runs on the loop's thread, never from inside the call
+// that asked for it. A check that is cancelled (its connection went away)
+// is never answered, but its result still counts against the address.
+// Refusals are written to the operator log with the address.
+#ifndef NV_SERVER_LOGIN_CHECK_H_
+#define NV_SERVER_LOGIN_CHECK_H_
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "server/accounts.h"
+#include "server/login_guard.h"
+
+struct uv_loop_s;
+struct uv_work_s;
+
+namespace nvhost {
+
+struct LoginAttempt {
+  std::string address;   // where the connection comes from, without the port
+  std::string name;      // as typed
+  std::string password;  // wiped once checked
+};
+
+struct LoginVerdict {
+  enum class Kind {
+    kAccepted,  // the account is in *account
+    kWrong,     // unknown name or wrong password
+    kRefused,   // the address is under refusal: nothing was checked
+  };
+  Kind kind = Kind::kWrong;
+  Account account;
+  int64_t refused_ms = 0;  // how long the address is refused (kWrong, kRefused)
+  // kRefused, or kWrong with a refusal: the one line to tell the caller.
+  std::string refusal;
+};
+
+class LoginCheck {
+ public:
+  using Done = std::function<void(const LoginVerdict&)>;
+  using HashDone = std::function<void(const std::string& hash, const std::string& error)>;
+  using Clock = std::function<int64_t()>;
+  using Log = std::function<void(const std::string& line)>;
+
+  // Checks against the accounts of host directory dir. clock gives the
+  // host's time in milliseconds; log takes operator lines.
+  LoginCheck(uv_loop_s* loop, std::string dir, LoginGuard* guard, Clock clock, Log log);
+  ~LoginCheck();
+  LoginCheck(const LoginCheck&) = delete;
+  LoginCheck& operator=(const LoginCheck&) = delete;
+
+  // Starts checking an attempt; done gets the verdict later. Returns the
+  // ticket for cancel (never 0).
+  uint64_t check(LoginAttempt attempt, Done done);
+  // Forgets the answer of a check; unknown or answered tickets are ignored.
+  void cancel(uint64_t ticket);
+  // Cancels every check (the host is stopping).
+  void cancel_all();
+
+  // The one line to tell a new connection from address that may not try
+  // now, logged; empty when it may.
+  std::string refusal(const std::string& address);
+
+  // Makes a yescrypt hash of a new password with a fresh salt (user add).
+  void hash(std::string password, HashDone done);
+
+  // Checks and hashes begun and not yet answered.
+  size_t pending() const { return jobs_.size(); }
+
+ private:
+  struct Job;
+  struct Queue {
+    bool busy = false;  // a check of the address is on the pool
+    std::deque<Job*> waiting;
+  };
+  static void work(uv_work_s* req);
+  static void after_work(uv_work_s* req, int status);
+  void start_next(const std::string& address);
+  void finish(Job* job);
+  std::string refusal_line(int64_t ms) const;
+
+  uv_loop_s* loop_;
+  std::string dir_;
+  LoginGuard* guard_;
+  Clock clock_;
+  Log log_;
+  uint64_t next_ticket_ = 1;
+  std::map<uint64_t, Job*> jobs_;        // not yet answered, by ticket
+  std::map<std::string, Queue> queues_;  // per address, while it has checks
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_LOGIN_CHECK_H_

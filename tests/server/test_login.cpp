@@ -1,0 +1,281 @@
+// Logging in through the host's top level with the checks on libuv's thread
+// pool: the checking phase, the pauses, the penalties across connections.
+// The runtime's clock is set and advanced by hand; the pool's work is
+// waited for by running the test's own loop until it has none.
+#include <gtest/gtest.h>
+#include <uv.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/accounts.h"
+#include "server/login_check.h"
+#include "server/login_guard.h"
+#include "server/top_level.h"
+#include "tests/runtime/rt_fixture.h"
+
+namespace {
+
+using nvhost::LoginAttempt;
+using nvhost::LoginCheck;
+using nvhost::LoginGuard;
+using nvhost::LoginVerdict;
+
+constexpr int64_t kSecond = 1000;
+const std::string kSysopPassword = "sysop secret 9";
+
+nvhost::PenaltySettings test_penalties() {
+  nvhost::PenaltySettings p;
+  p.free_failures = 3;
+  p.base_ms = 10 * kSecond;
+  p.max_ms = 600 * kSecond;
+  p.window_ms = 600 * kSecond;
+  return p;
+}
+
+// The connection side of the host as the top level sees it, with the
+// checks of a real LoginCheck.
+struct FakeHost : nvhost::TopLevelHost {
+  void set_secret(int, bool) override {}
+  void pause_input(int channel, int ms) override { pauses.push_back({channel, ms}); }
+  void check_login(int channel, const std::string& name, std::string password) override {
+    checks++;
+    check->check({address[channel], name, std::move(password)},
+                 [channel](const LoginVerdict& v) { nvhost::top_level::login_checked(channel, v); });
+  }
+  void drop(int channel) override { drops.push_back(channel); }
+  void logged_in(int channel, const nvhost::Account& acc) override { logins[channel] = acc.name; }
+  std::string peer(int channel) override { return address[channel] + ":4000"; }
+  void log(const std::string& line) override { logged.push_back(line); }
+
+  LoginCheck* check = nullptr;
+  int checks = 0;
+  std::map<int, std::string> address;
+  std::vector<std::pair<int, int>> pauses;
+  std::vector<int> drops;
+  std::map<int, std::string> logins;
+  std::vector<std::string> logged;
+};
+
+class LoginFlow : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    nvhost::AccountStore store(dir);
+    std::string error;
+    ASSERT_TRUE(store.add("Sysop", kSysopPassword, true, nvhost::TermSetting::kAuto, &error)) << error;
+    uv_loop_init(&loop);
+    check = std::make_unique<LoginCheck>(
+        &loop, dir, &guard, [] { return nvrt::clock_ms(); },
+        [this](const std::string& line) { host.logged.push_back(line); });
+    host.check = check.get();
+    nvhost::TopLevelSettings ts;
+    ts.dir = dir;
+    ts.login_delay_ms = 1000;
+    nvhost::top_level::install(&host, ts);
+  }
+  void TearDown() override {
+    for (int ch = 0; ch < settings.max_channels; ch++) {
+      if (nvrt::connected(ch)) nvrt::hangup(ch);
+    }
+    check.reset();
+    uv_run(&loop, UV_RUN_DEFAULT);
+    uv_loop_close(&loop);
+    RuntimeTest::TearDown();
+  }
+
+  int connect(const std::string& address) {
+    account acc{};
+    acc.scnwid = 80;
+    acc.scnlen = 24;
+    int ch = nvrt::connect(acc);
+    host.address[ch] = address;
+    nvhost::top_level::greet(ch);
+    return ch;
+  }
+  // Types a name and a password; the verdict is not in yet.
+  void type_login(int ch, const std::string& name, const std::string& password) {
+    nvrt::line(ch, name);
+    nvrt::line(ch, password);
+  }
+  void wait_checks() { uv_run(&loop, UV_RUN_DEFAULT); }
+  void log_in(int ch, const std::string& name, const std::string& password) {
+    type_login(ch, name, password);
+    wait_checks();
+  }
+
+  uv_loop_t loop{};
+  LoginGuard guard{test_penalties()};
+  std::unique_ptr<LoginCheck> check;
+  FakeHost host;
+};
+
+TEST_F(LoginFlow, WhileThePasswordIsCheckedNothingTypedIsTaken) {
+  int ch = connect("192.0.2.10");
+  type_login(ch, "Sysop", kSysopPassword);
+  EXPECT_EQ(host.checks, 1);
+  // Lines that come before the answer are not kept for the menu.
+  nvrt::line(ch, "G");
+  nvrt::line(ch, kSysopPassword);
+  EXPECT_EQ(host.checks, 1);
+  EXPECT_TRUE(host.logins.empty());
+  wait_checks();
+  EXPECT_EQ(host.logins[ch], "Sysop");
+  std::string out = front.take(ch);
+  EXPECT_NE(out.find("Welcome, Sysop."), std::string::npos) << out;
+  EXPECT_EQ(out.find("Goodbye, Sysop"), std::string::npos) << out;
+  EXPECT_TRUE(host.drops.empty());
+}
+
+TEST_F(LoginFlow, FailedLoginPausesDoubleAndTheThirdHangsUp) {
+  int ch = connect("192.0.2.11");
+  log_in(ch, "Sysop", "wrong one");
+  nvhost::top_level::resume(ch);
+  log_in(ch, "Sysop", "wrong two");
+  EXPECT_EQ(host.pauses, (std::vector<std::pair<int, int>>{{ch, 1000}, {ch, 2000}}));
+  nvhost::top_level::resume(ch);
+  log_in(ch, "Sysop", "wrong three");
+  EXPECT_EQ(host.pauses.size(), 2u);
+  EXPECT_EQ(host.drops, (std::vector<int>{ch}));
+  std::string out = front.take(ch);
+  EXPECT_NE(out.find("Too many failed tries: goodbye."), std::string::npos) << out;
+  EXPECT_NE(host.logged.back().find("failed login from 192.0.2.11:4000 (3 of 3)"), std::string::npos);
+}
+
+TEST_F(LoginFlow, PenaltiesOutliveTheConnectionAndRunOutOnTheClock) {
+  int ch = connect("198.51.100.20");
+  for (int i = 0; i < 3; i++) {
+    log_in(ch, "Sysop", "guess");
+    nvhost::top_level::resume(ch);
+  }
+  nvrt::hangup(ch);
+  // Reconnecting gives no fresh tries: the fourth failure is refused 10 s.
+  ch = connect("198.51.100.20");
+  log_in(ch, "Sysop", "guess");
+  std::string out = front.take(ch);
+  EXPECT_NE(out.find("Too many failed logins from your address. Please try again in 10 seconds."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(host.drops.back(), ch);
+  nvrt::hangup(ch);
+  bool logged = false;
+  for (const std::string& l : host.logged) logged = logged || l == "login penalty: 198.51.100.20 refused for 10 seconds after 4 failed logins";
+  EXPECT_TRUE(logged);
+
+  // While refused, the right password is not even checked.
+  EXPECT_EQ(check->refusal("198.51.100.20"), "Too many failed logins from your address. Please try again in 10 seconds.");
+  ch = connect("198.51.100.20");
+  log_in(ch, "Sysop", kSysopPassword);
+  EXPECT_TRUE(host.logins.empty());
+  EXPECT_NE(front.take(ch).find("Please try again in"), std::string::npos);
+  nvrt::hangup(ch);
+
+  // Once the refusal has run out the address may try again.
+  nvrt::advance_ms(10 * kSecond);
+  EXPECT_EQ(check->refusal("198.51.100.20"), "");
+  ch = connect("198.51.100.20");
+  log_in(ch, "Sysop", kSysopPassword);
+  EXPECT_EQ(host.logins[ch], "Sysop");
+}
+
+TEST_F(LoginFlow, TheRightPasswordFromElsewhereBeatsANamePenalty) {
+  // Guessers from four addresses put the name under penalty.
+  for (int i = 1; i <= 4; i++) {
+    int ch = connect("203.0.113." + std::to_string(i));
+    log_in(ch, "sysop", "guess");
+    nvrt::hangup(ch);
+  }
+  ASSERT_GT(guard.name_refused_ms("Sysop", nvrt::clock_ms()), 0);
+  // A fifth guesser is refused after its one try.
+  int ch = connect("203.0.113.5");
+  log_in(ch, "Sysop", "guess");
+  EXPECT_NE(front.take(ch).find("Please try again in"), std::string::npos);
+  nvrt::hangup(ch);
+  // The sysop at home gets in.
+  ch = connect("192.0.2.99");
+  log_in(ch, "Sysop", kSysopPassword);
+  EXPECT_EQ(host.logins[ch], "Sysop");
+}
+
+// LoginCheck as every front end uses it.
+class Checks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/nvhost_check_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    nvhost::AccountStore store(dir);
+    std::string error;
+    ASSERT_TRUE(store.add("Player", "player pw", false, nvhost::TermSetting::kAuto, &error)) << error;
+    uv_loop_init(&loop);
+    check = std::make_unique<LoginCheck>(&loop, dir, &guard, [this] { return now; },
+                                         [this](const std::string& l) { logged.push_back(l); });
+  }
+  void TearDown() override {
+    check.reset();
+    uv_run(&loop, UV_RUN_DEFAULT);
+    uv_loop_close(&loop);
+    std::filesystem::remove_all(dir);
+  }
+  std::string dir;
+  uv_loop_t loop{};
+  int64_t now = 1'000'000;
+  LoginGuard guard{test_penalties()};
+  std::vector<std::string> logged;
+  std::unique_ptr<LoginCheck> check;
+};
+
+TEST_F(Checks, OneAddressIsCheckedOneAttemptAfterTheOther) {
+  std::vector<LoginVerdict::Kind> kinds;
+  std::vector<int64_t> refused;
+  for (int i = 0; i < 6; i++) {
+    check->check({"192.0.2.50", "Player", "wrong"}, [&](const LoginVerdict& v) {
+      kinds.push_back(v.kind);
+      refused.push_back(v.refused_ms);
+    });
+  }
+  EXPECT_TRUE(kinds.empty()) << "answered from inside check()";
+  EXPECT_EQ(check->pending(), 6u);
+  uv_run(&loop, UV_RUN_DEFAULT);
+  // Sent side by side, yet each saw the penalty of the one before: three
+  // free failures, a fourth that earns the refusal, then no more checks.
+  using K = LoginVerdict::Kind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::kWrong, K::kWrong, K::kWrong, K::kWrong, K::kRefused, K::kRefused}));
+  EXPECT_EQ(refused, (std::vector<int64_t>{0, 0, 0, 10 * kSecond, 10 * kSecond, 10 * kSecond}));
+  EXPECT_EQ(guard.address_failures("192.0.2.50", now), 4);
+  EXPECT_EQ(check->pending(), 0u);
+}
+
+TEST_F(Checks, ACancelledCheckIsNotAnsweredButStillCounts) {
+  int answers = 0;
+  uint64_t running = check->check({"192.0.2.60", "Player", "wrong"}, [&](const LoginVerdict&) { answers++; });
+  uint64_t waiting = check->check({"192.0.2.60", "Player", "player pw"}, [&](const LoginVerdict&) { answers++; });
+  check->cancel(running);
+  check->cancel(waiting);
+  uv_run(&loop, UV_RUN_DEFAULT);
+  EXPECT_EQ(answers, 0);
+  EXPECT_EQ(guard.address_failures("192.0.2.60", now), 1);
+  EXPECT_EQ(check->pending(), 0u);
+
+  LoginVerdict got;
+  check->check({"192.0.2.61", "player", "player pw"}, [&](const LoginVerdict& v) { got = v; });
+  uv_run(&loop, UV_RUN_DEFAULT);
+  EXPECT_EQ(got.kind, LoginVerdict::Kind::kAccepted);
+  EXPECT_EQ(got.account.name, "Player");
+}
+
+TEST_F(Checks, AHashMadeOnThePoolChecksTheSamePassword) {
+  std::string hash, error;
+  check->hash("new password", [&](const std::string& h, const std::string& e) {
+    hash = h;
+    error = e;
+  });
+  EXPECT_TRUE(hash.empty());
+  uv_run(&loop, UV_RUN_DEFAULT);
+  ASSERT_FALSE(hash.empty()) << error;
+  EXPECT_TRUE(nvhost::check_password("new password", hash));
+  EXPECT_FALSE(nvhost::check_password("new passworD", hash));
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The background import and its recovery file.
+#include "triviant/import/nv_trimp.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "triviant/core/nv_msgnums.h"
+#include "triviant/core/nv_files.h"
+#include "triviant/core/nv_text.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/messages.h"
+#include "host/modules.h"
+#include "host/notices.h"
+#include "host/output.h"
+#include "host/text.h"
+#include "triviant/import/nv_fileutil.h"
+#include "triviant/core/nv_clean.h"
+#include "triviant/core/nv_config.h"
+#include "triviant/core/nv_log.h"
+#include "triviant/core/nv_version.h"
+#include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_trqdb.h"
+
+NV_TRImp nv_trimp;
+
+namespace {
+
+constexpr const char* kRecoveryFile = "NV_TRQDB.IMP";
+// The next recovery file is written here first, then renamed over the old.
+constexpr const char* kRecoveryTemp = "NV_TRQDB.TMP";
+constexpr int kMaxCategories = 250;
+// hrtval units (1/65536 s) per hundredth of a second, rounded down.
+constexpr uint32_t kTicksPerHundredth = 655;
+
+// Terminates every text of a block read from outside.
+void terminate_texts(NV_ImpBlock& block) {
+  NV_PackHeader& h = block.header;
+  h.title[sizeof(h.title) - 1] = '\0';
+  h.category[sizeof(h.category) - 1] = '\0';
+  h.summary[sizeof(h.summary) - 1] = '\0';
+  h.details[sizeof(h.details) - 1] = '\0';
+  h.extra1[sizeof(h.extra1) - 1] = '\0';
+  h.extra2[sizeof(h.extra2) - 1] = '\0';
+  block.path[sizeof(block.path) - 1] = '\0';
+  for (char* field : {h.title, h.category, h.summary, h.details, h.extra1, h.extra2})
+    clean_text(field);
+}
+
+// Writes bytes as a text-mode stream would: every "\n" as CR LF.
+bool put_text_mode(FILE* file, const void* bytes, size_t size) {
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size; ++i) {
+    if (p[i] == '\n' && fputc('\r', file) == EOF) return false;
+    if (fputc(p[i], file) == EOF) return false;
+  }
+  return true;
+}
+
+uint32_t interval_seconds() { return static_cast<uint32_t>(Cfg4.import_interval); }
+
+}  // namespace
+
+void import_timer() { nv_trimp.on_tick(); }
+
+NV_TRImp::NV_TRImp()
+    : started_at(0),
+      stepped_at(0),
+      done(0),
+      last_qnum(0),
+      header{},
+      db(nullptr),
+      catlist(nullptr),
+      path{},
+      running(0),
+      resumed_from(0),
+      armed(0),
+      stale(0) {}
+
+NV_TRImp::~NV_TRImp() { close_pack(); }
+
+void NV_TRImp::arm() {
+  ++armed;
+  rtkick(Cfg4.import_interval, import_timer);
+}
+
+void NV_TRImp::on_tick() {
+  if (armed > 0) --armed;
+  if (stale > 0) {
+    --stale;
+    return;
+  }
+  if (running) import_step();
+}
+
+void NV_TRImp::close_pack() {
+  pack.reset();
+}
+
+void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_header,
+                            NV_TRCat_List* categories, NV_TRQDB* database) {
+  if (database == nullptr || categories == nullptr || running) return;
+  if (pack_header.category[0] == '\0') {
+    prfmsg(MSG_PACK_NO_CATEGORY);
+    return;
+  }
+  const bool exists = categories->find_catno(pack_header.category) != -1;
+  if (!exists && categories->count() >= kMaxCategories) {
+    prfmsg(MSG_CATEGORIES_FULL, kMaxCategories);
+    return;
+  }
+  stzcpy(path, pack_path, sizeof(path));
+  header = pack_header;
+  done = 0;
+  resumed_from = 0;
+  db = database;
+  catlist = categories;
+  last_qnum = db->num_questions() + 1;
+  close_pack();
+  pack = std::make_unique<NV_CrQDB>(path, true);
+  started_at = stepped_at = hrtval();
+  running = 1;
+  // The recovery point comes first: a stop from here on resumes the job
+  // (and makes sure of its category again, see recover).
+  save();
+  if (!exists) catlist->add_category(header.category, 0);
+  shocst(kImportNoticeTitle, "Question Database Import started.");
+  arm();
+}
+
+bool NV_TRImp::fetch(uint32_t number, NV_QRec* q, bool* cleaned) {
+  *q = *pack->get_question(number);
+  *cleaned = false;
+  if (q->abspos == 0) return false;
+  q->text[sizeof(q->text) - 1] = '\0';
+  q->answer[sizeof(q->answer) - 1] = '\0';
+  const bool text_changed = clean_text(q->text);
+  *cleaned = clean_text(q->answer) || text_changed;
+  return true;
+}
+
+void NV_TRImp::import_step() {
+  ++done;
+  const uint32_t n = pack->num_questions();
+  if (n >= done) {
+    if (db->categories()->find_catno(header.category) == -1) {
+      // The category went away under the job: nothing is added, and the
+      // recovery file and the pack stay as they are for a later resume.
+      --done;
+      running = 0;
+      close_pack();
+      write_log(kLogTitle, kLogVersion,
+                "NV_TRImp::import_step(): category \"%s\" is gone, import of \"%s\" stopped",
+                header.category, path);
+      shocst(kImportNoticeTitle, "Question Database Import stopped: its category is gone!");
+      return;
+    }
+    NV_QRec q;
+    bool cleaned;
+    // A number that a pack from elsewhere lacks adds nothing: an empty
+    // question would reach every caller.
+    if (fetch(done, &q, &cleaned)) {
+      last_qnum = db->add_question(header.category, q.text, q.answer, q.points);
+      if (cleaned) {
+        write_log(kLogTitle, kLogVersion,
+                  "NV_TRImp::import_step(): question %ld of \"%s\" held control characters: "
+                  "they became blanks",
+                  static_cast<long>(done), path);
+      }
+    }
+    save();
+    stepped_at = hrtval();
+    arm();
+    return;
+  }
+  nv_unlink(kRecoveryFile);
+  close_pack();
+  retire_pack(path);
+  shocst(kImportNoticeTitle, "Question Database Import completed.");
+  running = 0;
+}
+
+void NV_TRImp::save() {
+  // Binary, with the text mode's line ends written out here: the bytes are
+  // those a text-mode stream writes, and the file can be synced to disk
+  // before it replaces the last recovery point.
+  FILE* file = nv_fopen(kRecoveryTemp, "wb");
+  if (file == nullptr) {
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!",
+              kRecoveryFile);
+    return;
+  }
+  char lines[320];
+  snprintf(lines, sizeof(lines),
+           "; File: %s\n; Date: %s\n;\n"
+           "; Comments: Question Database Import recovery file. Please DO NOT delete.\n;\n~\n",
+           kRecoveryFile, ncedat(today()));
+  NV_ImpBlock block{};
+  block.done = done;
+  block.header = header;
+  stzcpy(block.path, path, sizeof(block.path));
+  bool written = put_text_mode(file, lines, strlen(lines)) &&
+                 put_text_mode(file, &block, sizeof(block)) && fflush(file) == 0;
+  const int fd = fileno(file);
+  if (written && fd >= 0) written = fsync(fd) == 0;
+  const bool closed = fclose(file) == 0;
+  // Only a complete file replaces the last recovery point.
+  if (!written || !closed || nv_rename(kRecoveryTemp, kRecoveryFile) != 0) {
+    nv_unlink(kRecoveryTemp);
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!",
+              kRecoveryFile);
+  }
+}
+
+bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
+  if (!file_exists(kRecoveryFile)) return false;
+  FILE* file = nv_fopen(kRecoveryFile, "r");
+  if (file == nullptr) {
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): Could not open \"%s\" for reading!",
+              kRecoveryFile);
+    return false;
+  }
+  char buffer[128];
+  bool marker = false;
+  while (fgets(buffer, 127, file) != nullptr) {
+    if (buffer[0] == '~') {
+      marker = true;
+      break;
+    }
+  }
+  NV_ImpBlock block{};
+  bool sound = marker && fread(&block, sizeof(block), 1, file) == 1;
+  fclose(file);
+  if (sound) {
+    terminate_texts(block);
+    // The job renames its pack at the end: a file that names anything but
+    // a pack of the question directory is not one of ours.
+    if (!pack_of_directory(block.path, directory)) {
+      write_log(kLogTitle, kLogVersion,
+                "NV_TRImp::recover(): \"%s\" is no pack of the question directory",
+                block.path);
+      sound = false;
+    }
+  }
+  if (!sound) {
+    // No "~" line, a block cut short, or a foreign path: nothing can be
+    // resumed from it.
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" recovery file is corrupt!",
+              kRecoveryFile);
+    nv_unlink(kRecoveryFile);
+    return false;
+  }
+  done = block.done;
+  header = block.header;
+  stzcpy(path, block.path, sizeof(path));
+  db = database;
+  close_pack();
+  pack = std::make_unique<NV_CrQDB>(path, true);
+  // A job stopped before its first question may not have made its
+  // category yet.
+  NV_TRCat_List* categories = db->categories();
+  if (done == 0 && categories->find_catno(header.category) == -1 &&
+      categories->count() < kMaxCategories) {
+    categories->add_category(header.category, 0);
+  }
+  skip_if_added();
+  resumed_from = done;
+  started_at = stepped_at = hrtval();
+  running = 1;
+  arm();
+  return true;
+}
+
+void NV_TRImp::skip_if_added() {
+  const uint32_t last = db->num_questions();
+  if (last == 0 || pack->num_questions() <= done) return;
+  NV_QRec next;
+  bool cleaned;
+  if (!fetch(done + 1, &next, &cleaned)) return;
+  const NV_QRec mine = *db->get_question(last);
+  const int catno = db->categories()->find_catno(header.category);
+  if (mine.abspos != 0 && catno != -1 && mine.catno == catno && mine.points == next.points &&
+      strcmp(mine.answer, next.answer) == 0 && strcmp(mine.text, next.text) == 0) {
+    // Added before the stop, but the recovery file was not rewritten.
+    ++done;
+    last_qnum = last;
+  }
+}
+
+void NV_TRImp::stop() {
+  running = 0;
+  stale = armed;
+  close_pack();
+}
+
+void NV_TRImp::show_progress() {
+  const uint32_t n = pack != nullptr ? pack->num_questions() : 0;
+  const uint32_t elapsed = stepped_at - started_at;
+
+  // The time runs from the start or the recovery: so does the count.
+  const uint32_t since = done - resumed_from;
+  char average[40];
+  if (since != 0) {
+    const uint32_t h = elapsed / (since * kTicksPerHundredth);
+    stzcpy(average, spr("%2ld", static_cast<long>(h / 100)), sizeof(average));
+    stzcat(average, "\x1b[0;37m.\x1b[1;37m", sizeof(average));
+    stzcat(average, spr("%2.2ld", static_cast<long>(h % 100)), sizeof(average));
+  } else {
+    stzcpy(average, "\x1b[0;37mN/A\x1b[1;37m", sizeof(average));
+  }
+
+  // A pack without questions has nothing left to import.
+  const uint32_t percent = n != 0 ? done * 100 / n : 100;
+  char percentage[16];
+  stzcpy(percentage, spr("%ld", static_cast<long>(percent)), sizeof(percentage));
+  char left[16];
+  stzcpy(left, format_hundredths((n - done) * interval_seconds() * 100), sizeof(left));
+  char spent[16];
+  stzcpy(spent, format_hundredths(elapsed / kTicksPerHundredth), sizeof(spent));
+
+  char questions[16];
+  char done_text[16];
+  char qnum_text[16];
+  stzcpy(questions, spr("%ld", static_cast<long>(n)), sizeof(questions));
+  stzcpy(done_text, spr("%ld", static_cast<long>(done)), sizeof(done_text));
+  stzcpy(qnum_text, spr("%ld", static_cast<long>(last_qnum)), sizeof(qnum_text));
+  prfmsg(MSG_IMPORT_PROGRESS, path, header.title, header.category, questions, header.summary, done_text,
+         qnum_text, average, percentage, left, spent);
+}

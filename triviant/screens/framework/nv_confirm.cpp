@@ -1,0 +1,73 @@
+// The module's single yes/no prompt.
+#include "triviant/screens/framework/nv_confirm.h"
+
+#include <cctype>
+
+#include "triviant/core/nv_msgnums.h"
+#include "host/channel.h"
+#include "host/messages.h"
+#include "host/output.h"
+#include "host/text.h"
+#include "host/users.h"
+
+namespace {
+
+constexpr size_t kEchoSize = 16;  // at most 15 characters and the terminator
+
+// What the pending prompt does with its answer. Filled by ask_confirm
+// before the substate that leads to confirm_input is set.
+struct ConfirmState {
+  char yes_echo[kEchoSize];
+  char no_echo[kEchoSize];
+  void (*yes_routine)();
+  void (*no_routine)();
+  int32_t saved_substate;
+};
+
+ConfirmState prompt;
+
+}  // namespace
+
+void show_confirm_box(const char* item_word) {
+  static const int kFirstRow = 10;
+  static const int kMessages[] = {MSG_CONFIRM_TOP,   MSG_CONFIRM_ITEM,    MSG_CONFIRM_BLANK,
+                                    MSG_CONFIRM_QUESTION, MSG_CONFIRM_BLANK_2, MSG_CONFIRM_BOTTOM};
+  for (int i = 0; i < 6; ++i) {
+    prf("\x1b[%d;20H", kFirstRow + i);
+    if (kMessages[i] == MSG_CONFIRM_ITEM)
+      prfmsg(MSG_CONFIRM_ITEM, item_word);
+    else
+      prfmsg(kMessages[i]);
+  }
+  prf("\x1b[%d;46H", 13);
+}
+
+void ask_confirm(const char* yes_echo, const char* no_echo, void (*yes_routine)(),
+                 void (*no_routine)()) {
+  stzcpy(prompt.yes_echo, yes_echo, kEchoSize);
+  stzcpy(prompt.no_echo, no_echo, kEchoSize);
+  prompt.yes_routine = yes_routine;
+  prompt.no_routine = no_routine;
+  prompt.saved_substate = usrptr->substt;
+  usrptr->substt = NV_CONFIRM_SUBSTATE;
+  // The editor under the prompt is in character mode already; make sure.
+  btutrg(usrnum, 1);
+  btuxnf(usrnum, 0, 19);
+  usrptr->flags |= USR_FLAG_CHARMODE | USR_FLAG_FULLSCREEN;
+}
+
+void confirm_input() {
+  char buffer[BTUICT_MAX + 2] = {};
+  btuict(usrnum, buffer);
+  const int answer = toupper(static_cast<unsigned char>(buffer[0]));
+  if (answer == 'Y') {
+    prf("%s", prompt.yes_echo);
+    if (prompt.yes_routine != nullptr) prompt.yes_routine();
+  } else {
+    prf("%s", prompt.no_echo);
+    if (prompt.no_routine != nullptr) prompt.no_routine();
+  }
+  usrptr->substt = prompt.saved_substate;
+  outprf(usrnum);
+  clrprf();
+}
