@@ -82,7 +82,9 @@ bool QuestionPreparer::prepare(const SourceQuestion& q, StoredQuestion* out, Dia
     s.category = shorten_category(full);
     if (s.category != full) {
       auto [it, first] = shortened_from_.emplace(s.category, full);
-      const std::string shown = "\"" + nvrt::cp437_to_utf8(full) + "\"";
+      std::string shown = nvrt::cp437_to_utf8(full);  // in quotes
+      shown.insert(shown.begin(), '"');
+      shown += '"';
       if (first)
         diagnostics->warnings.push_back(q.where + ": the category " + shown + " is longer than " +
                                         std::to_string(kCategoryChars) + " characters; shortened to \"" +
