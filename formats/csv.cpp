@@ -9,8 +9,8 @@ CsvReader::CsvReader(std::istream& in) : in_(in) {
   if (peek(0) == 0xEF && peek(1) == 0xBB && peek(2) == 0xBF) pos_ = 3;
 }
 
-int CsvReader::peek(size_t ahead) {
-  if (pos_ + ahead >= buf_.size() && !end_) {
+int CsvReader::refill(size_t ahead) {
+  if (!end_) {
     buf_.erase(0, pos_);
     pos_ = 0;
     char chunk[65536];

@@ -42,7 +42,11 @@ class CsvReader {
   const std::string& error() const { return error_; }
 
  private:
-  int peek(size_t ahead);  // the byte ahead of the current one, -1 past the end
+  // The byte ahead of the current one, -1 past the end.
+  int peek(size_t ahead) {
+    return pos_ + ahead < buf_.size() ? static_cast<unsigned char>(buf_[pos_ + ahead]) : refill(ahead);
+  }
+  int refill(size_t ahead);
   bool at_line_end();
   bool crlf_here();  // a CR LF pair stands at the current byte
   void skip_line_end();

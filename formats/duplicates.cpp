@@ -25,6 +25,7 @@ uint64_t fingerprint_of(int32_t catno, const char* answer, const char* text) {
 }  // namespace
 
 DuplicateFinder::DuplicateFinder(NV_CrQDB& db) : db_(db) {
+  NV_Btv::ReadBracket bracket(&db);
   for (NV_QRec r = db.first_question(0); r.abspos != 0; r = db.next_question(0, r))
     if (r.qnum != 0) prints_.emplace_back(fingerprint_of(r.catno, r.answer, r.text), r.qnum);
   std::sort(prints_.begin(), prints_.end());
