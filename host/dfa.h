@@ -66,6 +66,12 @@ DFAFILE dfaCreate(const char* path, unsigned short maxlen, const struct dfa_keyd
 // length differs is refused. Never null: a refused file gives a dead
 // handle (dfaIsOpen 0) on which every operation finds nothing.
 DFAFILE dfaOpen(const char* path, unsigned short reclen, const char* owner);
+// The same for reading only, for files from outside that must stay as
+// they are (packs): nothing is written to the file or beside it (no
+// journal, no shared-memory file), and every write is refused. A file that
+// a crashed writer left with its write-ahead log is opened as dfaOpen does,
+// so that what the log holds is read.
+DFAFILE dfaOpenRead(const char* path, unsigned short reclen, const char* owner);
 void dfaClose(DFAFILE file);
 int dfaIsOpen(DFAFILE file);
 

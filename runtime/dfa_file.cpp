@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -30,6 +31,23 @@ bool parse_number(const std::string& text, long* out) {
   return ec == std::errc() && p == end && !text.empty();
 }
 
+// A file name as an SQLite URI with the query q: the characters that a URI
+// gives a meaning to are written as %XX.
+std::string uri_of(const std::string& path, const char* q) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + q;
+}
+
 bool primary_corrupt(int rc) {
   int p = rc & 0xff;
   return p == SQLITE_CORRUPT || p == SQLITE_NOTADB;
@@ -37,13 +55,15 @@ bool primary_corrupt(int rc) {
 
 }  // namespace
 
-dfafile::dfafile(const std::string& path, unsigned reclen) : path_(path) {
+int dfafile::open_checked(unsigned reclen, bool immutable) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = immutable ? sqlite3_open_v2(uri_of(path_, "?immutable=1").c_str(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                     : sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
-    nvrt::dfa_log(path + ": cannot open: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    nvrt::dfa_log(path_ + ": cannot open: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     sqlite3_close(db);
-    return;
+    return 0;
   }
   db_ = db;
   secure();
@@ -53,9 +73,25 @@ dfafile::dfafile(const std::string& path, unsigned reclen) : path_(path) {
   read_end();
   if (version == 0 || !db_) {
     kill(nullptr);
-    return;
+    return 0;
   }
-  configure();
+  return version;
+}
+
+dfafile::dfafile(const std::string& path, unsigned reclen, bool read_only) : path_(path) {
+  // Immutable: no lock, journal or shared memory, so nothing appears
+  // beside the file. A write-ahead log left beside it must be read, and a
+  // file of the old format converted, which only an ordinary open does.
+  struct stat wal;
+  bool immutable = read_only && ::stat((path + "-wal").c_str(), &wal) != 0;
+  int version = open_checked(reclen, immutable);
+  if (immutable && version == nvrt::kDfaOldVersion) {
+    kill(nullptr);
+    immutable = false;
+    version = open_checked(reclen, false);
+  }
+  if (version == 0) return;
+  if (!immutable) configure();
   std::string why;
   if (db_ && version == nvrt::kDfaOldVersion && !nvrt::dfa_convert_old(db_, keys_, &why)) {
     nvrt::dfa_log(path_ + ": cannot convert from format version 1: " + why);

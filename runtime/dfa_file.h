@@ -47,8 +47,9 @@ struct dfafile {
   // A dead file: nothing to open.
   dfafile() = default;
   // Opens an existing file (already mapped onto the host's file system)
-  // whose maximum record length must be reclen.
-  dfafile(const std::string& path, unsigned reclen);
+  // whose maximum record length must be reclen; read_only opens it
+  // immutable (see dfaOpenRead).
+  dfafile(const std::string& path, unsigned reclen, bool read_only = false);
   // Creates a new file; dead when it exists or cannot be made.
   dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys);
   ~dfafile();
@@ -104,6 +105,9 @@ struct dfafile {
   enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyStmts };
 
   int check_schema(unsigned reclen);
+  // Opens path_ (immutable: read only, nothing beside it) and checks its
+  // description; the file's format version, or 0 (the handle dead).
+  int open_checked(unsigned reclen, bool immutable);
   void prepare_slots();
   bool create_schema();
   void secure();

@@ -60,9 +60,11 @@ void OutputQueue::on_written(uv_write_t* req, int status) {
   if (status < 0) {
     q->failed_ = true;
     release(&q->waiting_);
+    if (q->drained_ && status != UV_ECANCELED) q->drained_();
     return;
   }
   q->start();
+  if (q->drained_ && q->backlog() <= q->low_water_) q->drained_();
 }
 
 void OutputQueue::flush_all() {

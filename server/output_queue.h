@@ -6,7 +6,9 @@
 // is the memory that waiting output really takes: the capacity of both
 // buffers and the write request. A write that would make it exceed the
 // cap is refused and the waiting output is let go: a terminal that stops
-// reading costs at most the cap, and its owner hangs it up.
+// reading costs at most the cap, and its owner hangs it up. An owner that
+// stops reading its peer while much output waits (on_drained) keeps a
+// terminal that types but does not read from making it work for nothing.
 //
 // The stream must outlive the queue's last write: libuv calls every
 // write's callback before the stream's close callback, so a queue that
@@ -17,6 +19,7 @@
 #include <uv.h>
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +43,19 @@ class OutputQueue {
   // sends only what libuv holds).
   void flush_all();
 
+  // Calls drained once the output waiting falls to low bytes or fewer
+  // (after a write completes), so that its owner can read again, and when
+  // a write fails (the peer is gone).
+  void on_drained(size_t low, std::function<void()> drained) {
+    low_water_ = low;
+    drained_ = std::move(drained);
+  }
+
+  // Bytes of output handed over and not yet written.
+  size_t backlog() const { return in_flight_.size() + waiting_.size() + last_.size(); }
   size_t held() const;
   bool overflowed() const { return overflowed_; }
+  bool failed() const { return failed_; }
   size_t max() const { return max_; }
 
  private:
@@ -59,6 +73,8 @@ class OutputQueue {
   bool last_writing_ = false;
   bool overflowed_ = false;
   bool failed_ = false;
+  size_t low_water_ = 0;
+  std::function<void()> drained_;
 };
 
 }  // namespace nvhost

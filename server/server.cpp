@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <netdb.h>
+#include <pthread.h>
 #include <signal.h>
 #include <uv.h>
 
@@ -29,6 +30,17 @@ namespace nvhost {
 namespace {
 
 constexpr int64_t kCleanupIntervalMs = 24LL * 3600 * 1000;
+constexpr int kSocketSendBuffer = 128 << 10;  // the kernel doubles it
+// A terminal with this much output waiting is not read from (so that what
+// it types makes no more output) until the waiting output is down to the
+// low mark. One read takes at most kReadSize bytes, so a read of keys that
+// each redraw a screen cannot run past the output cap at once.
+constexpr size_t kReadHighWater = 256 << 10;
+constexpr size_t kReadLowWater = 64 << 10;
+constexpr size_t kReadSize = 4096;
+// Connections taken per turn of the loop: a crowd calling at once is let in
+// a few at a time, between the reads of the users already in.
+constexpr int kAcceptsPerTurn = 8;
 
 int64_t real_ms() {
   using namespace std::chrono;
@@ -57,6 +69,7 @@ struct Conn final : TelnetConn::Owner {
   uint64_t check_ticket = 0; // the login being checked
   bool closing = false;
   bool stalled = false;  // too much output waits: being hung up
+  bool held = false;     // not read from until its output drains
   int open_handles = 0;
 };
 
@@ -90,6 +103,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   void end() override { after_dispatch(); }
   int login_delay_ms() const override { return settings_.login_delay_ms; }
   int max_login_tries() const override { return TopLevelSettings{}.max_login_tries; }
+  int64_t login_timeout_ms() const override { return settings_.timeouts.login_ms; }
 
   // FrontEnd
   void send(int channel, std::string_view bytes) override;
@@ -127,6 +141,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   static void on_pause_over(uv_timer_t* timer);
   static void on_rt_timer(uv_timer_t* timer);
   static void on_timeout_timer(uv_timer_t* timer);
+  static void on_turn_end(uv_check_t* check);
   static void on_cleanup_timer(uv_timer_t* timer);
   static void on_signal(uv_signal_t* handle, int signum);
 
@@ -150,6 +165,9 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   uv_tcp_t listener_{};
   uv_timer_t rt_timer_{};
   uv_timer_t timeout_timer_{};
+  uv_check_t turn_check_{};
+  int accepts_this_turn_ = 0;
+  bool accept_waiting_ = false;  // a connection waits in libuv for the next turn
   uv_timer_t cleanup_timer_{};
   uv_timer_t stop_timer_{};  // bounds how long the goodbyes may take
   uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{};
@@ -182,7 +200,7 @@ Server* server_of(const Handle* handle) {
   return server_of(reinterpret_cast<const uv_handle_t*>(handle));
 }
 
-char g_read_buf[16384];
+char g_read_buf[kReadSize];
 
 void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
 
@@ -452,7 +470,15 @@ void Server::arm_timers() {
 
 void Server::write(Conn* c, std::string_view bytes) {
   if (c->closing || bytes.empty()) return;
-  if (c->out.write(bytes) || !c->out.overflowed() || c->stalled) return;
+  if (c->out.write(bytes)) {
+    if (!c->held && c->out.backlog() > kReadHighWater) {
+      c->held = true;
+      uv_read_stop(reinterpret_cast<uv_stream_t*>(&c->tcp));
+      oplog("channel " + std::to_string(c->channel) + ": the terminal reads slowly; not reading from it until it catches up");
+    }
+    return;
+  }
+  if (!c->out.overflowed() || c->stalled) return;
   c->stalled = true;
   oplog("channel " + std::to_string(c->channel) + ": the terminal reads nothing; hanging up");
   if (c->channel >= 0) drop(c->channel);
@@ -570,7 +596,23 @@ void Server::on_connection(uv_stream_t* listener, int status) {
     oplog(std::string("accept failed: ") + uv_strerror(status));
     return;
   }
-  server_of(listener)->accept_one();
+  Server* server = server_of(listener);
+  if (server->accepts_this_turn_ >= kAcceptsPerTurn) {
+    // Not taken now: libuv keeps it and listens again once it is.
+    server->accept_waiting_ = true;
+    return;
+  }
+  server->accepts_this_turn_++;
+  server->accept_one();
+}
+
+void Server::on_turn_end(uv_check_t* check) {
+  Server* server = server_of(check);
+  server->accepts_this_turn_ = 0;
+  if (!server->accept_waiting_ || server->stopping_) return;
+  server->accept_waiting_ = false;
+  server->accepts_this_turn_ = 1;
+  server->accept_one();
 }
 
 void Server::accept_one() {
@@ -580,6 +622,18 @@ void Server::accept_one() {
   c->tcp.data = c.get();
   c->pause.data = c.get();
   c->out.attach(reinterpret_cast<uv_stream_t*>(&c->tcp));
+  Conn* conn = c.get();
+  c->out.on_drained(kReadLowWater, [this, conn] {
+    if (conn->closing) return;
+    if (conn->out.failed()) {  // the peer is gone
+      sync_clock();
+      lost(conn);
+      return;
+    }
+    if (!conn->held) return;
+    conn->held = false;
+    uv_read_start(reinterpret_cast<uv_stream_t*>(&conn->tcp), on_alloc, on_read);
+  });
   c->open_handles = 2;
   Conn* raw = c.get();
   conns_.push_back(std::move(c));
@@ -590,6 +644,10 @@ void Server::accept_one() {
     return;
   }
   uv_tcp_nodelay(&raw->tcp, 1);
+  // The kernel's share of a terminal that stops reading stays small as
+  // well; the output queue holds the rest, within its cap.
+  int send_buffer = kSocketSendBuffer;
+  uv_send_buffer_size(reinterpret_cast<uv_handle_t*>(&raw->tcp), &send_buffer);
   sockaddr_storage addr{};
   int len = sizeof(addr);
   char host[INET6_ADDRSTRLEN] = "?";
@@ -695,6 +753,7 @@ void Server::stop() {
   uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&rt_timer_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&timeout_timer_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&turn_check_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&cleanup_timer_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_hup_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_term_), nullptr);
@@ -717,11 +776,13 @@ bool Server::listen_socket() {
     oplog("cannot listen on " + settings_.listen_host + ": " + gai_strerror(gai));
     return false;
   }
+  // A crowd calling at once waits in the kernel's queue instead of being
+  // dropped there and retried seconds later.
   int rc = UV_EADDRNOTAVAIL;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     uv_tcp_init(loop_, &listener_);
     rc = uv_tcp_bind(&listener_, a->ai_addr, 0);
-    if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), 64, on_connection);
+    if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), SOMAXCONN, on_connection);
     if (rc == 0) break;
     uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
     uv_run(loop_, UV_RUN_NOWAIT);  // lets the closed handle go before the next try
@@ -771,6 +832,14 @@ int Server::run() {
   loop_ = uv_default_loop();
   loop_->data = this;  // the callbacks find the server through their handle's loop
   signal(SIGPIPE, SIG_IGN);
+  // A stop or reload asked for while the host starts (as soon as it says
+  // it listens) waits until the loop takes signals, instead of killing it.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGHUP);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
   login_check_ = std::make_unique<LoginCheck>(
       loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); }, [](const std::string& line) { oplog(line); });
 
@@ -825,6 +894,8 @@ int Server::run() {
   }
   uv_timer_init(loop_, &rt_timer_);
   uv_timer_init(loop_, &timeout_timer_);
+  uv_check_init(loop_, &turn_check_);
+  uv_check_start(&turn_check_, on_turn_end);
   uv_timer_init(loop_, &cleanup_timer_);
   uv_timer_init(loop_, &stop_timer_);
   uv_timer_start(&cleanup_timer_, on_cleanup_timer, kCleanupIntervalMs, kCleanupIntervalMs);
@@ -834,6 +905,7 @@ int Server::run() {
   uv_signal_start(&sig_hup_, on_signal, SIGHUP);
   uv_signal_start(&sig_term_, on_signal, SIGTERM);
   uv_signal_start(&sig_int_, on_signal, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
   after_dispatch();
 
   uv_run(loop_, UV_RUN_DEFAULT);

@@ -94,8 +94,8 @@ bool HostProcess::read_some(int timeout_ms) {
   return true;
 }
 
-bool HostProcess::wait_log(const std::string& needle) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+bool HostProcess::wait_log(const std::string& needle, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (log_.find(needle) == std::string::npos) {
     if (!read_some(ms_left(deadline))) return log_.find(needle) != std::string::npos;
   }

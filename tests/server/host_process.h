@@ -36,7 +36,7 @@ class HostProcess {
   // code, or -1 when the process did not end in time.
   int stop(int signal);
   // Reads the log until it holds needle (or the time is up).
-  bool wait_log(const std::string& needle);
+  bool wait_log(const std::string& needle, int timeout_ms = kWaitMs);
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
   const std::string& log() const { return log_; }

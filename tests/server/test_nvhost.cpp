@@ -365,22 +365,104 @@ TEST_F(NvHost, AConnectionThatDoesNotLogInIsHungUp) {
   stop_host();
 }
 
-TEST_F(NvHost, ATerminalThatStopsReadingIsHungUp) {
+// A terminal that types but reads nothing: once about a megabyte of output
+// waits for it the host reads no more from it (so it makes no more work),
+// the others go on, and when it goes away the host notices.
+TEST_F(NvHost, ATerminalThatStopsReadingIsNoLongerRead) {
   start_host();
-  TelnetClient c;
-  log_in(&c, "Player", kCallerPassword);
+  auto c = std::make_unique<TelnetClient>();
+  log_in(c.get(), "Player", kCallerPassword);
   // Every empty line brings the menu back; the client reads none of it.
   std::string lines;
-  for (int i = 0; i < 5000; i++) lines += "\r\n";
-  for (int round = 0; round < 40 && host.log().find("reads nothing") == std::string::npos; round++) {
-    c.raw(lines);
-    if (round % 10 == 9) host.wait_log("the terminal reads nothing");
+  for (int i = 0; i < 2000; i++) lines += "\r\n";
+  bool held = false;
+  for (int round = 0; round < 100 && !held; round++) {
+    c->raw(lines);
+    held = host.wait_log("the terminal reads slowly; not reading from it", 100);
   }
-  ASSERT_TRUE(host.wait_log("the terminal reads nothing; hanging up")) << host.log();
-  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
+  ASSERT_TRUE(held) << host.log();
   TelnetClient next;
   log_in(&next, "Player", kCallerPassword);
+  c.reset();
+  ASSERT_TRUE(host.wait_log("hung up")) << host.log();
   stop_host();
+}
+
+// nvqdb backup while the host imports a pack in the background: the copy
+// is one committed state of the database, which check passes, and the
+// host goes on to finish the import in the file itself.
+TEST_F(NvHost, BackupWhileABackgroundImportRuns) {
+  // One question a second (option 5), six of them in the pack.
+  std::string mcv = slurp(dir / "NV_TRVNT.MCV");
+  mcv = std::regex_replace(mcv, std::regex("(\noption 5 number [^=]*= )[^\n]*"), "$011");
+  std::ofstream(dir / "NV_TRVNT.MCV", std::ios::binary) << mcv;
+  fs::remove(dir / "SPACE.QDB");
+  write_question_file(dir, "SPACE.QDB", "Space and Astronomy", "SPACE",
+                      {{"Which planet is the farthest from the Sun?", "Neptune", 20},
+                       {"Which planet is the largest?", "Jupiter", 10},
+                       {"Which planet has the most moons?", "Saturn", 10},
+                       {"Which planet spins on its side?", "Uranus", 10},
+                       {"Which planet is the hottest?", "Venus", 10},
+                       {"Which planet is red?", "Mars", 5}});
+  start_host();
+  TelnetClient c;
+  log_in(&c, "Sysop", kSysopPassword);
+  c.line("1");
+  c.line("I");
+  ASSERT_TRUE(c.wait_for("Space and Astronomy")) << c.all();
+  c.raw("\r");
+  c.raw("Y");
+  ASSERT_TRUE(host.wait_log("Question Database Import started.")) << host.log();
+
+  const std::string nvqdb = NV_BUILD_DIR "/bin/nvqdb";
+  const std::string copy = (dir / "BACKUP.DAT").string();
+  std::string out;
+  ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
+  out.clear();
+  ASSERT_EQ(hosttest::run({nvqdb, "check", copy}, "", &out), 0) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("ok, ([0-9]+) question"))) << out;
+  const int copied = std::stoi(m[1]);
+
+  ASSERT_TRUE(host.wait_log("Question Database Import completed.")) << host.log();
+  out.clear();
+  ASSERT_EQ(hosttest::run({nvqdb, "check", (dir / "NV_TRQDB.DAT").string()}, "", &out), 0) << out;
+  EXPECT_NE(out.find("ok, 7 questions"), std::string::npos) << out;
+  // Taken after the import began and before it ended.
+  EXPECT_GE(copied, 1);
+  EXPECT_LT(copied, 7);
+  EXPECT_FALSE(fs::exists(copy + "-wal"));
+  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2).
+  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
+  stop_host();
+}
+
+// A copy replaces an older one whole; what cannot be copied leaves it be.
+TEST_F(NvHost, BackupReplacesTheOldCopyOrLeavesIt) {
+  const std::string nvqdb = NV_BUILD_DIR "/bin/nvqdb";
+  const std::string copy = (dir / "BACKUP.DAT").string();
+  std::ofstream(copy) << "an older copy";
+  std::ofstream(dir / "NOTES.TXT") << "not a database, but long enough to be read as a file header......";
+  struct Case { std::string file, dest; int code; const char* message; } cases[] = {
+      {(dir / "NOTES.TXT").string(), copy, 3, "NOTES.TXT: cannot copy"},
+      {(dir / "NONE.DAT").string(), copy, 3, "NONE.DAT: no such file"},
+      {dir.string(), copy, 3, "is a directory, not a file"},
+      {(dir / "NV_TRQDB.DAT").string(), dir.string(), 2, "is a directory; name the copy's file"},
+      {(dir / "NV_TRQDB.DAT").string(), (dir / "NV_TRQDB.DAT").string(), 2, "is FILE itself"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(hosttest::run({nvqdb, "backup", c.file, c.dest}, "", &out), c.code) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(slurp(copy), "an older copy");
+  }
+  std::string out;
+  ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
+  out.clear();
+  EXPECT_EQ(hosttest::run({nvqdb, "check", copy}, "", &out), 0) << out;
+  EXPECT_NE(out.find("ok, 1 question in 1 category"), std::string::npos) << out;
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ struct SourceQuestion {
   // Open Trivia only: a true/false statement (type "boolean"), and the
   // wrong choices of a multiple-choice question ("incorrect_answers").
   bool true_false = false;
-  std::vector<std::string> wrong_choices;
+  std::vector<std::string> wrong_choices{};
 };
 
 // The header fields of a question data file (own JSON only).

@@ -121,7 +121,7 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   catlist = categories;
   last_qnum = db->num_questions() + 1;
   close_pack();
-  pack = std::make_unique<NV_CrQDB>(path);
+  pack = std::make_unique<NV_CrQDB>(path, true);
   started_at = stepped_at = hrtval();
   running = 1;
   // The recovery point comes first: a stop from here on resumes the job
@@ -259,7 +259,7 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   stzcpy(path, block.path, sizeof(path));
   db = database;
   close_pack();
-  pack = std::make_unique<NV_CrQDB>(path);
+  pack = std::make_unique<NV_CrQDB>(path, true);
   // A job stopped before its first question may not have made its
   // category yet.
   NV_TRCat_List* categories = db->categories();

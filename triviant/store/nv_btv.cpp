@@ -11,9 +11,10 @@ unsigned short u16(int v) { return static_cast<unsigned short>(v); }
 
 }  // namespace
 
-NV_Btv::NV_Btv(const char* p, int record_length) {
+NV_Btv::NV_Btv(const char* p, int record_length, bool read_only) {
   stzcpy(path, p ? p : "", sizeof path);
-  handle = dfaOpen(path, u16(record_length), nullptr);
+  handle = read_only ? dfaOpenRead(path, u16(record_length), nullptr)
+                     : dfaOpen(path, u16(record_length), nullptr);
 }
 
 NV_Btv::~NV_Btv() {

@@ -49,7 +49,8 @@ void set_texts(NV_QRec* rec, const char* text, const char* answer) {
 
 }  // namespace
 
-NV_QDB::NV_QDB(const char* p) : NV_Btv(p, NV_QREC_MAXLEN), scratch{}, current{} {}
+NV_QDB::NV_QDB(const char* p, bool read_only)
+    : NV_Btv(p, NV_QREC_MAXLEN, read_only), scratch{}, current{} {}
 
 NV_QDB::~NV_QDB() = default;
 

@@ -84,7 +84,7 @@ void NV_QDB_Pick::open_picker(const char* directory) {
 void NV_QDB_Pick::scan_step() {
   set_path(names[scan_pos]);
   {
-    NV_CrQDB pack(path);
+    NV_CrQDB pack(path, true);
     header = read_pack_header(pack);
     const uint32_t n = pack.num_questions();
     packs.add_pack(names[scan_pos], header.title, header.category, static_cast<int32_t>(n),
@@ -126,7 +126,7 @@ void NV_QDB_Pick::on_enter() {
   const NV_PackEntry* entry = packs.entry_at(cur);
   if (entry == nullptr) return;
   set_path(entry->file);
-  NV_CrQDB pack(path);
+  NV_CrQDB pack(path, true);
   header = read_pack_header(pack);
   prf("\x1b[1;%dr\x13\x1b[2J\x1b[1;1H\x1b[0;1;40;37m", screen_height());
   const uint32_t n = pack.num_questions();
