@@ -512,8 +512,9 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     hit = take_ahead(k, next, &pos, &stored, &data);
     if (!hit) {
       const bool walking = reading_ && streak_key_ == k && streak_forward_ == next;
-      Find along = keys_[k].dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
-      if (walking) along = static_cast<Find>(kGtAhead + (along == kGt ? 0 : along == kLt ? 1 : along == kNextSame ? 2 : 3));
+      const bool dups = keys_[k].dups != 0;
+      Find along = dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
+      if (walking) along = dups ? (next ? kNextSameAhead : kPrevSameAhead) : (next ? kGtAhead : kLtAhead);
       else ahead_.clear();
       hit = seek(k, along, &walk_val_, &pos, &stored, &data);
       ahead_key_ = k;
