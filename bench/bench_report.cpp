@@ -1,3 +1,4 @@
+// Printing the table of a benchmark run.
 #include "bench/bench_report.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A benchmark site: its database, category list, module and raw baseline.
 #include "bench/bench_site.h"
 
 #include <cstdio>

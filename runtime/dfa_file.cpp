@@ -1,3 +1,4 @@
+// One open data file on SQLite: its description, its records and its keys.
 #include "runtime/dfa_file.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// nvhost's libuv event loop: listener, connections, timers and signals.
 #include "server/server.h"
 
 #include <dirent.h>

@@ -25,6 +25,8 @@ using hosttest::TelnetClient;
 using hosttest::NvHost;
 using hosttest::kSysopPassword;
 using hosttest::kCallerPassword;
+using hosttest::slurp;
+using hosttest::write_question_file;
 
 TEST_F(NvHost, SysopUsesTheModuleMenuAndAFullScreenList) {
   start_host();
@@ -418,6 +420,10 @@ TEST_F(NvHost, BackupWhileABackgroundImportRuns) {
   const std::string copy = (dir / "BACKUP.DAT").string();
   std::string out;
   ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
+  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2), as
+  // the backup leaves it; opening it read-write later may turn it to WAL.
+  EXPECT_FALSE(fs::exists(copy + "-wal"));
+  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
   out.clear();
   ASSERT_EQ(hosttest::run({nvqdb, "check", copy}, "", &out), 0) << out;
   std::smatch m;
@@ -431,9 +437,6 @@ TEST_F(NvHost, BackupWhileABackgroundImportRuns) {
   // Taken after the import began and before it ended.
   EXPECT_GE(copied, 1);
   EXPECT_LT(copied, 7);
-  EXPECT_FALSE(fs::exists(copy + "-wal"));
-  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2).
-  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
   stop_host();
 }
 
@@ -458,6 +461,10 @@ TEST_F(NvHost, BackupReplacesTheOldCopyOrLeavesIt) {
   }
   std::string out;
   ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
+  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2), as
+  // the backup leaves it; opening it read-write later may turn it to WAL.
+  EXPECT_FALSE(fs::exists(copy + "-wal"));
+  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
   out.clear();
   EXPECT_EQ(hosttest::run({nvqdb, "check", copy}, "", &out), 0) << out;
   EXPECT_NE(out.find("ok, 1 question in 1 category"), std::string::npos) << out;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/store/test_dfa_util.h"
-#include "tools/formats/prepare.h"
-#include "tools/formats/source.h"
+#include "formats/prepare.h"
+#include "formats/source.h"
 
 using namespace nvqdb;
 using ::testing::HasSubstr;

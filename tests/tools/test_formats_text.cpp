@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tools/formats/convert.h"
-#include "tools/formats/csv.h"
-#include "tools/formats/encodings.h"
+#include "formats/convert.h"
+#include "formats/csv.h"
+#include "formats/encodings.h"
 
 using namespace nvqdb;
 using ::testing::ElementsAre;

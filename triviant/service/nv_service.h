@@ -5,7 +5,8 @@
 // Questions come from the database only while it is open (active 1 and
 // both the database and the category list there); otherwise the counts are
 // 0 and the replies empty. A reply is one 912-byte block, zero wherever no
-// field fills it; qnum 0 means there was no question.
+// field fills it; qnum 0 means there was no question. Its answer and text
+// hold no control byte: each became a blank (triviant/core/nv_clean.h).
 #ifndef TRIVIANT_SERVICE_NV_SERVICE_H_
 #define TRIVIANT_SERVICE_NV_SERVICE_H_
 

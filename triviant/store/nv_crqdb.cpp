@@ -1,3 +1,4 @@
+// NV_CrQDB: scrambling texts on the way into the question file and back.
 #include "triviant/store/nv_crqdb.h"
 
 #include "host/text.h"

@@ -1,9 +1,11 @@
 // The question editor's browser: the window over the database, its moves,
 // the jump by number, the orders and the deletion.
+#include "triviant/core/nv_clean.h"
 #include "triviant/screens/question/nv_qedit.h"
 
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/screens/framework/nv_confirm.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
@@ -103,14 +105,15 @@ void NV_QEdit::draw_row(int32_t n, int msgnum) {
     const NV_CatEntry* entry = cat_list.entry_by_catno(row.catno);
     const char* name =
         entry != nullptr ? entry->name : spr("No Cat! catno: %ld", static_cast<long>(row.catno));
-    prfmsg(msgnum, static_cast<long>(row.qnum), name, static_cast<long>(row.points), row.answer);
+    prfmsg(msgnum, static_cast<long>(row.qnum), name, static_cast<long>(row.points),
+           clean(row.answer));
   }
   prf("\x1b[%d;1H", n + 7);
 }
 
-void NV_QEdit::draw_line(int32_t n) { draw_row(n, 52); }
+void NV_QEdit::draw_line(int32_t n) { draw_row(n, MSG_QUESTION_LINE); }
 
-void NV_QEdit::draw_line_hilite(int32_t n) { draw_row(n, 53); }
+void NV_QEdit::draw_line_hilite(int32_t n) { draw_row(n, MSG_QUESTION_LINE_HILITE); }
 
 void NV_QEdit::draw_page() {
   int32_t saved = cursor;
@@ -122,21 +125,15 @@ void NV_QEdit::draw_page() {
 }
 
 void NV_QEdit::draw_status() {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;10H", screen_height());
-  prfmsg(54, l2as(static_cast<long>(qdb.num_questions())));
-  prf("\x1b[8;22r\x1b[u");
+  status_message(10, false, MSG_QEDIT_COUNT, l2as(static_cast<long>(qdb.num_questions())));
 }
 
 void NV_QEdit::show_search_mode() {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;24H", screen_height());
-  prfmsg(55, kModeNames[search_mode]);
-  prf("\x1b[8;22r\x1b[u");
+  status_message(24, false, MSG_QEDIT_ORDER, kModeNames[search_mode]);
 }
 
 void NV_QEdit::show_typed_number() {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;45H\x1b[K", screen_height());
-  prfmsg(56, typed);
-  prf("\x1b[8;22r\x1b[u");
+  status_message(45, true, MSG_QEDIT_TYPED, typed);
 }
 
 void NV_QEdit::clear_typed() {
@@ -257,14 +254,14 @@ void NV_QEdit::on_rubout() {
 
 void NV_QEdit::on_key(uint8_t ch) {
   switch (ch) {
-    case 1:
+    case KEY_CTRL_A:
       if (!form_.open_add()) back_to_browser();
       clear_typed();
       return;
-    case 8:
+    case KEY_BACKSPACE:
       erase_digit();
       return;
-    case 20:
+    case KEY_CTRL_T:
       cycle_search_mode();
       return;
     default:

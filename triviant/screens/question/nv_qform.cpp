@@ -1,8 +1,10 @@
 // The question editor's add and edit forms.
+#include "triviant/core/nv_clean.h"
 #include "triviant/screens/question/nv_qform.h"
 
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_text.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr int kFormScreen = 68;
+constexpr int kFormScreen = MSG_QUESTION_FORM;
 constexpr int kFields = 9;
 constexpr char kSpecHead[] = "QNUM(MIN=1 MAX=8)";
 constexpr char kSpecTail[] =
@@ -202,6 +204,9 @@ bool NV_QForm::open_edit(const NV_QRec& row) {
   opened_ = row;
   char lines[kQuestionLines][kQuestionLineSize];
   text_to_lines(row.text, lines);
+  // What the database holds reaches the screen without control bytes;
+  // saving then stores the lines as shown.
+  for (auto& line : lines) clean_text(line);
   const NV_CatEntry* entry = cat_list_.entry_by_catno(row.catno);
   const char* presets[kFields][2] = {
       {"QNUM", l2as(static_cast<long>(row.qnum))},
@@ -212,7 +217,7 @@ bool NV_QForm::open_edit(const NV_QRec& row) {
       {"Q3", lines[2]},
       {"Q4", lines[3]},
       {"Q5", lines[4]},
-      {"ANSWER", row.answer},
+      {"ANSWER", clean(row.answer)},
   };
   return open(presets, routines_.edit_done);
 }
@@ -225,16 +230,16 @@ int NV_QForm::check_field(int field, char* answer) {
       if (cat_list_.find_catno(answer) != -1) {
         clear_form_error();
       } else {
-        show_form_error(57);
+        show_form_error(MSG_NO_SUCH_CATEGORY);
         result = FSD_REFUSE;
       }
       break;
     case kPoints:
       if (!all_digits(answer)) {
-        show_form_error(58);
+        show_form_error(MSG_POINTS_NOT_DIGITS);
         result = FSD_REFUSE;
       } else if (int v = digits_value(answer); v < 1 || v > 254) {
-        show_form_error(59);
+        show_form_error(MSG_POINTS_OUT_OF_RANGE);
         result = FSD_REFUSE;
       } else {
         clear_form_error();
@@ -242,13 +247,13 @@ int NV_QForm::check_field(int field, char* answer) {
       break;
     case kQ1:
       if (strlen(answer) < 5) {
-        show_form_error(60);
+        show_form_error(MSG_QUESTION_TOO_SHORT);
         result = FSD_REFUSE;
       }
       break;
     case kAnswer:
       if (answer[0] == '\0') {
-        show_form_error(61);
+        show_form_error(MSG_ANSWER_EMPTY);
         result = FSD_REFUSE;
       }
       strupr(answer);
