@@ -3,13 +3,18 @@
 # make bench  build in release mode and run the benchmarks
 # make load   build in release mode and run a bounded load on a fresh nvhost on 127.0.0.1
 # make build  release build only
+# make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
+# make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
+# make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (default 60)
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
 BENCH_DIR := build/bench
+DEB_DIR := build/deb
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench load clean
+.PHONY: all deps build install deb test demo bench fuzz load clean
 
 all: build
 
@@ -19,6 +24,14 @@ deps:
 build: deps
 	cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=OFF >/dev/null
 	cmake --build $(REL_DIR) -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(REL_DIR) --prefix $(PREFIX)
+
+deb: deps
+	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DNV_TESTS=OFF -DNV_BENCH=OFF >/dev/null
+	cmake --build $(DEB_DIR) -j $(JOBS)
+	cd $(DEB_DIR) && cpack -G DEB
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON >/dev/null
@@ -33,6 +46,10 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/bench.sh $(BENCH_DIR)
+
+fuzz:
+	@bash scripts/deps.sh fuzz
+	bash scripts/fuzz.sh
 
 load: build
 	bash scripts/load.sh $(REL_DIR)

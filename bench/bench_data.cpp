@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "bench/bench_raw.h"
 #include "runtime/dfa_control.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
@@ -111,13 +112,20 @@ bool make_bench_db(const std::string& root, const BenchDb& db, std::string* erro
   for (int i = 0; i < db.categories; ++i) names.push_back(bench_category(i));
 
   NV_TRQDB qdb(&list, file.c_str());
-  bool ok = qdb.begin() != 0;
+  NaturalWriter natural((dir / "NATURAL.DB").string());
+  bool ok = qdb.begin() != 0 && natural.ok();
+  const uint32_t cats = static_cast<uint32_t>(names.size());
   for (uint32_t q = 1; ok && q <= db.questions; ++q) {
-    const std::string& cat = names[(q - 1) % names.size()];
-    ok = qdb.add_question(cat.c_str(), bench_text(q).c_str(), bench_answer(q).c_str(),
-                          static_cast<int32_t>(q % 10 + 1)) == q;
+    const std::string& cat = names[(q - 1) % cats];
+    const std::string text = bench_text(q), answer = bench_answer(q);
+    const int32_t points = static_cast<int32_t>(q % 10 + 1);
+    ok = qdb.add_question(cat.c_str(), text.c_str(), answer.c_str(), points) == q;
+    std::string scrambled = text;
+    NV_CrQDB::scramble(scrambled.data());
+    ok = ok && natural.add(q, static_cast<int32_t>((q - 1) % cats), (q - 1) / cats + 1, answer.c_str(),
+                           points, scrambled.c_str());
   }
-  ok = ok && qdb.commit() != 0;
+  ok = ok && qdb.commit() != 0 && natural.finish();
   nvrt::dfa_set_durable(true);
   if (!ok) *error = "cannot fill " + file + ": " + nvrt::dfa_last_error();
   return ok;

@@ -3,7 +3,9 @@
 // A database is a folder under the data root holding a question data file
 // NV_TRQDB.DAT and its category list NV_TRCAT.DB, made afresh through the
 // store's own code (create_question_file, NV_TRCat_List, NV_TRQDB) with all
-// questions added inside one transaction bracket. The first category is the
+// questions added inside one transaction bracket, and beside them the same
+// questions in the natural schema of the floor (NATURAL.DB,
+// bench/bench_raw.h). The first category is the
 // list's default "GENERAL"; the others are "TOPIC 002", "TOPIC 003", ...;
 // every category takes part in the weighted pick, and question q goes to
 // category (q - 1) mod categories, so all hold the same number. Texts and

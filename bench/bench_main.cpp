@@ -4,7 +4,8 @@
 //   nv_bench memory ROOT NAME module|raw
 //                                       resident memory of one process that
 //                                       opens one database (prints one JSON line)
-//   nv_bench report TIMES.json MEMORY.jsonl
+//   nv_bench files ROOT NVQDB          file sizes and the bulk tools (bench/bench_tools.h)
+//   nv_bench report MEMORY.jsonl FILES.jsonl TIMES.json...
 //                                       the table of a run
 //   nv_bench --nv_data=ROOT [--benchmark_...]
 //                                       the timed benchmarks on ROOT
@@ -18,6 +19,7 @@
 #include "bench/bench_memory.h"
 #include "bench/bench_report.h"
 #include "bench/bench_site.h"
+#include "bench/bench_tools.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ int make(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "make") == 0) return make(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "memory") == 0) return memory_probe(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "files") == 0) return files_probe(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return print_report(argc, argv);
 
   // Our own flag first; Google Benchmark takes the rest.

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kReads = 1000;
+constexpr int kDraws = 100000;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -25,17 +25,18 @@ std::string slurp(const std::string& path) {
   return all.str();
 }
 
-// The reads of the measurement; false when one found nothing.
-template <class Get, class Draw>
-bool serve(const BenchDb& db, Get get, Draw draw) {
+// The draws of the measurement: random categories, every fifth "GENERAL";
+// false when too many found nothing.
+template <class Draw>
+bool serve(const BenchDb& db, Draw draw) {
   uint32_t s = 12345;
-  bool ok = true;
-  for (int i = 0; i < kReads; ++i) {
+  int empty = 0;
+  for (int i = 0; i < kDraws; ++i) {
     s = s * 1103515245u + 12345u;
-    ok = get(s % db.questions + 1) && ok;
-    ok = draw(bench_category(i % db.categories).c_str(), s >> 8) && ok;
+    const std::string name = i % 5 == 0 ? "GENERAL" : bench_category(static_cast<int>((s >> 8) % db.categories));
+    empty += !draw(name.c_str(), s >> 4, s >> 12);
   }
-  return ok;
+  return empty * 100 < kDraws;
 }
 
 }  // namespace
@@ -72,11 +73,9 @@ int memory_probe(int argc, char** argv) {
     before = resident_kib();
     ok = host.start();
     host.advance(1);
-    auto get = host.symbol<nv_trvnt_question (*)(int32_t)>("NV_trvnt_get_question");
     auto random = host.symbol<nv_trvnt_question (*)(const char*)>("NV_trvnt_get_random_question");
-    ok = ok && get && random &&
-         serve(*db, [&](uint32_t q) { return get(static_cast<int32_t>(q)).qnum != 0; },
-               [&](const char* name, uint32_t) { return random(name).qnum != 0; });
+    ok = ok && random &&
+         serve(*db, [&](const char* name, uint32_t, uint32_t) { return random(name).qnum != 0; });
     after = resident_kib();
   } else {
     std::vector<std::string> names;
@@ -87,12 +86,12 @@ int memory_probe(int argc, char** argv) {
       names.push_back(n);
     }
     before = resident_kib();
-    RawQuestions raw((folder / "NV_TRQDB.DAT").string(), true, names);
+    RawQuestions raw((folder / "NATURAL.DB").string(), true, names);
     nv_trvnt_question out;
-    ok = raw.ok() && serve(*db, [&](uint32_t q) { return raw.get_question(q, &out); },
-                           [&](const char* name, uint32_t d) {
-                             return raw.random_in_category(name, d, &out);
-                           });
+    ok = raw.ok() && serve(*db, [&](const char* name, uint32_t d1, uint32_t d2) {
+           return std::strcmp(name, "GENERAL") == 0 ? raw.random_general(d1, d2, &out)
+                                                     : raw.random_in_category(name, d1, &out);
+         });
     after = resident_kib();
   }
   if (!ok || before == 0 || after == 0) {

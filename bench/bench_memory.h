@@ -3,9 +3,9 @@
 //   nv_bench memory ROOT NAME module|raw
 //
 // "module": a scripted host loads the module over the database, lets it
-// make its delayed open and then serves 1,000 questions by number and 1,000
-// random draws of named categories through the exports. "raw": the
-// baseline's own connection does the same reads. Prints one JSON line:
+// make its delayed open and then serves 100,000 random draws through the
+// exports (a random category, every fifth "GENERAL"). "raw": the floor's
+// own connection to the natural file makes the same draws. Prints one JSON line:
 // {"db":..., "side":..., "kib":...}, the growth of VmRSS from before the
 // host (or the connection) started to after the reads. One process per
 // measurement, so that the numbers do not mix.

@@ -1,12 +1,15 @@
 // The timed benchmarks. Each benchmark times one operation through the
-// module and through the baseline in turn, call by call on the same site,
-// so that both sides run under the same load of the machine; the order of
-// the two alternates, and each side draws its own random numbers from its
-// own sequence (neither reads what the other has just brought into the
-// caches). The per-call times of each side are reported as the counters
-// "module_us" and "baseline_us". Names read "operation/DATABASE"; a
-// write's operation carries its durability in brackets.
+// module and through the floor in turn, call by call, so that both sides
+// run under the same load of the machine; the order of the two alternates,
+// and each side draws its own random numbers from its own sequence
+// (neither reads what the other has just brought into the caches). The
+// per-call times of each side are reported as the counters "module_us" and
+// "baseline_us". Names read "operation/DATABASE"; "[cold]" marks a read on
+// a fresh connection per round, "[durable]" and "[no-sync]" a write's
+// durability.
 #include <benchmark/benchmark.h>
+
+#include <strings.h>
 
 #include <chrono>
 #include <cstring>
@@ -37,16 +40,21 @@ BenchSite* open_site(benchmark::State& state, const char* db) {
   return s;
 }
 
+using Step = std::function<void()>;
+
 // Runs module() and baseline() once per iteration, in alternating order,
-// and reports the mean time of a call of each.
-void paired(benchmark::State& state, const std::function<void()>& module,
-            const std::function<void()>& baseline) {
+// each after its untimed setup (when given), and reports the mean time of a
+// call of each.
+void paired(benchmark::State& state, const Step& module, const Step& baseline,
+            const Step& module_setup = {}, const Step& baseline_setup = {}) {
   using Clock = std::chrono::steady_clock;
   Clock::duration spent[2] = {};
   bool module_first = true;
   for (auto _ : state) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool is_module = (turn == 0) == module_first;
+      const Step& setup = is_module ? module_setup : baseline_setup;
+      if (setup) setup();
       const Clock::time_point start = Clock::now();
       (is_module ? module : baseline)();
       spent[is_module ? 0 : 1] += Clock::now() - start;
@@ -59,37 +67,63 @@ void paired(benchmark::State& state, const std::function<void()>& module,
   state.counters["baseline_us"] = us(spent[1]);
 }
 
-// The module's answer and the baseline's must agree: the baseline does the
-// same work or it measures nothing.
+// A read on a cold page cache: before each round, the module's database
+// is closed and opened again (the module's reload) and the floor opens a
+// fresh connection; each side then makes one call of the same kind,
+// untimed, so that statements are prepared and the upper pages of the
+// trees read, as after any first request. The file is far larger than
+// SQLite's page cache, so the timed call reads its own pages afresh.
+struct Cold {
+  BenchSite* site;
+  std::unique_ptr<RawQuestions> raw;
+  Step module_setup(const Step& warm) {
+    return [this, warm] {
+      site->host().reload();
+      warm();
+    };
+  }
+  Step floor_setup(const Step& warm) {
+    return [this, warm] {
+      raw.reset();
+      raw = std::make_unique<RawQuestions>(site->natural(), true, site->names());
+      warm();
+    };
+  }
+  RawQuestions& floor() { return raw ? *raw : site->raw(); }
+};
+
+// The module's answer and the floor's must agree: the floor does the same
+// work or it measures nothing.
 bool same_reply(const nv_trvnt_question& a, const nv_trvnt_question& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void get_question(benchmark::State& state, const char* db) {
+void get_question(benchmark::State& state, const char* db, bool cold) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
   const uint32_t n = s->db().questions;
   for (uint32_t q : {1u, n / 2, n}) {
     nv_trvnt_question a = s->exports().get_question(static_cast<int32_t>(q)), b;
-    if (!s->raw(true).get_question(q, &b) || !same_reply(a, b) || a.qnum != static_cast<int32_t>(q)) {
-      state.SkipWithError("module and baseline disagree on a question");
+    if (!s->raw().get_question(q, &b) || !same_reply(a, b) || a.qnum != static_cast<int32_t>(q)) {
+      state.SkipWithError("module and floor disagree on a question");
       return;
     }
   }
   Xorshift mine(1), theirs(2);
   nv_trvnt_question out;
   size_t empty = 0;
-  paired(
-      state,
-      [&] {
-        out = s->exports().get_question(static_cast<int32_t>(mine() % n + 1));
-        empty += out.qnum == 0;
-      },
-      [&] { empty += !s->raw(true).get_question(theirs() % n + 1, &out); });
+  Cold c{s, nullptr};
+  Step module = [&] {
+    out = s->exports().get_question(static_cast<int32_t>(mine() % n + 1));
+    empty += out.qnum == 0;
+  };
+  Step floor = [&] { empty += !c.floor().get_question(theirs() % n + 1, &out); };
+  if (cold) paired(state, module, floor, c.module_setup(module), c.floor_setup(floor));
+  else paired(state, module, floor);
   if (empty) state.SkipWithError("a question by number was not found");
 }
 
-void random_named(benchmark::State& state, const char* db) {
+void random_named(benchmark::State& state, const char* db, bool cold) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
   std::vector<std::string> names;
@@ -97,137 +131,197 @@ void random_named(benchmark::State& state, const char* db) {
   Xorshift mine(3), theirs(4);
   nv_trvnt_question out;
   size_t empty = 0;
-  paired(
-      state,
-      [&] {
-        out = s->exports().get_random_question(names[mine() % names.size()].c_str());
-        empty += out.qnum == 0;
-      },
-      [&] {
-        const std::string& name = names[theirs() % names.size()];
-        empty += !s->raw(true).random_in_category(name.c_str(), theirs(), &out);
-      });
+  Cold c{s, nullptr};
+  Step module = [&] {
+    out = s->exports().get_random_question(names[mine() % names.size()].c_str());
+    empty += out.qnum == 0;
+  };
+  Step floor = [&] {
+    const std::string& name = names[theirs() % names.size()];
+    empty += !c.floor().random_in_category(name.c_str(), theirs(), &out);
+  };
+  if (cold) paired(state, module, floor, c.module_setup(module), c.floor_setup(floor));
+  else paired(state, module, floor);
   if (empty) state.SkipWithError("a draw from a named category found nothing");
 }
 
-void random_general(benchmark::State& state, const char* db) {
+// "GENERAL": with the weight table kept (nothing changed), or right after
+// a change by another writer (after_change), which makes both sides count
+// every category again before they draw.
+void random_general(benchmark::State& state, const char* db, bool cold, bool after_change) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
   Xorshift theirs(5);
   nv_trvnt_question out;
   size_t empty = 0;
-  paired(
-      state,
-      [&] {
-        out = s->exports().get_random_question("GENERAL");
-        empty += out.qnum == 0;
-      },
-      [&] {
-        uint32_t a = theirs(), b = theirs();
-        empty += !s->raw(true).random_general(a, b, &out);
-      });
+  Cold c{s, nullptr};
+  Step module = [&] {
+    out = s->exports().get_random_question("GENERAL");
+    empty += out.qnum == 0;
+  };
+  Step floor = [&] {
+    uint32_t a = theirs(), b = theirs();
+    empty += !c.floor().random_general(a, b, &out);
+  };
+  if (after_change) {
+    bool touched = true;
+    paired(state, module, floor, [&] { touched = s->touch_module_file() && touched; },
+           [&] { touched = c.floor().touch() && touched; });
+    if (!touched) state.SkipWithError("the change before a draw failed");
+  } else if (cold) {
+    paired(state, module, floor, c.module_setup(module), c.floor_setup(floor));
+  } else {
+    paired(state, module, floor);
+  }
   // Rounded-down weights leave a few per mille without a row: the module
-  // then draws again, the baseline gives up, so an empty reply is rare.
+  // then draws again, the floor gives up, so an empty reply is rare.
   if (empty * 20 > static_cast<size_t>(state.iterations()))
     state.SkipWithError("too many draws for GENERAL found nothing");
 }
 
-void walk_page(benchmark::State& state, const char* db, int key) {
+// A key of the question editor: 15 steps along a key from the copy of a
+// record drawn at random, in one read bracket as the editor holds it; the
+// floor reads the same page in one statement. The starting record is read
+// untimed on both sides (the editor holds its copy).
+void walk_page(benchmark::State& state, const char* db, int key, bool cold) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
-  NV_TRQDB& store = s->store(true);
   const uint32_t n = s->db().questions;
-  Xorshift rng(6);
-  std::vector<NV_QRec> starts;
-  for (int i = 0; i < 128; ++i) starts.push_back(*store.get_question(rng() % (n - kPage) + 1));
+  std::unique_ptr<NV_TRQDB> fresh;  // the store of a cold round
+  auto store = [&]() -> NV_TRQDB& { return fresh ? *fresh : s->store(); };
+  NV_QRec start{}, rec{};
+  auto module_walk = [&] {
+    NV_Btv::ReadBracket reads(&store());
+    rec = start;
+    for (int step = 0; step < kPage; ++step) rec = store().next_question(key, rec);
+  };
+  Cold c{s, nullptr};
+  uint32_t floor_start = 0;
+  std::string floor_answer;
+  FloorRow row;
+  auto floor_walk = [&] { return c.floor().walk(key, floor_start, floor_answer, kPage, &row); };
   // Both sides end on the same record.
-  {
-    NV_QRec a = starts[0], b{};
-    for (int i = 0; i < kPage; ++i) a = store.next_question(key, a);
-    s->raw(true).walk(key, starts[0].abspos, kPage, &b);
-    if (a.abspos == 0 || a.abspos != b.abspos || std::strcmp(a.text, b.text) != 0) {
-      state.SkipWithError("module and baseline walk differently");
-      return;
-    }
+  start = *store().get_question(n / 3);
+  module_walk();
+  floor_start = start.qnum;
+  floor_answer = start.answer;
+  if (floor_walk() != kPage || rec.qnum != row.qnum || row.text != rec.text) {
+    state.SkipWithError("module and floor walk differently");
+    return;
   }
-  // Each side walks from its own half of the starting points.
-  size_t i = 0;
-  NV_QRec rec{};
-  paired(
-      state,
-      [&] {
-        rec = starts[(i++ % 64) * 2];
-        for (int step = 0; step < kPage; ++step) rec = store.next_question(key, rec);
-        benchmark::DoNotOptimize(rec);
-      },
-      [&] {
-        const NV_QRec& start = starts[(i % 64) * 2 + 1];
-        s->raw(true).walk(key, start.abspos, kPage, &rec);
-        benchmark::DoNotOptimize(rec);
-      });
+  Xorshift mine(6), theirs(7);
+  Step pick_module = [&] { start = *store().get_question(mine() % (n - kPage) + 1); };
+  Step pick_floor = [&] {
+    nv_trvnt_question q;
+    floor_start = theirs() % (n - kPage) + 1;
+    c.floor().get_question(floor_start, &q);
+    floor_answer = q.answer;
+  };
+  Step module = [&] { module_walk(); benchmark::DoNotOptimize(rec); };
+  Step floor = [&] { benchmark::DoNotOptimize(floor_walk()); };
+  if (cold) {
+    const std::string dos_file = bench_dos_path(s->db(), "NV_TRQDB.DAT");
+    Step module_setup = [&] {
+      fresh.reset();
+      fresh = std::make_unique<NV_TRQDB>(&s->categories(), dos_file.c_str());
+      pick_module();
+      module();
+      pick_module();
+    };
+    Step floor_setup = [&] {
+      c.raw.reset();
+      c.raw = std::make_unique<RawQuestions>(s->natural(), true, s->names());
+      pick_floor();
+      floor();
+      pick_floor();
+    };
+    paired(state, module, floor, module_setup, floor_setup);
+  } else {
+    paired(state, module, floor, pick_module, pick_floor);
+  }
+}
+
+// The whole walk of the category list with NV_trvnt_get_next_category,
+// from "GENERAL" to the end. The floor walks the names in memory, each step
+// comparing the name given with the one after the last answer.
+void category_walk(benchmark::State& state, const char* db) {
+  BenchSite* s = open_site(state, db);
+  if (!s) return;
+  const std::vector<std::string>& names = s->names();
+  size_t module_steps = 0, floor_steps = 0;
+  char answer[24];
+  Step module = [&] {
+    for (const char* c = "GENERAL"; *(c = s->exports().get_next_category(c)) != '\0';) ++module_steps;
+  };
+  Step floor = [&] {
+    size_t at = 0;
+    std::snprintf(answer, sizeof answer, "%s", "GENERAL");
+    for (;;) {
+      size_t i = at < names.size() && strcasecmp(names[at].c_str(), answer) == 0 ? at : names.size();
+      for (size_t j = 0; i == names.size() && j < names.size(); ++j)
+        if (strcasecmp(names[j].c_str(), answer) == 0) i = j;
+      if (i + 1 >= names.size()) break;
+      std::snprintf(answer, sizeof answer, "%s", names[i + 1].c_str());
+      at = i + 1;
+      ++floor_steps;
+    }
+    benchmark::DoNotOptimize(answer);
+  };
+  paired(state, module, floor);
+  if (module_steps != floor_steps || module_steps != state.iterations() * (names.size() - 1))
+    state.SkipWithError("the walk did not visit every category");
 }
 
 void add_question(benchmark::State& state, const char* db, bool durable) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
-  NV_TRQDB& store = s->store(durable);
+  WriteCopy& copy = s->write_copy(durable ? "add durable" : "add no-sync", durable);
+  if (!copy.ok()) {
+    state.SkipWithError("cannot copy the files to write on");
+    return;
+  }
   const uint32_t cats = static_cast<uint32_t>(s->db().categories);
-  const uint32_t before = store.num_questions();
   const std::string text = bench_text(7), answer = bench_answer(7);
   uint32_t added = 0, refused = 0;
   paired(
       state,
       [&] {
         const std::string cat = bench_category(static_cast<int>(added++ % cats));
-        refused += store.add_question(cat.c_str(), text.c_str(), answer.c_str(), 3) == 0;
+        refused += copy.store().add_question(cat.c_str(), text.c_str(), answer.c_str(), 3) == 0;
       },
-      [&] {
-        const int cat = static_cast<int>(added++ % cats);
-        refused += s->raw(durable).add(cat, text.c_str(), answer.c_str(), 3) == 0;
-      });
-  // Not timed: the file goes back to its size. The last question is the
-  // last of its category, so deleting it renumbers nothing.
-  NV_TRQDB& fast = s->store(false);
-  for (uint32_t q = fast.num_questions(); q > before; --q) fast.delete_question(q);
+      [&] { refused += copy.raw().add(static_cast<int>(added++ % cats), text.c_str(), answer.c_str(), 3) == 0; });
   if (refused) state.SkipWithError("an add was refused");
-  else if (fast.num_questions() != before) state.SkipWithError("the adds were not undone");
 }
 
 void delete_question(benchmark::State& state, const char* db, bool durable) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
-  NV_TRQDB& store = s->store(durable);
-  const uint32_t before = store.num_questions();
-  uint32_t deleted = 0;
+  WriteCopy& copy = s->write_copy(durable ? "delete durable" : "delete no-sync", durable);
+  if (!copy.ok()) {
+    state.SkipWithError("cannot copy the files to write on");
+    return;
+  }
+  const uint32_t before = copy.store().num_questions();
+  uint32_t deleted[2] = {0, 0};
+  bool refused = false;
   paired(
-      state, [&] { store.delete_question((before - deleted++) / 2); },
-      [&] { s->raw(durable).erase((before - deleted++) / 2); });
-  // Not timed: as many questions again, one transaction.
-  NV_TRQDB& fast = s->store(false);
-  const uint32_t after = fast.num_questions();
-  const uint32_t cats = static_cast<uint32_t>(s->db().categories);
-  const std::string text = bench_text(11), answer = bench_answer(11);
-  fast.begin();
-  for (uint32_t i = 0; i < deleted; ++i)
-    fast.add_question(bench_category(static_cast<int>(i % cats)).c_str(), text.c_str(),
-                      answer.c_str(), 2);
-  fast.commit();
-  if (after != before - deleted) state.SkipWithError("a delete did not take");
-  else if (fast.num_questions() != before) state.SkipWithError("the deletes were not undone");
+      state, [&] { copy.store().delete_question((before - deleted[0]++) / 2); },
+      [&] { refused = !copy.raw().erase((before - deleted[1]++) / 2) || refused; });
+  if (refused) state.SkipWithError("a delete was refused");
+  else if (copy.store().num_questions() != before - deleted[0]) state.SkipWithError("a delete did not take");
 }
 
 // The delayed open of a reload: the module closes its database and opens it
-// again. The baseline opens the file as the data-file layer must (open,
-// read and check its description, set the journal, prepare the statements)
-// and builds the weight table for "GENERAL", one count per category, as the
-// delayed open does.
+// again. The floor opens its file, prepares its statements and builds the
+// weight table for "GENERAL", one count per category, as the delayed open
+// does.
 void delayed_open(benchmark::State& state, const char* db) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
   paired(
       state, [&] { s->host().reload(); },
       [&] {
-        RawQuestions raw(s->file(), true, s->names());
+        RawQuestions raw(s->natural(), true, s->names());
         raw.build_weights();
         benchmark::DoNotOptimize(raw.ok());
       });
@@ -244,11 +338,16 @@ void register_benchmarks() {
   using benchmark::State;
   for (const BenchDb& d : bench_dbs()) {
     const char* db = d.name;
-    add("get_question", db, [db](State& s) { get_question(s, db); });
-    add("random_named", db, [db](State& s) { random_named(s, db); });
-    add("random_general", db, [db](State& s) { random_general(s, db); });
-    add("walk_page_key0", db, [db](State& s) { walk_page(s, db, 0); });
-    add("walk_page_key2", db, [db](State& s) { walk_page(s, db, 2); });
+    for (bool cold : {false, true}) {
+      const std::string tag = cold ? "[cold]" : "";
+      add("get_question" + tag, db, [db, cold](State& s) { get_question(s, db, cold); });
+      add("random_named" + tag, db, [db, cold](State& s) { random_named(s, db, cold); });
+      add("random_general" + tag, db, [db, cold](State& s) { random_general(s, db, cold, false); });
+      add("walk_page_key0" + tag, db, [db, cold](State& s) { walk_page(s, db, 0, cold); });
+      add("walk_page_key2" + tag, db, [db, cold](State& s) { walk_page(s, db, 2, cold); });
+    }
+    add("general_rebuild", db, [db](State& s) { random_general(s, db, false, true); });
+    add("category_walk", db, [db](State& s) { category_walk(s, db); });
     if (d.categories == 50) {
       for (bool durable : {true, false}) {
         const std::string tag = durable ? "[durable]" : "[no-sync]";

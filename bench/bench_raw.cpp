@@ -1,54 +1,24 @@
+// The floor on the natural schema (bench/bench_raw.h).
 #include "bench/bench_raw.h"
 
 #include <sqlite3.h>
 #include <strings.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "triviant/store/nv_crqdb.h"
 
 namespace {
 
-constexpr uint32_t kAfterCategory = 0xFFFFFFFFu;
-
-void put_be32(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
-
-// Stored forms of the three keys of a question file.
-struct Keys {
-  unsigned char k0[4];
-  unsigned char k1[8];
-  unsigned char k2[80];
-};
-
-void key1(int32_t catno, uint32_t catqnum, unsigned char out[8]) {
-  put_be32(out, static_cast<uint32_t>(catno));
-  put_be32(out + 4, catqnum);
-}
-
-Keys keys_of(const NV_QRec& rec) {
-  Keys k{};
-  put_be32(k.k0, rec.qnum);
-  key1(rec.catno, rec.catqnum, k.k1);
-  for (size_t i = 0; i < sizeof k.k2 && rec.answer[i] != '\0'; ++i) {
-    unsigned char c = static_cast<unsigned char>(rec.answer[i]);
-    k.k2[i] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
-  }
-  return k;
-}
-
-int stored_length(const NV_QRec& rec) {
-  return NV_QREC_FIXED + 1 + static_cast<int>(strnlen(rec.text, sizeof rec.text - 1));
-}
-
-void blob(sqlite3_stmt* st, int i, const void* p, size_t n) {
-  sqlite3_bind_blob(st, i, p, static_cast<int>(n), SQLITE_STATIC);
-}
+constexpr const char* kSchema =
+    "CREATE TABLE questions(qnum INTEGER PRIMARY KEY, catno INTEGER NOT NULL, "
+    "catqnum INTEGER NOT NULL, answer TEXT NOT NULL, points INTEGER NOT NULL, "
+    "edited INTEGER NOT NULL, text BLOB NOT NULL);";
+constexpr const char* kIndexes =
+    "CREATE UNIQUE INDEX questions_cat ON questions(catno, catqnum);"
+    "CREATE INDEX questions_answer ON questions(answer COLLATE NOCASE);";
+constexpr const char* kColumns = "qnum, catno, catqnum, answer, points, text";
 
 // Blanks as the byte 255, as the category list stores them.
 std::string encoded(const char* name) {
@@ -58,7 +28,49 @@ std::string encoded(const char* name) {
   return s;
 }
 
+std::string text_of(sqlite3_stmt* st, int i) {
+  const void* p = sqlite3_column_blob(st, i);
+  return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, i)))
+           : std::string();
+}
+
 }  // namespace
+
+NaturalWriter::NaturalWriter(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+      sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN;", nullptr, nullptr,
+                   nullptr) != SQLITE_OK ||
+      sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "INSERT INTO questions VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6)", -1, &insert_,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+}
+
+NaturalWriter::~NaturalWriter() {
+  sqlite3_finalize(insert_);
+  sqlite3_close(db_);
+}
+
+bool NaturalWriter::add(uint32_t qnum, int32_t catno, uint32_t catqnum, const char* answer,
+                        int32_t points, const char* scrambled_text) {
+  sqlite3_bind_int64(insert_, 1, qnum);
+  sqlite3_bind_int(insert_, 2, catno);
+  sqlite3_bind_int64(insert_, 3, catqnum);
+  sqlite3_bind_text(insert_, 4, answer, -1, SQLITE_STATIC);
+  sqlite3_bind_int(insert_, 5, points);
+  sqlite3_bind_blob(insert_, 6, scrambled_text, static_cast<int>(std::strlen(scrambled_text)), SQLITE_STATIC);
+  bool ok = sqlite3_step(insert_) == SQLITE_DONE;
+  sqlite3_reset(insert_);
+  return ok;
+}
+
+// The indexes after the rows, as a bulk load builds them fastest.
+bool NaturalWriter::finish() {
+  return sqlite3_exec(db_, kIndexes, nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 RawQuestions::RawQuestions(const std::string& path, bool durable, std::vector<std::string> names)
     : names_(std::move(names)) {
@@ -69,45 +81,31 @@ RawQuestions::RawQuestions(const std::string& path, bool durable, std::vector<st
     db_ = nullptr;
     return;
   }
-  // The file's description, read as an open must read it before trusting
-  // the file.
-  for (const char* sql : {"SELECT type, name, tbl_name, sql FROM sqlite_master",
-                          "SELECT name, value FROM dfa_meta",
-                          "SELECT keyno, segno, seg_offset, seg_length, kind, dups FROM dfa_keys"}) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK)
-      while (sqlite3_step(st) == SQLITE_ROW) {
-      }
-    sqlite3_finalize(st);
-  }
-  by_qnum_ = prepare("SELECT pos, data FROM dfa_records WHERE k0 = ?1");
-  by_cat_ = prepare("SELECT pos, data FROM dfa_records WHERE k1 = ?1");
-  last_in_cat_ = prepare("SELECT pos, data FROM dfa_records WHERE k1 < ?1 ORDER BY k1 DESC LIMIT 1");
-  last_qnum_ = prepare("SELECT pos, data FROM dfa_records ORDER BY k0 DESC LIMIT 1");
-  key_at_[0] = prepare("SELECT k0 FROM dfa_records WHERE pos = ?1");
-  key_at_[1] = prepare("SELECT k1 FROM dfa_records WHERE pos = ?1");
-  key_at_[2] = prepare("SELECT k2 FROM dfa_records WHERE pos = ?1");
-  after_[0] = prepare("SELECT pos, data FROM dfa_records WHERE k0 > ?1 ORDER BY k0 LIMIT 1");
-  after_[1] = prepare("SELECT pos, data FROM dfa_records WHERE k1 > ?1 ORDER BY k1 LIMIT 1");
-  // On a key with duplicates: the next record with the same value, else the
-  // first of the next value; two seeks in one statement (a row-value
-  // comparison would make SQLite scan the equal values).
-  after_[2] = prepare(
-      "SELECT pos, data FROM (SELECT pos, data FROM dfa_records WHERE k2 = ?1 AND pos > ?2 "
-      "ORDER BY pos LIMIT 1) UNION ALL SELECT pos, data FROM (SELECT pos, data FROM dfa_records "
-      "WHERE k2 > ?1 ORDER BY k2, pos LIMIT 1) LIMIT 1");
-  insert_ = prepare("INSERT INTO dfa_records(data, k0, k1, k2) VALUES (?1, ?2, ?3, ?4)");
-  update_ = prepare("UPDATE dfa_records SET data = ?1, k0 = ?2, k1 = ?3, k2 = ?4 WHERE pos = ?5");
-  delete_ = prepare("DELETE FROM dfa_records WHERE pos = ?1");
+  const std::string cols = kColumns;
+  by_qnum_ = prepare(("SELECT " + cols + " FROM questions WHERE qnum = ?1").c_str());
+  by_cat_ = prepare(("SELECT " + cols + " FROM questions WHERE catno = ?1 AND catqnum = ?2").c_str());
+  count_ = prepare("SELECT max(catqnum) FROM questions WHERE catno = ?1");
+  last_qnum_ = prepare("SELECT max(qnum) FROM questions");
+  page_[0] = prepare(("SELECT " + cols + " FROM questions WHERE qnum > ?1 ORDER BY qnum LIMIT ?2").c_str());
+  // The same answer further on, then the answers after it: one statement
+  // (a row-value comparison under a collation would scan the index).
+  page_[1] = prepare(("SELECT * FROM (SELECT " + cols +
+                      " FROM questions WHERE answer = ?3 COLLATE NOCASE AND qnum > ?1 ORDER BY qnum LIMIT ?2)"
+                      " UNION ALL SELECT * FROM (SELECT " + cols +
+                      " FROM questions WHERE answer > ?3 COLLATE NOCASE ORDER BY answer COLLATE NOCASE, qnum"
+                      " LIMIT ?2) LIMIT ?2").c_str());
+  insert_ = prepare("INSERT INTO questions VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6)");
+  renumber_ = prepare("UPDATE questions SET qnum = ?2, catqnum = ?3 WHERE qnum = ?1");
+  delete_ = prepare("DELETE FROM questions WHERE qnum = ?1");
   begin_ = prepare("BEGIN IMMEDIATE");
   commit_ = prepare("COMMIT");
+  touch_ = prepare("UPDATE questions SET points = points WHERE qnum = 1");
   version_ = prepare("PRAGMA data_version");
 }
 
 RawQuestions::~RawQuestions() {
-  for (sqlite3_stmt* st : {by_qnum_, by_cat_, last_in_cat_, last_qnum_, key_at_[0], key_at_[1],
-                           key_at_[2], after_[0], after_[1], after_[2], insert_, update_, delete_,
-                           begin_, commit_, version_})
+  for (sqlite3_stmt* st : {by_qnum_, by_cat_, count_, last_qnum_, page_[0], page_[1], insert_, renumber_,
+                           delete_, begin_, commit_, touch_, version_})
     sqlite3_finalize(st);
   sqlite3_close(db_);
 }
@@ -116,10 +114,16 @@ bool RawQuestions::exec(const char* sql) {
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool RawQuestions::step_done(sqlite3_stmt* st) {
+  bool ok = sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_reset(st);
+  return ok;
+}
+
 sqlite3_stmt* RawQuestions::prepare(const char* sql) {
   sqlite3_stmt* st = nullptr;
   if (db_ && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "baseline: %s: %s\n", sql, sqlite3_errmsg(db_));
+    std::fprintf(stderr, "floor: %s: %s\n", sql, sqlite3_errmsg(db_));
     sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -133,61 +137,55 @@ int RawQuestions::find_catno(const char* name) const {
   return -1;
 }
 
-bool RawQuestions::take(sqlite3_stmt* st, Row* row) {
+bool RawQuestions::take(sqlite3_stmt* st, FloorRow* row, bool keep_open) {
   bool found = sqlite3_step(st) == SQLITE_ROW;
   if (found) {
-    row->pos = sqlite3_column_int64(st, 0);
-    row->rec = NV_QRec{};
-    const void* data = sqlite3_column_blob(st, 1);
-    size_t n = static_cast<size_t>(sqlite3_column_bytes(st, 1));
-    std::memcpy(&row->rec, data, std::min<size_t>(n, NV_QREC_MAXLEN));
-    row->rec.abspos = static_cast<uint32_t>(row->pos);
+    row->qnum = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
+    row->catno = sqlite3_column_int(st, 1);
+    row->catqnum = static_cast<uint32_t>(sqlite3_column_int64(st, 2));
+    row->answer = text_of(st, 3);
+    row->points = sqlite3_column_int(st, 4);
+    row->text = text_of(st, 5);
+    NV_CrQDB::unscramble(row->text.data());
   }
-  sqlite3_reset(st);
+  if (!found || !keep_open) sqlite3_reset(st);
   return found;
 }
 
-void RawQuestions::fill(const NV_QRec& rec, nv_trvnt_question* out) const {
+void RawQuestions::fill(const FloorRow& row, nv_trvnt_question* out) const {
   std::memset(out, 0, sizeof *out);
-  out->qnum = static_cast<int32_t>(rec.qnum);
-  out->points = rec.points;
-  if (rec.catno >= 0 && static_cast<size_t>(rec.catno) < names_.size())
-    std::snprintf(out->category, sizeof out->category, "%s", names_[rec.catno].c_str());
-  std::snprintf(out->answer, sizeof out->answer, "%s", rec.answer);
-  std::snprintf(out->text, sizeof out->text, "%s", rec.text);
+  out->qnum = static_cast<int32_t>(row.qnum);
+  out->points = row.points;
+  if (row.catno >= 0 && static_cast<size_t>(row.catno) < names_.size())
+    std::snprintf(out->category, sizeof out->category, "%s", names_[row.catno].c_str());
+  std::snprintf(out->answer, sizeof out->answer, "%s", row.answer.c_str());
+  std::snprintf(out->text, sizeof out->text, "%s", row.text.c_str());
 }
 
-bool RawQuestions::reply(sqlite3_stmt* st, const unsigned char* key, size_t n,
-                         nv_trvnt_question* out) {
-  blob(st, 1, key, n);
-  Row row;
-  if (!take(st, &row)) return false;
-  NV_CrQDB::unscramble(row.rec.text);
-  fill(row.rec, out);
+bool RawQuestions::get_question(uint32_t qnum, nv_trvnt_question* out) {
+  sqlite3_bind_int64(by_qnum_, 1, qnum);
+  FloorRow row;
+  if (!take(by_qnum_, &row)) return false;
+  fill(row, out);
   return true;
+}
+
+uint32_t RawQuestions::count_in_category(int32_t catno) {
+  sqlite3_bind_int(count_, 1, catno);
+  uint32_t n = sqlite3_step(count_) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(count_, 0)) : 0;
+  sqlite3_reset(count_);
+  return n;
 }
 
 bool RawQuestions::draw_in(int32_t catno, uint32_t draw, nv_trvnt_question* out) {
   uint32_t n = count_in_category(catno);
   if (n == 0) return false;
-  unsigned char k[8];
-  key1(catno, draw % n + 1, k);
-  return reply(by_cat_, k, sizeof k, out);
-}
-
-bool RawQuestions::get_question(uint32_t qnum, nv_trvnt_question* out) {
-  unsigned char k[4];
-  put_be32(k, qnum);
-  return reply(by_qnum_, k, sizeof k, out);
-}
-
-uint32_t RawQuestions::count_in_category(int32_t catno) {
-  unsigned char k[8];
-  key1(catno, kAfterCategory, k);
-  blob(last_in_cat_, 1, k, sizeof k);
-  Row row;
-  if (!take(last_in_cat_, &row) || row.rec.catno != catno) return 0;
-  return row.rec.catqnum;
+  sqlite3_bind_int(by_cat_, 1, catno);
+  sqlite3_bind_int64(by_cat_, 2, draw % n + 1);
+  FloorRow row;
+  if (!take(by_cat_, &row)) return false;
+  fill(row, out);
+  return true;
 }
 
 bool RawQuestions::random_in_category(const char* name, uint32_t draw, nv_trvnt_question* out) {
@@ -226,105 +224,80 @@ bool RawQuestions::random_general(uint32_t draw1, uint32_t draw2, nv_trvnt_quest
   return false;
 }
 
-int RawQuestions::walk(int key, uint32_t pos, int n, NV_QRec* last) {
-  int steps = 0;
-  for (; steps < n; ++steps) {
-    // Stand on the record: its key value.
-    sqlite3_stmt* at = key_at_[key];
-    sqlite3_bind_int64(at, 1, pos);
-    if (sqlite3_step(at) != SQLITE_ROW) {
-      sqlite3_reset(at);
-      break;
-    }
-    sqlite3_stmt* next = after_[key];
-    sqlite3_bind_blob(next, 1, sqlite3_column_blob(at, 0), sqlite3_column_bytes(at, 0),
-                      SQLITE_TRANSIENT);
-    sqlite3_reset(at);
-    if (key == 2) sqlite3_bind_int64(next, 2, pos);
-    Row row;
-    if (!take(next, &row)) break;
-    NV_CrQDB::unscramble(row.rec.text);
-    *last = row.rec;
-    pos = static_cast<uint32_t>(row.pos);
-  }
-  return steps;
-}
-
-bool RawQuestions::rewrite(const Row& row) {
-  Keys k = keys_of(row.rec);
-  blob(update_, 1, &row.rec, static_cast<size_t>(stored_length(row.rec)));
-  blob(update_, 2, k.k0, sizeof k.k0);
-  blob(update_, 3, k.k1, sizeof k.k1);
-  blob(update_, 4, k.k2, sizeof k.k2);
-  sqlite3_bind_int64(update_, 5, row.pos);
-  bool ok = sqlite3_step(update_) == SQLITE_DONE;
-  sqlite3_reset(update_);
-  return ok;
+int RawQuestions::walk(int key, uint32_t qnum, const std::string& answer, int n, FloorRow* last) {
+  sqlite3_stmt* st = page_[key == 2 ? 1 : 0];
+  sqlite3_bind_int64(st, 1, qnum);
+  sqlite3_bind_int(st, 2, n);
+  if (key == 2) sqlite3_bind_text(st, 3, answer.c_str(), -1, SQLITE_STATIC);
+  int rows = 0;
+  while (take(st, last, true)) ++rows;
+  return rows;
 }
 
 uint32_t RawQuestions::add(int32_t catno, const char* text, const char* answer, int32_t points) {
-  sqlite3_step(begin_);
-  sqlite3_reset(begin_);
-  NV_QRec rec{};
-  rec.catno = catno;
-  rec.catqnum = count_in_category(catno) + 1;
-  Row last;
-  rec.qnum = (take(last_qnum_, &last) ? last.rec.qnum : 0) + 1;
-  rec.points = points;
-  std::snprintf(rec.answer, sizeof rec.answer, "%s", answer);
-  std::snprintf(rec.text, sizeof rec.text, "%s", text);
-  NV_CrQDB::scramble(rec.text);
-  Keys k = keys_of(rec);
-  blob(insert_, 1, &rec, static_cast<size_t>(stored_length(rec)));
-  blob(insert_, 2, k.k0, sizeof k.k0);
-  blob(insert_, 3, k.k1, sizeof k.k1);
-  blob(insert_, 4, k.k2, sizeof k.k2);
-  bool ok = sqlite3_step(insert_) == SQLITE_DONE;
-  sqlite3_reset(insert_);
-  if (!ok) {
+  if (!step_done(begin_)) return 0;
+  uint32_t catqnum = count_in_category(catno) + 1;
+  uint32_t qnum = sqlite3_step(last_qnum_) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(last_qnum_, 0)) + 1 : 1;
+  sqlite3_reset(last_qnum_);
+  std::string scrambled = text;
+  NV_CrQDB::scramble(scrambled.data());
+  sqlite3_bind_int64(insert_, 1, qnum);
+  sqlite3_bind_int(insert_, 2, catno);
+  sqlite3_bind_int64(insert_, 3, catqnum);
+  sqlite3_bind_text(insert_, 4, answer, -1, SQLITE_STATIC);
+  sqlite3_bind_int(insert_, 5, points);
+  sqlite3_bind_blob(insert_, 6, scrambled.c_str(), static_cast<int>(std::strlen(scrambled.c_str())), SQLITE_STATIC);
+  if (!step_done(insert_)) {
     exec("ROLLBACK");
     return 0;
   }
-  ok = sqlite3_step(commit_) == SQLITE_DONE;
-  sqlite3_reset(commit_);
-  return ok ? rec.qnum : 0;
+  return step_done(commit_) ? qnum : 0;
 }
 
 bool RawQuestions::erase(uint32_t qnum) {
-  sqlite3_step(begin_);
-  sqlite3_reset(begin_);
-  unsigned char k[8];
-  put_be32(k, qnum);
-  blob(by_qnum_, 1, k, 4);
-  Row gone;
+  if (!step_done(begin_)) return false;
+  sqlite3_bind_int64(by_qnum_, 1, qnum);
+  FloorRow gone;
   bool ok = take(by_qnum_, &gone);
   if (ok) {
-    sqlite3_bind_int64(delete_, 1, gone.pos);
-    ok = sqlite3_step(delete_) == SQLITE_DONE;
-    sqlite3_reset(delete_);
+    sqlite3_bind_int64(delete_, 1, qnum);
+    ok = step_done(delete_);
   }
+  // The last of the category takes the gap, the last of the file the
+  // number freed.
   uint32_t freed = qnum;
-  Row row;
   if (ok) {
-    key1(gone.rec.catno, kAfterCategory, k);
-    blob(last_in_cat_, 1, k, 8);
-    if (take(last_in_cat_, &row) && row.rec.catno == gone.rec.catno &&
-        row.rec.catqnum > gone.rec.catqnum) {
-      freed = row.rec.qnum;
-      row.rec.catqnum = gone.rec.catqnum;
-      row.rec.qnum = gone.rec.qnum;
-      ok = rewrite(row);
+    uint32_t last = count_in_category(gone.catno);
+    if (last > gone.catqnum) {
+      sqlite3_bind_int(by_cat_, 1, gone.catno);
+      sqlite3_bind_int64(by_cat_, 2, last);
+      FloorRow row;
+      ok = take(by_cat_, &row);
+      freed = row.qnum;
+      sqlite3_bind_int64(renumber_, 1, row.qnum);
+      sqlite3_bind_int64(renumber_, 2, qnum);
+      sqlite3_bind_int64(renumber_, 3, gone.catqnum);
+      ok = ok && step_done(renumber_);
     }
   }
-  if (ok && take(last_qnum_, &row) && freed < row.rec.qnum) {
-    row.rec.qnum = freed;
-    ok = rewrite(row);
+  if (ok) {
+    uint32_t top = sqlite3_step(last_qnum_) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(last_qnum_, 0)) : 0;
+    sqlite3_reset(last_qnum_);
+    if (freed < top) {
+      sqlite3_bind_int64(by_qnum_, 1, top);
+      FloorRow row;
+      ok = take(by_qnum_, &row);
+      sqlite3_bind_int64(renumber_, 1, top);
+      sqlite3_bind_int64(renumber_, 2, freed);
+      sqlite3_bind_int64(renumber_, 3, row.catqnum);
+      ok = ok && step_done(renumber_);
+    }
   }
   if (!ok) {
     exec("ROLLBACK");
     return false;
   }
-  ok = sqlite3_step(commit_) == SQLITE_DONE;
-  sqlite3_reset(commit_);
-  return ok;
+  return step_done(commit_);
 }
+
+bool RawQuestions::touch() { return step_done(touch_); }

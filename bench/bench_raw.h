@@ -1,14 +1,19 @@
-// The baseline: the work of the module's question operations done with
-// hand-written prepared SQLite statements on the same data file, through a
-// connection of its own. It is the floor that the layers between a caller
-// and SQLite (the exports, the store, the keyed-file wrapper, the data-file
-// layer) can reach.
+// The floor: the work of the module's question operations done by minimal
+// plain SQLite on a natural schema, through a connection of its own.
 //
-// It reads and writes the file's records table directly: one statement per
-// lookup, key values encoded by hand in their stored form (docs/DATAFILES.md),
-// texts scrambled and unscrambled as the store does, replies filled as the
-// exports fill them. Category names are looked up in a plain table, as the
-// category list does. The benchmarks check its results against the module's.
+// The natural file (NATURAL.DB beside each database) holds the same
+// questions as the module's data file in one table, one column per field
+// (texts scrambled, as the store keeps them), with an index on (category,
+// number in category) and one on the answer without regard to case:
+//
+//   questions(qnum INTEGER PRIMARY KEY, catno, catqnum, answer, points, edited, text)
+//   UNIQUE INDEX questions_cat ON questions(catno, catqnum)
+//   INDEX questions_answer ON questions(answer COLLATE NOCASE)
+//
+// Each operation is the fewest prepared statements that do it: a count is
+// one seek in the covering index, a page of the list one statement. Texts
+// are unscrambled and replies filled as the exports fill them. The
+// benchmarks check its results against the module's.
 #ifndef NV_BENCH_BENCH_RAW_H_
 #define NV_BENCH_BENCH_RAW_H_
 
@@ -17,15 +22,39 @@
 #include <vector>
 
 #include "include/nv_trvnt.h"
-#include "triviant/store/nv_qdb.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
+// Makes the natural file at path from the questions given one by one.
+class NaturalWriter {
+ public:
+  explicit NaturalWriter(const std::string& path);
+  ~NaturalWriter();
+  bool ok() const { return db_ != nullptr; }
+  bool add(uint32_t qnum, int32_t catno, uint32_t catqnum, const char* answer, int32_t points,
+           const char* scrambled_text);
+  bool finish();
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+};
+
+// One question as the floor reads it.
+struct FloorRow {
+  uint32_t qnum = 0;
+  int32_t catno = 0;
+  uint32_t catqnum = 0;
+  std::string answer;
+  int32_t points = 0;
+  std::string text;  // plain
+};
+
 class RawQuestions {
  public:
-  // Opens the file at its host path: WAL, synchronous FULL when durable,
-  // else OFF. names[catno] is the stored name of category catno.
+  // Opens the natural file: WAL, synchronous FULL when durable, else OFF.
+  // names[catno] is the stored name of category catno.
   RawQuestions(const std::string& path, bool durable, std::vector<std::string> names);
   ~RawQuestions();
   RawQuestions(const RawQuestions&) = delete;
@@ -38,52 +67,49 @@ class RawQuestions {
   // NV_trvnt_get_random_question for a named category, with the draw given.
   bool random_in_category(const char* name, uint32_t draw, nv_trvnt_question* out);
   // NV_trvnt_get_random_question("GENERAL") with the two draws given, over
-  // a weight table kept while the file's data version stays the same.
+  // a weight table kept while the file's data version stays the same (one
+  // count per category when it moved).
   bool random_general(uint32_t draw1, uint32_t draw2, nv_trvnt_question* out);
   void build_weights();
 
   // The number of questions of category catno.
   uint32_t count_in_category(int32_t catno);
-  // n steps along key (0 or 2) from the record at position pos, as the
-  // store's next_question does from a record copy; the last record read
-  // lands in last. Returns the steps made.
-  int walk(int key, uint32_t pos, int n, NV_QRec* last);
+  // The n questions after question qnum (whose answer is given) in the
+  // order of key 0 (number) or key 2 (answer, then number), in one
+  // statement; the last lands in last. Returns how many there were.
+  int walk(int key, uint32_t qnum, const std::string& answer, int n, FloorRow* last);
 
   // NV_QDB::add_question (text scrambled) in one transaction; the new qnum.
   uint32_t add(int32_t catno, const char* text, const char* answer, int32_t points);
   // NV_QDB::delete_question in one transaction, with its renumbering.
   bool erase(uint32_t qnum);
+  // A write that changes nothing, so that other connections see the data
+  // version move.
+  bool touch();
 
  private:
-  struct Row {
-    int64_t pos = 0;
-    NV_QRec rec{};
-  };
   sqlite3_stmt* prepare(const char* sql);
   int find_catno(const char* name) const;
-  // Steps st (bound) and takes pos (column 0) and data (column 1) of its row.
-  bool take(sqlite3_stmt* st, Row* row);
-  // The question st finds for the key (bound as ?1), as a reply.
-  bool reply(sqlite3_stmt* st, const unsigned char* key, size_t n, nv_trvnt_question* out);
-  // Question (draw mod count) + 1 of category catno, as a reply.
+  // Steps st (bound); its row (qnum, catno, catqnum, answer, points, text).
+  bool take(sqlite3_stmt* st, FloorRow* row, bool keep_open = false);
   bool draw_in(int32_t catno, uint32_t draw, nv_trvnt_question* out);
-  bool rewrite(const Row& row);
-  void fill(const NV_QRec& rec, nv_trvnt_question* out) const;
+  void fill(const FloorRow& row, nv_trvnt_question* out) const;
   bool exec(const char* sql);
+  bool step_done(sqlite3_stmt* st);
 
   sqlite3* db_ = nullptr;
   std::vector<std::string> names_;
   sqlite3_stmt* by_qnum_ = nullptr;
   sqlite3_stmt* by_cat_ = nullptr;
-  sqlite3_stmt* last_in_cat_ = nullptr;
+  sqlite3_stmt* count_ = nullptr;
   sqlite3_stmt* last_qnum_ = nullptr;
-  sqlite3_stmt* key_at_[3] = {};
-  sqlite3_stmt* after_[3] = {};
+  sqlite3_stmt* page_[2] = {};
   sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* update_ = nullptr;
+  sqlite3_stmt* renumber_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* touch_ = nullptr;
   struct Weight {
     int32_t catno;
     uint32_t cumulative;

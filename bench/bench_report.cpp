@@ -41,11 +41,28 @@ struct Row {
   std::string op, db, median, baseline, ratio, goal, verdict, durability;
 };
 
-// Goal of an operation's ratio to its baseline: reads within 1.5x.
+// Goal of an operation's ratio to its floor: every export and an editor
+// key (a page walk) within 1.2, warm and cold; the rebuild of "GENERAL"
+// after a change and the walk of the category list within 2.
 double read_goal(const std::string& op) {
   for (const char* read : {"get_question", "random_named", "random_general", "walk_page"})
-    if (op.rfind(read, 0) == 0) return 1.5;
+    if (op.rfind(read, 0) == 0) return 1.2;
+  if (op == "general_rebuild" || op == "category_walk") return 2;
   return 0;
+}
+
+std::string show_plain(double v) {
+  char b[32];
+  if (v < 0) return "-";
+  std::snprintf(b, sizeof b, "%.0f", v);
+  return b;
+}
+
+std::string show_bytes(double v) {
+  char b[32];
+  if (v < 0) return "-";
+  std::snprintf(b, sizeof b, "%.1f B", v);
+  return b;
 }
 
 Row compare(const std::string& op, const std::string& db, double a, double b, double goal,
@@ -60,7 +77,7 @@ Row compare(const std::string& op, const std::string& db, double a, double b, do
     char t[32];
     std::snprintf(t, sizeof t, "<= %.2g", goal);
     r.goal = goal_text.empty() ? t : goal_text;
-    r.verdict = a >= 0 && b > 0 ? (a / b <= goal ? "met" : "MISSED") : "?";
+    r.verdict = a >= 0 && b > 0 ? (a / b <= goal ? "met" : "MISSED") : "MISSED (no figure)";
   }
   return r;
 }
@@ -87,21 +104,27 @@ void print_machine(const json& context) {
 }  // namespace
 
 int print_report(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: nv_bench report TIMES.json MEMORY.jsonl\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: nv_bench report MEMORY.jsonl FILES.jsonl TIMES.json...\n");
     return 2;
-  }
-  std::ifstream in(argv[2]);
-  json times = json::parse(in, nullptr, false);
-  if (times.is_discarded() || !times.contains("benchmarks")) {
-    std::fprintf(stderr, "nv_bench report: %s is no benchmark output\n", argv[2]);
-    return 1;
   }
   Medians medians;
   std::vector<std::string> order;  // op/DB in the order run
+  json context = json::object();
+  std::vector<json> benchmarks;
+  for (int i = 4; i < argc; ++i) {
+    std::ifstream in(argv[i]);
+    json times = json::parse(in, nullptr, false);
+    if (times.is_discarded() || !times.contains("benchmarks")) {
+      std::fprintf(stderr, "nv_bench report: %s is no benchmark output\n", argv[i]);
+      return 1;
+    }
+    context = times.value("context", json::object());
+    for (const json& b : times["benchmarks"]) benchmarks.push_back(b);
+  }
   // Each benchmark "op/DB" carries both sides as the counters module_us and
   // baseline_us; they are kept as "op/DB/module" and "op/DB/baseline".
-  for (const json& b : times["benchmarks"]) {
+  for (const json& b : benchmarks) {
     std::string key = b.value("run_name", b.value("name", std::string()));
     if (key.find('/') == std::string::npos) continue;
     if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
@@ -113,7 +136,7 @@ int print_report(int argc, char** argv) {
     }
   }
   std::map<std::string, double> memory;  // "DB/side" -> KiB
-  std::ifstream mem(argv[3]);
+  std::ifstream mem(argv[2]);
   for (std::string line; std::getline(mem, line);) {
     json m = json::parse(line, nullptr, false);
     if (m.is_object()) memory[m.value("db", "") + "/" + m.value("side", "")] = m.value("kib", -1.0);
@@ -123,16 +146,18 @@ int print_report(int argc, char** argv) {
   // (the runs themselves are interleaved).
   auto rank = [](const std::string& key) {
     static const char* const kDbs[] = {"/Q10K", "/Q1M", "/Q1M250"};
-    static const char* const kOps[] = {"get_question", "random_named", "random_general",
-                                       "walk_page_key0", "walk_page_key2", "add_question[durable]",
-                                       "add_question[no-sync]", "delete_question[durable]",
-                                       "delete_question[no-sync]", "delayed_open"};
+    static const char* const kOps[] = {
+        "get_question", "get_question[cold]", "random_named", "random_named[cold]", "random_general",
+        "random_general[cold]", "general_rebuild", "walk_page_key0", "walk_page_key0[cold]",
+        "walk_page_key2", "walk_page_key2[cold]", "category_walk", "add_question[durable]",
+        "add_question[no-sync]", "delete_question[durable]", "delete_question[no-sync]", "delayed_open"};
+    constexpr int kNumOps = sizeof kOps / sizeof kOps[0];
     int db = 9, op = 99;
     for (int i = 0; i < 3; ++i) {
       const size_t n = strlen(kDbs[i]);
       if (key.size() > n && key.compare(key.size() - n, n, kDbs[i]) == 0) db = i;
     }
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < kNumOps; ++i)
       if (key.rfind(std::string(kOps[i]) + "/", 0) == 0) op = i;
     return db * 100 + op;
   };
@@ -149,38 +174,80 @@ int print_report(int argc, char** argv) {
     std::string op = key.substr(0, slash), db = key.substr(slash + 1), durability = "-";
     size_t bracket = op.find('[');
     if (bracket != std::string::npos) {
-      durability = op.substr(bracket + 1, op.size() - bracket - 2) == "durable"
-                       ? "durable (synchronous FULL, as in service)"
-                       : "no-sync (synchronous OFF)";
-      op = op.substr(0, bracket);
+      const std::string tag = op.substr(bracket + 1, op.size() - bracket - 2);
+      durability = tag == "durable"   ? "durable (synchronous FULL, as in service)"
+                   : tag == "no-sync" ? "no-sync (synchronous OFF)"
+                                      : "cold: a fresh connection per round";
+      if (tag == "cold") op = op.substr(0, bracket) + " (cold)";
+      else op = op.substr(0, bracket);
     }
-    Row r = compare(op, db, us(key + "/module"), us(key + "/baseline"), read_goal(op), show_time);
+    const std::string base_op = op.substr(0, op.find(' '));
+    Row r = compare(op, db, us(key + "/module"), us(key + "/baseline"), read_goal(base_op), show_time);
     r.durability = durability;
     for (const char* side : {"/module", "/baseline"})
       if (!medians[key + side].error.empty()) r.verdict = "error: " + medians[key + side].error;
     rows.push_back(r);
   }
-  // The module against itself.
+  // The module against itself: the rebuild against the draw it precedes,
+  // and what must not grow with the number of questions.
   for (const char* db : {"Q10K", "Q1M", "Q1M250"}) {
     std::string d = db;
-    if (us("random_general/" + d + "/module") >= 0)
-      rows.push_back(compare("GENERAL against a named draw", d, us("random_general/" + d + "/module"),
-                             us("random_named/" + d + "/module"), d == "Q1M250" ? 3 : 0, show_time));
+    if (us("general_rebuild/" + d + "/module") >= 0)
+      rows.push_back(compare("GENERAL rebuild against a named draw", d, us("general_rebuild/" + d + "/module"),
+                             us("random_named/" + d + "/module"), 0, show_time));
+  }
+  const char* kFlat = "no growth (<= 1.25)";
+  for (const char* op : {"get_question", "random_named", "random_general", "walk_page_key0", "walk_page_key2"}) {
+    // The floor grows too (a deeper tree, more misses): the ratio to it is
+    // what must stay.
+    auto ratio = [&](const char* db) {
+      double a = us(std::string(op) + "/" + db + "/module"), b = us(std::string(op) + "/" + db + "/baseline");
+      return a >= 0 && b > 0 ? a / b : -1;
+    };
+    Row r = compare(std::string(op) + " ratio, Q1M against Q10K", "Q1M", ratio("Q1M"), ratio("Q10K"), 1.25,
+                    [](double v) {
+                      char b[16];
+                      std::snprintf(b, sizeof b, "%.2f", v);
+                      return v < 0 ? std::string("-") : std::string(b);
+                    },
+                    kFlat);
+    rows.push_back(r);
   }
   rows.push_back(compare("delayed open, Q1M against Q10K", "Q1M", us("delayed_open/Q1M/module"),
-                         us("delayed_open/Q10K/module"), 1.25, show_time, "no growth (<= 1.25)"));
-  for (const char* db : {"Q10K", "Q1M"}) {
-    auto kib = [&](const char* side) {
-      auto it = memory.find(std::string(db) + "/" + side);
-      return it == memory.end() ? -1.0 : it->second;
-    };
-    rows.push_back(compare("resident memory", db, kib("module"), kib("baseline"), 0, show_kib));
-  }
+                         us("delayed_open/Q10K/module"), 1.25, show_time, kFlat));
   auto kib = [&](const std::string& k) { return memory.count(k) ? memory[k] : -1.0; };
-  rows.push_back(compare("resident memory, Q1M against Q10K", "Q1M", kib("Q1M/module"),
-                         kib("Q10K/module"), 1.25, show_kib, "no growth (<= 1.25)"));
+  for (const char* db : {"Q10K", "Q1M", "Q1M250"})
+    rows.push_back(compare("resident memory after 100,000 draws", db, kib(std::string(db) + "/module"),
+                           kib(std::string(db) + "/baseline"), 0, show_kib));
+  rows.push_back(compare("resident memory, Q1M250 against Q10K", "Q1M250", kib("Q1M250/module"),
+                         kib("Q10K/module"), 1.25, show_kib, kFlat));
 
-  print_machine(times.value("context", json::object()));
+  // File sizes and the bulk tools, from their own lines.
+  std::ifstream files(argv[3]);
+  for (std::string line; std::getline(files, line);) {
+    json f = json::parse(line, nullptr, false);
+    if (!f.is_object()) continue;
+    const std::string unit = f.value("unit", "");
+    std::string (*show)(double) = unit == "us" ? show_time : unit == "KiB" ? show_kib : unit == "B" ? show_bytes : show_plain;
+    const double value = f.value("value", -1.0);
+    Row r;
+    if (f.contains("base")) {
+      r = compare(f.value("op", ""), f.value("db", ""), value, f.value("base", -1.0), f.value("goal_ratio", 0.0), show);
+    } else {
+      r = Row{f.value("op", ""), f.value("db", ""), show(value) + (unit == "q/s" ? " q/s" : ""), "-", "-", "-", "", ""};
+      if (f.contains("min") || f.contains("max")) {
+        const bool at_least = f.contains("min");
+        const double bound = f.value(at_least ? "min" : "max", 0.0);
+        char g[32];
+        std::snprintf(g, sizeof g, at_least ? ">= %.0f" : "< %.0f", bound);
+        r.goal = g;
+        r.verdict = value < 0 ? "MISSED (no figure)" : (at_least ? value >= bound : value < bound) ? "met" : "MISSED";
+      }
+    }
+    rows.push_back(r);
+  }
+
+  print_machine(context);
   const char* fmt = "%-34s %-7s %12s %12s %6s %-20s %-8s %s\n";
   std::printf(fmt, "operation", "db", "median", "baseline", "ratio", "goal", "verdict", "durability");
   for (const Row& r : rows)

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "runtime/dfa_control.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +38,7 @@ std::string message_file_with_directory(const std::string& dir) {
 BenchSite::BenchSite(const BenchDb& db) : db_(db) {
   const fs::path folder = fs::path(root_dir) / db.name;
   file_ = (folder / "NV_TRQDB.DAT").string();
+  natural_ = (folder / "NATURAL.DB").string();
   const std::string catfile = (folder / "NV_TRCAT.DB").string();
   if (!fs::exists(file_) || !fs::exists(catfile)) {
     error_ = "no database " + file_ + " (nv_bench make)";
@@ -57,7 +60,10 @@ BenchSite::BenchSite(const BenchDb& db) : db_(db) {
   exports_.get_random_question =
       host_->symbol<decltype(exports_.get_random_question)>("NV_trvnt_get_random_question");
   exports_.active = host_->symbol<decltype(exports_.active)>("NV_trvnt_active");
+  exports_.get_next_category =
+      host_->symbol<decltype(exports_.get_next_category)>("NV_trvnt_get_next_category");
   if (!exports_.get_question || !exports_.get_random_question || !exports_.active ||
+      !exports_.get_next_category ||
       exports_.active() != 1) {
     error_ = "the module did not open " + file_;
     return;
@@ -69,24 +75,65 @@ BenchSite::BenchSite(const BenchDb& db) : db_(db) {
     const NV_CatEntry* e = list_->entry_by_catno(i);
     names_.push_back(e ? e->name : "");
   }
-  store_durable_ = std::make_unique<NV_TRQDB>(list_.get(), dos_file.c_str());
-  nvrt::dfa_set_durable(false);
-  store_fast_ = std::make_unique<NV_TRQDB>(list_.get(), dos_file.c_str());
-  nvrt::dfa_set_durable(true);
-  raw_durable_ = std::make_unique<RawQuestions>(file_, true, names_);
-  raw_fast_ = std::make_unique<RawQuestions>(file_, false, names_);
-  if (!store_durable_->is_open() || !store_fast_->is_open() || !raw_durable_->ok() ||
-      !raw_fast_->ok())
-    error_ = "cannot open " + file_ + " beside the module";
+  store_ = std::make_unique<NV_TRQDB>(list_.get(), dos_file.c_str());
+  raw_ = std::make_unique<RawQuestions>(natural_, true, names_);
+  if (!store_->is_open() || !raw_->ok()) error_ = "cannot open " + file_ + " beside the module";
 }
 
 BenchSite::~BenchSite() {
-  raw_fast_.reset();
-  raw_durable_.reset();
-  store_fast_.reset();
-  store_durable_.reset();
+  copies_.clear();
+  raw_.reset();
+  store_.reset();
   list_.reset();
   host_.reset();
+}
+
+bool BenchSite::touch_module_file() {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA synchronous=OFF; UPDATE dfa_meta SET value = value WHERE name = 'format'",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+namespace {
+
+void remove_db(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+}
+
+}  // namespace
+
+WriteCopy& BenchSite::write_copy(const std::string& key, bool durable) {
+  std::unique_ptr<WriteCopy>& copy = copies_[key];
+  if (!copy) copy = std::make_unique<WriteCopy>(*this, key, durable);
+  return *copy;
+}
+
+WriteCopy::WriteCopy(BenchSite& site, const std::string& key, bool durable) {
+  const fs::path folder = fs::path(site.file()).parent_path();
+  const std::string name = "W" + std::to_string(std::hash<std::string>{}(key) % 100000);
+  file_ = (folder / (name + ".DAT")).string();
+  natural_ = (folder / (name + "_NATURAL.DB")).string();
+  remove_db(file_);
+  remove_db(natural_);
+  std::error_code ec;
+  fs::copy_file(site.file(), file_, ec);
+  if (!ec) fs::copy_file(site.natural(), natural_, ec);
+  if (ec) return;
+  nvrt::dfa_set_durable(durable);
+  store_ = std::make_unique<NV_TRQDB>(&site.categories(), bench_dos_path(site.db(), (name + ".DAT").c_str()).c_str());
+  nvrt::dfa_set_durable(true);
+  raw_ = std::make_unique<RawQuestions>(natural_, durable, site.names());
+}
+
+WriteCopy::~WriteCopy() {
+  store_.reset();
+  raw_.reset();
+  remove_db(file_);
+  remove_db(natural_);
 }
 
 BenchSite* site(const char* name, std::string* error) {

@@ -4,15 +4,16 @@
 // database's folder on drive E: and lets the module make its delayed open,
 // so that the exports work on the file as in service. Beside the module it
 // opens the same file through the store directly (for the operations the
-// module does not export: the page walk, adds and deletes) and through the
-// baseline's own connections. Each kind of writer exists twice: writing
-// durably, as the host does in service, and without waiting for the disk.
+// module does not export: the page walk) and the floor's natural file
+// (bench/bench_raw.h). Writing benchmarks work on copies of both files
+// (WriteCopy), so that every read sees the database as generated.
 //
 // The runtime is one per process, so one site is open at a time: asking for
 // another closes the current one.
 #ifndef NV_BENCH_BENCH_SITE_H_
 #define NV_BENCH_BENCH_SITE_H_
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ struct BenchExports {
   nv_trvnt_question (*get_question)(int32_t);
   nv_trvnt_question (*get_random_question)(const char*);
   short (*active)(void);
+  char* (*get_next_category)(const char*);
 };
+
+class WriteCopy;
 
 class BenchSite {
  public:
@@ -42,25 +46,51 @@ class BenchSite {
 
   ScriptedHost& host() { return *host_; }
   const BenchExports& exports() const { return exports_; }
-  // The store on the same file: durable or not.
-  NV_TRQDB& store(bool durable) { return durable ? *store_durable_ : *store_fast_; }
+  // The store on the same file.
+  NV_TRQDB& store() { return *store_; }
   NV_TRCat_List& categories() { return *list_; }
-  RawQuestions& raw(bool durable) { return durable ? *raw_durable_ : *raw_fast_; }
+  // The floor's connection to the natural file.
+  RawQuestions& raw() { return *raw_; }
+  // A write through a connection of its own that changes nothing, so that
+  // the module sees its file's data version move.
+  bool touch_module_file();
+  // The copies of one writing benchmark (named by key), made at its first
+  // use and kept while the site is open.
+  WriteCopy& write_copy(const std::string& key, bool durable);
   // Stored category names by number (blanks as byte 255).
   const std::vector<std::string>& names() const { return names_; }
-  // The host path of the data file.
+  // The host paths of the data file and the natural file.
   const std::string& file() const { return file_; }
+  const std::string& natural() const { return natural_; }
 
  private:
   BenchDb db_;
   std::string error_;
-  std::string file_;
+  std::string file_, natural_;
   std::vector<std::string> names_;
   std::unique_ptr<ScriptedHost> host_;
   BenchExports exports_{};
   std::unique_ptr<NV_TRCat_List> list_;
-  std::unique_ptr<NV_TRQDB> store_durable_, store_fast_;
-  std::unique_ptr<RawQuestions> raw_durable_, raw_fast_;
+  std::unique_ptr<NV_TRQDB> store_;
+  std::unique_ptr<RawQuestions> raw_;
+  std::map<std::string, std::unique_ptr<WriteCopy>> copies_;
+};
+
+// Copies of a site's data file and natural file for one writing benchmark,
+// with a store and a floor on them, durable or not; removed again at the
+// end.
+class WriteCopy {
+ public:
+  WriteCopy(BenchSite& site, const std::string& key, bool durable);
+  ~WriteCopy();
+  bool ok() const { return store_ && store_->is_open() && raw_ && raw_->ok(); }
+  NV_TRQDB& store() { return *store_; }
+  RawQuestions& raw() { return *raw_; }
+
+ private:
+  std::string file_, natural_;
+  std::unique_ptr<NV_TRQDB> store_;
+  std::unique_ptr<RawQuestions> raw_;
 };
 
 // The data root of the generated databases.

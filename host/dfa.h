@@ -115,6 +115,20 @@ short dfaBegin(void);
 short dfaCommit(void);
 void dfaAbort(void);
 
+// Read bracket on the current file: the reads between dfaReadBegin and
+// dfaReadEnd see one state of the file and share one read transaction,
+// which saves each of them the locking of its own. For operations of
+// several reads; a single read needs none. Brackets nest (an inner pair
+// joins the outer one; inside a transaction bracket they join it), and
+// every dfaReadBegin that returned 1 needs its dfaReadEnd on the same file.
+// A write inside a read bracket still commits on its own; the reads after
+// it see it and everything committed before it. Returns 0 (and needs no
+// end) when no file is selected or the handle is dead. While a bracket
+// stands, writes of other processes stay out of sight, and so out of
+// dfaDataVersion: brackets are for the span of one operation.
+short dfaReadBegin(void);
+void dfaReadEnd(void);
+
 #ifdef __cplusplus
 }
 #endif

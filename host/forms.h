@@ -88,6 +88,10 @@ void fsdbkg(const char* screen);
 void fsdego(int (*check)(int field, char* answer), void (*done)(short saved));
 // The current answer of field i of the current user's form ("" when none).
 char* fsdnan(int i);
+// The module number of the form engine, the module a user is in while a
+// form runs (whether or not "BBSFSD.MDF" is there to name it); -1 before
+// the host has started it.
+int fsdmodnum(void);
 
 #ifdef __cplusplus
 }

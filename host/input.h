@@ -34,6 +34,10 @@ int endcnc(void);
 //   4   a character arrived in character mode (take it with btuict)
 //   240 and other values: events that a module queued for itself
 extern int status;
+enum {
+  STATUS_REPROMPT = 3,  // a fresh prompt, as after an empty line
+  STATUS_CHAR = 4,      // a character in character mode
+};
 
 // The host's default handling of the current event, for events a module
 // does not handle itself. For status 3 it calls the module's input routine

@@ -1,5 +1,8 @@
 # Keyed data files on SQLite.
 target_sources(nvhost_runtime PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dfa_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfa_pack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfa_schema.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfa_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dfa_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dfa_api.cpp)

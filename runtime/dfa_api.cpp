@@ -181,4 +181,10 @@ void dfaAbort(void) {
   if (g_current) g_current->abort();
 }
 
+short dfaReadBegin(void) { return write_result(g_current && g_current->read_begin()); }
+
+void dfaReadEnd(void) {
+  if (g_current) g_current->read_end();
+}
+
 }  // extern "C"

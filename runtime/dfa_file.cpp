@@ -10,47 +10,19 @@
 #include <cstring>
 #include <map>
 
+#include "runtime/dfa_convert.h"
 #include "runtime/dfa_keys.h"
+#include "runtime/dfa_pack.h"
+#include "runtime/dfa_schema.h"
 
 namespace {
 
+using nvrt::DfaSchema;
+using nvrt::DfaSchemaEntry;
+using nvrt::dfa_key_object;
+
 constexpr const char* kFormat = "nvdfa";
-constexpr const char* kVersion = "1";
 constexpr int kMaxKeys = 16;
-
-constexpr const char* kMetaSql =
-    "CREATE TABLE dfa_meta(name TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID";
-constexpr const char* kKeysSql =
-    "CREATE TABLE dfa_keys(keyno INTEGER NOT NULL, segno INTEGER NOT NULL, "
-    "seg_offset INTEGER NOT NULL, seg_length INTEGER NOT NULL, kind INTEGER NOT NULL, "
-    "dups INTEGER NOT NULL, PRIMARY KEY(keyno, segno)) WITHOUT ROWID";
-constexpr const char* kSequenceSql = "CREATE TABLE sqlite_sequence(name,seq)";
-
-std::string column(int k) {
-  char name[16];  // not "k" + std::to_string(k): g++ 12 warns falsely on that at -O2
-  snprintf(name, sizeof(name), "k%d", k);
-  return name;
-}
-
-std::string records_sql(size_t nkeys) {
-  std::string s = "CREATE TABLE dfa_records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
-  for (size_t k = 0; k < nkeys; ++k) s += ", " + column(static_cast<int>(k)) + " BLOB NOT NULL";
-  return s + ")";
-}
-
-std::string index_name(int k) { return "dfa_" + column(k); }
-
-// A key without duplicates has a unique index on its value; one with
-// duplicates an index on (value, position).
-std::string index_sql(int k, bool dups) {
-  if (!dups) return "CREATE UNIQUE INDEX " + index_name(k) + " ON dfa_records(" + column(k) + ")";
-  return "CREATE INDEX " + index_name(k) + " ON dfa_records(" + column(k) + ", pos)";
-}
-
-struct SchemaEntry {
-  std::string type, table, sql;
-  bool operator==(const SchemaEntry&) const = default;
-};
 
 bool parse_number(const std::string& text, long* out) {
   const char* end = text.data() + text.size();
@@ -75,12 +47,22 @@ dfafile::dfafile(const std::string& path, unsigned reclen) : path_(path) {
   }
   db_ = db;
   secure();
-  // Nothing is changed in a file before it has passed the checks.
-  if (!check_schema(reclen)) {
+  // Nothing is changed in a file before it has passed the checks, which
+  // read its description in one read transaction.
+  int version = read_begin() ? check_schema(reclen) : 0;
+  read_end();
+  if (version == 0 || !db_) {
     kill(nullptr);
     return;
   }
   configure();
+  std::string why;
+  if (db_ && version == nvrt::kDfaOldVersion && !nvrt::dfa_convert_old(db_, keys_, &why)) {
+    nvrt::dfa_log(path_ + ": cannot convert from format version 1: " + why);
+    kill(nullptr);
+    return;
+  }
+  prepare_slots();
 }
 
 dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys)
@@ -123,7 +105,7 @@ dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* key
     ::unlink(shm.c_str());
     return;
   }
-  finds_.assign(keys_.size() * kFinds, nullptr);
+  prepare_slots();
 }
 
 dfafile::~dfafile() {
@@ -135,8 +117,11 @@ void dfafile::kill(const char* what) {
   if (what && db_) nvrt::dfa_log(path_ + ": " + what + ": " + sqlite3_errmsg(db_));
   for (sqlite3_stmt* s : finds_) sqlite3_finalize(s);
   finds_.clear();
+  for (sqlite3_stmt* s : key_stmts_) sqlite3_finalize(s);
+  key_stmts_.clear();
   for (sqlite3_stmt** s : {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1],
-                           &steps_[2], &steps_[3], &version_}) {
+                           &steps_[2], &steps_[3], &version_, &read_begin_, &read_commit_, &old_data_,
+                           &write_begin_, &write_commit_, &write_rollback_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -145,12 +130,23 @@ void dfafile::kill(const char* what) {
   cur_pos_ = walk_pos_ = found_pos_ = 0;
   cur_key_ = -1;
   bracket_ = false;
+  read_depth_ = 0;
+  reading_ = false;
 }
 
 bool dfafile::fail(int rc, const char* what) {
   nvrt::dfa_log(path_ + ": " + what + ": " + sqlite3_errstr(rc));
   if (primary_corrupt(rc)) kill("damaged file");
   return false;
+}
+
+bool dfafile::run(const char* sql, sqlite3_stmt** slot) {
+  sqlite3_stmt* st = stmt(sql, slot);
+  if (!st) return false;
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail(rc, sql);
+  return true;
 }
 
 bool dfafile::exec(const char* sql) {
@@ -181,13 +177,14 @@ void dfafile::configure() {
 
 bool dfafile::create_schema() {
   if (!exec("BEGIN IMMEDIATE")) return false;
-  bool ok = exec(kMetaSql) && exec(kKeysSql) && exec(records_sql(keys_.size()).c_str());
+  bool ok = exec(nvrt::kDfaMetaSql) && exec(nvrt::kDfaKeysSql) &&
+            exec(nvrt::dfa_records_sql(nvrt::kDfaVersion, keys_.size()).c_str());
   for (size_t k = 0; ok && k < keys_.size(); ++k)
-    ok = exec(index_sql(static_cast<int>(k), keys_[k].dups != 0).c_str());
+    ok = exec(nvrt::dfa_key_table_sql(static_cast<int>(k), keys_[k].dups != 0).c_str());
   sqlite3_stmt* st = nullptr;
   if (ok) ok = sqlite3_prepare_v2(db_, "INSERT INTO dfa_meta VALUES (?1, ?2)", -1, &st, nullptr) == SQLITE_OK;
   const std::string meta[4][2] = {{"format", kFormat},
-                                  {"version", kVersion},
+                                  {"version", std::to_string(nvrt::kDfaVersion)},
                                   {"maxlen", std::to_string(maxlen_)},
                                   {"nkeys", std::to_string(keys_.size())}};
   for (int i = 0; ok && i < 4; ++i) {
@@ -220,33 +217,34 @@ bool dfafile::create_schema() {
 // Reads the file's own description and refuses anything that is not
 // exactly what dfaCreate makes: no other tables, no triggers, views or
 // virtual tables, no altered definitions. Nothing here scans records.
-bool dfafile::check_schema(unsigned reclen) {
-  std::map<std::string, SchemaEntry> found;
+// Returns the file's format version, 0 when refused.
+int dfafile::check_schema(unsigned reclen) {
+  DfaSchema found;
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st,
                               nullptr);
   if (rc != SQLITE_OK) {
     nvrt::dfa_log(path_ + ": not a data file: " + sqlite3_errmsg(db_));
-    return false;
+    return 0;
   }
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     auto text = [&](int i) {
       const unsigned char* t = sqlite3_column_text(st, i);
       return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
     };
-    found[text(1)] = SchemaEntry{text(0), text(2), text(3)};
+    found[text(1)] = DfaSchemaEntry{text(0), text(2), text(3)};
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) {
     nvrt::dfa_log(path_ + ": not a data file: " + sqlite3_errstr(rc));
-    return false;
+    return 0;
   }
   auto refuse = [&](const std::string& why) {
     nvrt::dfa_log(path_ + ": not a data file: " + why);
-    return false;
+    return 0;
   };
-  if (found["dfa_meta"] != SchemaEntry{"table", "dfa_meta", kMetaSql} ||
-      found["dfa_keys"] != SchemaEntry{"table", "dfa_keys", kKeysSql})
+  if (found["dfa_meta"] != DfaSchemaEntry{"table", "dfa_meta", nvrt::kDfaMetaSql} ||
+      found["dfa_keys"] != DfaSchemaEntry{"table", "dfa_keys", nvrt::kDfaKeysSql})
     return refuse("no description");
 
   std::map<std::string, std::string> meta;
@@ -259,8 +257,10 @@ bool dfafile::check_schema(unsigned reclen) {
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return refuse("description unreadable");
-  long maxlen = 0, nkeys = 0;
-  if (meta["format"] != kFormat || meta["version"] != kVersion) return refuse("unknown format");
+  long maxlen = 0, nkeys = 0, version = 0;
+  if (meta["format"] != kFormat || !parse_number(meta["version"], &version) ||
+      (version != nvrt::kDfaVersion && version != nvrt::kDfaOldVersion))
+    return refuse("unknown format");
   if (!parse_number(meta["maxlen"], &maxlen) || maxlen < 1 || maxlen > 65535 ||
       !parse_number(meta["nkeys"], &nkeys) || nkeys < 1 || nkeys > kMaxKeys)
     return refuse("bad description");
@@ -306,18 +306,14 @@ bool dfafile::check_schema(unsigned reclen) {
     if (!nvrt::dfa_key_valid(keys_[k], maxlen_, &why))
       return refuse("key " + std::to_string(k) + ": " + why);
 
-  std::map<std::string, SchemaEntry> expected;
-  expected["dfa_meta"] = SchemaEntry{"table", "dfa_meta", kMetaSql};
-  expected["dfa_keys"] = SchemaEntry{"table", "dfa_keys", kKeysSql};
-  expected["dfa_records"] = SchemaEntry{"table", "dfa_records", records_sql(keys_.size())};
-  expected["sqlite_sequence"] = SchemaEntry{"table", "sqlite_sequence", kSequenceSql};
-  for (size_t k = 0; k < keys_.size(); ++k) {
-    int kk = static_cast<int>(k);
-    expected[index_name(kk)] = SchemaEntry{"index", "dfa_records", index_sql(kk, keys_[k].dups != 0)};
-  }
-  if (found != expected) return refuse("unexpected schema");
+  if (found != nvrt::dfa_schema(static_cast<int>(version), keys_)) return refuse("unexpected schema");
+  return static_cast<int>(version);
+}
+
+void dfafile::prepare_slots() {
   finds_.assign(keys_.size() * kFinds, nullptr);
-  return true;
+  key_stmts_.assign(keys_.size() * kKeyStmts, nullptr);
+  rec_.assign(maxlen_, 0);
 }
 
 sqlite3_stmt* dfafile::stmt(std::string_view sql, sqlite3_stmt** slot) {
@@ -336,19 +332,37 @@ sqlite3_stmt* dfafile::stmt(std::string_view sql, sqlite3_stmt** slot) {
   return *slot;
 }
 
+sqlite3_stmt* dfafile::key_stmt(int k, KeyStmt which) {
+  sqlite3_stmt** slot = &key_stmts_[static_cast<size_t>(k) * kKeyStmts + which];
+  if (*slot) return stmt({}, slot);
+  const std::string t = dfa_key_object(k);
+  switch (which) {
+    case kKeyInsert: return stmt("INSERT INTO " + t + "(value, pos) VALUES (?1, ?2)", slot);
+    case kKeyDelete: return stmt("DELETE FROM " + t + " WHERE value = ?1 AND pos = ?2", slot);
+    case kKeyOwner: return stmt("SELECT pos FROM " + t + " WHERE value = ?1 LIMIT 1", slot);
+    case kKeyStmts: break;
+  }
+  return nullptr;
+}
+
 sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   sqlite3_stmt** slot = &finds_[static_cast<size_t>(k) * kFinds + f];
   if (*slot) return stmt({}, slot);  // prepared at its first use
-  const std::string c = column(k);
-  const std::string asc = " ORDER BY " + c + ", pos LIMIT 1";
-  const std::string desc = " ORDER BY " + c + " DESC, pos DESC LIMIT 1";
-  std::string sql = "SELECT pos, " + c + ", data FROM dfa_records";
+  // The key's table leads (CROSS JOIN keeps it outside), its order is the
+  // walk's; the record comes with each entry. A value of a key without
+  // duplicates is unique, so its order needs no position.
+  const bool dups = keys_[k].dups != 0;
+  const std::string asc = dups ? " ORDER BY k.value, k.pos LIMIT 1" : " ORDER BY k.value LIMIT 1";
+  const std::string desc =
+      dups ? " ORDER BY k.value DESC, k.pos DESC LIMIT 1" : " ORDER BY k.value DESC LIMIT 1";
+  std::string sql = "SELECT k.pos, k.value, r.data FROM " + dfa_key_object(k) +
+                    " AS k CROSS JOIN dfa_records AS r ON r.pos = k.pos";
   switch (f) {
-    case kEq: sql += " WHERE " + c + " = ?1" + asc; break;
-    case kGt: sql += " WHERE " + c + " > ?1" + asc; break;
-    case kGe: sql += " WHERE " + c + " >= ?1" + asc; break;
-    case kLt: sql += " WHERE " + c + " < ?1" + desc; break;
-    case kLe: sql += " WHERE " + c + " <= ?1" + desc; break;
+    case kEq: sql += " WHERE k.value = ?1" + asc; break;
+    case kGt: sql += " WHERE k.value > ?1" + asc; break;
+    case kGe: sql += " WHERE k.value >= ?1" + asc; break;
+    case kLt: sql += " WHERE k.value < ?1" + desc; break;
+    case kLe: sql += " WHERE k.value <= ?1" + desc; break;
     case kFirst: sql += asc; break;
     case kLast: sql += desc; break;
     // On a key with duplicates: the next (previous) record of the same
@@ -358,18 +372,24 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
     // BY over both would cost two temporary b-trees per step; a row-value
     // comparison would scan the equal values.)
     case kNextSame:
-      sql = "SELECT * FROM (" + sql + " WHERE " + c + " = ?1 AND pos > ?2 ORDER BY pos LIMIT 1)" +
-            " UNION ALL SELECT * FROM (" + sql + " WHERE " + c + " > ?1" + asc + ") LIMIT 1";
+      sql = "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos > ?2 ORDER BY k.pos LIMIT 1)" +
+            " UNION ALL SELECT * FROM (" + sql + " WHERE k.value > ?1" + asc + ") LIMIT 1";
       break;
     case kPrevSame:
-      sql = "SELECT * FROM (" + sql + " WHERE " + c + " = ?1 AND pos < ?2 ORDER BY pos DESC LIMIT 1)" +
-            " UNION ALL SELECT * FROM (" + sql + " WHERE " + c + " < ?1" + desc + ") LIMIT 1";
+      sql = "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos < ?2 ORDER BY k.pos DESC LIMIT 1)" +
+            " UNION ALL SELECT * FROM (" + sql + " WHERE k.value < ?1" + desc + ") LIMIT 1";
       break;
     case kNext:
     case kPrev:
     case kFinds: return nullptr;
   }
   return stmt(sql, slot);
+}
+
+size_t dfafile::unpack_column(sqlite3_stmt* st, int column) {
+  const void* packed = sqlite3_column_blob(st, column);
+  const size_t n = packed ? static_cast<size_t>(sqlite3_column_bytes(st, column)) : 0;
+  return nvrt::dfa_unpack(packed, n, rec_.data(), rec_.size());
 }
 
 // One indexed lookup: the first record (in key order) that f finds for
@@ -389,8 +409,7 @@ bool dfafile::seek(int k, Find f, const std::string* value, long long* pos, std:
   *pos = sqlite3_column_int64(st, 0);
   const void* v = sqlite3_column_blob(st, 1);
   stored->assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
-  const void* d = sqlite3_column_blob(st, 2);
-  data->assign(static_cast<const char*>(d), d ? static_cast<size_t>(sqlite3_column_bytes(st, 2)) : 0);
+  data->assign(reinterpret_cast<const char*>(rec_.data()), unpack_column(st, 2));
   sqlite3_reset(st);
   return *pos > 0 && *pos <= UINT32_MAX;
 }
@@ -424,9 +443,18 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored, &data);
   }
   if (!hit || !db_) return false;
+  // A walk goes on from the key as the record holds it. In a damaged file
+  // the index's copy may disagree with the record; a step onto such a
+  // record ends the walk, which could otherwise go round for ever.
+  std::string held = nvrt::dfa_key_from_record(
+      keys_[k], reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  if ((f == kNext || f == kPrev) && held != stored) {
+    nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
+    return false;
+  }
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
   cur_key_ = k;
-  walk_val_ = std::move(stored);
+  walk_val_ = std::move(held);
   found_pos_ = cur_pos_;
   found_key_ = k;
   found_data_ = std::move(data);
@@ -434,14 +462,10 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
   return true;
 }
 
-void dfafile::take_row(sqlite3_stmt* st, int keynum, void* buffer) {
-  const void* data = sqlite3_column_blob(st, 0);
-  size_t n = data ? static_cast<size_t>(sqlite3_column_bytes(st, 0)) : 0;
-  if (n > maxlen_) n = maxlen_;
-  if (buffer && n) std::memcpy(buffer, data, n);
+void dfafile::take_record(size_t n, int keynum, void* buffer) {
+  if (buffer && n) std::memcpy(buffer, rec_.data(), n);
   last_len_ = static_cast<unsigned>(n);
-  const void* v = sqlite3_column_blob(st, 1 + keynum);
-  walk_val_.assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1 + keynum)) : 0);
+  walk_val_ = nvrt::dfa_key_from_record(keys_[static_cast<size_t>(keynum)], rec_.data(), n);
   cur_key_ = keynum;
 }
 
@@ -458,13 +482,7 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
     cur_pos_ = walk_pos_ = pos;
     return true;
   }
-  std::string sql;
-  if (!read_) {
-    sql = "SELECT data";
-    for (size_t k = 0; k < keys_.size(); ++k) sql += ", " + column(static_cast<int>(k));
-    sql += " FROM dfa_records WHERE pos = ?1";
-  }
-  sqlite3_stmt* st = stmt(sql, &read_);
+  sqlite3_stmt* st = stmt("SELECT data FROM dfa_records WHERE pos = ?1", &read_);
   if (!st) return false;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);
@@ -473,39 +491,120 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
     if (rc != SQLITE_DONE) fail(rc, "read");
     return false;
   }
-  take_row(st, keynum, buffer);
+  const size_t n = unpack_column(st, 0);
   sqlite3_reset(st);
+  take_record(n, keynum, buffer);
   cur_pos_ = walk_pos_ = pos;
   return true;
 }
 
+// One statement per step: the record's position and data together.
 bool dfafile::step(int opcode, void* buffer) {
   if (!db_) return false;
   int i;
   const char* sql;
   switch (opcode) {
-    case DFA_STEP_FIRST: i = 0; sql = "SELECT pos FROM dfa_records ORDER BY pos LIMIT 1"; break;
-    case DFA_STEP_LAST: i = 1; sql = "SELECT pos FROM dfa_records ORDER BY pos DESC LIMIT 1"; break;
-    case DFA_STEP_NEXT: i = 2; sql = "SELECT pos FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1"; break;
-    case DFA_STEP_PREV: i = 3; sql = "SELECT pos FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1"; break;
+    case DFA_STEP_FIRST: i = 0; sql = "SELECT pos, data FROM dfa_records ORDER BY pos LIMIT 1"; break;
+    case DFA_STEP_LAST: i = 1; sql = "SELECT pos, data FROM dfa_records ORDER BY pos DESC LIMIT 1"; break;
+    case DFA_STEP_NEXT: i = 2; sql = "SELECT pos, data FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1"; break;
+    case DFA_STEP_PREV: i = 3; sql = "SELECT pos, data FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1"; break;
     default: return false;
   }
   if (i >= 2 && walk_pos_ == 0) return false;
+  found_pos_ = 0;
   sqlite3_stmt* st = stmt(sql, &steps_[i]);
   if (!st) return false;
   if (i >= 2) sqlite3_bind_int64(st, 1, walk_pos_);
   int rc = sqlite3_step(st);
   sqlite3_int64 pos = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  if (rc != SQLITE_ROW || pos <= 0 || pos > UINT32_MAX) {
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
+    return false;
+  }
+  const size_t n = unpack_column(st, 1);
   sqlite3_reset(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
-  if (pos <= 0 || pos > UINT32_MAX) return false;
-  return read_at(static_cast<uint32_t>(pos), cur_key_ >= 0 ? cur_key_ : 0, buffer);
+  take_record(n, cur_key_ >= 0 ? cur_key_ : 0, buffer);
+  cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
+  return true;
+}
+
+// A write outside a bracket is a transaction of its own; inside one it
+// joins the bracket, whose commit or abort decides.
+template <class Write>
+bool dfafile::write(Write body) {
+  found_pos_ = 0;
+  if (!db_) return false;
+  pause_read();
+  const bool own = !bracket_;
+  bool ok = !own || run("BEGIN IMMEDIATE", &write_begin_);
+  if (ok) ok = body();
+  if (own && db_) {
+    if (ok) ok = run("COMMIT", &write_commit_);
+    if (!ok && db_ && !sqlite3_get_autocommit(db_)) run("ROLLBACK", &write_rollback_);
+  }
+  resume_read();
+  if (ok) nvrt::dfa_count_write();
+  return ok;
+}
+
+bool dfafile::step_done(sqlite3_stmt* st, const char* what) {
+  if (!st) return false;
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail(rc, what);
+  return true;
+}
+
+bool dfafile::read_old(uint32_t pos, std::vector<std::string>* values, const char* what) {
+  sqlite3_stmt* st = stmt("SELECT data FROM dfa_records WHERE pos = ?1", &old_data_);
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, pos);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return fail(rc, what);
+    nvrt::dfa_log(path_ + ": " + what + ": the current record is gone");
+    return false;
+  }
+  const size_t n = unpack_column(st, 0);
+  sqlite3_reset(st);
+  values->clear();
+  for (const dfa_keydef& key : keys_) values->push_back(nvrt::dfa_key_from_record(key, rec_.data(), n));
+  return true;
+}
+
+bool dfafile::key_entry(int k, KeyStmt which, const std::string& value, uint32_t pos, const char* what) {
+  sqlite3_stmt* st = key_stmt(k, which);
+  if (!st) return false;
+  sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(st, 2, pos);
+  return step_done(st, what);
+}
+
+bool dfafile::taken(const std::vector<std::string>& values, uint32_t pos, const char* what) {
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (keys_[k].dups) continue;
+    sqlite3_stmt* st = key_stmt(static_cast<int>(k), kKeyOwner);
+    if (!st) return true;
+    sqlite3_bind_blob(st, 1, values[k].data(), static_cast<int>(values[k].size()), SQLITE_STATIC);
+    int rc = sqlite3_step(st);
+    const sqlite3_int64 owner = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      fail(rc, what);
+      return true;
+    }
+    if (rc == SQLITE_ROW && owner != pos) {
+      nvrt::dfa_log(path_ + ": " + what + ": duplicate key value");
+      return true;
+    }
+  }
+  return false;
 }
 
 bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
   const char* what = is_update ? "update refused" : "insert refused";
-  found_pos_ = 0;
-  if (!db_) return false;
   if (!buffer || length == 0 || length > maxlen_) {
     nvrt::dfa_log(path_ + ": " + what + ": record length " + std::to_string(length));
     return false;
@@ -515,89 +614,73 @@ bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
     return false;
   }
   const auto* rec = static_cast<const unsigned char*>(buffer);
-  std::vector<std::string> values;
+  std::vector<std::string> values, old;
   for (const dfa_keydef& key : keys_) values.push_back(nvrt::dfa_key_from_record(key, rec, length));
-  const int n = static_cast<int>(keys_.size());
-  sqlite3_stmt* st;
-  if (is_update && update_) {
-    st = stmt({}, &update_);
-  } else if (!is_update && insert_) {
-    st = stmt({}, &insert_);
-  } else if (is_update) {
-    std::string sql = "UPDATE dfa_records SET data = ?1";
-    for (int k = 0; k < n; ++k) sql += ", " + column(k) + " = ?" + std::to_string(k + 2);
-    sql += " WHERE pos = ?" + std::to_string(n + 2);
-    st = stmt(sql, &update_);
-  } else {
-    std::string sql = "INSERT INTO dfa_records(data";
-    for (int k = 0; k < n; ++k) sql += ", " + column(k);
-    sql += ") VALUES (?1";
-    for (int k = 0; k < n; ++k) sql += ", ?" + std::to_string(k + 2);
-    st = stmt(sql + ")", &insert_);
-  }
+  const std::string packed = nvrt::dfa_pack(buffer, length);
+  uint32_t pos = cur_pos_;
+  // A value that a key without duplicates already holds is refused before
+  // anything is written, so a refusal inside a bracket leaves no trace.
+  if (is_update && !read_old(pos, &old, what)) return false;
+  if (taken(values, is_update ? pos : 0, what)) return false;
+  sqlite3_stmt* st = is_update ? stmt("UPDATE dfa_records SET data = ?1 WHERE pos = ?2", &update_)
+                               : stmt("INSERT INTO dfa_records(data) VALUES (?1)", &insert_);
   if (!st) return false;
-  sqlite3_bind_blob(st, 1, buffer, static_cast<int>(length), SQLITE_STATIC);
-  for (int k = 0; k < n; ++k)
-    sqlite3_bind_blob(st, k + 2, values[k].data(), static_cast<int>(values[k].size()), SQLITE_STATIC);
-  if (is_update) sqlite3_bind_int64(st, n + 2, cur_pos_);
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) {
-    if ((rc & 0xff) == SQLITE_CONSTRAINT) {
-      nvrt::dfa_log(path_ + ": " + what + ": duplicate key value");
-      return false;
-    }
-    return fail(rc, what);
-  }
-  if (is_update) {
-    if (sqlite3_changes(db_) != 1) {
-      nvrt::dfa_log(path_ + ": " + what + ": the current record is gone");
-      return false;
-    }
-  } else {
-    sqlite3_int64 pos = sqlite3_last_insert_rowid(db_);
-    if (pos <= 0 || pos > UINT32_MAX) {
+  sqlite3_bind_blob(st, 1, packed.data(), static_cast<int>(packed.size()), SQLITE_STATIC);
+  if (is_update) sqlite3_bind_int64(st, 2, pos);
+  if (!step_done(st, what)) return false;
+  if (!is_update) {
+    sqlite3_int64 p = sqlite3_last_insert_rowid(db_);
+    if (p <= 0 || p > UINT32_MAX) {
       // Positions are 32-bit; a file that has handed out all of them is full.
-      sqlite3_stmt* del = nullptr;
-      sqlite3_prepare_v2(db_, "DELETE FROM dfa_records WHERE pos = ?1", -1, &del, nullptr);
-      sqlite3_bind_int64(del, 1, pos);
-      sqlite3_step(del);
-      sqlite3_finalize(del);
+      sqlite3_stmt* del = stmt("DELETE FROM dfa_records WHERE pos = ?1", &delete_);
+      if (del) sqlite3_bind_int64(del, 1, p);
+      step_done(del, what);
       nvrt::dfa_log(path_ + ": " + what + ": no positions left");
       return false;
     }
-    cur_pos_ = static_cast<uint32_t>(pos);
-    if (cur_key_ < 0) cur_key_ = 0;
+    pos = static_cast<uint32_t>(p);
   }
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    const int kk = static_cast<int>(k);
+    if (is_update && old[k] == values[k]) continue;
+    if (is_update && !key_entry(kk, kKeyDelete, old[k], pos, what)) return false;
+    if (!key_entry(kk, kKeyInsert, values[k], pos, what)) return false;
+  }
+  cur_pos_ = pos;
+  if (cur_key_ < 0) cur_key_ = 0;
   walk_pos_ = cur_pos_;
-  walk_val_ = values[static_cast<size_t>(cur_key_ < 0 ? 0 : cur_key_)];
-  nvrt::dfa_count_write();
+  walk_val_ = values[static_cast<size_t>(cur_key_)];
   return true;
 }
 
-bool dfafile::insert(const void* buffer, unsigned length) { return store(buffer, length, false); }
-bool dfafile::update(const void* buffer, unsigned length) { return store(buffer, length, true); }
+bool dfafile::insert(const void* buffer, unsigned length) {
+  return write([&] { return store(buffer, length, false); });
+}
+
+bool dfafile::update(const void* buffer, unsigned length) {
+  return write([&] { return store(buffer, length, true); });
+}
 
 bool dfafile::erase() {
-  found_pos_ = 0;
-  if (!db_) return false;
+  return write([&] { return remove(); });
+}
+
+bool dfafile::remove() {
+  const char* what = "delete refused";
   if (cur_pos_ == 0) {
-    nvrt::dfa_log(path_ + ": delete refused: no current record");
+    nvrt::dfa_log(path_ + ": " + what + ": no current record");
     return false;
   }
+  std::vector<std::string> old;
+  if (!read_old(cur_pos_, &old, what)) return false;
   sqlite3_stmt* st = stmt("DELETE FROM dfa_records WHERE pos = ?1", &delete_);
   if (!st) return false;
   sqlite3_bind_int64(st, 1, cur_pos_);
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return fail(rc, "delete refused");
-  if (sqlite3_changes(db_) != 1) {
-    nvrt::dfa_log(path_ + ": delete refused: the current record is gone");
-    return false;
-  }
+  if (!step_done(st, what)) return false;
+  for (size_t k = 0; k < keys_.size(); ++k)
+    if (!key_entry(static_cast<int>(k), kKeyDelete, old[k], cur_pos_, what)) return false;
   // The walk along the current key continues from where the record stood.
   cur_pos_ = 0;
-  nvrt::dfa_count_write();
   return true;
 }
 
@@ -614,7 +697,11 @@ uint32_t dfafile::data_version() {
 bool dfafile::begin() {
   found_pos_ = 0;
   if (!db_ || bracket_) return false;
-  if (!exec("BEGIN IMMEDIATE")) return false;
+  pause_read();
+  if (!exec("BEGIN IMMEDIATE")) {
+    resume_read();
+    return false;
+  }
   bracket_ = true;
   return true;
 }
@@ -623,9 +710,10 @@ bool dfafile::commit() {
   found_pos_ = 0;
   if (!db_ || !bracket_) return false;
   bracket_ = false;
-  if (exec("COMMIT")) return true;
-  if (db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
-  return false;
+  bool ok = exec("COMMIT");
+  if (!ok && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  resume_read();
+  return ok;
 }
 
 void dfafile::abort() {
@@ -633,4 +721,34 @@ void dfafile::abort() {
   if (!db_ || !bracket_) return;
   bracket_ = false;
   exec("ROLLBACK");
+  resume_read();
+}
+
+bool dfafile::read_begin() {
+  if (!db_) return false;
+  if (read_depth_++ > 0 || bracket_) return true;  // joins the bracket that stands
+  if (!run("BEGIN", &read_begin_)) {
+    read_depth_ = db_ ? read_depth_ - 1 : 0;
+    return false;
+  }
+  reading_ = true;
+  return true;
+}
+
+void dfafile::read_end() {
+  if (!db_ || read_depth_ == 0) return;
+  if (--read_depth_ == 0) pause_read();
+}
+
+void dfafile::pause_read() {
+  if (!reading_) return;
+  reading_ = false;
+  // Only reads ran: the commit gives up the snapshot and cannot fail on
+  // data; whatever goes wrong, the connection leaves the transaction.
+  if (!run("COMMIT", &read_commit_) && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+}
+
+void dfafile::resume_read() {
+  if (!db_ || read_depth_ == 0 || bracket_ || reading_) return;
+  if (run("BEGIN", &read_begin_)) reading_ = true;
 }

@@ -3,11 +3,12 @@
 //
 // A data file is one SQLite database that describes itself: a meta table
 // (format name, version, maximum record length, number of keys), a keys
-// table (the segments of every key and whether it allows duplicates) and
-// the records table, one row per record: its absolute position (rowid,
-// AUTOINCREMENT, so never 0 and never reused), the record's bytes and one
-// column per key holding the key's value in its stored form
-// (runtime/dfa_keys.h), with an index per key.
+// table (the segments of every key and whether it allows duplicates), the
+// records table, one row per record: its absolute position (rowid,
+// AUTOINCREMENT, so never 0 and never reused) and its packed bytes
+// (runtime/dfa_pack.h), and per key a table of (stored key value,
+// position) pairs (runtime/dfa_keys.h, runtime/dfa_schema.h). A file of
+// the format before is converted when opened (runtime/dfa_convert.h).
 //
 // Every step along a key is one indexed query on (key value, position);
 // equal key values are ordered by position. The file keeps the current
@@ -78,24 +79,57 @@ struct dfafile {
   // data_version); 0 on a dead file.
   uint32_t data_version();
 
+  // Write bracket (BEGIN IMMEDIATE ... COMMIT / ROLLBACK); no nesting.
   bool begin();
   bool commit();
   void abort();
 
+  // Read bracket: the statements between read_begin and read_end run in one
+  // read transaction (a prepared BEGIN and COMMIT), so they see one state
+  // of the file and pay its locking once. Brackets nest: an inner pair
+  // joins the outer one, and inside a write bracket they join that. A
+  // write inside a read bracket still commits on its own: the read
+  // transaction ends before it and begins again after it.
+  bool read_begin();
+  void read_end();
+
  private:
   enum Find { kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kNextSame, kPrevSame, kFinds };
+  // The statements on a key's table.
+  enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyStmts };
 
-  bool check_schema(unsigned reclen);
+  int check_schema(unsigned reclen);
+  void prepare_slots();
   bool create_schema();
   void secure();
   void configure();
   void kill(const char* what);
   sqlite3_stmt* stmt(std::string_view sql, sqlite3_stmt** slot);
   sqlite3_stmt* find_stmt(int keynum, Find f);
+  sqlite3_stmt* key_stmt(int keynum, KeyStmt which);
   bool exec(const char* sql);
+  // Runs body as one write (see write's definition).
+  template <class Write>
+  bool write(Write body);
   bool store(const void* buffer, unsigned length, bool update);
-  void take_row(sqlite3_stmt* st, int keynum, void* buffer);
+  bool remove();
+  bool step_done(sqlite3_stmt* st, const char* what);
+  // The stored key values of the record at pos, from its data.
+  bool read_old(uint32_t pos, std::vector<std::string>* values, const char* what);
+  bool key_entry(int keynum, KeyStmt which, const std::string& value, uint32_t pos, const char* what);
+  // True (and logged) when a key without duplicates holds one of values
+  // for a record other than the one at pos.
+  bool taken(const std::vector<std::string>& values, uint32_t pos, const char* what);
+  // Unpacks the data in column of st's row into rec_; its length.
+  size_t unpack_column(sqlite3_stmt* st, int column);
+  // Takes the n bytes of rec_ as the record read on keynum.
+  void take_record(size_t n, int keynum, void* buffer);
   bool fail(int rc, const char* what);
+  bool run(const char* sql, sqlite3_stmt** slot);
+  // Ends an open read transaction before a write that commits on its own,
+  // and begins it again afterwards while a read bracket stands.
+  void pause_read();
+  void resume_read();
   bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored,
             std::string* data);
 
@@ -104,12 +138,20 @@ struct dfafile {
   unsigned maxlen_ = 0;
   std::vector<dfa_keydef> keys_;
   std::vector<sqlite3_stmt*> finds_;  // kFinds per key, prepared when first used
+  std::vector<sqlite3_stmt*> key_stmts_;  // kKeyStmts per key, the same
+  std::vector<unsigned char> rec_;    // a record unpacked, maxlen_ bytes
   sqlite3_stmt* read_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* steps_[4] = {};
   sqlite3_stmt* version_ = nullptr;
+  sqlite3_stmt* old_data_ = nullptr;
+  sqlite3_stmt* write_begin_ = nullptr;
+  sqlite3_stmt* write_commit_ = nullptr;
+  sqlite3_stmt* write_rollback_ = nullptr;
+  sqlite3_stmt* read_begin_ = nullptr;  // BEGIN (deferred)
+  sqlite3_stmt* read_commit_ = nullptr;
 
   uint32_t cur_pos_ = 0;     // the current record; 0 when none
   int cur_key_ = -1;         // the current key; -1 when none
@@ -117,6 +159,8 @@ struct dfafile {
   std::string walk_val_;     // ... and its stored key value
   unsigned last_len_ = 0;
   bool bracket_ = false;
+  int read_depth_ = 0;       // read brackets open
+  bool reading_ = false;     // a read transaction of ours is open
   // The record the last find found, read with it: the read that usually
   // follows a key-only query (get_current) takes it without a statement.
   // The first read after the find and every write drop it.

@@ -8,9 +8,12 @@ namespace {
 
 bool integer_kind(uint16_t kind) { return kind == DFA_SEG_UINT || kind == DFA_SEG_INT; }
 
+// How a text segment ends in the stored form.
+enum class TextEnd { kPadded, kTerminated, kCut };
+
 // Appends the stored form of one segment whose bytes start at src; avail is
 // how many of its bytes exist (the rest count as zeros).
-void encode_segment(const dfa_segment& seg, const unsigned char* src, size_t avail,
+void encode_segment(const dfa_segment& seg, const unsigned char* src, size_t avail, TextEnd end,
                     std::string* out) {
   unsigned char bytes[512] = {};
   size_t n = seg.length < avail ? seg.length : avail;
@@ -24,13 +27,25 @@ void encode_segment(const dfa_segment& seg, const unsigned char* src, size_t ava
     }
     return;
   }
-  bool ended = false;
-  for (size_t i = 0; i < seg.length; ++i) {
-    unsigned char b = ended ? 0 : bytes[i];
-    if (b == 0) ended = true;
+  size_t i = 0;
+  for (; i < seg.length && bytes[i] != 0; ++i) {
+    unsigned char b = bytes[i];
     if (seg.kind == DFA_SEG_ISTRING && b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
     out->push_back(static_cast<char>(b));
   }
+  if (end == TextEnd::kPadded) out->append(seg.length - i, '\0');
+  if (end == TextEnd::kTerminated) out->push_back('\0');
+}
+
+std::string from_record(const dfa_keydef& key, const unsigned char* record, size_t len, bool padded) {
+  std::string out;
+  for (int i = 0; i < key.nsegs; ++i) {
+    const dfa_segment& s = key.segs[i];
+    size_t avail = s.offset < len ? len - s.offset : 0;
+    TextEnd end = padded ? TextEnd::kPadded : i + 1 < key.nsegs ? TextEnd::kTerminated : TextEnd::kCut;
+    encode_segment(s, record + (avail ? s.offset : 0), avail, end, &out);
+  }
+  return out;
 }
 
 }  // namespace
@@ -62,27 +77,20 @@ bool dfa_key_valid(const dfa_keydef& key, unsigned maxlen, std::string* why) {
   return true;
 }
 
-size_t dfa_key_length(const dfa_keydef& key) {
-  size_t n = 0;
-  for (int i = 0; i < key.nsegs; ++i) n += key.segs[i].length;
-  return n;
+std::string dfa_key_from_record(const dfa_keydef& key, const unsigned char* record, size_t len) {
+  return from_record(key, record, len, false);
 }
 
-std::string dfa_key_from_record(const dfa_keydef& key, const unsigned char* record, size_t len) {
-  std::string out;
-  for (int i = 0; i < key.nsegs; ++i) {
-    const dfa_segment& s = key.segs[i];
-    size_t avail = s.offset < len ? len - s.offset : 0;
-    encode_segment(s, record + (avail ? s.offset : 0), avail, &out);
-  }
-  return out;
+std::string dfa_key_padded_from_record(const dfa_keydef& key, const unsigned char* record, size_t len) {
+  return from_record(key, record, len, true);
 }
 
 std::string dfa_key_from_value(const dfa_keydef& key, const unsigned char* value) {
   std::string out;
   size_t at = 0;
   for (int i = 0; i < key.nsegs; ++i) {
-    encode_segment(key.segs[i], value + at, key.segs[i].length, &out);
+    TextEnd end = i + 1 < key.nsegs ? TextEnd::kTerminated : TextEnd::kCut;
+    encode_segment(key.segs[i], value + at, key.segs[i].length, end, &out);
     at += key.segs[i].length;
   }
   return out;

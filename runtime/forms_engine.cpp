@@ -573,3 +573,5 @@ char* fsdnan(int i) {
   if (!c || !c->form.prepared || i < 0 || i >= nvrt::field_count(c->form)) return none;
   return nvrt::answer_of(c->form, i);
 }
+
+int fsdmodnum(void) { return nvrt::forms_module_number(); }

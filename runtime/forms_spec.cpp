@@ -24,6 +24,23 @@ bool parse_number(std::string_view text, int* value) {
   return true;
 }
 
+// True when the word could stand inside an attribute list: an attribute
+// (with or without the ")" that ends the list) or a lone ")".
+bool attribute_word(std::string_view word) {
+  if (word == ")") return true;
+  if (!word.empty() && word.back() == ')') word.remove_suffix(1);
+  return word == "MULTICHOICE" || word.starts_with("MIN=") ||
+         word.starts_with("MAX=") || word.starts_with("ALT=");
+}
+
+// The word that starts at the first non-blank byte from pos on.
+std::string_view next_word(std::string_view spec, size_t pos) {
+  while (pos < spec.size() && is_space(spec[pos])) pos++;
+  size_t end = pos;
+  while (end < spec.size() && !is_space(spec[end])) end++;
+  return spec.substr(pos, end - pos);
+}
+
 // Takes one attribute word at pos (pos at its first character). Sets
 // *closed when the word ends the field's attribute list.
 std::string_view take_word(std::string_view spec, size_t* pos, bool* closed) {
@@ -33,7 +50,9 @@ std::string_view take_word(std::string_view spec, size_t* pos, bool* closed) {
   std::string_view word = spec.substr(start, end - start);
   *pos = end;
   *closed = false;
-  // A ")" that closes a "(" of the word itself belongs to the word.
+  // A ")" that closes a "(" of the word itself belongs to the word. A
+  // choice may end in ")" of its own ("ALT=SMILE:-)"): the list goes on
+  // when the next word is one more attribute.
   int depth = 0;
   for (size_t i = 0; i < word.size(); i++) {
     if (word[i] == '(') depth++;
@@ -41,6 +60,7 @@ std::string_view take_word(std::string_view spec, size_t* pos, bool* closed) {
       if (depth > 0) {
         depth--;
       } else if (i + 1 == word.size()) {
+        if (word.starts_with("ALT=") && attribute_word(next_word(spec, end))) return word;
         *closed = true;
         return word.substr(0, i);
       }

@@ -11,8 +11,10 @@
 //   ALT=word     one choice (may be empty); repeat for every choice
 //   MULTICHOICE  the user picks the answer from the ALT choices
 // An ALT word ends at white space. Inside it, a ")" closes the field's
-// attributes only where it stands at the end of the word and does not close
-// a "(" of the word itself, so "ALT=SCIENCE(OLD)" is one choice.
+// attributes only where it stands at the end of the word, does not close a
+// "(" of the word itself, and the next word is no attribute (MIN=, MAX=,
+// ALT=, MULTICHOICE or a lone ")"). So "ALT=SCIENCE(OLD)" is one choice,
+// and "ALT=SMILE:-) MULTICHOICE)" a choice "SMILE:-)" and the list's end.
 #ifndef NV_RUNTIME_FORMS_SPEC_H_
 #define NV_RUNTIME_FORMS_SPEC_H_
 

@@ -73,6 +73,24 @@ const MsgEntry* fresh_option(int n, MsgContent* scratch) {
   return &it->second;
 }
 
+// The option n for a reader that gives `fallback` for a missing one. A
+// fault of the option's line is logged with the file and the line; an
+// option that the fault leaves unusable counts as missing (null), with
+// *told set, since the log already says what was taken instead.
+const MsgEntry* option(int n, const std::string& fallback, MsgContent* scratch, bool* told) {
+  *told = false;
+  const MsgEntry* e = fresh_option(n, scratch);
+  if (!e || e->fault.empty()) return e;
+  std::string where = current->name + " line " + std::to_string(e->line) + ": " + e->fault;
+  if (e->usable) {
+    host_log(where);
+    return e;
+  }
+  host_log(where + "; " + fallback + " taken");
+  *told = true;
+  return nullptr;
+}
+
 const MsgEntry* entry(int n) {
   if (!current) return nullptr;
   auto it = current->content.entries.find(n);
@@ -128,10 +146,13 @@ void clsmsg(HMCVFILE handle) {
 
 int numopt(int msgnum, int floor, int ceiling) {
   nvrt::MsgContent scratch;
-  const nvrt::MsgEntry* e = nvrt::fresh_option(msgnum, &scratch);
+  bool told;
+  const nvrt::MsgEntry* e = nvrt::option(msgnum, std::to_string(floor), &scratch, &told);
   if (!e || e->kind != nvrt::MsgEntry::kNumber) {
-    nvrt::host_log("option " + std::to_string(msgnum) + ": no number option; " +
-                   std::to_string(floor) + " taken");
+    if (!told) {
+      nvrt::host_log("option " + std::to_string(msgnum) + ": no number option; " +
+                     std::to_string(floor) + " taken");
+    }
     return floor;
   }
   long long v = e->number;
@@ -142,9 +163,10 @@ int numopt(int msgnum, int floor, int ceiling) {
 
 short ynopt(int msgnum) {
   nvrt::MsgContent scratch;
-  const nvrt::MsgEntry* e = nvrt::fresh_option(msgnum, &scratch);
+  bool told;
+  const nvrt::MsgEntry* e = nvrt::option(msgnum, "no", &scratch, &told);
   if (!e || e->kind != nvrt::MsgEntry::kYesNo) {
-    nvrt::host_log("option " + std::to_string(msgnum) + ": no yes/no option; no taken");
+    if (!told) nvrt::host_log("option " + std::to_string(msgnum) + ": no yes/no option; no taken");
     return 0;
   }
   return static_cast<short>(e->number ? 1 : 0);
@@ -152,9 +174,10 @@ short ynopt(int msgnum) {
 
 char* stgopt(int msgnum) {
   nvrt::MsgContent scratch;
-  const nvrt::MsgEntry* e = nvrt::fresh_option(msgnum, &scratch);
+  bool told;
+  const nvrt::MsgEntry* e = nvrt::option(msgnum, "an empty text", &scratch, &told);
   std::string value = e ? e->text : std::string();
-  if (!e) nvrt::host_log("option " + std::to_string(msgnum) + ": missing; empty text taken");
+  if (!e && !told) nvrt::host_log("option " + std::to_string(msgnum) + ": missing; empty text taken");
   char* copy = static_cast<char*>(alczer(value.size() + 1));
   std::memcpy(copy, value.data(), value.size());
   return copy;

@@ -1,10 +1,12 @@
 // The module table, descriptors, and the per-user scratch area size.
 #include "host/modules.h"
 
+#include <charconv>
 #include <fstream>
 #include <string>
 
 #include "host/files.h"
+#include "runtime/nvrt.h"
 #include "runtime/rt_state.h"
 #include "runtime/rt_text.h"
 
@@ -24,18 +26,23 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// An order value: a whole number; anything else leaves the default.
+void read_order(const std::string& value, int* order) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  if (ec == std::errc() && end == value.data() + value.size()) *order = v;
+}
+
 }  // namespace
 
-bool read_descriptor(const std::string& file, std::string* name, std::string* library,
-                     std::string* error) {
+bool read_descriptor(const std::string& file, ModuleDescriptor* descriptor, std::string* error) {
   std::string path = map_path(file);
   std::ifstream in(path, std::ios::binary);
   if (path.empty() || !in) {
     if (error) *error = "cannot read module descriptor " + file;
     return false;
   }
-  name->clear();
-  library->clear();
+  *descriptor = ModuleDescriptor{};
   std::string line;
   while (std::getline(in, line)) {
     std::string t = trim(line);
@@ -44,8 +51,12 @@ bool read_descriptor(const std::string& file, std::string* name, std::string* li
     if (eq == std::string::npos) continue;
     std::string key = ascii_lower(trim(t.substr(0, eq)));
     std::string value = trim(t.substr(eq + 1));
-    if (key == "name") *name = value;
-    else if (key == "library") *library = value;
+    if (key == "name") descriptor->name = value;
+    else if (key == "library") descriptor->library = value;
+    else if (key == "order") read_order(value, &descriptor->order);
+    else if (key == "service") descriptor->service = value;
+    else if (key == "active") descriptor->active = value;
+    else if (key == "menu") descriptor->sysop_menu = ascii_lower(value) == "sysop";
   }
   return true;
 }
@@ -71,8 +82,9 @@ int register_module(struct module_record* record) {
 const char* gmdnam(const char* descriptor_file) {
   nvrt::State& s = nvrt::rt();
   std::string file = descriptor_file ? descriptor_file : "";
-  std::string name, library;
-  if (!nvrt::read_descriptor(file, &name, &library, nullptr)) name.clear();
+  nvrt::ModuleDescriptor descriptor;
+  if (!nvrt::read_descriptor(file, &descriptor, nullptr)) descriptor.name.clear();
+  const std::string& name = descriptor.name;
   // Every distinct answer is kept until shutdown, so that the returned text
   // stays valid however often the file is read again.
   auto& slot = s.module_names[file + '\n' + name];

@@ -107,7 +107,14 @@ bool unescape(std::string_view line, std::string* out, std::string* reason) {
   return true;
 }
 
-bool parse_option(int n, std::string_view rest, MsgEntry* e, std::string* reason) {
+// Reads the declaration and value of an option line into e. A fault of
+// the line is kept in e (fault, usable) instead of refusing the file.
+void parse_option(int n, std::string_view rest, MsgEntry* e) {
+  std::string name = "option " + std::to_string(n) + ": ";
+  auto broken = [&](std::string reason) {
+    e->fault = name + reason;
+    e->usable = false;
+  };
   size_t eq = rest.find("= ");
   std::string_view value;
   std::string_view decl;
@@ -119,8 +126,7 @@ bool parse_option(int n, std::string_view rest, MsgEntry* e, std::string* reason
     decl.remove_suffix(1);  // "= " at the end of the line: an empty value
     value = {};
   } else {
-    *reason = "option " + std::to_string(n) + ": missing \"= \"";
-    return false;
+    return broken("missing \"= \"");
   }
   std::string_view kind = word(&decl);
   e->text = std::string(value);
@@ -128,37 +134,29 @@ bool parse_option(int n, std::string_view rest, MsgEntry* e, std::string* reason
     e->kind = MsgEntry::kNumber;
     if (!parse_integer(word(&decl), &e->min) || !parse_integer(word(&decl), &e->max) ||
         !trim(decl).empty() || e->min > e->max) {
-      *reason = "option " + std::to_string(n) + ": bad range (number MIN MAX expected)";
-      return false;
+      return broken("bad range (number MIN MAX expected)");
     }
-    if (!parse_integer(value, &e->number)) {
-      *reason = "option " + std::to_string(n) + ": bad number \"" + std::string(value) + "\"";
-      return false;
-    }
+    if (!parse_integer(value, &e->number)) return broken("bad number \"" + e->text + "\"");
     if (e->number < e->min || e->number > e->max) {
-      *reason = "option " + std::to_string(n) + ": value " + std::to_string(e->number) +
-                " outside " + std::to_string(e->min) + ".." + std::to_string(e->max);
-      return false;
+      long long clamped = e->number < e->min ? e->min : e->max;
+      e->fault = name + "value " + std::to_string(e->number) + " outside " +
+                 std::to_string(e->min) + ".." + std::to_string(e->max) + ", " +
+                 std::to_string(clamped) + " taken";
+      e->number = clamped;
     }
   } else if (kind == "yesno") {
     e->kind = MsgEntry::kYesNo;
     std::string v = ascii_lower(std::string(trim(value)));
     if (!trim(decl).empty() || (v != "yes" && v != "no")) {
-      *reason = "option " + std::to_string(n) + ": yes or no expected";
-      return false;
+      return broken("yes or no expected, \"" + e->text + "\" found");
     }
     e->number = v == "yes";
   } else if (kind == "text") {
     e->kind = MsgEntry::kText;
-    if (!trim(decl).empty()) {
-      *reason = "option " + std::to_string(n) + ": unexpected \"" + std::string(trim(decl)) + "\"";
-      return false;
-    }
+    if (!trim(decl).empty()) return broken("unexpected \"" + std::string(trim(decl)) + "\"");
   } else {
-    *reason = "option " + std::to_string(n) + ": unknown kind \"" + std::string(kind) + "\"";
-    return false;
+    broken("unknown kind \"" + std::string(kind) + "\"");
   }
-  return true;
 }
 
 }  // namespace
@@ -202,8 +200,9 @@ bool parse_messages(std::string_view text, MsgContent* content, int* line, std::
       return false;
     }
     MsgEntry e;
+    e.line = *line;
     if (kw == "option") {
-      if (!parse_option(n, rest, &e, reason)) return false;
+      parse_option(n, rest, &e);
     } else {
       if (trim(rest) != "{") {
         *reason = "message " + std::to_string(n) + ": \"{\" expected after the number";

@@ -169,8 +169,9 @@ bool load_module(const std::string& descriptor, std::string* error) {
     if (error) *error = "the runtime is not running";
     return false;
   }
-  std::string name, library;
-  if (!read_descriptor(descriptor, &name, &library, error)) return false;
+  ModuleDescriptor described;
+  if (!read_descriptor(descriptor, &described, error)) return false;
+  const std::string& library = described.library;
   if (library.empty()) {
     if (error) *error = descriptor + " names no library";
     return false;

@@ -40,10 +40,31 @@ struct Settings {
   int max_channels = 32;
 };
 
+// Splits a drive option "D=ROOT" (a drive letter, any case; given back in
+// upper case). False when it is not that form.
+bool parse_drive(const std::string& text, char* letter, std::string* root);
+
 // Starts the runtime on a host directory. Returns false with a reason when
 // the directory is unusable. The clock starts at the real time unless a test
 // sets it.
 bool start(const Settings& settings, FrontEnd* front_end, std::string* error);
+
+// A module descriptor file (*.MDF in the host directory): lines "key =
+// value", keys without regard to letter case, blanks around both ignored;
+// ";" starts a comment line, unknown keys are passed over. See
+// docs/OPERATOR.md.
+struct ModuleDescriptor {
+  std::string name;         // name: the module's name (gmdnam)
+  std::string library;      // library: its shared library; none for the host's own
+  int order = 100;          // order: front ends load by ascending order, then file name
+  std::string service;      // service: what the module serves other modules ("question")
+  std::string active;       // active: its function short f(void), 1 while the service is up
+  bool sysop_menu = false;  // menu = sysop: only sysops see the module in the top menu
+};
+
+// Reads a descriptor (found through the path mapping). False with a reason
+// when the file cannot be read.
+bool read_descriptor(const std::string& file, ModuleDescriptor* descriptor, std::string* error);
 
 // Loads the module that a descriptor file names: the file holds "name = "
 // (the module's name) and "library = " (its shared library, relative to the

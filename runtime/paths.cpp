@@ -9,6 +9,7 @@
 
 #include "host/files.h"
 #include "host/text.h"
+#include "runtime/nvrt.h"
 #include "runtime/rt_state.h"
 #include "runtime/rt_text.h"
 
@@ -83,6 +84,15 @@ std::string map_path(std::string_view dos_path) {
     out = next;
   }
   return out.empty() ? std::string(1, '/') : out;
+}
+
+bool parse_drive(const std::string& text, char* letter, std::string* root) {
+  if (text.size() < 3 || text[1] != '=') return false;
+  char c = ascii_upper(text[0]);
+  if (c < 'A' || c > 'Z') return false;
+  *letter = c;
+  *root = text.substr(2);
+  return true;
 }
 
 }  // namespace nvrt

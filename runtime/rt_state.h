@@ -94,12 +94,6 @@ void deliver_events();
 // time stamp.
 void host_log(std::string_view text);
 
-// Reads a module descriptor (found through the path mapping): lines
-// "name = ..." and "library = ..."; ";" starts a comment line. False with a
-// reason when the file cannot be read.
-bool read_descriptor(const std::string& file, std::string* name, std::string* library,
-                     std::string* error);
-
 // Points the module table variables (module, nmods) at rt().modules.
 void publish_modules();
 

@@ -5,51 +5,60 @@
 #
 # Generates the question databases (BUILD_DIR/bench-data, removed again at
 # the end unless NV_BENCH_KEEP=1), runs the timed benchmarks with
-# repetitions, measures resident memory in one process per database and
-# side, and prints the table (also kept in BUILD_DIR/bench-results).
+# repetitions (one process per database, so that each keeps its site open),
+# measures resident memory in one process per database and side, measures
+# the file sizes and the bulk tools (nvqdb import, export, list) as child
+# processes, and prints the table (also kept in BUILD_DIR/bench-results).
 # NV_BENCH_FILTER narrows the timed benchmarks (a Google Benchmark regex).
 set -euo pipefail
 
 build=${1:?usage: bench.sh BUILD_DIR}
 bin="$build/bin/nv_bench"
+nvqdb="$build/bin/nvqdb"
 data="$build/bench-data"
 out="$build/bench-results"
 [ -x "$bin" ] || { echo "bench.sh: $bin is missing (configure with -DNV_BENCH=ON)" >&2; exit 1; }
+[ -x "$nvqdb" ] || { echo "bench.sh: $nvqdb is missing" >&2; exit 1; }
 mkdir -p "$data" "$out"
 cleanup() { [ "${NV_BENCH_KEEP:-0}" = 1 ] || rm -rf "$data"; }
 trap cleanup EXIT
 
-echo "bench: generating the question databases in $data"
 start=$(date +%s)
-"$bin" make "$data" Q10K
-# The two large ones side by side: each is one process on one core.
-"$bin" make "$data" Q1M & first=$!
-"$bin" make "$data" Q1M250 & second=$!
-wait "$first"
-wait "$second"
-echo "bench: generated in $(( $(date +%s) - start )) s"
+if [ "${NV_BENCH_REUSE:-0}" = 1 ] && [ -f "$data/Q1M250/NATURAL.DB" ]; then
+  echo "bench: reusing the question databases in $data"
+else
+  echo "bench: generating the question databases in $data"
+  "$bin" make "$data" Q10K
+  # The two large ones side by side: each is one process on one core.
+  "$bin" make "$data" Q1M & first=$!
+  "$bin" make "$data" Q1M250 & second=$!
+  wait "$first"
+  wait "$second"
+  echo "bench: generated in $(( $(date +%s) - start )) s"
+fi
 
 echo "bench: timing (median of 5 repetitions)"
-"$bin" --nv_data="$data" \
-  --benchmark_filter="${NV_BENCH_FILTER:-.}" \
-  --benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_out="$out/times.json" --benchmark_out_format=json >"$out/console.txt"
+times=()
+for db in Q10K Q1M Q1M250; do
+  "$bin" --nv_data="$data" \
+    --benchmark_filter="${NV_BENCH_FILTER:-.}/$db\$" \
+    --benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out/times-$db.json" --benchmark_out_format=json >"$out/console-$db.txt"
+  times+=("$out/times-$db.json")
+done
 
-echo "bench: resident memory"
+echo "bench: resident memory after 100,000 draws"
 : >"$out/memory.jsonl"
-for db in Q10K Q1M; do
+for db in Q10K Q1M Q1M250; do
   for side in module raw; do
     "$bin" memory "$data" "$db" "$side" >>"$out/memory.jsonl"
   done
 done
 
-echo
-"$bin" report "$out/times.json" "$out/memory.jsonl" | tee "$out/table.txt"
+echo "bench: file sizes and the bulk tools"
+"$bin" files "$data" "$nvqdb" >"$out/files.jsonl" || echo "bench: a tool failed (its rows show no figure)"
 
-# The bulk import of nvqdb (questions per second), when it was built.
-if [ -x "$build/bin/bench_import" ]; then
-  echo
-  echo "bench: bulk import into a fresh question data file"
-  "$build/bin/bench_import" --benchmark_min_time=0.1 2>/dev/null | grep -E '^BM_' | tee "$out/import.txt"
-fi
+echo
+"$bin" report "$out/memory.jsonl" "$out/files.jsonl" "${times[@]}" | tee "$out/table.txt"
+echo "bench: $(( $(date +%s) - start )) s in all"

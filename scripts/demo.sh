@@ -6,14 +6,18 @@
 # The directory BUILD_DIR/demo is made anew each time: the message file and
 # module descriptors, a question database and its category list filled from
 # data/questions.csv by nvqdb import-main, the question pack SPACE.QDB built
-# from data/packs/ by nvqdb pack, and two accounts (a sysop and a caller)
-# with fresh random passwords, which are printed. Then nvhost listens on 127.0.0.1:2323
-# (DEMO_LISTEN overrides) until Ctrl-C.
+# from data/packs/ by nvqdb pack, and three accounts (a sysop and two callers)
+# with fresh random passwords, which are printed. Then nvhost listens until
+# Ctrl-C for telnet on 127.0.0.1:2323, SSH on 127.0.0.1:2222 and the web
+# terminal on 127.0.0.1:8023 (DEMO_LISTEN, DEMO_SSH_LISTEN and
+# DEMO_WEB_LISTEN override them).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build/release}" && pwd)"
 listen="${DEMO_LISTEN:-127.0.0.1:2323}"
+ssh_listen="${DEMO_SSH_LISTEN:-127.0.0.1:2222}"
+web_listen="${DEMO_WEB_LISTEN:-127.0.0.1:8023}"
 nvhost="$build/bin/nvhost"
 nvqdb="$build/bin/nvqdb"
 demo="$build/demo"
@@ -32,8 +36,8 @@ fi
 echo "demo: preparing $demo"
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$root/data/NV_TRVNT.MCV" "$root/data/BBSFSD.MDF" "$demo/"
-printf 'name = Triviant\nlibrary = %s\n' "$build/lib/libnv_trvnt.so" > "$demo/NV_TRVNT.MDF"
+cp "$root/data/NV_TRVNT.MCV" "$root/data/NV_TRGAM.MCV" "$root/data/BBSFSD.MDF" "$demo/"
+sed "s#^library = .*#library = $build/lib/libnv_trvnt.so#" "$root/data/NV_TRVNT.MDF" > "$demo/NV_TRVNT.MDF"
 printf 'name = Trivia Game\nlibrary = %s\n' "$build/lib/libnv_trgam.so" > "$demo/NV_TRGAM.MDF"
 
 # The questions go in under their categories with the module's own rules
@@ -56,10 +60,13 @@ done < "$root/data/packs/SPACE.ini"
 password() { head -c 512 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 12; }
 sysop_pw="$(password)"
 caller_pw="$(password)"
+caller2_pw="$(password)"
 printf '%s\n' "$sysop_pw" | "$nvhost" --dir "$demo" user add Sysop --sysop >/dev/null
 printf '%s\n' "$caller_pw" | "$nvhost" --dir "$demo" user add Player >/dev/null
+printf '%s\n' "$caller2_pw" | "$nvhost" --dir "$demo" user add Player2 >/dev/null
 
 host="${listen%:*}"; port="${listen##*:}"
+ssh_host="${ssh_listen%:*}"; ssh_port="${ssh_listen##*:}"
 hint=""
 command -v telnet >/dev/null || hint="   (no telnet client here: apt-get install telnet)"
 cat <<INFO
@@ -67,10 +74,13 @@ cat <<INFO
   Demo host ready in $demo
 
   Sysop account:   Sysop   password $sysop_pw   (1 at the main menu: Triviant, 1F its configuration)
-  Caller account:  Player  password $caller_pw   (1 at the main menu: the trivia game)
+  Caller account:  Player  password $caller_pw   (1 at the main menu: the trivia room)
+  Caller account:  Player2 password $caller2_pw   (log in from a second window to play together)
 
   Connect with:    telnet $host $port$hint
+                   ssh -p $ssh_port Player@$ssh_host
+                   http://$web_listen/   (in a web browser)
   Stop with:       Ctrl-C
 
 INFO
-exec "$nvhost" --dir "$demo" --listen "$listen"
+exec "$nvhost" --dir "$demo" --listen "$listen" --ssh-listen "$ssh_listen" --web-listen "$web_listen"

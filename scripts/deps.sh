@@ -8,7 +8,12 @@ packages=(
   libsqlite3-dev sqlite3 libuv1-dev libtelnet-dev libvterm-dev libcrypt-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  dpkg-dev file systemd
+  libssh-dev libwebsockets-dev libjs-xterm node-xterm openssh-client sshpass chromium
 )
+
+# make fuzz needs clang and its fuzzer runtime.
+if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

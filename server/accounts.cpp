@@ -178,6 +178,17 @@ bool AccountStore::load(std::vector<Account>* out, std::string* error) const {
         return false;
       }
     }
+    if (item.contains("keys")) {
+      bool ok = item["keys"].is_array();
+      for (const json& k : ok ? item["keys"] : json::array()) {
+        if (!k.is_string()) ok = false;
+        else acc.keys.push_back(k.get<std::string>());
+      }
+      if (!ok) {
+        *error = where + ": \"keys\" is a list of key lines";
+        return false;
+      }
+    }
     out->push_back(std::move(acc));
   }
   return true;
@@ -186,10 +197,12 @@ bool AccountStore::load(std::vector<Account>* out, std::string* error) const {
 bool AccountStore::save(const std::vector<Account>& accounts, std::string* error) const {
   json list = json::array();
   for (const Account& a : accounts) {
-    list.push_back({{"name", a.name},
-                    {"hash", a.hash},
-                    {"sysop", a.sysop},
-                    {"terminal", term_setting_name(a.terminal)}});
+    json item = {{"name", a.name},
+                 {"hash", a.hash},
+                 {"sysop", a.sysop},
+                 {"terminal", term_setting_name(a.terminal)}};
+    if (!a.keys.empty()) item["keys"] = a.keys;
+    list.push_back(std::move(item));
   }
   std::string text = json{{"accounts", list}}.dump(2) + "\n";
   std::string tmp = path_ + ".tmp";
@@ -261,6 +274,90 @@ bool AccountStore::add_hashed(const std::string& name, const std::string& hash, 
   acc.hash = hash;
   accounts.push_back(acc);
   return save(accounts, error);
+}
+
+bool AccountStore::modify(
+    const std::string& name,
+    const std::function<bool(std::vector<Account>*, size_t, std::string*)>& change,
+    std::string* error) {
+  FileLock lock(dir_ + "/ACCOUNTS.LCK");
+  if (!lock.held()) {
+    *error = "cannot lock the account list in " + dir_;
+    return false;
+  }
+  std::vector<Account> accounts;
+  if (!load(&accounts, error)) return false;
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    if (same_name(accounts[i].name, name)) {
+      return change(&accounts, i, error) && save(accounts, error);
+    }
+  }
+  *error = "there is no account \"" + name + "\"";
+  return false;
+}
+
+bool AccountStore::set_password(const std::string& name, const std::string& password,
+                                std::string* error) {
+  if (password.empty()) {
+    *error = "the password is empty";
+    return false;
+  }
+  return modify(name, [&](std::vector<Account>* all, size_t i, std::string* why) {
+    (*all)[i].hash = hash_password(password, why);
+    return !(*all)[i].hash.empty();
+  }, error);
+}
+
+namespace {
+
+// "type base64" of a key line, without its comment.
+std::string key_body(const std::string& line) {
+  size_t sp = line.find(' ');
+  if (sp == std::string::npos) return line;
+  return line.substr(0, line.find(' ', sp + 1));
+}
+
+}  // namespace
+
+bool AccountStore::add_key(const std::string& name, const std::string& key, std::string* error) {
+  return modify(name, [&](std::vector<Account>* all, size_t i, std::string* why) {
+    Account& a = (*all)[i];
+    for (const std::string& k : a.keys) {
+      if (key_body(k) == key_body(key)) {
+        *why = "the account \"" + a.name + "\" has this key already";
+        return false;
+      }
+    }
+    a.keys.push_back(key);
+    return true;
+  }, error);
+}
+
+bool AccountStore::find(const std::string& name, Account* out) const {
+  std::vector<Account> accounts;
+  std::string error;
+  if (!load(&accounts, &error)) return false;
+  for (const Account& a : accounts) {
+    if (same_name(a.name, name)) {
+      *out = a;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AccountStore::set_sysop(const std::string& name, bool sysop, std::string* error) {
+  return modify(name, [&](std::vector<Account>* all, size_t i, std::string*) {
+    (*all)[i].sysop = sysop;
+    return true;
+  }, error);
+}
+
+bool AccountStore::remove(const std::string& name, std::string* error) {
+  return modify(name, [](std::vector<Account>* all, size_t i, std::string*) {
+    all->erase(all->begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
+  }, error);
 }
 
 bool AccountStore::verify(const std::string& name, const std::string& password,

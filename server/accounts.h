@@ -3,7 +3,11 @@
 // The accounts live in the file ACCOUNTS.JSON of the host directory:
 //
 //   {"accounts": [{"name": "Sysop", "hash": "$y$...", "sysop": true,
-//                  "terminal": "auto"}, ...]}
+//                  "terminal": "auto", "keys": ["ssh-ed25519 AAAA... me"]}, ...]}
+//
+// "keys" (optional) holds the public keys that may log in to the account
+// over SSH, each as one line of an authorized_keys file: type, base64 and
+// an optional comment.
 //
 // A password is kept only as its yescrypt hash. The file is written whole
 // into a temporary file and renamed over the old one, with mode 0600, so a
@@ -13,6 +17,7 @@
 #ifndef NV_SERVER_ACCOUNTS_H_
 #define NV_SERVER_ACCOUNTS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,7 @@ struct Account {
   std::string hash;  // yescrypt hash of the password
   bool sysop = false;
   TermSetting terminal = TermSetting::kAuto;
+  std::vector<std::string> keys;  // authorized SSH public keys
 };
 
 // True when name can name an account: 1 to 29 characters, letters, digits,
@@ -60,15 +66,36 @@ class AccountStore {
   bool add_hashed(const std::string& name, const std::string& hash, bool sysop,
                   TermSetting terminal, std::string* error);
 
+  // Adds a public key line (checked by the caller) to an account's
+  // authorized keys. Refuses an unknown account and a key it holds already
+  // (the same type and base64).
+  bool add_key(const std::string& name, const std::string& key, std::string* error);
+
+  // The account of a name (letter case ignored); false when there is none
+  // or the file cannot be read.
+  bool find(const std::string& name, Account* out) const;
+
   // Checks a login. True with the account when the name exists (letter case
   // ignored) and the password matches. An unknown name costs as much time
   // as a wrong password, so the answer tells nothing about which it was.
   bool verify(const std::string& name, const std::string& password, Account* out) const;
 
+  // Change one account, found by name (letter case ignored): a new
+  // password (not empty), sysop rights on or off, or removal. False with
+  // the reason for an unknown name or an unreadable file; nothing changes.
+  bool set_password(const std::string& name, const std::string& password, std::string* error);
+  bool set_sysop(const std::string& name, bool sysop, std::string* error);
+  bool remove(const std::string& name, std::string* error);
+
   const std::string& path() const { return path_; }
 
  private:
   bool save(const std::vector<Account>& accounts, std::string* error) const;
+  // Under the writers' lock: loads the list, lets change alter it (the
+  // index of the named account is given) and saves it when change agrees.
+  bool modify(const std::string& name,
+              const std::function<bool(std::vector<Account>*, size_t, std::string*)>& change,
+              std::string* error);
 
   std::string dir_;
   std::string path_;

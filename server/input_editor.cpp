@@ -46,8 +46,12 @@ void InputEditor::feed(std::string_view bytes) {
 
 void InputEditor::feed_line_mode(unsigned char byte) {
   if (escape_ == 1) {
-    escape_ = (byte == '[' || byte == 'O') ? 2 : 0;
-    return;
+    if (byte == '[' || byte == 'O') {
+      escape_ = 2;
+      return;
+    }
+    // A lone ESC: it is dropped, and the key after it counts as typed.
+    escape_ = 0;
   }
   if (escape_ == 2) {
     if (byte >= 0x40 && byte <= 0x7e) escape_ = 0;

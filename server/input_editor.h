@@ -4,7 +4,8 @@
 // Line mode: the host edits the line. Printable characters are added and
 // echoed; backspace and delete take the last character back; Ctrl-U clears
 // the line; escape sequences (cursor keys, function keys) and other control
-// bytes are dropped. A line ends with CR, LF, CR LF or CR NUL, however the
+// bytes are dropped. An ESC that no "[" or "O" follows is dropped alone:
+// the key after it is taken as typed. A line ends with CR, LF, CR LF or CR NUL, however the
 // client sends them; the ending byte pair counts once. A line holds at most
 // 255 characters; more are dropped. In secret mode (passwords) nothing is
 // echoed.

@@ -1,18 +1,21 @@
-// nvhost: the telnet host for sysops and callers.
+// nvhost: the host for sysops and callers (telnet, SSH, the web).
 #include <termios.h>
 #include <unistd.h>
 #include <uv.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "server/accounts.h"
-#include "server/dirlock.h"
+#include "runtime/dirlock.h"
 #include "server/login_check.h"
+#include "server/host_init.h"
 #include "server/oplog.h"
 #include "server/options.h"
 #include "server/server.h"
+#include "server/ssh_keys.h"
 
 namespace {
 
@@ -44,6 +47,18 @@ bool read_password(std::string* out) {
     return false;
   }
   return ok;
+}
+
+int init(const Options& o) {
+  std::vector<std::string> made;
+  std::string error;
+  if (!init_host_dir(o.server.dir, installed_paths(), &made, &error)) {
+    std::fprintf(stderr, "nvhost: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& f : made) std::printf("made %s/%s\n", o.server.dir.c_str(), f.c_str());
+  std::printf("Add a sysop next: nvhost --dir %s user add NAME --sysop\n", o.server.dir.c_str());
+  return 0;
 }
 
 int user_add(const Options& o) {
@@ -95,15 +110,75 @@ int user_list(const Options& o) {
   return 0;
 }
 
+// passwd, del and sysop: one change to one account.
+int user_change(const Options& o) {
+  AccountStore store(o.server.dir);
+  std::string error, password;
+  bool ok = false;
+  const char* done = "";
+  switch (o.command) {
+    case Options::Command::kUserPasswd:
+      if (!read_password(&password)) {
+        std::fprintf(stderr, "nvhost: no password on standard input\n");
+        return 1;
+      }
+      ok = store.set_password(o.user_name, password, &error);
+      done = "new password for";
+      break;
+    case Options::Command::kUserDel:
+      ok = store.remove(o.user_name, &error);
+      done = "removed";
+      break;
+    default:
+      ok = store.set_sysop(o.user_name, o.user_sysop, &error);
+      done = o.user_sysop ? "sysop rights for" : "no sysop rights for";
+      break;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "nvhost: %s: %s\n", o.user_name.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%s %s\n", done, o.user_name.c_str());
+  return 0;
+}
+
+int key_add(const Options& o) {
+  std::string text;
+  if (o.key_file == "-") {
+    std::getline(std::cin, text, '\0');
+  } else {
+    std::ifstream in(o.key_file);
+    if (!in) {
+      std::fprintf(stderr, "nvhost: cannot read %s\n", o.key_file.c_str());
+      return 1;
+    }
+    std::getline(in, text, '\0');
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  std::string line, error;
+  if (text.find('\n') != std::string::npos || !parse_key_line(text, &line, &error)) {
+    if (error.empty()) error = "one key line is wanted, as in id_ed25519.pub";
+    std::fprintf(stderr, "nvhost: %s: %s\n", o.key_file.c_str(), error.c_str());
+    return 1;
+  }
+  AccountStore store(o.server.dir);
+  if (!store.add_key(o.user_name, line, &error)) {
+    std::fprintf(stderr, "nvhost: cannot add the key: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("added a key to %s\n", o.user_name.c_str());
+  return 0;
+}
+
 int serve(const Options& o) {
   std::string error;
-  int lock = lock_host_dir(o.server.dir, &error);
+  int lock = nvrt::lock_host_dir(o.server.dir, &error);
   if (lock < 0) {
     oplog("nvhost: " + error);
     return 1;
   }
   int rc = run_server(o.server);
-  unlock_host_dir(lock);
+  nvrt::unlock_host_dir(lock);
   return rc;
 }
 
@@ -114,8 +189,13 @@ int main(int argc, char** argv) {
   int rc = parse_options(argc, argv, &o);
   if (rc >= 0) return rc;
   switch (o.command) {
+    case Options::Command::kInit: return init(o);
     case Options::Command::kUserAdd: return user_add(o);
     case Options::Command::kUserList: return user_list(o);
+    case Options::Command::kUserPasswd:
+    case Options::Command::kUserDel:
+    case Options::Command::kUserSysop: return user_change(o);
+    case Options::Command::kKeyAdd: return key_add(o);
     case Options::Command::kServe: break;
   }
   return serve(o);

@@ -1,9 +1,15 @@
 #include "server/options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <CLI/CLI.hpp>
+
+#include "runtime/nvrt.h"
 
 namespace nvhost {
 
@@ -24,22 +30,32 @@ bool parse_listen(const std::string& text, std::string* host, int* port) {
   return true;
 }
 
-bool parse_drive(const std::string& text, char* letter, std::string* root) {
-  if (text.size() < 3 || text[1] != '=') return false;
-  char c = text[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  if (c < 'A' || c > 'Z') return false;
-  *letter = c;
-  *root = text.substr(2);
-  return true;
+namespace {
+
+// The account name of a user verb: CLI11 takes "-bad" for an option, so
+// the name is checked here and a missing or mistaken one named.
+bool take_account_name(CLI::App* verb, const std::string& name) {
+  if (!verb->parsed() || !name.empty()) return true;
+  std::vector<std::string> rest = verb->remaining();
+  if (!rest.empty()) {
+    std::string why;
+    valid_account_name(rest.front(), &why);
+    std::fprintf(stderr, "nvhost: \"%s\" is not an account name: %s\n", rest.front().c_str(), why.c_str());
+  } else {
+    std::fprintf(stderr, "nvhost: user %s needs an account name\n", verb->get_name().c_str());
+  }
+  return false;
 }
+
+}  // namespace
 
 int parse_options(int argc, char** argv, Options* out) {
   CLI::App app{"nvhost: the telnet host for sysops and callers"};
+  app.set_version_flag("--version", std::string("nvhost ") + NV_VERSION);
   std::string dir, listen = "127.0.0.1:2323";
   std::vector<std::string> drives;
-  app.add_option("--dir", dir, "the host directory")->required();
-  app.add_option("--listen", listen, "address and port to listen on (HOST:PORT)");
+  app.add_option("--dir", dir, "the host directory");
+  app.add_option("--listen", listen, "address and port to listen on (HOST:PORT, [::1]:PORT)");
   app.add_option("--drive", drives, "root of a drive letter of the module paths (D=/srv/quiz)");
   app.add_option("--max-channels", out->server.max_channels, "the most users at once")
       ->check(CLI::Range(1, 250));
@@ -66,36 +82,103 @@ int parse_options(int argc, char** argv, Options* out) {
   app.add_option("--penalty-window", penalty_window_s,
                  "seconds of good behaviour that forgive one failed login")
       ->check(CLI::Range(1, 604800));
+  std::string ssh_listen, web_listen;
+  app.add_option("--ssh-listen", ssh_listen, "address and port for SSH (HOST:PORT); off without it");
+  app.add_option("--web-listen", web_listen, "address and port for the web terminal (HOST:PORT); off without it");
+  app.add_option("--web-root", out->server.web_root, "the web terminal's files (default: share/triviant/web beside bin)");
+  app.add_option("--web-origin", out->server.web_origins,
+                 "a site whose pages may open the web terminal besides its own (https://bbs.example.org)");
   app.require_subcommand(0, 1);
+  CLI::App* init = app.add_subcommand("init", "prepare a new host directory");
   CLI::App* user = app.add_subcommand("user", "manage the accounts");
   user->require_subcommand(1);
   CLI::App* add = user->add_subcommand("add", "add an account; the password comes from standard input");
-  add->add_option("name", out->user_name, "the account name")->required();
+  add->add_option("name", out->user_name, "the account name");
   add->add_flag("--sysop", out->user_sysop, "a sysop account (may enter the question module)");
   std::string terminal = "auto";
   add->add_option("--terminal", terminal, "auto, utf8 or cp437")
       ->check(CLI::IsMember({"auto", "utf8", "cp437"}));
   CLI::App* list = user->add_subcommand("list", "list the accounts");
+  CLI::App* passwd = user->add_subcommand("passwd", "a new password; it comes from standard input");
+  passwd->add_option("name", out->user_name, "the account name");
+  CLI::App* del = user->add_subcommand("del", "remove an account");
+  del->add_option("name", out->user_name, "the account name");
+  CLI::App* sysop = user->add_subcommand("sysop", "sysop rights on or off");
+  std::string rights;
+  sysop->add_option("name", out->user_name, "the account name");
+  sysop->add_option("on|off", rights, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+  for (CLI::App* verb : {add, passwd, del, sysop}) verb->allow_extras();
+  CLI::App* key = user->add_subcommand("key", "manage an account's SSH keys");
+  key->require_subcommand(1);
+  CLI::App* key_add = key->add_subcommand("add", "let a public key (an id_*.pub file) log in to an account");
+  key_add->add_option("name", out->user_name, "the account name")->required();
+  key_add->add_option("file", out->key_file, "the public key file; - for standard input")->required();
   try {
     app.parse(argc, argv);
+  } catch (const CLI::ExtrasError& e) {
+    // A word where a command belongs: name it.
+    std::vector<std::string> rest = app.remaining();
+    if (rest.empty() || rest.front().empty() || rest.front()[0] == '-' || user->parsed()) {
+      return app.exit(e) == 0 ? 0 : 2;
+    }
+    std::fprintf(stderr, "nvhost: unknown command \"%s\" (the commands: init, user)\n", rest.front().c_str());
+    return 2;
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
-  char* real = realpath(dir.c_str(), nullptr);
-  if (real == nullptr) {
-    std::fprintf(stderr, "nvhost: the host directory %s does not exist\n", dir.c_str());
+  for (CLI::App* verb : {add, passwd, del, sysop}) {
+    if (!take_account_name(verb, out->user_name)) return 2;
+    if (verb->parsed() && !verb->remaining().empty()) {
+      std::fprintf(stderr, "nvhost: user %s: unexpected \"%s\"\n", verb->get_name().c_str(),
+                   verb->remaining().front().c_str());
+      return 2;
+    }
+  }
+  if (dir.empty()) {
+    std::fprintf(stderr, "nvhost: --dir DIR is required (the host directory)\n");
     return 2;
   }
-  out->server.dir = real;
-  std::free(real);
+  if (init->parsed()) {
+    out->server.dir = std::filesystem::absolute(dir).lexically_normal().string();  // made when missing
+  } else {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) {
+      std::fprintf(stderr, "nvhost: the host directory %s does not exist\n", dir.c_str());
+      return 2;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "nvhost: the host directory %s is not a directory\n", dir.c_str());
+      return 2;
+    }
+    char* real = realpath(dir.c_str(), nullptr);
+    if (real == nullptr) {
+      std::fprintf(stderr, "nvhost: the host directory %s cannot be opened\n", dir.c_str());
+      return 2;
+    }
+    out->server.dir = real;
+    std::free(real);
+  }
   if (!parse_listen(listen, &out->server.listen_host, &out->server.listen_port)) {
     std::fprintf(stderr, "nvhost: --listen wants HOST:PORT, not \"%s\"\n", listen.c_str());
     return 2;
   }
+  struct Listen {
+    const std::string& text;
+    const char* flag;
+    std::string* host;
+    int* port;
+  };
+  for (const Listen& l : {Listen{ssh_listen, "--ssh-listen", &out->server.ssh_host, &out->server.ssh_port},
+                          Listen{web_listen, "--web-listen", &out->server.web_host, &out->server.web_port}}) {
+    if (!l.text.empty() && !parse_listen(l.text, l.host, l.port)) {
+      std::fprintf(stderr, "nvhost: %s wants HOST:PORT, not \"%s\"\n", l.flag, l.text.c_str());
+      return 2;
+    }
+  }
   for (const std::string& d : drives) {
     char letter;
     std::string root;
-    if (!parse_drive(d, &letter, &root)) {
+    if (!nvrt::parse_drive(d, &letter, &root)) {
       std::fprintf(stderr, "nvhost: --drive wants LETTER=ROOT, not \"%s\"\n", d.c_str());
       return 2;
     }
@@ -107,8 +190,14 @@ int parse_options(int argc, char** argv, Options* out) {
   out->server.penalties.max_ms = std::max(penalty_max_s, penalty_base_s) * 1000LL;
   out->server.penalties.window_ms = penalty_window_s * 1000LL;
   parse_term_setting(terminal, &out->user_terminal);
-  if (add->parsed()) out->command = Options::Command::kUserAdd;
+  out->user_sysop = out->user_sysop || rights == "on";
+  if (init->parsed()) out->command = Options::Command::kInit;
+  else if (add->parsed()) out->command = Options::Command::kUserAdd;
   else if (list->parsed()) out->command = Options::Command::kUserList;
+  else if (passwd->parsed()) out->command = Options::Command::kUserPasswd;
+  else if (del->parsed()) out->command = Options::Command::kUserDel;
+  else if (sysop->parsed()) out->command = Options::Command::kUserSysop;
+  else if (key_add->parsed()) out->command = Options::Command::kKeyAdd;
   return -1;
 }
 

@@ -4,11 +4,20 @@
 //          [--max-channels N] [--login-delay-ms MS] [--login-timeout S]
 //          [--idle-timeout MIN] [--max-per-address N] [--penalty-after N]
 //          [--penalty-base S] [--penalty-max S] [--penalty-window S]
+//          [--ssh-listen HOST:PORT] [--web-listen HOST:PORT]
+//          [--web-root DIR] [--web-origin ORIGIN ...]
+//   nvhost --dir DIR init
 //   nvhost --dir DIR user add NAME [--sysop] [--terminal auto|utf8|cp437]
 //   nvhost --dir DIR user list
+//   nvhost --dir DIR user passwd NAME
+//   nvhost --dir DIR user del NAME
+//   nvhost --dir DIR user sysop NAME on|off
+//   nvhost --dir DIR user key add NAME FILE
+//   nvhost --version
 //
-// "user add" reads the password from standard input: one line, or, on a
-// terminal, typed twice without echo.
+// "user add" and "user passwd" read the password from standard input: one
+// line, or, on a terminal, typed twice without echo. For "init" the
+// directory need not exist yet; every other command wants it.
 #ifndef NV_SERVER_OPTIONS_H_
 #define NV_SERVER_OPTIONS_H_
 
@@ -21,17 +30,18 @@
 namespace nvhost {
 
 struct Options {
-  enum class Command { kServe, kUserAdd, kUserList } command = Command::kServe;
+  enum class Command {
+    kServe, kInit, kUserAdd, kUserList, kUserPasswd, kUserDel, kUserSysop, kKeyAdd
+  } command = Command::kServe;
   ServerSettings server;
   std::string user_name;
   bool user_sysop = false;
   TermSetting user_terminal = TermSetting::kAuto;
+  std::string key_file;  // user key add: the public key file ("-": standard input)
 };
 
 // Splits "HOST:PORT" ("[::1]:2323" for IPv6). False when it is not that form.
 bool parse_listen(const std::string& text, std::string* host, int* port);
-// Splits "D=ROOT" (a drive letter, any case). False when it is not that form.
-bool parse_drive(const std::string& text, char* letter, std::string* root);
 
 // Parses argv. Returns -1 when the command should run, else the exit code
 // for main (0 after --help, 2 after an error; the message is printed).

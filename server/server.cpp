@@ -1,7 +1,8 @@
 #include "server/server.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
+#include <netdb.h>
+#include <pthread.h>
 #include <signal.h>
 #include <uv.h>
 
@@ -9,17 +10,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "server/address_limit.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
 #include "server/output_queue.h"
+#include "server/remote_host.h"
+#include "server/ssh_server.h"
 #include "server/telnet_conn.h"
 #include "server/top_level.h"
+#include "server/web_server.h"
 
 namespace nvhost {
 
@@ -41,29 +45,6 @@ constexpr int kAcceptsPerTurn = 8;
 int64_t real_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
-// True when a descriptor file has a "library =" line.
-bool names_library(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t b = line.find_first_not_of(" \t");
-    if (b == std::string::npos || line[b] == ';') continue;
-    size_t eq = line.find('=', b);
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(b, eq - b);
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-    if (upper(key) == "LIBRARY") return true;
-  }
-  return false;
 }
 
 class Server;
@@ -92,20 +73,42 @@ struct Conn final : TelnetConn::Owner {
   int open_handles = 0;
 };
 
-class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionTimeouts::Host {
+// A channel whose caller came in over SSH or the web.
+struct Remote {
+  RemoteConn* conn = nullptr;
+  uv_timer_t* pause = nullptr;  // the pause after a failed login
+  uint64_t check_ticket = 0;    // the login being checked
+};
+
+class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionTimeouts::Host, public RemoteHost {
  public:
   explicit Server(const ServerSettings& s)
       : settings_(s), guard_(s.penalties), address_limit_(s.max_per_address), timeouts_(s.timeouts, this) {}
   int run();
 
+  // RemoteHost
+  uv_loop_t* loop() override { return loop_; }
+  bool admit(const std::string& address, std::string* refusal) override;
+  void release(const std::string& address) override { address_limit_.release(address); }
+  uint64_t check_password(LoginAttempt attempt, LoginCheck::Done done) override {
+    return login_check_->check(std::move(attempt), std::move(done));
+  }
+  void cancel_check(uint64_t ticket) override { login_check_->cancel(ticket); }
+  int attach(RemoteConn* conn, int width, int height, const Account* login) override;
+  void lost(int channel) override;
+  void typed_line(int channel, std::string_view line) override;
+  void typed_key(int channel, unsigned char key) override;
+  void resized(int channel, int width, int height) override;
+  void begin() override { sync_clock(); }
+  void end() override { after_dispatch(); }
+  int login_delay_ms() const override { return settings_.login_delay_ms; }
+  int max_login_tries() const override { return TopLevelSettings{}.max_login_tries; }
+
   // FrontEnd
   void send(int channel, std::string_view bytes) override;
   void mode_changed(int channel, int mode) override;
   // The runtime's lines carry their own time stamp.
-  void log(std::string_view line) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(stderr);
-  }
+  void log(std::string_view line) override { oplog_stamped(line); }
 
   // TopLevelHost
   void set_secret(int channel, bool on) override;
@@ -148,8 +151,13 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   void arm_timers();
   void refuse(Conn* c, const std::string& line);
   void stop();
-  void watch_question_service();
+  void watch_services();
   Conn* conn_of(int channel);
+  Session* session_of(int channel);
+  RemoteConn* release_remote(int channel);
+  void hang_up_remote(int channel);
+  static void on_remote_pause_over(uv_timer_t* timer);
+  bool start_remote_listeners();
 
   ServerSettings settings_;
   uv_loop_t* loop_ = nullptr;
@@ -163,26 +171,56 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   uv_timer_t stop_timer_{};  // bounds how long the goodbyes may take
   uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{};
   std::vector<std::unique_ptr<Conn>> conns_;
+  std::map<int, Remote> remotes_;
+  std::unique_ptr<SshServer> ssh_;
+  std::unique_ptr<WebServer> web_;
   std::vector<int> drops_;
   std::vector<std::string> descriptors_;
   bool stopping_ = false;
   bool in_after_ = false;
-  short (*question_active_)() = nullptr;  // NV_trvnt_active, when loaded
-  bool question_was_active_ = false;
+  // The services that loaded modules offer, as their descriptors name them.
+  struct Service {
+    std::string descriptor;    // the module's descriptor file
+    std::string name;          // the descriptor's service, "question"
+    short (*active)();         // the descriptor's active function
+    bool was_active = false;   // as last logged
+  };
+  std::vector<Service> services_;
   LoginGuard guard_;
   AddressLimit address_limit_;
   SessionTimeouts timeouts_;
   std::unique_ptr<LoginCheck> login_check_;
 };
 
-Server* g_server = nullptr;  // for the static libuv callbacks
+// The server that runs a handle's loop: the loop's data (set by run).
+Server* server_of(const uv_handle_t* handle) { return static_cast<Server*>(handle->loop->data); }
+template <class Handle>
+Server* server_of(const Handle* handle) {
+  return server_of(reinterpret_cast<const uv_handle_t*>(handle));
+}
+
 char g_read_buf[kReadSize];
 
 void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
 
 void Conn::typed_line(std::string_view line) {
   if (channel < 0 || closing) return;
-  server->activity(channel);
+  server->typed_line(channel, line);
+}
+
+void Conn::typed_key(unsigned char key) {
+  if (channel < 0 || closing) return;
+  server->typed_key(channel, key);
+}
+
+void Conn::resized(int width, int height) {
+  if (channel < 0) return;
+  server->resized(channel, width, height);
+}
+
+void Server::typed_line(int channel, std::string_view line) {
+  if (!nvrt::connected(channel)) return;
+  activity(channel);
   if (nvrt::mode(channel) == 1) {  // the mode changed under a line being typed
     for (unsigned char k : line) nvrt::key(channel, k);
     nvrt::key(channel, '\r');
@@ -191,17 +229,17 @@ void Conn::typed_line(std::string_view line) {
   nvrt::line(channel, line);
 }
 
-void Conn::typed_key(unsigned char key) {
-  if (channel < 0 || closing) return;
-  server->activity(channel);
+void Server::typed_key(int channel, unsigned char key) {
+  if (!nvrt::connected(channel)) return;
+  activity(channel);
   nvrt::key(channel, key);
 }
 
-void Conn::resized(int width, int height) {
-  if (channel < 0) return;
+void Server::resized(int channel, int width, int height) {
+  if (!nvrt::connected(channel)) return;
   account* acc = uacoff(channel);
-  acc->scnwid = static_cast<uint8_t>(width);
-  acc->scnlen = static_cast<uint8_t>(height);
+  acc->scnwid = static_cast<uint8_t>(std::clamp(width, 20, 255));
+  acc->scnlen = static_cast<uint8_t>(std::clamp(height, 5, 255));
 }
 
 void Conn::telnet_error(std::string_view message, bool fatal) {
@@ -216,26 +254,55 @@ Conn* Server::conn_of(int channel) {
   return nullptr;
 }
 
+Session* Server::session_of(int channel) {
+  if (Conn* c = conn_of(channel)) return &c->telnet;
+  auto it = remotes_.find(channel);
+  return it == remotes_.end() ? nullptr : it->second.conn->session();
+}
+
 void Server::send(int channel, std::string_view bytes) {
-  if (Conn* c = conn_of(channel)) c->telnet.send(bytes);
+  if (Session* s = session_of(channel)) s->send(bytes);
 }
 
 void Server::mode_changed(int channel, int mode) {
-  if (Conn* c = conn_of(channel)) c->telnet.set_char_mode(mode == 1);
+  if (Session* s = session_of(channel)) s->set_char_mode(mode == 1);
 }
 
 void Server::set_secret(int channel, bool on) {
-  if (Conn* c = conn_of(channel)) c->telnet.set_secret(on);
+  if (Session* s = session_of(channel)) s->set_secret(on);
 }
 
 void Server::pause_input(int channel, int ms) {
+  uint64_t due = static_cast<uint64_t>(std::max(ms, 0));
+  auto remote = remotes_.find(channel);
+  if (remote != remotes_.end()) {
+    remote->second.conn->session()->set_paused(true);
+    uv_timer_start(remote->second.pause, on_remote_pause_over, due, 0);
+    return;
+  }
   Conn* c = conn_of(channel);
   if (c == nullptr) return;
   c->telnet.set_paused(true);
-  uv_timer_start(&c->pause, on_pause_over, static_cast<uint64_t>(std::max(ms, 0)), 0);
+  uv_timer_start(&c->pause, on_pause_over, due, 0);
 }
 
 void Server::check_login(int channel, const std::string& name, std::string password) {
+  auto remote = remotes_.find(channel);
+  if (remote != remotes_.end()) {
+    Remote& r = remote->second;
+    r.conn->session()->set_paused(true);
+    r.check_ticket = login_check_->check({r.conn->address(), name, std::move(password)},
+                                         [this, channel](const LoginVerdict& v) {
+                                           auto it = remotes_.find(channel);
+                                           if (it == remotes_.end()) return;
+                                           it->second.check_ticket = 0;
+                                           sync_clock();
+                                           it->second.conn->session()->set_paused(false);
+                                           top_level::login_checked(channel, v);
+                                           after_dispatch();
+                                         });
+    return;
+  }
   Conn* c = conn_of(channel);
   if (c == nullptr) return;
   // Nothing typed while the check runs is taken, not even as the next line.
@@ -250,28 +317,108 @@ void Server::check_login(int channel, const std::string& name, std::string passw
 }
 
 void Server::tell(int channel, const std::string& line) {
-  if (Conn* c = conn_of(channel)) c->telnet.send("\n\x1b[0m" + line + "\n");
+  if (Session* s = session_of(channel)) s->send("\n\x1b[0m" + line + "\n");
 }
 
 void Server::drop(int channel) {
   // A channel on its way out takes no more input, not even the rest of the
   // read it is in (after a last failed login, that could be echoed).
-  if (Conn* c = conn_of(channel)) c->telnet.set_paused(true);
+  if (Session* s = session_of(channel)) s->set_paused(true);
   if (std::find(drops_.begin(), drops_.end(), channel) == drops_.end()) drops_.push_back(channel);
 }
 
 void Server::logged_in(int channel, const Account& acc) {
-  Conn* c = conn_of(channel);
-  if (c == nullptr) return;
-  c->telnet.set_term_setting(acc.terminal);
+  Session* s = session_of(channel);
+  if (s == nullptr) return;
+  s->set_term_setting(acc.terminal);
   timeouts_.logged_in(channel, nvrt::clock_ms());
-  uacoff(channel)->termkind = c->telnet.utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
+  uacoff(channel)->termkind = s->utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
 }
 
 std::string Server::peer(int channel) {
+  auto remote = remotes_.find(channel);
+  if (remote != remotes_.end()) return remote->second.conn->peer() + " over " + remote->second.conn->kind();
   Conn* c = conn_of(channel);
   return c == nullptr ? std::string("?") : c->peer;
 }
+
+bool Server::admit(const std::string& address, std::string* refusal) {
+  if (stopping_) {
+    *refusal = "The system is shutting down.";
+    return false;
+  }
+  if (!address_limit_.admit(address, refusal)) {
+    oplog("refused a connection from " + address + ": " + std::to_string(address_limit_.max()) +
+          " connections from that address");
+    return false;
+  }
+  *refusal = login_check_->refusal(address);
+  if (refusal->empty()) return true;
+  address_limit_.release(address);
+  return false;
+}
+
+int Server::attach(RemoteConn* conn, int width, int height, const Account* login) {
+  account acc{};
+  acc.scnwid = static_cast<uint8_t>(std::clamp(width, 20, 255));
+  acc.scnlen = static_cast<uint8_t>(std::clamp(height, 5, 255));
+  acc.termkind = conn->session()->utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
+  int channel = stopping_ ? -1 : nvrt::connect(acc);
+  if (channel < 0) {
+    oplog("refused a connection from " + conn->peer() + " over " + conn->kind() + ": all " +
+          std::to_string(settings_.max_channels) + " channels are in use");
+    conn->session()->send("\nSorry, all " + std::to_string(settings_.max_channels) +
+                          " lines are busy. Please call again later.\n");
+    conn->hang_up(true);
+    return -1;
+  }
+  Remote r;
+  r.conn = conn;
+  r.pause = new uv_timer_t;
+  uv_timer_init(loop_, r.pause);
+  r.pause->data = reinterpret_cast<void*>(static_cast<intptr_t>(channel));
+  remotes_[channel] = r;
+  timeouts_.opened(channel, nvrt::clock_ms());
+  oplog("channel " + std::to_string(channel) + ": connection from " + peer(channel));
+  if (login != nullptr) top_level::greet_account(channel, *login);
+  else top_level::greet(channel);
+  return channel;
+}
+
+void Server::on_remote_pause_over(uv_timer_t* timer) {
+  int channel = static_cast<int>(reinterpret_cast<intptr_t>(timer->data));
+  Server* server = server_of(timer);
+  auto it = server->remotes_.find(channel);
+  if (it == server->remotes_.end()) return;
+  it->second.conn->session()->set_paused(false);
+  server->sync_clock();
+  top_level::resume(channel);
+  server->after_dispatch();
+}
+
+// Forgets a remote channel and has the runtime hang it up; returns its
+// connection, or null for a channel that is not a remote one.
+RemoteConn* Server::release_remote(int channel) {
+  auto it = remotes_.find(channel);
+  if (it == remotes_.end()) return nullptr;
+  Remote r = it->second;
+  remotes_.erase(it);
+  if (r.check_ticket != 0) login_check_->cancel(r.check_ticket);
+  uv_close(reinterpret_cast<uv_handle_t*>(r.pause), [](uv_handle_t* h) { delete reinterpret_cast<uv_timer_t*>(h); });
+  timeouts_.closed(channel);
+  if (nvrt::connected(channel)) {
+    nvrt::hangup(channel);
+    oplog("channel " + std::to_string(channel) + ": hung up (" + r.conn->peer() + " over " + r.conn->kind() + ")");
+  }
+  return r.conn;
+}
+
+// A stalled caller would never take the rest: its connection closes at once.
+void Server::hang_up_remote(int channel) {
+  if (RemoteConn* conn = release_remote(channel)) conn->hang_up(!conn->stalled());
+}
+
+void Server::lost(int channel) { release_remote(channel); }
 
 void Server::sync_clock() {
   int64_t behind = real_ms() - nvrt::clock_ms();
@@ -289,21 +436,24 @@ void Server::after_dispatch() {
     for (int ch : drops) {
       // A stalled terminal would never take the rest: close it at once.
       if (Conn* c = conn_of(ch)) close_conn(c, !c->stalled);
+      else hang_up_remote(ch);
     }
   }
   in_after_ = false;
-  watch_question_service();
+  watch_services();
   arm_timers();
 }
 
-// Tells the operator when the question service opens or closes its
-// database (its delayed open, a reload, a missing file).
-void Server::watch_question_service() {
-  if (question_active_ == nullptr || stopping_) return;
-  bool active = question_active_() != 0;
-  if (active == question_was_active_) return;
-  question_was_active_ = active;
-  oplog(active ? "question service active" : "question service inactive");
+// Tells the operator when a module's service comes up or goes down (the
+// question module: its delayed open, a reload, a missing file).
+void Server::watch_services() {
+  if (stopping_) return;
+  for (Service& service : services_) {
+    bool active = service.active() != 0;
+    if (active == service.was_active) continue;
+    service.was_active = active;
+    oplog(service.name + (active ? " service active" : " service inactive"));
+  }
 }
 
 void Server::arm_timers() {
@@ -323,7 +473,8 @@ void Server::write(Conn* c, std::string_view bytes) {
     if (!c->held && c->out.backlog() > kReadHighWater) {
       c->held = true;
       uv_read_stop(reinterpret_cast<uv_stream_t*>(&c->tcp));
-      oplog("channel " + std::to_string(c->channel) + ": the terminal reads slowly; not reading from it until it catches up");
+      oplog("channel " + std::to_string(c->channel) +
+            ": the terminal reads slowly; not reading from it until it catches up");
     }
     return;
   }
@@ -374,17 +525,18 @@ void Server::on_shutdown(uv_shutdown_t* req, int) {
 
 // The goodbyes of a stop did not all go out in time: close what is left.
 void Server::on_stop_timeout(uv_timer_t* timer) {
-  for (auto& c : g_server->conns_) close_handles(c.get());
+  for (auto& c : server_of(timer)->conns_) close_handles(c.get());
   uv_close(reinterpret_cast<uv_handle_t*>(timer), nullptr);
 }
 
 void Server::on_conn_closed(uv_handle_t* handle) {
   Conn* c = static_cast<Conn*>(handle->data);
   if (--c->open_handles > 0) return;
-  auto& v = g_server->conns_;
+  Server* self = c->server;  // c goes with its entry
+  auto& v = self->conns_;
   v.erase(std::remove_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; }), v.end());
-  auto* stop_timer = reinterpret_cast<uv_handle_t*>(&g_server->stop_timer_);
-  if (g_server->stopping_ && v.empty() && !uv_is_closing(stop_timer)) uv_close(stop_timer, nullptr);
+  auto* stop_timer = reinterpret_cast<uv_handle_t*>(&self->stop_timer_);
+  if (self->stopping_ && v.empty() && !uv_is_closing(stop_timer)) uv_close(stop_timer, nullptr);
 }
 
 void Server::lost(Conn* c) {
@@ -400,64 +552,67 @@ void Server::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
   Conn* c = static_cast<Conn*>(stream->data);
   if (nread < 0) {
     if (!c->closing) {
-      g_server->sync_clock();
-      g_server->lost(c);
+      c->server->sync_clock();
+      c->server->lost(c);
     }
     return;
   }
   if (nread == 0 || c->closing) return;
-  g_server->sync_clock();
+  c->server->sync_clock();
   c->telnet.receive(std::string_view(buf->base, static_cast<size_t>(nread)));
-  g_server->after_dispatch();
+  c->server->after_dispatch();
 }
 
 void Server::on_pause_over(uv_timer_t* timer) {
   Conn* c = static_cast<Conn*>(timer->data);
   if (c->closing) return;
   c->telnet.set_paused(false);
-  g_server->sync_clock();
+  c->server->sync_clock();
   top_level::resume(c->channel);
-  g_server->after_dispatch();
+  c->server->after_dispatch();
 }
 
-void Server::on_rt_timer(uv_timer_t*) {
-  g_server->sync_clock();
-  g_server->after_dispatch();
+void Server::on_rt_timer(uv_timer_t* timer) {
+  server_of(timer)->sync_clock();
+  server_of(timer)->after_dispatch();
 }
 
-void Server::on_timeout_timer(uv_timer_t*) {
-  g_server->sync_clock();
-  g_server->timeouts_.run(nvrt::clock_ms());
-  g_server->after_dispatch();
+void Server::on_timeout_timer(uv_timer_t* timer) {
+  Server* self = server_of(timer);
+  self->sync_clock();
+  self->timeouts_.run(nvrt::clock_ms());
+  self->after_dispatch();
 }
 
-void Server::on_cleanup_timer(uv_timer_t*) {
-  g_server->sync_clock();
+void Server::on_cleanup_timer(uv_timer_t* timer) {
+  server_of(timer)->sync_clock();
   oplog("daily clean-up");
   nvrt::cleanup();
-  g_server->after_dispatch();
+  server_of(timer)->after_dispatch();
 }
 
-void Server::on_connection(uv_stream_t*, int status) {
+void Server::on_connection(uv_stream_t* listener, int status) {
   if (status < 0) {
     oplog(std::string("accept failed: ") + uv_strerror(status));
     return;
   }
-  if (g_server->accepts_this_turn_ >= kAcceptsPerTurn) {
+  Server* s = server_of(listener);
+  if (s->accepts_this_turn_ >= kAcceptsPerTurn) {
     // Not taken now: libuv keeps it and listens again once it is.
-    g_server->accept_waiting_ = true;
+    s->accept_waiting_ = true;
     return;
   }
-  g_server->accepts_this_turn_++;
-  g_server->accept_one();
+  s->accepts_this_turn_++;
+  s->accept_one();
 }
 
-void Server::on_turn_end(uv_check_t*) {
-  g_server->accepts_this_turn_ = 0;
-  if (!g_server->accept_waiting_ || g_server->stopping_) return;
-  g_server->accept_waiting_ = false;
-  g_server->accepts_this_turn_ = 1;
-  g_server->accept_one();
+void Server::on_turn_end(uv_check_t* check) {
+  Server* s = server_of(check);
+  s->accepts_this_turn_ = 0;
+  if (!s->accept_waiting_ || s->stopping_) return;
+  s->accept_waiting_ = false;
+  s->accepts_this_turn_ = 1;
+  s->accept_one();
 }
 
 void Server::accept_one() {
@@ -471,8 +626,8 @@ void Server::accept_one() {
   c->out.on_drained(kReadLowWater, [conn] {
     if (conn->closing) return;
     if (conn->out.failed()) {  // the peer is gone
-      g_server->sync_clock();
-      g_server->lost(conn);
+      conn->server->sync_clock();
+      conn->server->lost(conn);
       return;
     }
     if (!conn->held) return;
@@ -551,17 +706,27 @@ void Server::refuse(Conn* c, const std::string& line) {
   close_conn(c, true);
 }
 
-void Server::on_signal(uv_signal_t*, int signum) {
+void Server::on_signal(uv_signal_t* handle, int signum) {
+  Server* self = server_of(handle);
   if (signum == SIGHUP) {
-    g_server->sync_clock();
-    for (const std::string& d : g_server->descriptors_) {
+    self->sync_clock();
+    for (const std::string& d : self->descriptors_) {
+      // A module's reload may close its service and open it again at once
+      // (the question module's database): the operator hears of both.
+      for (Service& service : self->services_) {
+        if (service.descriptor == d && service.was_active) {
+          service.was_active = false;
+          oplog(service.name + " service inactive");
+        }
+      }
       oplog(nvrt::reload_module(d) ? "reloaded " + d : d + " has no reload routine");
+      self->watch_services();
     }
-    g_server->after_dispatch();
+    self->after_dispatch();
     return;
   }
   oplog(std::string("stopping on ") + (signum == SIGTERM ? "SIGTERM" : "SIGINT"));
-  g_server->stop();
+  self->stop();
 }
 
 void Server::stop() {
@@ -572,8 +737,16 @@ void Server::stop() {
     c->telnet.send("\n\x1b[0mThe system is shutting down. Goodbye.\n");
     close_conn(c.get(), !c->stalled);
   }
+  std::vector<int> remote_channels;
+  for (const auto& [ch, r] : remotes_) remote_channels.push_back(ch);
+  for (int ch : remote_channels) {
+    if (Session* s = session_of(ch)) s->send("\n\x1b[0mThe system is shutting down. Goodbye.\n");
+    hang_up_remote(ch);
+  }
   top_level::run_pending();
   stopping_ = true;
+  if (ssh_) ssh_->stop();
+  if (web_) web_->stop();
   login_check_->cancel_all();
   nvrt::cleanup();
   nvrt::shutdown();
@@ -590,41 +763,83 @@ void Server::stop() {
 }
 
 bool Server::listen_socket() {
-  sockaddr_storage addr{};
-  bool v6 = settings_.listen_host.find(':') != std::string::npos;
-  int rc = v6 ? uv_ip6_addr(settings_.listen_host.c_str(), settings_.listen_port,
-                            reinterpret_cast<sockaddr_in6*>(&addr))
-              : uv_ip4_addr(settings_.listen_host.c_str(), settings_.listen_port,
-                            reinterpret_cast<sockaddr_in*>(&addr));
-  if (rc != 0) {
-    oplog("cannot listen on " + settings_.listen_host + ": not an address");
+  // A numeric address, or a host name resolved once at start (localhost);
+  // the first address of the name that takes the bind is the one.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  std::string port_text = std::to_string(settings_.listen_port);
+  int gai = getaddrinfo(settings_.listen_host.c_str(), port_text.c_str(), &hints, &found);
+  if (gai != 0) {
+    oplog("cannot listen on " + settings_.listen_host + ": " + gai_strerror(gai));
     return false;
   }
-  uv_tcp_init(loop_, &listener_);
-  rc = uv_tcp_bind(&listener_, reinterpret_cast<sockaddr*>(&addr), 0);
-  // A crowd calling at once waits in the kernel's queue instead of being
-  // dropped there and retried seconds later.
-  if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), SOMAXCONN, on_connection);
+  int rc = UV_EADDRNOTAVAIL;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    uv_tcp_init(loop_, &listener_);
+    rc = uv_tcp_bind(&listener_, a->ai_addr, 0);
+    // A crowd calling at once waits in the kernel's queue instead of being
+    // dropped there and retried seconds later.
+    if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), SOMAXCONN, on_connection);
+    if (rc == 0) break;
+    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+    uv_run(loop_, UV_RUN_NOWAIT);  // lets the closed handle go before the next try
+  }
+  freeaddrinfo(found);
   if (rc != 0) {
     oplog("cannot listen on " + settings_.listen_host + ":" + std::to_string(settings_.listen_port) +
           ": " + uv_strerror(rc));
-    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
     return false;
   }
   sockaddr_storage bound{};
   int len = sizeof(bound);
   uv_tcp_getsockname(&listener_, reinterpret_cast<sockaddr*>(&bound), &len);
+  bool v6 = bound.ss_family == AF_INET6;
+  char host[INET6_ADDRSTRLEN] = "?";
+  if (v6) uv_ip6_name(reinterpret_cast<sockaddr_in6*>(&bound), host, sizeof(host));
+  else uv_ip4_name(reinterpret_cast<sockaddr_in*>(&bound), host, sizeof(host));
   int port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                       : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-  std::string shown = v6 ? "[" + settings_.listen_host + "]" : settings_.listen_host;
+  std::string shown = v6 ? "[" + std::string(host) + "]" : std::string(host);
   oplog("listening on " + shown + ":" + std::to_string(port));
   return true;
 }
 
+bool Server::start_remote_listeners() {
+  if (settings_.ssh_port >= 0) {
+    SshSettings ss;
+    ss.host = settings_.ssh_host;
+    ss.port = settings_.ssh_port;
+    ss.dir = settings_.dir;
+    ssh_ = std::make_unique<SshServer>(this, ss);
+    if (!ssh_->start()) return false;
+  }
+  if (settings_.web_port >= 0) {
+    WebSettings ws;
+    ws.host = settings_.web_host;
+    ws.port = settings_.web_port;
+    ws.root = settings_.web_root;
+    ws.origins = settings_.web_origins;
+    web_ = std::make_unique<WebServer>(this, ws);
+    if (!web_->start()) return false;
+  }
+  return true;
+}
+
 int Server::run() {
-  g_server = this;
   loop_ = uv_default_loop();
+  loop_->data = this;  // the callbacks find the server through their handle's loop
   signal(SIGPIPE, SIG_IGN);
+  // A stop or reload asked for while the host starts (as soon as it says
+  // it listens) waits until the loop takes signals, instead of killing it.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGHUP);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
   login_check_ = std::make_unique<LoginCheck>(
       loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); }, [](const std::string& line) { oplog(line); });
 
@@ -641,18 +856,39 @@ int Server::run() {
   ts.dir = settings_.dir;
   ts.bbs_name = settings_.bbs_name;
   ts.login_delay_ms = settings_.login_delay_ms;
+  const std::vector<std::string> descriptors = module_descriptors(settings_.dir);
+  for (const std::string& d : descriptors) {
+    nvrt::ModuleDescriptor described;
+    if (nvrt::read_descriptor(d, &described, nullptr) && described.sysop_menu)
+      ts.sysop_modules.push_back(described.name);
+  }
   top_level::install(this, ts);
   nvrt::set_clock(real_ms());
-  for (const std::string& d : module_descriptors(settings_.dir)) {
+  for (const std::string& d : descriptors) {
     if (nvrt::load_module(d, &error)) {
       oplog("loaded " + d + " (" + gmdnam(d.c_str()) + ")");
       descriptors_.push_back(d);
+      nvrt::ModuleDescriptor described;
+      if (nvrt::read_descriptor(d, &described, nullptr) && !described.service.empty()) {
+        void* active = nvrt::module_symbol(d, described.active.c_str());
+        if (active != nullptr)
+          services_.push_back({d, described.service, reinterpret_cast<short (*)()>(active)});
+      }
     } else {
       oplog("cannot load " + d + ": " + error);
     }
   }
-  question_active_ = reinterpret_cast<short (*)()>(dlsym(RTLD_DEFAULT, "NV_trvnt_active"));
   if (!listen_socket()) {
+    nvrt::shutdown();
+    return 1;
+  }
+  if (!start_remote_listeners()) {
+    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+    if (ssh_) ssh_->stop();
+    if (web_) web_->stop();
+    uv_run(loop_, UV_RUN_DEFAULT);  // lets the closed handles go
+    ssh_.reset();
+    web_.reset();
     nvrt::shutdown();
     return 1;
   }
@@ -669,11 +905,15 @@ int Server::run() {
   uv_signal_start(&sig_hup_, on_signal, SIGHUP);
   uv_signal_start(&sig_term_, on_signal, SIGTERM);
   uv_signal_start(&sig_int_, on_signal, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
   after_dispatch();
 
   uv_run(loop_, UV_RUN_DEFAULT);
+  ssh_.reset();
+  web_.reset();
+  uv_run(loop_, UV_RUN_DEFAULT);  // what the listeners closed last
   uv_loop_close(loop_);
-  g_server = nullptr;
+  loop_->data = nullptr;
   oplog("stopped");
   return 0;
 }
@@ -681,21 +921,28 @@ int Server::run() {
 }  // namespace
 
 std::vector<std::string> module_descriptors(const std::string& dir) {
-  std::vector<std::string> out;
+  struct Found {
+    std::string file;
+    int order;
+  };
+  std::vector<Found> found;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return out;
+  if (d == nullptr) return {};
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (name.size() < 5 || upper(name.substr(name.size() - 4)) != ".MDF") continue;
-    if (names_library(dir + "/" + name)) out.push_back(name);
+    if (name.size() < 5 || nvrt::ascii_upper(name.substr(name.size() - 4)) != ".MDF") continue;
+    nvrt::ModuleDescriptor described;
+    if (nvrt::read_descriptor(name, &described, nullptr) && !described.library.empty())
+      found.push_back({name, described.order});
   }
   closedir(d);
-  // The question module first: the modules that use its exports then find
-  // them from their own start on, and it is the first entry of the menu.
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    bool qa = upper(a) == "NV_TRVNT.MDF", qb = upper(b) == "NV_TRVNT.MDF";
-    return qa != qb ? qa : a < b;
+  // By the descriptors' order: a module whose exports others use at their
+  // own start (the question module) comes before them.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.order != b.order ? a.order < b.order : a.file < b.file;
   });
+  std::vector<std::string> out;
+  for (Found& f : found) out.push_back(std::move(f.file));
   return out;
 }
 

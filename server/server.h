@@ -40,6 +40,13 @@ struct ServerSettings {
   int max_per_address = 4;             // connections at once from one address; 0: no cap
   TimeoutSettings timeouts;            // login and idle timeouts
   PenaltySettings penalties;           // failed-login penalties
+  // SSH and the web terminal; a port of -1 leaves the listener off.
+  std::string ssh_host = "127.0.0.1";
+  int ssh_port = -1;
+  std::string web_host = "127.0.0.1";
+  int web_port = -1;
+  std::string web_root;                 // the page's files; empty: beside the program
+  std::vector<std::string> web_origins; // pages of other origins allowed in
 };
 
 // Runs the host until a stop signal. Returns the process exit code: 0 after
@@ -47,8 +54,9 @@ struct ServerSettings {
 int run_server(const ServerSettings& settings);
 
 // The module descriptors of a host directory that name a library, in the
-// order they are loaded: NV_TRVNT.MDF (the question module) first, the
-// others by name. BBSFSD.MDF names none: the form engine is part of the host.
+// order they are loaded: by their order lines, then by name (see
+// nvrt::ModuleDescriptor). BBSFSD.MDF names none: the form engine is part
+// of the host. The runtime must run on dir.
 std::vector<std::string> module_descriptors(const std::string& dir);
 
 }  // namespace nvhost

@@ -24,10 +24,11 @@
 #include "server/accounts.h"
 #include "server/input_editor.h"
 #include "server/output_xlat.h"
+#include "server/session.h"
 
 namespace nvhost {
 
-class TelnetConn {
+class TelnetConn final : public Session {
  public:
   class Owner {
    public:
@@ -57,18 +58,18 @@ class TelnetConn {
   // Bytes from the socket.
   void receive(std::string_view raw);
   // Output of the host or a module (ANSI, code page 437, "\n" line ends).
-  void send(std::string_view bytes);
+  void send(std::string_view bytes) override;
 
   // Line mode or character mode (btutrg).
-  void set_char_mode(bool on) { editor_.set_char_mode(on); }
+  void set_char_mode(bool on) override { editor_.set_char_mode(on); }
   // Secret typing: the line is not echoed.
-  void set_secret(bool on) { editor_.set_secret(on); }
+  void set_secret(bool on) override { editor_.set_secret(on); }
   // While paused every typed byte is dropped (the pause after a failed login).
-  void set_paused(bool on);
+  void set_paused(bool on) override;
   // The account's choice of character set.
-  void set_term_setting(TermSetting setting);
+  void set_term_setting(TermSetting setting) override;
 
-  bool utf8() const { return out_.utf8(); }
+  bool utf8() const override { return out_.utf8(); }
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& terminal_type() const { return ttype_; }

@@ -61,17 +61,23 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+bool sysop_only(const std::string& name) {
+  for (const std::string& m : g_settings.sysop_modules) {
+    if (!m.empty() && same(name, m)) return true;
+  }
+  return false;
+}
+
 // The modules that a user may enter, in module order.
 std::vector<Entry> enterable(bool sysop) {
   std::string fsd = gmdnam("BBSFSD.MDF");
-  std::string question_module = gmdnam("NV_TRVNT.MDF");
   std::vector<Entry> out;
   for (int n = 1; n < nmods; n++) {
     if (module[n] == nullptr) continue;
     std::string name(module[n]->descrp, strnlen(module[n]->descrp, sizeof(module[n]->descrp)));
     if (name.empty()) continue;
     if (!fsd.empty() && same(name, fsd)) continue;
-    if (!sysop && !question_module.empty() && same(name, question_module)) continue;
+    if (!sysop && sysop_only(name)) continue;
     out.push_back({n, name});
   }
   return out;
@@ -263,6 +269,8 @@ short top_input() {
   return 1;
 }
 
+void show_banner() { say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n"); }
+
 void top_hangup() { g_chans.erase(usrnum); }
 
 }  // namespace
@@ -285,8 +293,17 @@ void greet(int channel) {
   Chan& c = g_chans[channel];
   c = Chan{};
   clrprf();
-  say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n");
+  show_banner();
   ask_name();
+  flush(channel);
+}
+
+void greet_account(int channel, const Account& account) {
+  Chan& c = g_chans[channel];
+  c = Chan{};
+  clrprf();
+  show_banner();
+  logged_in(channel, &c, account);
   flush(channel);
 }
 

@@ -16,6 +16,7 @@
 #define NV_SERVER_TOP_LEVEL_H_
 
 #include <string>
+#include <vector>
 
 #include "server/accounts.h"
 #include "server/login_check.h"
@@ -49,6 +50,9 @@ struct TopLevelSettings {
   std::string bbs_name = "Norvane BBS";
   int login_delay_ms = 1000;    // the pause after the first failed login
   int max_login_tries = 3;
+  // The names of the modules that only sysops see in the menu (their
+  // descriptors say "menu = sysop").
+  std::vector<std::string> sysop_modules;
 };
 
 namespace top_level {
@@ -58,6 +62,9 @@ void install(TopLevelHost* host, const TopLevelSettings& settings);
 
 // A new connection: shows the greeting and asks for the name.
 void greet(int channel);
+// A new connection whose transport logged the account in already (SSH):
+// shows the greeting and the main menu.
+void greet_account(int channel, const Account& account);
 // The pause after a failed login is over: asks for the name again.
 void resume(int channel);
 // The verdict on the login that the channel asked for (check_login): the

@@ -1,20 +1,21 @@
 #include "tools/module_database.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "host/files.h"
 #include "host/host.h"
 #include "runtime/nvrt.h"
-#include "triviant/core/nv_config.h"
-#include "triviant/shell/nv_globals.h"
 #include "tools/nvqdb_text.h"
+#include "triviant/core/nv_config.h"
+#include "triviant/core/nv_selection.h"
+#include "triviant/store/nv_qpath.h"
 
 namespace nvqdb {
 
 namespace {
 
 constexpr const char* kMessages = "NV_TRVNT.MCV";
-constexpr const char* kDatabase = "NV_TRQDB.DAT";
 
 // What fnd1st finds at path (directories included): 0 nothing, else 1
 // with *is_dir set.
@@ -26,17 +27,11 @@ bool find(const std::string& path, bool* is_dir) {
   return true;
 }
 
-// Option 6 as the module reads it: trimmed on the right, upper case, cut
-// to its buffer.
+// Option 6 as the module reads it.
 std::string question_directory(HMCVFILE messages) {
-  setmbk(messages);
-  char* text = stgopt(6);
-  rstmbk();
-  trim_right(text);
-  strupr(text);
+  NV_MessageSelection selected(messages);
   char alternate[sizeof Cfg4.alternate];
-  stzcpy(alternate, text, sizeof alternate);
-  galfree(text);
+  read_question_directory(alternate, sizeof alternate);
   return alternate;
 }
 
@@ -44,7 +39,7 @@ std::string question_directory(HMCVFILE messages) {
 
 bool module_database(std::string* dos_path, std::string* directory, std::string* why) {
   directory->clear();
-  *dos_path = kDatabase;
+  *dos_path = kQuestionDatabase;
   bool is_dir = false;
   if (!find(kMessages, &is_dir) || is_dir) return true;  // no message file: the host directory
   HMCVFILE messages = opnmsg(kMessages);
@@ -56,19 +51,23 @@ bool module_database(std::string* dos_path, std::string* directory, std::string*
   }
   *directory = question_directory(messages);
   clsmsg(messages);
-  if (directory->empty()) return true;
+  char path[kQuestionPathSize];
+  char import_dir[kQuestionPathSize] = {};
+  const NV_QPathFrom from = question_path(directory->c_str(), path, import_dir);
+  if (from == NV_QPathFrom::kHostDirectory) return true;
 
+  // Why the module would not open the database there, in the sysop's terms.
   std::string dir = *directory;
   if (dir.back() == '\\') dir.pop_back();
   const std::string shown = "option 6 of " + std::string(kMessages) + " names the question directory \"" +
                             to_utf8(*directory) + "\"";
-  const bool drive = dir.size() >= 2 && dir[1] == ':' && dir[0] >= 'A' && dir[0] <= 'Z';
-  if (drive && nvrt::map_path(dir.substr(0, 2)).empty()) {
-    *why = shown + ", whose drive " + dir.substr(0, 2) + " has no root here; give --drive " + dir.substr(0, 1) +
-           "=ROOT as nvhost has it";
-    return false;
-  }
-  if (dir.empty() || !find(dir, &is_dir)) {
+  if (from == NV_QPathFrom::kNoDirectory) {
+    const bool drive = dir.size() >= 2 && dir[1] == ':' && dir[0] >= 'A' && dir[0] <= 'Z';
+    if (drive && nvrt::map_path(dir.substr(0, 2)).empty()) {
+      *why = shown + ", whose drive " + dir.substr(0, 2) + " has no root here; give --drive " + dir.substr(0, 1) +
+             "=ROOT as nvhost has it";
+      return false;
+    }
     // What the runtime maps the path to may exist and still not be found,
     // as the module looks for it: a trailing "/", a drive or root alone.
     std::error_code ec;
@@ -80,16 +79,16 @@ bool module_database(std::string* dos_path, std::string* directory, std::string*
       *why = shown + (dir.empty() ? "" : " (" + mapped + ")") + ", which does not exist; create it or correct option 6";
     return false;
   }
-  if (!is_dir) {
+  if (!find(dir, &is_dir) || !is_dir) {
     *why = shown + " (" + nvrt::map_path(dir) + "), which is not a directory; correct option 6";
     return false;
   }
-  *dos_path = dir + "\\" + kDatabase;
-  if (dos_path->size() >= sizeof QPath) {
-    *why = shown + ", which is too long: the module holds " + std::to_string(sizeof QPath - 1) +
+  if (dir.size() + 1 + strlen(kQuestionDatabase) >= kQuestionPathSize) {
+    *why = shown + ", which is too long: the module holds " + std::to_string(kQuestionPathSize - 1) +
            " characters of the database's path";
     return false;
   }
+  *dos_path = path;
   return true;
 }
 

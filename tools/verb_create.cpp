@@ -8,6 +8,7 @@
 #include "host/text.h"
 #include "runtime/dfa_control.h"
 #include "triviant/store/nv_qdbfile.h"
+#include "tools/new_file.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
@@ -58,9 +59,16 @@ nvqdb::Run setup(CLI::App& app) {
       return nvqdb::kFile;
     }
     const Field* f = st->fields;
-    if (!create_question_file(path.c_str(), f[0].stored.c_str(), f[1].stored.c_str(), f[2].stored.c_str(),
-                              f[3].stored.c_str(), f[4].stored.c_str(), f[5].stored.c_str())) {
+    nvqdb::NewFile made(path, false);
+    std::string why;
+    if (!create_question_file(made.temp_path().c_str(), f[0].stored.c_str(), f[1].stored.c_str(),
+                              f[2].stored.c_str(), f[3].stored.c_str(), f[4].stored.c_str(),
+                              f[5].stored.c_str())) {
       nvqdb::error(st->file + ": cannot create (" + nvrt::dfa_last_error() + ")");
+      return nvqdb::kFile;
+    }
+    if (!made.commit(&why)) {
+      nvqdb::error(st->file + ": " + why);
       return nvqdb::kFile;
     }
     // A pack names the category its questions go into; the module's import

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tools/formats/csv.h"
+#include "tools/new_file.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
 #include "tools/nvqdb_text.h"
@@ -50,15 +51,15 @@ nvqdb::Run setup(CLI::App& app) {
       nvqdb::error(st->output + ": is the question file itself");
       return nvqdb::kUsage;
     }
-    // Written beside the target and renamed over it, so that a failed
-    // export never leaves half a file.
-    const std::string temp = st->output + ".tmp";
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    // Written beside the target and renamed over it, so that a failed or
+    // killed export never leaves half a file.
+    nvqdb::NewFile made(nvqdb::host_path(st->output), true);
+    std::ofstream out(made.temp_path(), std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
-    if (!out || (std::filesystem::rename(temp, st->output, ec), ec)) {
-      std::filesystem::remove(temp, ec);
-      nvqdb::error(st->output + ": cannot be written");
+    std::string why = "cannot be written";
+    if (!out || !made.commit(&why)) {
+      nvqdb::error(st->output + ": " + why);
       return nvqdb::kWrite;
     }
     return nvqdb::kOk;

@@ -30,6 +30,7 @@ nvqdb::Run setup(CLI::App& app) {
                   "category number for questions whose source gives none (default 0)")
       ->check(CLI::NonNegativeNumber);
   nvqdb::add_source_options(sub, &st->options);
+  nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int {
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
@@ -45,6 +46,7 @@ nvqdb::Run setup(CLI::App& app) {
                    "nvqdb: note: a question data file keeps category numbers, not names; questions "
                    "named by category go to number %d (import-main files them by name)\n",
                    st->catno);
+    nvqdb::report_duplicates(st->source, st->options, *db, &questions);
     const uint32_t before = db->num_questions();
     std::string why;
     if (!nvqdb::append_questions(db.get(), questions, &why)) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tools/formats/duplicates.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
@@ -22,7 +23,26 @@ void add_source_options(CLI::App* sub, SourceOptions* options) {
       ->check(CLI::IsMember({"auto", "html", "url3986", "urlLegacy", "base64"}));
   sub->add_flag("--strict", options->convert.strict, "refuse texts longer than their field instead of cutting them");
   sub->add_flag("--replace", options->convert.replace,
-                "replace characters that cannot be stored by \"?\" (each one reported) instead of refusing");
+                "write characters that cannot be stored as their ASCII transliteration, or \"?\" where "
+                "there is none (each one reported), instead of refusing");
+  sub->add_flag("--choices", options->convert.choices,
+                "Open Trivia multiple-choice questions: add the choices, shuffled, to the question text");
+}
+
+void add_duplicate_option(CLI::App* sub, SourceOptions* options) {
+  sub->add_flag("--skip-duplicates", options->skip_duplicates,
+                "leave out questions that the file holds already (same category, answer and text)");
+}
+
+void report_duplicates(const std::string& source, const SourceOptions& options, NV_CrQDB& db,
+                       std::vector<StoredQuestion>* questions) {
+  std::vector<std::string> notes;
+  const size_t found = handle_duplicates(db, options.skip_duplicates, questions, &notes);
+  if (found == 0) return;
+  print_messages(source, notes, "note");
+  std::fprintf(stderr, "nvqdb: note: %s: %s already present%s\n", source.c_str(),
+               counted(found, "question is", "questions are").c_str(),
+               options.skip_duplicates ? ", left out" : "; --skip-duplicates leaves them out");
 }
 
 void print_messages(const std::string& source, const std::vector<std::string>& messages,
@@ -41,6 +61,7 @@ int load_source(const std::string& path, const SourceOptions& options, bool cate
     all << std::cin.rdbuf();
     data = all.str();
   } else {
+    if (!check_readable(path, path, true)) return kFile;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       error(path + ": cannot be read");
@@ -68,7 +89,7 @@ int load_source(const std::string& path, const SourceOptions& options, bool cate
   print_messages(path, diagnostics.warnings, "warning");
   if (!good) {
     print_messages(path, diagnostics.errors, "error");
-    error(path + ": " + counted(diagnostics.errors.size(), "question", "questions") +
+    error(path + ": " + counted(diagnostics.refused, "question", "questions") +
           " refused; nothing was imported");
     return kText;
   }

@@ -10,6 +10,7 @@
 #include "tools/formats/convert.h"
 #include "tools/formats/prepare.h"
 #include "tools/formats/source.h"
+#include "triviant/store/nv_crqdb.h"
 
 namespace CLI {
 class App;
@@ -21,6 +22,7 @@ struct SourceOptions {
   std::string format;            // "", "csv", "opentdb", "json"
   std::string encoding = "auto";  // opentdb texts
   ConvertOptions convert;
+  bool skip_duplicates = false;  // import, import-main: leave out questions already present
 };
 
 // Adds --format, --encoding, --strict and --replace to a verb.
@@ -32,6 +34,15 @@ void add_source_options(CLI::App* sub, SourceOptions* options);
 // kOk, or the exit code of the refusal (nothing has been written then).
 int load_source(const std::string& path, const SourceOptions& options, bool category_names,
                 Source* source, std::vector<StoredQuestion>* questions);
+
+// Adds --skip-duplicates (the verbs that add to an existing file).
+void add_duplicate_option(CLI::App* sub, SourceOptions* options);
+
+// Names the questions (their catno set) that db holds already, and leaves
+// them out when options.skip_duplicates; prints a note for each (at most
+// 20 named) and one line with their number.
+void report_duplicates(const std::string& source, const SourceOptions& options, NV_CrQDB& db,
+                       std::vector<StoredQuestion>* questions);
 
 // Prints every message of a list (at most 20 faults; the number of the
 // rest after them), each prefixed with the source's name.

@@ -20,14 +20,15 @@
 #include <optional>
 #include <set>
 
+#include "runtime/dirlock.h"
 #include "runtime/nvrt.h"
-#include "server/dirlock.h"
-#include "server/options.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
 #include "tools/formats/qdb_append.h"
+#include "tools/import_journal.h"
 #include "tools/module_database.h"
+#include "tools/new_file.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
@@ -60,27 +61,81 @@ class Runtime : public nvrt::FrontEnd {
   bool started_ = false;
 };
 
-// A file's bytes as they were, to put back if the import is refused.
-class Snapshot {
- public:
-  explicit Snapshot(const std::string& path) : path_(path) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) bytes_.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void restore() const {
-    std::error_code ec;
-    if (!bytes_) {
-      std::filesystem::remove(path_, ec);
-      return;
-    }
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(bytes_->data(), static_cast<std::streamsize>(bytes_->size()));
-  }
+std::string file_bytes(const std::string& path, bool* present = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (present) *present = static_cast<bool>(in);
+  return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
+}
 
- private:
-  std::string path_;
-  std::optional<std::string> bytes_;
+// The category file's fingerprint; 0 when there is none.
+uint64_t categories_fingerprint(const std::string& path) {
+  bool present = false;
+  const std::string bytes = file_bytes(path, &present);
+  return present ? nvqdb::fingerprint(bytes) : 0;
+}
+
+// Where import-main plans the new category list and keeps its journal:
+// beside NV_TRCAT.DB.
+struct Plan {
+  std::string categories;  // NV_TRCAT.DB as the runtime finds it
+  std::string pending;     // NV_TRCAT.NEW
+  std::string journal;     // NV_TRCAT.JNL
+  // Removes the plan, the journal and what a killed save of either list
+  // left (the list writes NV_TRCAT.$$$ before it renames it).
+  void drop() const {
+    std::error_code ec;
+    std::filesystem::remove(pending, ec);
+    std::filesystem::remove(std::filesystem::path(journal).replace_filename("NV_TRCAT.$$$"), ec);
+    std::filesystem::remove(journal, ec);
+    nvqdb::sync_directory_of(journal);
+  }
 };
+
+// Puts the planned list in place of NV_TRCAT.DB, then has the list write
+// itself again under its own name (the file names itself in a comment).
+bool install_categories(const Plan& plan) {
+  if (std::rename(plan.pending.c_str(), plan.categories.c_str()) != 0) return false;
+  nvqdb::sync_directory_of(plan.categories);
+  NV_TRCat_List list(kCategories);
+  list.fsave();
+  return true;
+}
+
+// Finishes what a killed import-main left (see tools/import_journal.h).
+// Returns the journal's source fingerprint when its questions are in the
+// database, 0 otherwise.
+uint64_t finish_interrupted(const Plan& plan, const std::string& db_path) {
+  nvqdb::ImportJournal journal;
+  std::error_code ec;
+  if (!nvqdb::read_journal(plan.journal, &journal)) {
+    plan.drop();  // a plan without a journal never reached the commit
+    return 0;
+  }
+  bool committed = false;
+  if (std::filesystem::is_regular_file(db_path, ec)) {
+    NV_CrQDB db(db_path.c_str());
+    if (db.is_open() && journal.last_qnum > 0 && db.num_questions() >= journal.last_qnum) {
+      const NV_QRec* q = db.get_question(journal.last_qnum);
+      committed = q->abspos != 0 &&
+                  nvqdb::question_fingerprint(q->catno, q->points, q->answer, q->text) == journal.last_question;
+    }
+  }
+  if (!committed) {
+    plan.drop();
+    return 0;
+  }
+  if (std::filesystem::exists(plan.pending, ec)) {
+    if (categories_fingerprint(plan.categories) != journal.categories_before)
+      nvqdb::error(plan.categories + ": changed after an import was interrupted; the categories it planned (" +
+                   plan.pending + ") were not put in place");
+    else if (!install_categories(plan))
+      nvqdb::error(plan.categories + ": the categories of an interrupted import could not be put in place");
+  }
+  plan.drop();
+  std::fprintf(stderr, "nvqdb: note: an interrupted import-main was finished: its %s had been imported\n",
+               nvqdb::counted(journal.count, "question", "questions").c_str());
+  return journal.source;
+}
 
 // A name as a category list compares it: a to z in upper case, a blank
 // as the byte 255.
@@ -103,7 +158,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
   for (const std::string& d : drive_args) {
     char letter;
     std::string root;
-    if (!nvhost::parse_drive(d, &letter, &root)) {
+    if (!nvrt::parse_drive(d, &letter, &root)) {
       nvqdb::error("--drive wants LETTER=ROOT, not \"" + d + "\"");
       return nvqdb::kUsage;
     }
@@ -116,14 +171,14 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     return nvqdb::kFile;
   }
   std::string why;
-  const int lock = nvhost::lock_host_dir(dir, &why);
+  const int lock = nvrt::lock_host_dir(dir, &why);
   if (lock < 0) {
     nvqdb::error(why + "; stop the host first");
     return nvqdb::kFile;
   }
   struct Unlock {
     int fd;
-    ~Unlock() { nvhost::unlock_host_dir(fd); }
+    ~Unlock() { nvrt::unlock_host_dir(fd); }
   } unlock{lock};
 
   Runtime runtime;
@@ -140,41 +195,55 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
   const std::string db_path = nvrt::map_path(db_dos);
   const std::string cat_path = nvrt::map_path(kCategories);
 
+  const Plan plan{cat_path, (std::filesystem::path(cat_path).parent_path() / "NV_TRCAT.NEW").string(),
+                  (std::filesystem::path(cat_path).parent_path() / "NV_TRCAT.JNL").string()};
+  const uint64_t recovered = finish_interrupted(plan, db_path);
+
   nvqdb::Source source;
   std::vector<nvqdb::StoredQuestion> questions;
   const int loaded = nvqdb::load_source(source_path, options, true, &source, &questions);
   if (loaded != nvqdb::kOk) return loaded;
+  uint64_t source_print = nvqdb::fingerprint("");
+  for (const nvqdb::StoredQuestion& q : questions)
+    source_print = nvqdb::fingerprint(q.category + '\0' + q.answer + '\0' + q.text + '\0' +
+                                          std::to_string(q.points) + "/" + std::to_string(q.edited) + '\0',
+                                      source_print);
+  if (recovered != 0 && recovered == source_print) {
+    std::printf("%s of %s had been imported into %s by the run that was interrupted; nothing more to do\n",
+                nvqdb::counted(questions.size(), "question", "questions").c_str(), source_path.c_str(),
+                db_path.c_str());
+    return nvqdb::kOk;
+  }
 
-  const Snapshot categories_before(cat_path);
+  // The new list is planned beside NV_TRCAT.DB, which stays as it is until
+  // the questions have committed.
+  const uint64_t categories_before = categories_fingerprint(cat_path);
+  {
+    bool present = false;
+    const std::string bytes = file_bytes(cat_path, &present);
+    std::ofstream copy(plan.pending, std::ios::binary | std::ios::trunc);
+    if (present) copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    copy.close();
+    if (!copy || !present) std::filesystem::remove(plan.pending, ec);  // no list yet: the default one
+  }
   const bool db_existed = std::filesystem::exists(db_path, ec);
-
-  NV_TRCat_List categories(cat_path.c_str());
+  bool ok = true;
   // The categories the list lacks, each with the line that first names it;
   // they must all fit before anything is written.
   std::vector<std::pair<std::string, std::string>> missing;
-  std::set<std::string> seen;
-  for (const nvqdb::StoredQuestion& q : questions)
-    if (categories.find_catno(q.category.c_str()) < 0 && seen.insert(folded(q.category)).second)
-      missing.emplace_back(q.category, q.where);
-  const int room = NV_TRCat_List::kMaxEntries - categories.count();
-  if (static_cast<int>(missing.size()) > room) {
-    categories_before.restore();
-    const auto& first_out = missing[static_cast<size_t>(room)];  // the first that does not fit
-    nvqdb::error(source_path + ": " + first_out.second + ": category \"" + nvqdb::to_utf8(first_out.first) +
-                 "\" does not fit: the category list holds at most 250; nothing was imported");
-    return nvqdb::kWrite;
-  }
-  if (!db_existed && !create_question_file(db_path.c_str(), "", "", "", "", "", "")) {
-    categories_before.restore();
-    nvqdb::error(db_path + ": cannot be created");
-    return nvqdb::kFile;
-  }
-  bool ok = true;
   {
-    NV_TRQDB db(&categories, db_path.c_str());
-    if (!db.is_open()) {
-      why = "not a question data file, or damaged";
-      ok = false;
+    NV_TRCat_List categories(plan.pending.c_str());
+    std::set<std::string> seen;
+    for (const nvqdb::StoredQuestion& q : questions)
+      if (categories.find_catno(q.category.c_str()) < 0 && seen.insert(folded(q.category)).second)
+        missing.emplace_back(q.category, q.where);
+    const int room = NV_TRCat_List::kMaxEntries - categories.count();
+    if (static_cast<int>(missing.size()) > room) {
+      plan.drop();
+      const auto& first_out = missing[static_cast<size_t>(room)];  // the first that does not fit
+      nvqdb::error(source_path + ": " + first_out.second + ": category \"" + nvqdb::to_utf8(first_out.first) +
+                   "\" does not fit: the category list holds at most 250; nothing was imported");
+      return nvqdb::kWrite;
     }
     for (size_t i = 0; ok && i < missing.size(); ++i) {
       const char* name = missing[i].first.c_str();
@@ -185,14 +254,52 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
       }
     }
     for (nvqdb::StoredQuestion& q : questions) q.catno = categories.find_catno(q.category.c_str());
-    ok = ok && nvqdb::append_questions(&db, questions, &why);
+    if (missing.empty()) std::filesystem::remove(plan.pending, ec);  // NV_TRCAT.DB stays as it is
+
+    // A database made here is built under a temporary name and renamed
+    // when whole.
+    std::optional<nvqdb::NewFile> made;
+    if (ok && !db_existed) {
+      made.emplace(db_path, false);
+      if (!create_question_file(made->temp_path().c_str(), "", "", "", "", "", "")) {
+        plan.drop();
+        nvqdb::error(db_path + ": cannot be created");
+        return nvqdb::kFile;
+      }
+    }
+    if (ok) {
+      NV_TRQDB db(&categories, made ? made->temp_path().c_str() : db_path.c_str());
+      if (!db.is_open()) {
+        why = "not a question data file, or damaged";
+        ok = false;
+      }
+      if (ok) nvqdb::report_duplicates(source_path, options, db, &questions);
+      nvqdb::ImportJournal journal;
+      if (ok && !questions.empty()) {
+        const nvqdb::StoredQuestion& last = questions.back();
+        journal.last_qnum = db.num_questions() + static_cast<uint32_t>(questions.size());
+        journal.last_question = nvqdb::question_fingerprint(last.catno, last.points, last.answer, last.text);
+        journal.categories_before = categories_before;
+        journal.source = source_print;
+        journal.count = static_cast<uint32_t>(questions.size());
+        ok = nvqdb::write_journal(plan.journal, journal, &why);
+      }
+      ok = ok && nvqdb::append_questions(&db, questions, &why);
+    }
+    if (ok && made) ok = made->commit(&why);
   }
   if (!ok) {
-    categories_before.restore();
-    if (!db_existed) std::filesystem::remove(db_path, ec);
+    plan.drop();
     nvqdb::error(db_path + ": " + why);
     return nvqdb::kWrite;
   }
+  if (!missing.empty() && !install_categories(plan)) {
+    // The journal stays: the next import-main puts the categories in place.
+    nvqdb::error(cat_path + ": the questions are in, but the new categories could not be put in place from " +
+                 plan.pending + "; run import-main again to finish");
+    return nvqdb::kWrite;
+  }
+  plan.drop();
   std::printf("%s imported into %s", nvqdb::counted(questions.size(), "question", "questions").c_str(),
               db_path.c_str());
   if (!missing.empty()) {
@@ -223,6 +330,7 @@ nvqdb::Run setup(CLI::App& app) {
   sub->add_option("SOURCE", st->source, "the file to read (\"-\": the standard input)")->required();
   sub->add_flag("--general", st->general, "new categories take part in the GENERAL mix (default: not)");
   nvqdb::add_source_options(sub, &st->options);
+  nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int { return run(st->dir, st->drives, st->source, st->general, st->options); };
 }
 

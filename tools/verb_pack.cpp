@@ -8,9 +8,8 @@
 #include <memory>
 
 #include "host/text.h"
-#include "triviant/store/nv_qdbfile.h"
-#include "tools/formats/qdb_append.h"
 #include "tools/nvqdb_file.h"
+#include "tools/pack_writer.h"
 #include "tools/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
@@ -113,20 +112,12 @@ nvqdb::Run setup(CLI::App& app) {
                    st->output.c_str());
 
     for (nvqdb::StoredQuestion& q : questions) q.catno = q.source_catno.value_or(0);
-    if (!create_question_file(path.c_str(), f[0].stored.c_str(), f[1].stored.c_str(), f[2].stored.c_str(),
-                              f[3].stored.c_str(), f[4].stored.c_str(), f[5].stored.c_str())) {
-      nvqdb::error(st->output + ": cannot be created");
-      return nvqdb::kFile;
-    }
-    bool ok;
-    {
-      NV_CrQDB db(path.c_str());
-      ok = nvqdb::append_questions(&db, questions, &why);
-    }
-    if (!ok) {
-      std::filesystem::remove(path, ec);
+    const nvqdb::PackHeader header{f[0].stored, f[1].stored, f[2].stored, f[3].stored, f[4].stored, f[5].stored};
+    if (!nvqdb::write_pack(path, header, questions, &why)) {
       nvqdb::error(st->output + ": " + why);
-      return nvqdb::kWrite;
+      const bool file_fault =
+          why.starts_with("cannot be created") || why.find("exists") != std::string::npos;
+      return file_fault ? nvqdb::kFile : nvqdb::kWrite;
     }
     std::printf("%s: pack of %s in category %s\n", st->output.c_str(),
                 nvqdb::counted(questions.size(), "question", "questions").c_str(),

@@ -1,49 +1,102 @@
-// The trivia game for callers: a module of the host that asks the
-// questions of the Triviant question service.
+// The trivia game for callers: a module of the host that runs the trivia
+// room on the questions of the Triviant question service.
 //
-// A caller picks a category ("GENERAL" draws from all of them), gets a
-// random question, types an answer, sees whether it was right (and the
-// right answer when it was not), and collects the question's points. The
-// score lasts for the visit.
+// Every caller in the game is in the one room (room.h). A line is a
+// command when it is not the answer to the question in play: help,
+// players, scores, skip, category, suggest, leave, and for the sysop
+// review, accept and reject. Anything else goes to the room as an answer
+// or as chat. Scores, the memory of asked questions and the suggestions
+// live in NV_TRGAM.DB in the host directory; options and texts come from
+// NV_TRGAM.MCV. The room runs on a one-second host timer while anybody is
+// in it, on the host's clock.
 //
-// Substates: 0 just entered, 1 picking a category, 2 answering, 3 after an
-// answer (Enter for the next question, C to change category, X to leave).
+// Substates: 0 just entered, 1 in the room, 2 paging the categories,
+// 3 to 5 suggesting (category, question, answer).
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
-#include "modules/trivia/answer_check.h"
+#include "modules/trivia/asked_memory.h"
+#include "modules/trivia/category_pages.h"
+#include "modules/trivia/game_file.h"
+#include "modules/trivia/game_texts.h"
+#include "modules/trivia/question_draw.h"
+#include "modules/trivia/question_pool.h"
 #include "modules/trivia/question_service.h"
+#include "modules/trivia/room.h"
+#include "modules/trivia/score_book.h"
+#include "modules/trivia/suggestion_box.h"
+#include "modules/trivia/suggestion_pack.h"
 
 namespace {
 
-using trivia::QuestionService;
+using namespace trivia;
 
-enum Substate { kEntered = 0, kPicking = 1, kAnswering = 2, kAnswered = 3 };
+enum Substate { kEntered = 0, kInRoom = 1, kPaging = 2, kSuggestCategory = 3, kSuggestQuestion = 4, kSuggestAnswer = 5 };
 
-struct Player {
-  std::string category = "GENERAL";
-  nv_trvnt_question question{};
-  long score = 0;
-  int asked = 0;
-  int right = 0;
+// Questions of the pool read per timer tick.
+constexpr int kPoolStep = 2000;
+// Points of a question that callers suggested.
+constexpr int kSuggestedPoints = 10;
+
+struct Caller {
+  std::unique_ptr<CategoryPages> pages;
+  Suggestion draft;
+};
+
+class Game : public RoomHost {
+ public:
+  Game() : pool(&service), room(this, &texts, GameOptions{}) {}
+
+  void send(int channel, const std::string& text) override {
+    clrprf();
+    prf("%s", text.c_str());
+    outprf(channel);
+    clrprf();
+  }
+  nv_trvnt_question draw(const std::string& scope) override {
+    pool.step(kPoolStep);
+    if (!questions) return service.random_question(scope);
+    return questions->draw(scope, {options.share_percent, options.redraws});
+  }
+  void record_win(const std::string& player, const std::string& category, int points, int streak) override {
+    if (scores && !scores->record_win(player, category, month(), points, streak))
+      shocst("Trivia room: a score was not kept", file->last_error().c_str());
+  }
+
+  // The month of the host's date, "YYYY-MM".
+  static std::string month() {
+    int d = today();
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d", (d >> 9) + 1980, (d >> 5) & 15);
+    return text;
+  }
+
+  GameTexts texts;
+  GameOptions options;
+  QuestionService service;
+  QuestionPool pool;
+  std::unique_ptr<GameFile> file;
+  std::unique_ptr<ScoreBook> scores;
+  std::unique_ptr<AskedMemory> memory;
+  std::unique_ptr<SuggestionBox> suggestions;
+  std::unique_ptr<QuestionDraw> questions;
+  Room room;
+  std::map<int, Caller> callers;
+  bool ticking = false;
+  uint32_t last_hrt = 0;
+  int64_t clock_ms = 0;
 };
 
 module_record g_record;
-QuestionService g_service;
-std::map<int, Player> g_players;
+Game* g_game = nullptr;
 
-void say(const std::string& text) { prf("%s", text.c_str()); }
-
-// A category name as shown: the stored blank (byte 255) as a blank.
-std::string shown(std::string name) {
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) == 255) c = ' ';
-  }
-  return name;
-}
+void say(const std::string& text) { g_game->send(usrnum, text); }
+std::string name_of_user() { return usaptr->userid; }
 
 std::string trim(const char* text) {
   std::string s(text);
@@ -53,155 +106,333 @@ std::string trim(const char* text) {
   return s.substr(b, e - b + 1);
 }
 
-// Text wrapped at blanks to lines of at most width characters.
-std::string wrapped(const std::string& text, size_t width) {
-  std::string out, line;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (word.empty()) continue;
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      out += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
+// The host's clock in milliseconds, counted from the game's start.
+int64_t clock_ms() {
+  uint32_t h = hrtval();
+  g_game->clock_ms += static_cast<int64_t>(static_cast<uint32_t>(h - g_game->last_hrt)) * 1000 / 65536;
+  g_game->last_hrt = h;
+  return g_game->clock_ms;
+}
+
+void tick();
+
+void start_ticking() {
+  if (g_game->ticking) return;
+  g_game->ticking = true;
+  rtkick(1, tick);
+}
+
+void tick() {
+  if (g_game == nullptr) return;
+  g_game->pool.step(kPoolStep);
+  g_game->room.tick(clock_ms());
+  g_game->ticking = false;
+  if (!g_game->room.empty()) start_ticking();
+}
+
+std::string points_text(long n) { return g_game->texts.counted(n, kMsgPoint, kMsgPoints); }
+
+void show_scores() {
+  Game& g = *g_game;
+  GameTexts& t = g.texts;
+  const std::string month = Game::month();
+  std::string out;
+  for (int pass = 0; pass < 2; ++pass) {
+    out += pass == 0 ? t.text(kMsgTopAllTime) : t.text(kMsgTopMonth, month);
+    std::vector<Ranked> top = g.scores->top_ten(pass == 0 ? "" : month);
+    if (top.empty()) out += t.text(kMsgNobodyYet);
+    for (size_t i = 0; i < top.size(); ++i)
+      out += t.text(kMsgRanked, static_cast<int>(i + 1), top[i].name, points_text(static_cast<long>(top[i].points)),
+                    t.counted(static_cast<long>(top[i].right), kMsgRightAnswer, kMsgRightAnswers));
   }
-  return out + line + "\n";
+  PlayerScore me = g.scores->score(name_of_user(), month);
+  long visit = 0;
+  auto seat = g.room.seats().find(usrnum);
+  if (seat != g.room.seats().end()) visit = seat->second.visit_points;
+  out += t.text(kMsgYourScore, points_text(static_cast<long>(me.points)),
+                t.counted(static_cast<long>(me.right), kMsgRightAnswer, kMsgRightAnswers),
+                static_cast<int>(me.best_streak), points_text(static_cast<long>(me.month_points)), points_text(visit));
+  say(out);
 }
 
-size_t screen_width() {
-  int w = usaptr != nullptr ? usaptr->scnwid : 0;
-  return w >= 20 ? static_cast<size_t>(w - 1) : 79;
+void show_players() {
+  std::string out = g_game->texts.text(kMsgPlayersHeader);
+  for (const auto& [channel, seat] : g_game->room.seats())
+    out += g_game->texts.text(kMsgPlayerLine, seat.name, points_text(seat.visit_points));
+  say(out);
 }
 
-void show_categories() {
-  std::vector<std::string> cats = g_service.categories();
-  say("\n\x1b[1;37mCategories\x1b[0m\n");
-  for (size_t i = 0; i < cats.size(); i++) {
-    std::string n = std::to_string(i + 1);
-    say(std::string(n.size() < 2 ? "   " : "  ") + "\x1b[1;33m" + n + "\x1b[0m  " + shown(cats[i]) +
-        (i == 0 ? "  (any category)" : "") + "\n");
-  }
-  say("\nCategory (number or name, Enter for GENERAL, X to leave): ");
-  usrptr->substt = kPicking;
+std::vector<std::string> category_list(std::vector<int64_t>* sizes) {
+  std::vector<std::string> names = g_game->service.categories();
+  sizes->clear();
+  for (const std::string& n : names)
+    sizes->push_back(g_game->questions ? g_game->questions->pool_size(n) : g_game->pool.size(n));
+  return names;
 }
 
-void show_score(const Player& p) {
-  say("\x1b[0;36mScore: \x1b[1;37m" + std::to_string(p.score) + "\x1b[0;36m points, " +
-      std::to_string(p.right) + " of " + std::to_string(p.asked) + " right.\x1b[0m\n");
-}
-
-void ask(Player* p) {
-  p->question = g_service.random_question(p->category);
-  if (p->question.qnum == 0) {
-    say("\nThere are no questions in " + shown(p->category) + " yet. Please pick another category.\n");
-    show_categories();
+// "category" with a name or number picks at once; alone it pages the list.
+void category_command(const std::string& rest) {
+  std::vector<int64_t> sizes;
+  std::vector<std::string> names = category_list(&sizes);
+  auto pages = std::make_unique<CategoryPages>(names, sizes, usaptr->scnlen);
+  if (!rest.empty()) {
+    std::string chosen = pages->choose(rest);
+    if (chosen.empty())
+      say(g_game->texts.text(kMsgNoSuchCategory, rest));
+    else
+      g_game->room.pick_category(usrnum, chosen);
     return;
   }
-  const nv_trvnt_question& q = p->question;
-  say("\n\x1b[1;36m" + shown(q.category) + "\x1b[0;36m, question " + std::to_string(q.qnum) + ", " +
-      std::to_string(q.points) + (q.points == 1 ? " point" : " points") + "\x1b[0m\n");
-  say("\x1b[1;37m" + wrapped(q.text, screen_width()) + "\x1b[0m");
-  say("Your answer: ");
-  usrptr->substt = kAnswering;
+  say(pages->render(&g_game->texts));
+  g_game->callers[usrnum].pages = std::move(pages);
+  usrptr->substt = kPaging;
 }
 
-void check(Player* p, const std::string& typed) {
-  const nv_trvnt_question& q = p->question;
-  p->asked++;
-  if (trivia::answer_matches(typed, q.answer)) {
-    p->right++;
-    p->score += q.points;
-    say("\x1b[1;32mRight!\x1b[0m +" + std::to_string(q.points) + "\n");
-  } else {
-    say(std::string("\x1b[1;31m") + (typed.empty() ? "No answer." : "Sorry, that is not it.") +
-        "\x1b[0m The answer is: \x1b[1;37m" + q.answer + "\x1b[0m\n");
+void paging(const std::string& typed) {
+  Caller& c = g_game->callers[usrnum];
+  if (!c.pages || sameas(typed.c_str(), "X")) {
+    usrptr->substt = kInRoom;
+    c.pages.reset();
+    return;
   }
-  show_score(*p);
-  say("Enter for the next question, C to change category, X to leave: ");
-  usrptr->substt = kAnswered;
-}
-
-void leave(const Player& p) {
-  say("\nThanks for playing! ");
-  show_score(p);
-}
-
-// A category the caller typed: its number in the list or its name.
-bool pick(Player* p, const std::string& typed) {
   if (typed.empty()) {
-    p->category = "GENERAL";
-    return true;
+    if (c.pages->next()) {
+      say(c.pages->render(&g_game->texts));
+    } else {
+      usrptr->substt = kInRoom;
+      c.pages.reset();
+    }
+    return;
   }
-  std::vector<std::string> cats = g_service.categories();
-  bool digits = typed.size() < 4;
-  for (char c : typed) digits = digits && c >= '0' && c <= '9';
-  if (digits) {
-    size_t k = std::stoul(typed);
-    if (k < 1 || k > cats.size()) return false;
-    p->category = cats[k - 1];
-    return true;
+  std::string chosen = c.pages->choose(typed);
+  if (chosen.empty()) {
+    say(g_game->texts.text(kMsgNoSuchCategory, typed) + c.pages->render(&g_game->texts));
+    return;
   }
-  if (!g_service.category_exists(typed)) return false;
-  p->category = typed;
-  return true;
+  g_game->room.pick_category(usrnum, chosen);
+  usrptr->substt = kInRoom;
+  c.pages.reset();
+}
+
+void suggesting(const std::string& typed) {
+  Caller& c = g_game->callers[usrnum];
+  GameTexts& t = g_game->texts;
+  if (sameas(typed.c_str(), "X")) {
+    say(t.text(kMsgSuggestStopped));
+    usrptr->substt = kInRoom;
+    return;
+  }
+  switch (usrptr->substt) {
+    case kSuggestCategory: {
+      std::string category = typed.empty() ? "GENERAL" : typed;
+      strupr(category.data());
+      if (category.size() > 23) {
+        say(t.text(kMsgSuggestRefused, std::string("a category has at most 23 characters")) +
+            t.text(kMsgSuggestCategory));
+        return;
+      }
+      c.draft.category = category;
+      say(t.text(kMsgSuggestQuestion));
+      usrptr->substt = kSuggestQuestion;
+      return;
+    }
+    case kSuggestQuestion:
+      if (typed.empty()) {
+        say(t.text(kMsgSuggestQuestion));
+        return;
+      }
+      c.draft.question = typed;
+      say(t.text(kMsgSuggestAnswer));
+      usrptr->substt = kSuggestAnswer;
+      return;
+    default: {
+      if (typed.empty()) {
+        say(t.text(kMsgSuggestAnswer));
+        return;
+      }
+      if (typed.size() > 79 || !AnswerKey(typed).usable()) {
+        say(t.text(kMsgSuggestRefused, std::string("an answer has at most 79 characters, with letters or digits "
+                                                   "that this board can show")) +
+            t.text(kMsgSuggestAnswer));
+        return;
+      }
+      int64_t id = g_game->suggestions->add(name_of_user(), c.draft.category, c.draft.question, typed);
+      say(id != 0 ? t.text(kMsgSuggestThanks, static_cast<long>(id))
+                  : t.text(kMsgSuggestRefused, g_game->file->last_error()));
+      usrptr->substt = kInRoom;
+      return;
+    }
+  }
+}
+
+// The sysop's review: "review", "accept N ...", "reject N ...".
+void review(const std::string& verb, const std::string& rest) {
+  GameTexts& t = g_game->texts;
+  SuggestionBox& box = *g_game->suggestions;
+  if (usaptr->sysop == 0) {
+    say(t.text(kMsgSysopOnly));
+    return;
+  }
+  if (verb == "review") {
+    std::vector<Suggestion> waiting = box.waiting();
+    std::string out = waiting.empty() ? t.text(kMsgReviewNone) : t.text(kMsgReviewHeader);
+    for (const Suggestion& s : waiting)
+      out += t.text(kMsgReviewLine, static_cast<long>(s.id), shown_name(s.category), s.question, s.answer, s.author);
+    say(out);
+    return;
+  }
+  // The numbers given, grouped by category: one pack per category.
+  std::map<std::string, std::vector<Suggestion>> groups;
+  std::string out;
+  size_t pos = 0;
+  while (pos < rest.size()) {
+    size_t end = rest.find_first_of(" ,", pos);
+    if (end == std::string::npos) end = rest.size();
+    std::string word = rest.substr(pos, end - pos);
+    pos = end + 1;
+    if (word.empty()) continue;
+    Suggestion s;
+    char* stop = nullptr;
+    long long id = std::strtoll(word.c_str(), &stop, 10);
+    if (*stop != 0 || !box.find_waiting(id, &s)) {
+      out += t.text(kMsgNoSuchSuggestion, word);
+      continue;
+    }
+    if (verb == "reject") {
+      if (box.settle(id, false, "")) out += t.text(kMsgRejected, static_cast<long>(id));
+      continue;
+    }
+    groups[s.category].push_back(s);
+  }
+  for (const auto& [category, list] : groups) {
+    std::string numbers;
+    for (const Suggestion& s : list) numbers += (numbers.empty() ? "" : ", ") + std::to_string(s.id);
+    std::string file, why;
+    if (!write_suggestion_pack(list, t.text(kMsgPackTitle, numbers), kSuggestedPoints, &file, &why)) {
+      out += t.text(kMsgPackFailed, why);
+      continue;
+    }
+    for (const Suggestion& s : list) box.settle(s.id, true, file);
+    out += t.text(kMsgAccepted, numbers, file);
+  }
+  say(out);
+}
+
+// A line in the room: a command, unless it answers the question in play.
+short in_room(const std::string& typed) {
+  Room& room = g_game->room;
+  const bool answer = room.phase() == Room::Phase::kAsking && AnswerKey(room.question().answer).accepts(typed);
+  std::string verb, rest;
+  if (!answer) {
+    size_t gap = typed.find(' ');
+    verb = typed.substr(0, gap);
+    rest = gap == std::string::npos ? "" : trim(typed.substr(gap + 1).c_str());
+    if (!verb.empty() && verb[0] == '/') verb.erase(0, 1);
+    for (char& c : verb) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  if (verb == "leave") {
+    long visit = 0;
+    auto seat = room.seats().find(usrnum);
+    if (seat != room.seats().end()) visit = seat->second.visit_points;
+    say(g_game->texts.text(kMsgGoodbye, points_text(visit)));
+    room.leave(usrnum);
+    g_game->callers.erase(usrnum);
+    return 0;
+  }
+  if (verb == "help") {
+    say(g_game->texts.text(kMsgHelp));
+  } else if (verb == "players") {
+    show_players();
+  } else if (verb == "scores") {
+    show_scores();
+  } else if (verb == "skip") {
+    room.vote_skip(usrnum);
+  } else if (verb == "category") {
+    category_command(rest);
+  } else if (verb == "suggest") {
+    g_game->callers[usrnum].draft = Suggestion{};
+    say(g_game->texts.text(kMsgSuggestCategory));
+    usrptr->substt = kSuggestCategory;
+  } else if (verb == "review" || verb == "accept" || verb == "reject") {
+    review(verb, rest);
+  } else {
+    room.tick(clock_ms());
+    room.say(usrnum, typed);
+  }
+  return 1;
+}
+
+short enter_room() {
+  Game& g = *g_game;
+  if (!g.texts.is_open()) return 0;  // nothing to show: noticed at start-up
+  if (!g.service.available()) {
+    say(g.texts.text(kMsgNoService));
+    return 0;
+  }
+  if (!g.file) {
+    say(g.texts.text(kMsgNoFile));
+    return 0;
+  }
+  g.options = g.texts.options();
+  g.room.set_options(g.options);
+  g.callers[usrnum] = Caller{};
+  usrptr->substt = kInRoom;
+  g.room.tick(clock_ms());
+  g.room.join(usrnum, name_of_user(), usaptr->scnwid);
+  start_ticking();
+  return 1;
 }
 
 short game_input() {
-  Player& p = g_players[usrnum];
+  if (g_game == nullptr) return 0;
   std::string typed = trim(input);
-  bool quit = sameas(typed.c_str(), "X") != 0;
-  short stay = 1;
   switch (usrptr->substt) {
     case kEntered:
-      p = Player{};
-      if (!g_service.available()) {
-        say("\nThe question service is not available right now. Please try again later.\n");
-        stay = 0;
-        break;
-      }
-      say("\n\x1b[1;35mTrivia!\x1b[0m Answer right and collect the points.\n");
-      show_categories();
-      break;
-    case kPicking:
-      if (quit) {
-        leave(p);
-        stay = 0;
-      } else if (pick(&p, typed)) {
-        ask(&p);
-      } else {
-        say("There is no category \"" + typed + "\".\n");
-        say("Category (number or name, Enter for GENERAL, X to leave): ");
-      }
-      break;
-    case kAnswering:
-      check(&p, typed);
-      break;
+      return enter_room();
+    case kPaging:
+      paging(typed);
+      return 1;
+    case kSuggestCategory:
+    case kSuggestQuestion:
+    case kSuggestAnswer:
+      suggesting(typed);
+      return 1;
     default:
-      if (quit) {
-        leave(p);
-        stay = 0;
-      } else if (sameas(typed.c_str(), "C")) {
-        show_categories();
-      } else if (typed.empty()) {
-        ask(&p);
-      } else {
-        say("Enter for the next question, C to change category, X to leave: ");
-      }
-      break;
+      return in_room(typed);
   }
-  outprf(usrnum);
-  clrprf();
-  if (stay == 0) g_players.erase(usrnum);
-  return stay;
 }
 
-void game_hangup() { g_players.erase(usrnum); }
+void game_hangup() {
+  if (g_game == nullptr) return;
+  g_game->room.leave(usrnum);
+  g_game->callers.erase(usrnum);
+}
 
-void game_shutdown() { g_players.clear(); }
+void game_shutdown() {
+  delete g_game;
+  g_game = nullptr;
+}
+
+void open_game() {
+  g_game = new Game;
+  Game& g = *g_game;
+  if (!g.texts.open("NV_TRGAM.MCV")) shocst("Trivia room", "NV_TRGAM.MCV cannot be read; the host log says why");
+  g.options = g.texts.options();
+  g.room.set_options(g.options);
+  char path[1024];
+  nv_map_path("NV_TRGAM.DB", path, sizeof path);
+  std::string error;
+  g.file = GameFile::open(path, &error);
+  if (!g.file) {
+    shocst("Trivia room: the game's file cannot be opened", error.c_str());
+    return;
+  }
+  g.scores = std::make_unique<ScoreBook>(g.file.get());
+  g.memory = std::make_unique<AskedMemory>(g.file.get());
+  g.suggestions = std::make_unique<SuggestionBox>(g.file.get());
+  g.questions = std::make_unique<QuestionDraw>(&g.service, &g.pool, g.memory.get());
+  g.last_hrt = hrtval();
+}
 
 }  // namespace
 
@@ -213,4 +444,5 @@ extern "C" __attribute__((visibility("default"))) void init__nv_trgam(void) {
   g_record.hangup = game_hangup;
   g_record.shutdown = game_shutdown;
   register_module(&g_record);
+  open_game();
 }

@@ -1,3 +1,4 @@
+// The question service found by its exported names.
 #include "modules/trivia/question_service.h"
 
 #include <dlfcn.h>
@@ -15,10 +16,11 @@ void look_up(F* fn, const char* name) {
 
 bool QuestionService::find() {
   look_up(&random_, "NV_trvnt_get_random_question");
+  look_up(&get_, "NV_trvnt_get_question");
   look_up(&next_, "NV_trvnt_get_next_category");
   look_up(&exists_, "NV_trvnt_category_exists");
   look_up(&active_, "NV_trvnt_active");
-  return random_ != nullptr && next_ != nullptr && exists_ != nullptr && active_ != nullptr;
+  return random_ != nullptr && get_ != nullptr && next_ != nullptr && exists_ != nullptr && active_ != nullptr;
 }
 
 bool QuestionService::available() { return find() && active_() != 0; }
@@ -42,6 +44,16 @@ bool QuestionService::category_exists(const std::string& name) {
 nv_trvnt_question QuestionService::random_question(const std::string& category) {
   nv_trvnt_question q{};
   if (find()) q = random_(category.c_str());
+  return q;
+}
+
+}  // namespace trivia
+
+namespace trivia {
+
+nv_trvnt_question QuestionService::question(int32_t qnum) {
+  nv_trvnt_question q{};
+  if (find()) q = get_(qnum);
   return q;
 }
 

@@ -25,9 +25,12 @@ class QuestionService {
   bool category_exists(const std::string& name);
   // A random question of the category; qnum 0 when there is none.
   nv_trvnt_question random_question(const std::string& category);
+  // Question number qnum (1 to N, without gaps); qnum 0 when there is none.
+  nv_trvnt_question question(int32_t qnum);
 
  private:
   decltype(&NV_trvnt_get_random_question) random_ = nullptr;
+  decltype(&NV_trvnt_get_question) get_ = nullptr;
   decltype(&NV_trvnt_get_next_category) next_ = nullptr;
   decltype(&NV_trvnt_category_exists) exists_ = nullptr;
   decltype(&NV_trvnt_active) active_ = nullptr;

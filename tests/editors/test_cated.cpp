@@ -318,6 +318,21 @@ TEST_F(CatEditorBesideAnImport, TheDeletionTakesTheCategoryItWasAskedFor) {
   EXPECT_TRUE(category_exists("FRESH"));
 }
 
+// The list shifted under the sysop's screen: DEL and Enter take the
+// category under the bar, not the one that moved into its place.
+TEST_F(CatEditorBesideAnImport, DelAndEnterTakeTheCategoryUnderTheBar) {
+  open_beside_the_picker("Fresh", false);
+  start_the_import();
+  host->keys(ch, "\r");
+  ASSERT_TRUE(in_form(ch));
+  EXPECT_THAT(row(ch, 6), HasSubstr(": C"));
+  host->keys(ch, "\x1by");
+  ASSERT_FALSE(in_form(ch));
+  host->keys(ch, kDel);
+  EXPECT_FALSE(category_exists("C"));
+  EXPECT_TRUE(category_exists("FRESH"));
+}
+
 TEST_F(CatEditorBesideAnImport, ACategoryThatTheImportBeganToFillIsNotDeleted) {
   open_beside_the_picker("C", true);
   host->keys(ch, kDel);
@@ -326,6 +341,29 @@ TEST_F(CatEditorBesideAnImport, ACategoryThatTheImportBeganToFillIsNotDeleted) {
   host->keys(ch, "Y");
   EXPECT_TRUE(category_exists("C"));
   EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+}
+
+// The import's category is still empty until its first question, but
+// the job fills it: DEL refuses it, at once and after the prompt, and every
+// question of the pack arrives.
+TEST_F(CatEditorBesideAnImport, TheCategoryOfARunningImportIsNotDeletedWhileEmpty) {
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "with confirmation" : "without confirmation");
+    open_beside_the_picker("Fresh", confirm);
+    start_the_import();
+    host->keys(ch, "\x0c");  // Ctrl-L: the list as it is now, FRESH under the bar
+    ASSERT_THAT(plain_row(ch, 10), HasSubstr("FRESH"));
+    host->keys(ch, kDel);
+    if (confirm) host->keys(ch, "Y");
+    EXPECT_TRUE(category_exists("FRESH"));
+    EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+    host->advance(15);
+    EXPECT_STREQ(question(1).answer, "ANSWER");
+    EXPECT_STREQ(question(2).answer, "ANSWER");
+    EXPECT_TRUE(host->exists("FRESH.Q$$"));
+    host.reset();
+    screens.clear();
+  }
 }
 
 TEST_F(CatEditor, TheListHoldsAtMost250Categories) {
@@ -352,7 +390,7 @@ TEST_F(CatEditor, AReloadInsideTheFormTakesTheEditorBack) {
   EXPECT_EQ(host->user_record(ch)->substt, 10);
   EXPECT_EQ(host->mode(ch), 0);
   EXPECT_THAT(host->all_output(ch), HasSubstr("the editor has been closed"));
-  EXPECT_THAT(host->all_output(ch), HasSubstr("\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m"));
+  EXPECT_THAT(host->all_output(ch), HasSubstr("\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m"));
   EXPECT_FALSE(category_exists("HALF"));
   // The menu answers again, and a fresh editor opens.
   host->type(ch, "C");

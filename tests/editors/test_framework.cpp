@@ -59,7 +59,7 @@ TEST_F(Framework, CtrlXLeavesToLineModeAndQueuesEvent3) {
   open(3);
   take();
   keys("\x18");
-  EXPECT_EQ(take(), "\x1b[1;24r\x1b[24;1H");
+  EXPECT_EQ(take(), "\x1b[1;24r\x1b[2J\x1b[24;1H");
   EXPECT_EQ(nvrt::mode(channel), 0);
   EXPECT_EQ(usrptr->flags & 0x2001, 0);
   EXPECT_EQ(events, std::vector<int>{3});
@@ -118,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         Move{"TildeHome", 20, kEnd + "\x1b[1~", 0, 0, 14, 1},
         Move{"TildeHomeOfRxvt", 20, kEnd + "\x1b[7~", 0, 0, 14, 1},
         Move{"ModifiersAfterTheParameter", 20, kEnd + "\x1b[1;5H" + "\x1b[6;2~", 15, 15, 19, 1},
-        Move{"UnknownTildeKeyDoesNothing", 20, kDown + "\x1b[2~\x1b[15~\x1b[99999~", 0, 1, 14, 2}),
+        Move{"UnknownTildeKeyDoesNothing", 20, kDown + "\x1b[2~\x1b[15~\x1b[99999~", 0, 1, 14, 2},
+        // A terminal in application cursor mode: ESC O and the letter.
+        Move{"Ss3Down", 20, times("\x1bOB", 15), 1, 15, 15, 15},
+        Move{"Ss3Up", 20, times("\x1bOB", 3) + "\x1bOA", 0, 2, 14, 3},
+        Move{"Ss3End", 20, "\x1bOF", 5, 19, 19, 15},
+        Move{"Ss3Home", 20, "\x1bOF\x1bOH", 0, 0, 14, 1},
+        Move{"Ss3RightAndLeftDoNothing", 20, "\x1bOB\x1bOC\x1bOD", 0, 1, 14, 2}),
     [](const ::testing::TestParamInfo<Move>& info) { return std::string(info.param.name); });
 
 TEST_F(Framework, DownOnLine15ScrollsWithOneLineFeed) {
@@ -198,6 +204,15 @@ TEST_F(Framework, KeysTheDispatcherLeavesToTheEditor) {
   keys("\x1b[z");
   EXPECT_EQ(editor->calls, (std::vector<std::string>{"key A", "key x", "key z"}));
   EXPECT_EQ(editor->keys_state, (std::vector<int16_t>{0, 0x0001, 0x0003}));
+  EXPECT_EQ(editor->cur, 1);
+}
+
+TEST_F(Framework, AnOAfterNoEscAndAByteAfterEscOAreKeys) {
+  open(5);
+  keys("O");
+  keys("\x1bOx");
+  keys("\x1bO\x1b[B");  // a new ESC after ESC O starts afresh
+  EXPECT_EQ(editor->calls, (std::vector<std::string>{"key O", "key x"}));
   EXPECT_EQ(editor->cur, 1);
 }
 

@@ -147,6 +147,35 @@ TEST_F(QEditor, TypedDigitsJumpToTheNumberWhileItIsTyped) {
   EXPECT_EQ(highlighted(ch), 2);
 }
 
+
+// Backspace on most terminals is byte 127: while a number is typed it takes
+// a digit back and deletes nothing, even with confirmation off; with no
+// digits typed it is DEL, and the Delete key deletes at any time.
+TEST_F(QEditor, Byte127ErasesATypedDigitAndTheDeleteKeyDeletes) {
+  int ch = open(30);
+  auto kept = [&](const std::string& answer) {
+    for (int q = 1; q <= 30; q++)
+      if (std::string(question(q).answer) == answer) return true;
+    return false;
+  };
+  host->keys(ch, "28");
+  host->keys(ch, kDel);
+  EXPECT_EQ(window(ch), run(2, 16));
+  EXPECT_THAT(status(ch), HasSubstr("30"));
+  host->keys(ch, kDel);  // the last digit: back to no number, no jump
+  EXPECT_EQ(screen(ch).cell(24, 45), " ");
+  EXPECT_EQ(window(ch), run(2, 16));
+  EXPECT_TRUE(kept("ANSWER 2"));
+  host->keys(ch, kDel);  // nothing typed: DEL deletes question 2
+  EXPECT_THAT(status(ch), HasSubstr("29"));
+  EXPECT_FALSE(kept("ANSWER 2"));
+  host->keys(ch, "1" "2");
+  host->keys(ch, kDeleteKey);
+  EXPECT_THAT(status(ch), HasSubstr("28"));
+  EXPECT_FALSE(kept("ANSWER 12"));
+  EXPECT_TRUE(kept("ANSWER 28"));
+  EXPECT_EQ(screen(ch).cell(24, 45), " ");
+}
 TEST_F(QEditor, UpFromAShortWindowEndsWithItsOldLastRow) {
   int ch = open(30);
   host->keys(ch, "25");
@@ -242,7 +271,7 @@ TEST_F(QEditor, DeletingTheOnlyRowLeavesTheWindowEmptyUntilHome) {
   int ch = open(20);
   host->keys(ch, "20");
   EXPECT_EQ(window(ch), run(20, 20));
-  host->keys(ch, kDel);
+  host->keys(ch, kDeleteKey);  // with digits typed, the Delete key deletes
   EXPECT_EQ(window(ch), run(1, 0));
   EXPECT_THAT(status(ch), HasSubstr("19"));
   host->keys(ch, kDel);  // nothing to delete on an empty row
@@ -318,7 +347,7 @@ TEST_F(QEditor, CtrlXLeavesForTheMenuAndFreesTheEditor) {
   host->keys(ch, "\x18");
   // The whole screen scrolls again, the cursor on the last row, in the
   // menu's colours.
-  EXPECT_THAT(take(ch), HasSubstr("\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m"));
+  EXPECT_THAT(take(ch), HasSubstr("\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m"));
   EXPECT_EQ(host->user_record(ch)->substt, 10);
   EXPECT_EQ(host->mode(ch), 0);
   int other = sysop();

@@ -172,4 +172,9 @@ std::vector<EditorHost::Entry> EditorHost::category_file() {
   return entries;
 }
 
+NV_QRec EditorHost::stored(int qnum) {
+  NV_CrQDB db("NV_TRQDB.DAT");
+  return *db.get_question(static_cast<uint32_t>(qnum));
+}
+
 }  // namespace edtest

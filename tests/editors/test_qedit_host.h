@@ -13,6 +13,7 @@
 
 #include "include/nv_trvnt.h"
 #include "tests/harness/scripted_host.h"
+#include "triviant/store/nv_qdb.h"
 
 namespace edtest {
 
@@ -24,6 +25,7 @@ constexpr char kEnd[] = "\x1b[K";
 constexpr char kPageDown[] = "\x03";  // Ctrl-C
 constexpr char kPageUp[] = "\x12";    // Ctrl-R
 constexpr char kDel[] = "\x7f";
+constexpr char kDeleteKey[] = "\x1b[3~";
 constexpr char kCtrlA[] = "\x01";     // add
 constexpr char kCtrlT[] = "\x14";     // next order
 constexpr char kSave[] = "\x13";      // Ctrl-S saves a form
@@ -92,6 +94,9 @@ class EditorHost : public ::testing::Test {
     int ingen;
   };
   std::vector<Entry> category_file();
+  // The question as the database holds it (edited flag included), read
+  // through a connection of the test's own.
+  NV_QRec stored(int qnum);
 
   std::unique_ptr<ScriptedHost> host;
   std::map<int, std::unique_ptr<Screen>> screens;

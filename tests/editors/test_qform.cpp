@@ -141,6 +141,26 @@ TEST_F(QForm, TheCategoryMustBeInTheList) {
   EXPECT_THAT(row(ch, 4), HasSubstr(": ALPHA"));
 }
 
+// Names that end in ")" are choices like any other, first, last or in
+// between, in both forms.
+TEST_F(QForm, CategoryNamesEndingInAParenthesisWork) {
+  Library lib;
+  lib.categories = {"smile :-)", "b)", "(c)"};
+  lib.questions = {{"(C)", "Which one is it?", "THIS", 2}};
+  int ch = open(lib);
+  host->keys(ch, "\r");
+  ASSERT_TRUE(in_form(ch));
+  EXPECT_THAT(plain_row(ch, 4), HasSubstr(": (C)"));
+  host->keys(ch, kAbandon);
+  host->keys(ch, kCtrlA);
+  ASSERT_TRUE(in_form(ch));
+  host->keys(ch, "\x7f\x7f\x7f\x7f\x7f\x7f\x7fsm\t\tA smiling question\t\t\t\t\tyes");
+  host->keys(ch, kSave);
+  ASSERT_FALSE(in_form(ch));
+  EXPECT_STREQ(question(2).category, "SMILE\xff:-)");
+  EXPECT_STREQ(question(2).text, "A smiling question");
+}
+
 TEST_F(QForm, AFullListOfLongCategoryNamesStillFitsTheForm) {
   Library lib;
   for (int i = 1; i <= 249; i++) {
@@ -203,6 +223,31 @@ TEST_F(QForm, FiveFullLinesComeBackAsTheyWereTyped) {
   for (int i = 0; i < 5; i++) EXPECT_EQ(row(ch, 8 + i), " " + lines[i]);
   host->keys(ch, kSave);
   EXPECT_EQ(std::string(question(1).text), text);
+}
+
+// A text that five lines cannot hold as it is (no blank to cut at) loses
+// characters in the form; saving the form without a change to its lines
+// keeps the stored text, and a save that changes nothing keeps the edited
+// flag too.
+TEST_F(QForm, AnUnchangedSaveKeepsTheStoredQuestion) {
+  std::string text;
+  for (int i = 0; i < 399; i++) text += static_cast<char>('a' + i % 26);
+  Library lib;
+  lib.questions = {{"GENERAL", text, "LONG", 3}};
+  int ch = open(lib);
+  host->keys(ch, "\r");
+  ASSERT_TRUE(in_form(ch));
+  host->keys(ch, kSave);
+  ASSERT_FALSE(in_form(ch));
+  EXPECT_EQ(std::string(stored(1).text), text);
+  EXPECT_EQ(stored(1).edited, 0);
+  host->keys(ch, "\r");
+  host->keys(ch, "\t\x7f" "5");  // only the points change
+  host->keys(ch, kSave);
+  ASSERT_FALSE(in_form(ch));
+  EXPECT_EQ(std::string(stored(1).text), text);
+  EXPECT_EQ(stored(1).points, 5);
+  EXPECT_EQ(stored(1).edited, 1);
 }
 
 TEST_F(QForm, AbandoningTheAddFormStillMovesToTheEnd) {

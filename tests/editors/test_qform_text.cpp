@@ -6,6 +6,7 @@
 #include <string>
 
 #include "triviant/screens/question/nv_qform.h"
+#include "triviant/screens/framework/nv_presets.h"
 
 namespace {
 

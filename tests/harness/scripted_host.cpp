@@ -88,6 +88,11 @@ ScriptedHost::ScriptedHost(HostOptions options)
     write_file("NV_TRVNT.MCV", *options_.message_file);
   else
     write_file("NV_TRVNT.MCV", slurp(NV_SOURCE_DIR "/data/NV_TRVNT.MCV"));
+  if (options_.game) {
+    write_file("NV_TRGAM.MDF", "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n");
+    write_file("NV_TRGAM.MCV", options_.game_message_file ? *options_.game_message_file
+                                                          : slurp(NV_SOURCE_DIR "/data/NV_TRGAM.MCV"));
+  }
 }
 
 ScriptedHost::~ScriptedHost() {
@@ -149,12 +154,18 @@ bool ScriptedHost::start() {
     shutdown();
     return false;
   }
+  if (options_.game && !nvrt::load_module("NV_TRGAM.MDF", &error_)) {
+    shutdown();
+    return false;
+  }
   return true;
 }
 
-int ScriptedHost::module_number() const {
+int ScriptedHost::module_number() const { return module_number("Triviant"); }
+
+int ScriptedHost::module_number(std::string_view name) const {
   for (int i = 1; i < nmods; ++i)
-    if (module[i] && std::strcmp(module[i]->descrp, "Triviant") == 0) return i;
+    if (module[i] && name == module[i]->descrp) return i;
   return 0;
 }
 
@@ -178,6 +189,10 @@ int ScriptedHost::connect(int width, int height, bool sysop) {
 
 void ScriptedHost::enter(int channel, std::string_view line) {
   nvrt::enter_module(channel, module_number(), line);
+}
+
+void ScriptedHost::enter_game(int channel, std::string_view line) {
+  nvrt::enter_module(channel, module_number("Trivia Game"), line);
 }
 
 void ScriptedHost::type(int channel, std::string_view line) { nvrt::line(channel, line); }

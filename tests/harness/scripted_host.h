@@ -44,6 +44,11 @@ struct HostOptions {
   // Further drive letters (upper case) and their roots; relative roots are
   // taken inside the host directory.
   std::map<char, std::string> drives;
+  // true: the trivia game too (NV_TRGAM.MDF naming the built libnv_trgam.so,
+  // and its message file NV_TRGAM.MCV: the shipped one unless given), loaded
+  // after the module.
+  bool game = false;
+  std::optional<std::string> game_message_file;
 };
 
 class ScriptedHost {
@@ -69,14 +74,18 @@ class ScriptedHost {
   bool start();
   const std::string& error() const { return error_; }
   bool running() const { return running_; }
-  // The module number that the module registered (0 before it did).
+  // The module number that the module registered (0 before it did), or
+  // that the module of that name registered.
   int module_number() const;
+  int module_number(std::string_view name) const;
 
   // A new channel with an account on a width x height terminal; a sysop
   // account is named "Sysop", others "Caller<n>". Returns the channel.
   int connect(int width = 80, int height = 24, bool sysop = true);
   // Puts the user into the module with that line, as the top menu does.
   void enter(int channel, std::string_view line = "");
+  // The same for the trivia game (HostOptions::game).
+  void enter_game(int channel, std::string_view line = "");
   // A finished line (in character mode: each byte as one key).
   void type(int channel, std::string_view line);
   // One key event per byte ("\x1b[A" is three keys).

@@ -6,6 +6,7 @@
 #include "runtime/nvrt.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/shell/nv_globals.h"
+#include "triviant/shell/nv_routines.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
 
@@ -78,7 +79,7 @@ void ImportTest::SetUp() {
   catlist = std::make_unique<NV_TRCat_List>("NV_TRCAT.DB");
   ASSERT_EQ(create_question_file("NV_TRQDB.DAT", "", "", "", "", "", ""), 1);
   db = std::make_unique<NV_TRQDB>(catlist.get(), "NV_TRQDB.DAT");
-  picker = std::make_unique<NV_QDB_Pick>();
+  picker = std::make_unique<NV_QDB_Pick>(start_pack_import);
   nv_catlist = catlist.get();
   nv_qdb = db.get();
   nv_picker = picker.get();

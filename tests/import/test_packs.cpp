@@ -2,6 +2,8 @@
 #include <string>
 
 #include "host/host.h"
+#include "triviant/core/nv_files.h"
+#include "triviant/core/nv_text.h"
 #include "triviant/import/nv_fileutil.h"
 #include "triviant/import/nv_impl.h"
 #include "triviant/store/nv_crqdb.h"

@@ -97,7 +97,7 @@ TEST_F(Picker, YesOnAFileThatIsNoPackSaysSoAndImportsNothing) {
   const std::string out = output();
   EXPECT_THAT(out, HasSubstr("<69>"));
   EXPECT_THAT(out, Not(HasSubstr("<37>")));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(substate(), 10);
   EXPECT_EQ(picker->in_use, 0);
   EXPECT_EQ(host->read_file("BAD.QDB").size(), 3000u);  // not taken off the list
@@ -188,9 +188,9 @@ TEST_P(InfoAnswers, DecideWhatFollows) {
   key(std::string(1, GetParam().key));
   const std::string out = output();
   EXPECT_EQ(substate(), GetParam().substate);
-  EXPECT_EQ(nv_trimp.running, GetParam().started ? 1 : 0);
+  EXPECT_EQ(nv_trimp.is_running(), GetParam().started);
   if (GetParam().started) {
-    EXPECT_THAT(out, HasSubstr("\x1b[s\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m\x1b[u<37>"));
+    EXPECT_THAT(out, HasSubstr("\x1b[s\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m\x1b[u<37>"));
     EXPECT_EQ(host->mode(channel), 0);
     EXPECT_EQ(picker->in_use, 0);
     EXPECT_EQ(picker->packs.count(), 0);
@@ -278,7 +278,7 @@ TEST_F(Picker, CtrlXReturnsToTheMenuAndFreesThePicker) {
   make_pack("QUIZ.QDB");
   open_list();
   key("\x18");
-  EXPECT_THAT(output(), HasSubstr("\x1b[1;24r\x1b[24;1H\x1b[0;40;1;32m"));
+  EXPECT_THAT(output(), HasSubstr("\x1b[1;24r\x1b[2J\x1b[24;1H\x1b[0;40;1;32m"));
   EXPECT_EQ(substate(), 10);
   EXPECT_EQ(host->mode(channel), 0);
   EXPECT_EQ(picker->in_use, 0);

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "host/host.h"
+#include "runtime/dfa_control.h"
 #include "runtime/nvrt.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/store/nv_crqdb.h"
 #include "tests/import/import_fixture.h"
+#include "tests/store/test_dfa_util.h"
 
 namespace imptest {
 namespace {
@@ -55,7 +57,7 @@ TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
   Cfg4.import_interval = 2;
   start();
   EXPECT_TRUE(has_notice(kStarted));
-  EXPECT_EQ(nv_trimp.running, 1);
+  EXPECT_TRUE(nv_trimp.is_running());
   const int sports = catlist->find_catno("SPORTS");
   for (int second = 1; second <= 6; ++second) {
     host->advance(1);
@@ -72,7 +74,7 @@ TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
   EXPECT_FALSE(host->exists("QUIZ.QDB"));
   EXPECT_TRUE(host->exists("QUIZ.Q$$"));
   EXPECT_TRUE(has_notice(kCompleted));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
   EXPECT_EQ(db->num_questions(), 3u);
 }
@@ -107,7 +109,7 @@ TEST_F(Import, ANumberThePackLacksAddsNoEmptyQuestion) {
   be_current();
   nv_trimp.start_import("QUIZ.QDB", header, catlist.get(), db.get());
   host->advance(20);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   ASSERT_EQ(db->num_questions(), 2u);
   EXPECT_EQ(question(1), "Question 1 of Title / Answer 1 / 1 / SPORTS");
   EXPECT_EQ(question(2), "Question 3 of Title / Answer 3 / 3 / SPORTS");
@@ -140,7 +142,7 @@ TEST_F(Import, AFullCategoryListRefusesANewCategory) {
   outprf(channel);
   clrprf();
   EXPECT_EQ(output(), "<36 250>");
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_FALSE(has_notice(kStarted));
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
 }
@@ -154,7 +156,7 @@ TEST_F(Import, APackWithoutACategoryIsRefused) {
     outprf(channel);
     clrprf();
     EXPECT_EQ(output(), "<69>");
-    EXPECT_EQ(nv_trimp.running, 0);
+    EXPECT_FALSE(nv_trimp.is_running());
     EXPECT_EQ(catlist->count(), before);
     EXPECT_FALSE(has_notice(kStarted));
     EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
@@ -181,7 +183,7 @@ TEST_F(Import, RecoveryFileHoldsTheLinesAndTheBlockInTextMode) {
   EXPECT_FALSE(host->exists("NV_TRQDB.TMP"));
 
   host->make_dir("D/TRIVIA");
-  ASSERT_TRUE(nv_trimp.recover(db.get()));
+  ASSERT_TRUE(nv_trimp.recover(db.get(), "D:\\TRIVIA\\"));
   EXPECT_EQ(nv_trimp.done, 10u);
   EXPECT_STREQ(nv_trimp.path, "D:\\TRIVIA\\QUIZ.QDB");
   EXPECT_STREQ(nv_trimp.header.category, "SPORTS");
@@ -215,15 +217,15 @@ TEST_F(Import, ARestartResumesAfterTheRecordedQuestion) {
   make_pack("QUIZ.QDB", PackSpec{"Title", "Sports", "", "", 7});
   catlist->add_category("Sports", 1);
   write_recovery(5, "QUIZ.QDB", "SPORTS");
-  ASSERT_TRUE(nv_trimp.recover(db.get()));
-  EXPECT_EQ(nv_trimp.running, 1);
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  EXPECT_TRUE(nv_trimp.is_running());
   host->advance(5);
   ASSERT_EQ(db->num_questions(), 1u);
   EXPECT_EQ(question(1), "Question 6 of Title / Answer 6 / 6 / SPORTS");
   host->advance(5);
   EXPECT_EQ(question(2), "Question 7 of Title / Answer 7 / 7 / SPORTS");
   host->advance(5);
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_TRUE(host->exists("QUIZ.Q$$"));
 }
 
@@ -235,7 +237,7 @@ TEST_F(Import, AStopAndResumeKeepsOneTimerChain) {
   // A reload stops the job and resumes it at once; the tick armed before
   // the stop is still pending (due in 3 seconds).
   nv_trimp.stop();
-  ASSERT_TRUE(nv_trimp.recover(db.get()));
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
   host->advance(3);
   EXPECT_EQ(db->num_questions(), 1u);
   host->advance(2);
@@ -245,8 +247,8 @@ TEST_F(Import, AStopAndResumeKeepsOneTimerChain) {
 }
 
 TEST_F(Import, NoRecoveryFileNothingToResume) {
-  EXPECT_FALSE(nv_trimp.recover(db.get()));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.recover(db.get(), ""));
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
 }
 
@@ -261,8 +263,8 @@ class BadRecovery : public Import, public ::testing::WithParamInterface<BadFile>
 TEST_P(BadRecovery, IsLoggedAsCorruptAndDeleted) {
   make_pack("QUIZ.QDB");
   host->write_file("NV_TRQDB.IMP", GetParam().content);
-  EXPECT_FALSE(nv_trimp.recover(db.get()));
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.recover(db.get(), ""));
+  EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
   EXPECT_THAT(host->read_file("NV_LOG.LOG"),
@@ -277,11 +279,207 @@ INSTANTIATE_TEST_SUITE_P(
                                                    std::string("\x05\0\0\0Title", 9)}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
+// The done count of the recovery file on disk.
+uint32_t recorded_done(const std::string& file) {
+  uint32_t done = 0;
+  if (file.size() >= 612) memcpy(&done, file.data() + file.size() - 612, sizeof done);
+  return done;
+}
+
+TEST_F(Import, TheRecoveryFileIsWrittenAsTheImportStarts) {
+  start(PackSpec{"Title", "Brand new", "", "", 2});
+  ASSERT_TRUE(host->exists("NV_TRQDB.IMP"));
+  EXPECT_EQ(recorded_done(host->read_file("NV_TRQDB.IMP")), 0u);
+  // A reload before the first question: the job goes on from the file.
+  nv_trimp.stop();
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  host->advance(15);
+  EXPECT_FALSE(nv_trimp.is_running());
+  EXPECT_EQ(db->num_in_category(catlist->find_catno("BRAND NEW")), 2u);
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+}
+
+TEST_F(Import, AJobStoppedBeforeItsCategoryWasMadeMakesItOnRecovery) {
+  make_pack("QUIZ.QDB", PackSpec{"Title", "Brand new", "", "", 2});
+  write_recovery(0, "QUIZ.QDB", "BRAND NEW");
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  const int catno = catlist->find_catno("BRAND NEW");
+  ASSERT_NE(catno, -1);
+  EXPECT_EQ(catlist->entry_by_catno(catno)->ingen, 0);
+  host->advance(15);
+  EXPECT_EQ(db->num_in_category(catno), 2u);
+}
+
+// A death while a question is being committed: the recovery file never
+// runs ahead of the database, so the question comes in after the restart.
+TEST_F(Import, ADeathDuringACommitLosesNothing) {
+  start(PackSpec{"Title", "Sports", "", "", 4});
+  host->advance(10);
+  ASSERT_EQ(db->num_questions(), 2u);
+  nv_trimp.stop();
+  const int rc = nvtest::in_child([&] {
+    if (!nv_trimp.recover(db.get(), "")) return 1;
+    nvrt::dfa_exit_after_writes(1);
+    host->advance(5);
+    return 0;
+  });
+  ASSERT_EQ(rc, 99);
+  ASSERT_EQ(db->num_questions(), 2u);
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  host->advance(20);
+  EXPECT_FALSE(nv_trimp.is_running());
+  ASSERT_EQ(db->num_questions(), 4u);
+  for (uint32_t q = 1; q <= 4; ++q) {
+    const std::string n = std::to_string(q);
+    EXPECT_EQ(question(q), "Question " + n + " of Title / Answer " + n + " / " + n + " / SPORTS");
+  }
+}
+
+// A stop after a question's commit and before the recovery file was
+// rewritten: the database already ends with the question the file says
+// comes next, so it counts as done instead of being added twice.
+TEST_F(Import, AStopAfterACommitImportsTheQuestionExactlyOnce) {
+  make_pack("QUIZ.QDB", PackSpec{"Title", "Sports", "", "", 4});
+  catlist->add_category("Sports", 1);
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(i);
+    db->add_question("SPORTS", ("Question " + n + " of Title").c_str(), ("Answer " + n).c_str(), i);
+  }
+  write_recovery(2, "QUIZ.QDB", "SPORTS");
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  EXPECT_EQ(nv_trimp.done, 3u);
+  host->advance(20);
+  EXPECT_FALSE(nv_trimp.is_running());
+  ASSERT_EQ(db->num_questions(), 4u);
+  for (uint32_t q = 1; q <= 4; ++q) {
+    const std::string n = std::to_string(q);
+    EXPECT_EQ(question(q), "Question " + n + " of Title / Answer " + n + " / " + n + " / SPORTS");
+  }
+}
+
+// Only the very question counts: one that differs in any of category,
+// answer, points or text is no trace of the stop, and the next question is
+// added as usual.
+TEST_F(Import, ALastQuestionThatDiffersIsNoTraceOfTheStop) {
+  const struct {
+    const char* category;
+    const char* text;
+    const char* answer;
+    int points;
+  } cases[] = {
+      {"GENERAL", "Question 3 of Title", "Answer 3", 3},
+      {"SPORTS", "Question 3 of Title?", "Answer 3", 3},
+      {"SPORTS", "Question 3 of Title", "Answer 33", 3},
+      {"SPORTS", "Question 3 of Title", "Answer 3", 4},
+  };
+  make_pack("QUIZ.QDB", PackSpec{"Title", "Sports", "", "", 3});
+  catlist->add_category("Sports", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.category) + " " + c.text + " " + c.answer);
+    db->add_question(c.category, c.text, c.answer, c.points);
+    const uint32_t before = db->num_questions();
+    write_recovery(2, "QUIZ.QDB", "SPORTS");
+    ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+    EXPECT_EQ(nv_trimp.done, 2u);
+    host->advance(5);
+    EXPECT_EQ(db->num_questions(), before + 1);
+    EXPECT_EQ(question(before + 1), "Question 3 of Title / Answer 3 / 3 / SPORTS");
+    nv_trimp.stop();
+    host->advance(21);
+  }
+}
+
+// A recovery file is not trusted with a path: one that names a file
+// outside the question directory, or no pack, is corrupt.
+TEST_F(Import, ARecoveryFileNamingAFileOutsideTheDirectoryIsCorrupt) {
+  host->make_dir("D/TRIVIA");
+  host->make_dir("D/OTHER");
+  host->write_file("D/OTHER/QUIZ.QDB", "x");
+  host->write_file("D/TRIVIA/NV_TRQDB.DAT", "x");
+  host->write_file("SECRET.QDB", "x");
+  for (const char* path : {"D:\\OTHER\\QUIZ.QDB", "D:\\TRIVIA\\..\\OTHER\\QUIZ.QDB",
+                           "SECRET.QDB", "D:\\TRIVIA\\NV_TRQDB.DAT", "/etc/passwd"}) {
+    SCOPED_TRACE(path);
+    write_recovery(0, path, "SPORTS");
+    EXPECT_FALSE(nv_trimp.recover(db.get(), "D:\\TRIVIA\\"));
+    EXPECT_FALSE(nv_trimp.is_running());
+    EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+    host->advance(21);
+  }
+  EXPECT_TRUE(host->exists("D/OTHER/QUIZ.QDB"));
+  EXPECT_TRUE(host->exists("SECRET.QDB"));
+  EXPECT_TRUE(host->exists("D/TRIVIA/NV_TRQDB.DAT"));
+  EXPECT_FALSE(host->exists("D/OTHER/QUIZ.Q$$"));
+  const std::string log = host->read_file("NV_LOG.LOG");
+  EXPECT_THAT(log, HasSubstr("\"D:\\OTHER\\QUIZ.QDB\" is no pack of the question directory"));
+  EXPECT_THAT(log, HasSubstr("NV_TRImp::recover(): \"NV_TRQDB.IMP\" recovery file is corrupt!"));
+}
+
+// The category that the job fills is gone (a hand-edited category file):
+// the step adds nothing, and the job stops with a notice, its recovery
+// file and its pack kept for a later resume.
+TEST_F(Import, AStepWhoseCategoryIsGoneStopsAndKeepsEverything) {
+  start(PackSpec{"Title", "Brand new", "", "", 3});
+  host->advance(5);
+  ASSERT_EQ(db->num_questions(), 1u);
+  const int index = [&] {
+    for (int i = 0; i < catlist->count(); i++)
+      if (catlist->entry_at(i) && catlist->entry_at(i)->catno == catlist->find_catno("BRAND NEW"))
+        return i;
+    return -1;
+  }();
+  ASSERT_GE(index, 0);
+  db->delete_question(1);
+  catlist->delete_category(index);
+  host->advance(5);
+  EXPECT_FALSE(nv_trimp.is_running());
+  EXPECT_EQ(db->num_questions(), 0u);
+  EXPECT_TRUE(has_notice(
+      "NV: Triviant DE30RO: QDB Import: Question Database Import stopped: its category is gone!"));
+  EXPECT_FALSE(has_notice(kCompleted));
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+  EXPECT_EQ(recorded_done(host->read_file("NV_TRQDB.IMP")), 1u);
+}
+
+TEST_F(Import, ProgressAfterARecoveryAveragesOnlyTheQuestionsSinceIt) {
+  make_pack("QUIZ.QDB", PackSpec{"Title", "Sports", "Short", "", 10});
+  catlist->add_category("Sports", 1);
+  write_recovery(6, "QUIZ.QDB", "SPORTS");
+  Cfg4.import_interval = 1;
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  host->advance(2);
+  ASSERT_EQ(nv_trimp.done, 8u);
+  output();
+  be_current();
+  nv_trimp.show_progress();
+  outprf(channel);
+  clrprf();
+  // Two questions in 2 seconds: 1.00 a question, not 2 / 8.
+  EXPECT_THAT(output(), HasSubstr("|8|2| 1\x1b[0;37m.\x1b[1;37m00|80|"));
+}
+
+// A pack dropped in by hand may hold escape sequences: none of its control
+// bytes reach the database or the job's header, and each question that
+// had to change is logged.
+TEST_F(Import, ControlBytesOfAPackNeverReachTheDatabase) {
+  start(PackSpec{"\x1b[2J\x1b[31mT\x1b]0;x\x07", "Sports", "", "", 2});
+  for (unsigned char c : std::string(nv_trimp.header.title)) EXPECT_FALSE(c < 32 || c == 127);
+  host->advance(15);
+  ASSERT_EQ(db->num_questions(), 2u);
+  for (uint32_t q = 1; q <= 2; ++q) {
+    const std::string text = db->get_question(q)->text;
+    EXPECT_EQ(text, "Question " + std::to_string(q) + " of  [2J [31mT ]0;x ");
+  }
+  const std::string log = host->read_file("NV_LOG.LOG");
+  EXPECT_THAT(log, HasSubstr("question 1 of \"QUIZ.QDB\" held control characters"));
+  EXPECT_THAT(log, HasSubstr("question 2 of \"QUIZ.QDB\" held control characters"));
+}
+
 TEST_F(Import, StopKeepsTheRecoveryFileAndEndsTheTimerChain) {
   start();
   host->advance(5);
   nv_trimp.stop();
-  EXPECT_EQ(nv_trimp.running, 0);
+  EXPECT_FALSE(nv_trimp.is_running());
   host->advance(20);
   EXPECT_EQ(db->num_questions(), 1u);
   EXPECT_TRUE(host->exists("NV_TRQDB.IMP"));

@@ -38,6 +38,32 @@ TEST(FormSpec, ReadsTheSpecificationsTheEditorsBuild) {
   EXPECT_TRUE(f[4].alts.empty());
 }
 
+// A choice may end in ")" (a category "SMILE :-)"): it stays a choice
+// wherever it stands in the list, and a ")" still ends the list where no
+// attribute follows it.
+TEST(FormSpec, ChoicesEndingInAParenthesisStayChoices) {
+  const struct {
+    const char* spec;
+    std::vector<std::string> alts;
+    size_t fields;
+  } cases[] = {
+      {"C(ALT=SMILE\xff:-) ALT=B  MULTICHOICE) P(MIN=1)", {"SMILE\xff:-)", "B"}, 2},
+      {"C(ALT=A ALT=SMILE\xff:-)  MULTICHOICE) P(MIN=1)", {"A", "SMILE\xff:-)"}, 2},
+      {"C(ALT=A) ALT=B) MULTICHOICE) P", {"A)", "B)"}, 2},
+      {"C(ALT=X(Y)) ALT=) ALT=)) MIN=1)", {"X(Y))", ")", "))"}, 1},
+      {"C(ALT=NO ALT=YES) P(MIN=1)", {"NO", "YES"}, 2},
+      {"C(ALT=NO ALT=YES)", {"NO", "YES"}, 1},
+      {"C(ALT=A:-) )", {"A:-)"}, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<FormField> f;
+    std::string error;
+    ASSERT_TRUE(nvrt::parse_form_spec(c.spec, &f, &error)) << c.spec << ": " << error;
+    ASSERT_EQ(f.size(), c.fields) << c.spec;
+    EXPECT_EQ(f[0].alts, c.alts) << c.spec;
+  }
+}
+
 TEST(FormSpec, RefusesMalformedSpecifications) {
   const struct {
     const char* spec;

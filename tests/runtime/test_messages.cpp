@@ -80,10 +80,10 @@ TEST_F(MessageFileTest, OpnmsgSelectsTheFileAndFindsItByAnyCase) {
 }
 
 TEST_F(MessageFileTest, AMalformedFileIsRefusedAndLogged) {
-  write("BAD.MCV", "message 1 {\nfine\n}\noption 2 number 0 9 = 10\n");
+  write("BAD.MCV", "message 1 {\nfine\n}\nmessage 2 {\nbad \\q\n}\n");
   EXPECT_EQ(opnmsg("BAD.MCV"), nullptr);
-  EXPECT_TRUE(front.heard("BAD.MCV line 4: option 2: value 10 outside 0..9"));
-  EXPECT_THAT(read("NVHOST.LOG"), HasSubstr("BAD.MCV line 4: option 2: value 10 outside 0..9\n"));
+  EXPECT_TRUE(front.heard("BAD.MCV line 5: bad escape \\q"));
+  EXPECT_THAT(read("NVHOST.LOG"), HasSubstr("BAD.MCV line 5: bad escape \\q\n"));
   EXPECT_EQ(opnmsg("MISSING.MCV"), nullptr);
   EXPECT_TRUE(front.heard("MISSING.MCV: cannot be read"));
   EXPECT_EQ(getmsg(1), nullptr);  // nothing was selected
@@ -136,9 +136,54 @@ TEST_F(MessageFileTest, OptionsAreReadFromDiskAtEachCall) {
   EXPECT_TRUE(front.heard("option 6: no number option; 3 taken"));
 
   // A file broken on disk meanwhile: the copy read at opnmsg answers.
-  write("OPT.MCV", "option 2 number -1 32767 = 99999\n");
+  write("OPT.MCV", "option 2 number -1 32767 = 8\nmessage 3 {\nopen\n");
   EXPECT_EQ(numopt(2, -1, 32767), 300);
-  EXPECT_TRUE(front.heard("OPT.MCV line 1: option 2: value 99999 outside -1..32767"));
+  EXPECT_TRUE(front.heard("OPT.MCV line 2: message 3 has no closing \"}\""));
+}
+
+// One bad option line costs that option only: the file opens, its messages
+// and its other options are read, the bad option is clamped or takes the
+// reader's default, and the log names file, line and fault. The same holds
+// when the file is edited after opnmsg (a reload reads it afresh).
+TEST_F(MessageFileTest, ABadOptionValueCostsOnlyThatOption) {
+  struct Bad {
+    const char* line;   // the option line under test (line 3 of the file)
+    int number;         // numopt(5, 1, 20) or ynopt(4) afterwards
+    const char* logged;
+  };
+  const Bad cases[] = {
+      {"option 5 number 1 20 = 30", 20, "line 3: option 5: value 30 outside 1..20, 20 taken"},
+      {"option 5 number 1 20 = 0", 1, "line 3: option 5: value 0 outside 1..20, 1 taken"},
+      {"option 5 number 1 20 = 5s", 1, "line 3: option 5: bad number \"5s\"; 1 taken"},
+      {"option 5 number 1 20 =", 1, "line 3: option 5: bad number \"\"; 1 taken"},
+      {"option 5 number 1 20 = 40000", 20, "line 3: option 5: value 40000 outside 1..20, 20 taken"},
+      {"option 5 number 20 1 = 5", 1, "line 3: option 5: bad range (number MIN MAX expected); 1 taken"},
+      {"option 5 numbr 1 20 = 5", 1, "line 3: option 5: unknown kind \"numbr\"; 1 taken"},
+      {"option 5 number 1 20 5", 1, "line 3: option 5: missing \"= \"; 1 taken"},
+      {"option 4 yesno = Y", 0, "line 3: option 4: yes or no expected, \"Y\" found; no taken"},
+      {"option 4 yesno =", 0, "line 3: option 4: yes or no expected, \"\" found; no taken"},
+  };
+  const std::string head = "; options\noption 2 number -1 32767 = 300\n";
+  const std::string tail = "\noption 7 yesno = yes\nmessage 13 {\nconfig\n}\n";
+  const std::string good = head + "option 5 number 1 20 = 7\noption 4 yesno = yes" + tail;
+  for (bool at_reload : {false, true}) {
+    for (const Bad& b : cases) {
+      SCOPED_TRACE(std::string(b.line) + (at_reload ? " (reload)" : " (start)"));
+      write("OPT.MCV", at_reload ? good : head + b.line + tail);
+      HMCVFILE h = opnmsg("OPT.MCV");
+      ASSERT_NE(h, nullptr);
+      if (at_reload) write("OPT.MCV", head + b.line + tail);
+      front.logged.clear();
+      int got = std::string_view(b.line).starts_with("option 5") ? numopt(5, 1, 20) : ynopt(4);
+      EXPECT_EQ(got, b.number);
+      ASSERT_EQ(front.logged.size(), 1u);
+      EXPECT_THAT(front.logged[0], HasSubstr(std::string("OPT.MCV ") + b.logged));
+      EXPECT_EQ(numopt(2, -1, 32767), 300);
+      EXPECT_EQ(ynopt(7), 1);
+      EXPECT_STREQ(getmsg(13), "config");
+      clsmsg(h);
+    }
+  }
 }
 
 TEST_F(MessageFileTest, MalformedFilesAreRefusedWithLineAndReason) {
@@ -159,14 +204,7 @@ TEST_F(MessageFileTest, MalformedFilesAreRefusedWithLineAndReason) {
       {"message 3 {\nok\ncut \\\n}\n", 3, "backslash at the end of a line"},
       {"message 3 {\n\\x4\n}\n", 2, "bad escape \\x"},
       {"message 3 {\n\\x00\n}\n", 2, "bad escape \\x00"},
-      {"option 5 number 1 20 = 21\n", 1, "option 5: value 21 outside 1..20"},
-      {"option 5 number 1 20 = 0\n", 1, "option 5: value 0 outside 1..20"},
-      {"option 5 number 1 20 = five\n", 1, "option 5: bad number \"five\""},
-      {"option 5 number 20 1 = 5\n", 1, "option 5: bad range"},
-      {"option 5 number 1 = 5\n", 1, "option 5: bad range"},
-      {"option 4 yesno = maybe\n", 1, "option 4: yes or no expected"},
-      {"option 4 colour = red\n", 1, "option 4: unknown kind \"colour\""},
-      {"option 6 text D:\\TRIVIA\n", 1, "option 6: missing \"= \""},
+      {"option x yesno = no\n", 1, "bad number \"x\""},
       {"\x7f" "ELF\x02\x01\x01\n", 1, "unknown keyword \"\x7f" "ELF"},
       {std::string_view("message 1 {\nab\0cd\n}\n", 20), 2, "a zero byte"},
       {"message 1 {\r\nok\r\n}\r\nmessage 1 {\r\n}\r\n", 4, "number 1 used twice"},

@@ -278,6 +278,44 @@ TEST_F(DispatchTest, DescriptorsNameTheirModule) {
   EXPECT_THAT(error, HasSubstr("names no library"));
 }
 
+// The lines that front ends read: load order, the service and its active
+// function, and who sees the module in the menu.
+TEST_F(DispatchTest, DescriptorsDescribeLoadOrderServiceAndMenu) {
+  write("Q.MDF",
+        "name = Triviant\nlibrary = lib/q.so\n ORDER = 1 \nService = question\n"
+        "active = NV_trvnt_active\nmenu = Sysop\nfuture = ignored\n");
+  nvrt::ModuleDescriptor d;
+  std::string error;
+  ASSERT_TRUE(nvrt::read_descriptor("q.mdf", &d, &error)) << error;
+  EXPECT_EQ(d.name, "Triviant");
+  EXPECT_EQ(d.library, "lib/q.so");
+  EXPECT_EQ(d.order, 1);
+  EXPECT_EQ(d.service, "question");
+  EXPECT_EQ(d.active, "NV_trvnt_active");
+  EXPECT_TRUE(d.sysop_menu);
+
+  // Without the lines, or with values that are no number or no "sysop".
+  struct Case {
+    const char* text;
+    int order;
+    bool sysop_menu;
+  } cases[] = {
+      {"name = Game\nlibrary = lib/g.so\n", 100, false},
+      {"order = soon\nmenu = all\n", 100, false},
+      {"order = 7x\n", 100, false},
+      {"order = -3\nmenu = sysop\n", -3, true},
+  };
+  for (const Case& c : cases) {
+    write("G.MDF", c.text);
+    ASSERT_TRUE(nvrt::read_descriptor("G.MDF", &d, &error)) << c.text;
+    EXPECT_EQ(d.order, c.order) << c.text;
+    EXPECT_EQ(d.sysop_menu, c.sysop_menu) << c.text;
+    EXPECT_TRUE(d.service.empty()) << c.text;
+  }
+  EXPECT_FALSE(nvrt::read_descriptor("MISSING.MDF", &d, &error));
+  EXPECT_THAT(error, HasSubstr("MISSING.MDF"));
+}
+
 class MailTest : public DispatchTest {
  protected:
   void SetUp() override {

@@ -105,7 +105,8 @@ bool HostProcess::wait_log(const std::string& needle, int timeout_ms) {
 bool HostProcess::start(const std::vector<std::string>& args) {
   int err[2];
   if (pipe(err) != 0) return false;
-  std::vector<std::string> argv = {NV_BUILD_DIR "/bin/nvhost"};
+  std::vector<std::string> argv = command_;
+  if (argv.empty()) argv.push_back(NV_BUILD_DIR "/bin/nvhost");
   argv.insert(argv.end(), args.begin(), args.end());
   int null_in = open("/dev/null", O_RDONLY);
   pid_ = spawn(argv, null_in, -1, err[1]);
@@ -115,7 +116,7 @@ bool HostProcess::start(const std::vector<std::string>& args) {
   if (pid_ < 0 || !wait_log("listening on ")) return false;
   std::smatch m;
   auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
-  static const std::regex kListening("listening on 127\\.0\\.0\\.1:([0-9]+)\n");
+  static const std::regex kListening("listening on (?:127\\.0\\.0\\.1|\\[::1\\]):([0-9]+)\n");
   while (!std::regex_search(log_, m, kListening)) {
     if (!read_some(ms_left(deadline))) return false;
   }

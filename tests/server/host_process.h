@@ -29,6 +29,9 @@ class HostProcess {
   // Starts nvhost with the arguments and waits for "listening on"; false
   // when it does not come (the log so far is in log()).
   bool start(const std::vector<std::string>& args);
+  // The command that start runs in place of the built nvhost (an installed
+  // one, or a wrapper and its arguments before it); the arguments follow.
+  void set_command(std::vector<std::string> command) { command_ = std::move(command); }
   // Sends a signal and collects the rest of the log; returns the exit
   // code, or -1 when the process did not end in time.
   int stop(int signal);
@@ -40,6 +43,7 @@ class HostProcess {
 
  private:
   bool read_some(int timeout_ms);
+  std::vector<std::string> command_;
   pid_t pid_ = -1;
   int err_fd_ = -1;
   int port_ = 0;

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "server/accounts.h"
-#include "server/dirlock.h"
+#include "runtime/dirlock.h"
+#include "runtime/nvrt.h"
 #include "server/mailbox.h"
 #include "server/options.h"
 
@@ -144,17 +145,17 @@ TEST_F(HostFiles, NoAccountFileIsAnEmptyList) {
 
 TEST_F(HostFiles, ASecondLockOnADirectoryIsRefused) {
   std::string error;
-  int fd = nvhost::lock_host_dir(dir, &error);
+  int fd = nvrt::lock_host_dir(dir, &error);
   ASSERT_GE(fd, 0) << error;
   // flock locks belong to the open file, so a second open in the same
   // process conflicts just as another process would.
-  EXPECT_EQ(nvhost::lock_host_dir(dir, &error), -1);
+  EXPECT_EQ(nvrt::lock_host_dir(dir, &error), -1);
   EXPECT_NE(error.find("in use by process " + std::to_string(getpid())), std::string::npos) << error;
-  nvhost::unlock_host_dir(fd);
-  int again = nvhost::lock_host_dir(dir, &error);
+  nvrt::unlock_host_dir(fd);
+  int again = nvrt::lock_host_dir(dir, &error);
   EXPECT_GE(again, 0) << error;
-  nvhost::unlock_host_dir(again);
-  EXPECT_EQ(nvhost::lock_host_dir(dir + "/missing", &error), -1);
+  nvrt::unlock_host_dir(again);
+  EXPECT_EQ(nvrt::lock_host_dir(dir + "/missing", &error), -1);
 }
 
 TEST(Mailbox, MessagesHeadersAndQuotedFromLines) {
@@ -192,11 +193,11 @@ TEST(Options, ListenAndDriveForms) {
   }
   char letter = 0;
   std::string root;
-  EXPECT_TRUE(nvhost::parse_drive("d=/srv/quiz", &letter, &root));
+  EXPECT_TRUE(nvrt::parse_drive("d=/srv/quiz", &letter, &root));
   EXPECT_EQ(letter, 'D');
   EXPECT_EQ(root, "/srv/quiz");
   for (const char* bad : {"", "D", "D=", "DD=/x", "1=/x", "D:/x"}) {
-    EXPECT_FALSE(nvhost::parse_drive(bad, &letter, &root)) << bad;
+    EXPECT_FALSE(nvrt::parse_drive(bad, &letter, &root)) << bad;
   }
 }
 

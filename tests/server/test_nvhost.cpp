@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "runtime/nvrt.h"
-#include "triviant/store/nv_crqdb.h"
-#include "triviant/store/nv_qdbfile.h"
-#include "tests/server/host_process.h"
+#include "tests/server/host_fixture.h"
 
 namespace {
 
@@ -24,106 +22,9 @@ namespace fs = std::filesystem;
 using hosttest::HostProcess;
 using hosttest::TelnetClient;
 
-const std::string kSysopPassword = "correct horse 7";
-const std::string kCallerPassword = "caller pass 3";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct QuietFrontEnd : nvrt::FrontEnd {
-  void send(int, std::string_view) override {}
-};
-
-// Writes a question data file with its header and questions, through the
-// store on a runtime of the test's own.
-void write_question_file(const fs::path& dir, const char* name, const char* title, const char* category,
-                         const std::vector<std::tuple<const char*, const char*, int>>& questions) {
-  QuietFrontEnd front_end;
-  nvrt::Settings settings;
-  settings.dir = dir.string();
-  std::string error;
-  ASSERT_TRUE(nvrt::start(settings, &front_end, &error)) << error;
-  std::string path = (dir / name).string();
-  ASSERT_EQ(create_question_file(path.c_str(), title, category, "", "", "", ""), 1) << path;
-  {
-    NV_CrQDB db(path.c_str());
-    for (const auto& [text, answer, points] : questions) {
-      ASSERT_NE(db.add_question(0, text, answer, points), 0u) << text;
-    }
-  }
-  nvrt::shutdown();
-}
-
-// A host directory with the question module and the trivia game, a
-// database of two questions, one pack, a sysop and a caller.
-class NvHost : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/nvhost_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    // The shipped message file, with two distinctive option values that
-    // the configuration display (menu key F) shows.
-    std::string mcv = slurp(NV_SOURCE_DIR "/data/NV_TRVNT.MCV");
-    mcv = std::regex_replace(mcv, std::regex("(\noption 2 number [^=]*= )[^\n]*"), "$014321");
-    std::ofstream(dir / "NV_TRVNT.MCV", std::ios::binary) << mcv;
-    fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
-    std::ofstream(dir / "NV_TRVNT.MDF") << "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n";
-    std::ofstream(dir / "NV_TRGAM.MDF") << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
-
-    write_question_file(dir, "NV_TRQDB.DAT", "Test questions", "",
-                        {{"What is the capital of France?", "Paris", 10}});
-    write_question_file(dir, "SPACE.QDB", "Space and Astronomy", "SPACE",
-                        {{"Which planet is the farthest from the Sun?", "Neptune", 20}});
-
-    add_user("Sysop", kSysopPassword, true);
-    add_user("Player", kCallerPassword, false);
-  }
-
-  void TearDown() override {
-    if (host.port() != 0) host.stop(SIGKILL);
-    fs::remove_all(dir);
-  }
-
-  void add_user(const std::string& name, const std::string& password, bool sysop) {
-    std::vector<std::string> args = {NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "add", name};
-    if (sysop) args.push_back("--sysop");
-    std::string out;
-    ASSERT_EQ(hosttest::run(args, password + "\n", &out), 0) << out;
-  }
-
-  void start_host(std::vector<std::string> extra = {}, const char* ready = "question service active") {
-    std::vector<std::string> args = {"--dir", dir.string(), "--listen", "127.0.0.1:0",
-                                     "--login-delay-ms", "20"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(host.start(args)) << host.log();
-    // The question module opens its database a second after it starts.
-    ASSERT_TRUE(host.wait_log(ready)) << host.log();
-  }
-
-  void log_in(TelnetClient* c, const std::string& name, const std::string& password) {
-    ASSERT_TRUE(c->connect_to(host.port()));
-    ASSERT_TRUE(c->wait_for("Name: ")) << c->all();
-    c->line(name);
-    ASSERT_TRUE(c->wait_for("Password: ")) << c->all();
-    c->line(password);
-    ASSERT_TRUE(c->wait_for("Your choice: ")) << c->all();
-  }
-
-  // Stops the host as an operator would and checks a clean exit.
-  void stop_host() {
-    EXPECT_EQ(host.stop(SIGTERM), 0) << host.log();
-    EXPECT_NE(host.log().find("Shutting down!"), std::string::npos) << host.log();
-    EXPECT_NE(host.log().find("stopped"), std::string::npos);
-  }
-
-  fs::path dir;
-  HostProcess host;
-};
+using hosttest::NvHost;
+using hosttest::kSysopPassword;
+using hosttest::kCallerPassword;
 
 TEST_F(NvHost, SysopUsesTheModuleMenuAndAFullScreenList) {
   start_host();
@@ -211,44 +112,54 @@ TEST_F(NvHost, RefusedLoginHangsUpAfterThreeTries) {
   stop_host();
 }
 
-TEST_F(NvHost, CallerPlaysTheTriviaGameButCannotEnterTheQuestionModule) {
+TEST_F(NvHost, TwoCallersShareTheTriviaRoomButCannotEnterTheQuestionModule) {
   start_host();
-  TelnetClient c("xterm");  // a UTF-8 terminal
-  log_in(&c, "player", kCallerPassword);
-  EXPECT_EQ(c.last().find("Triviant"), std::string::npos) << c.last();
-  EXPECT_NE(c.last().find("1\x1b[0m  Trivia Game"), std::string::npos) << c.last();
+  TelnetClient a("xterm");  // a UTF-8 terminal
+  log_in(&a, "player", kCallerPassword);
+  EXPECT_EQ(a.last().find("Triviant"), std::string::npos) << a.last();
+  EXPECT_NE(a.last().find("1\x1b[0m  Trivia Game"), std::string::npos) << a.last();
+  TelnetClient b;
+  log_in(&b, "Player2", kCallerPassword);
 
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
-  EXPECT_NE(c.last().find("GENERAL"), std::string::npos);
-  c.line("");  // GENERAL
-  ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
-  ASSERT_TRUE(c.wait_for("Your answer: "));
-  c.line("  PARIS ");
-  ASSERT_TRUE(c.wait_for("Right!")) << c.all();
-  ASSERT_TRUE(c.wait_for("X to leave: "));
-  c.line("");
-  ASSERT_TRUE(c.wait_for("Your answer: ")) << c.all();
-  c.line("Lyon");
-  ASSERT_TRUE(c.wait_for("The answer is: \x1b[1;37mParis")) << c.all();
-  ASSERT_TRUE(c.wait_for("10\x1b[0;36m points, 1 of 2 right")) << c.all();
-  c.line("X");
-  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  // Both are asked the same question, in one room.
+  a.line("1");
+  ASSERT_TRUE(a.wait_for("What is the capital of France?")) << a.all();
+  ASSERT_TRUE(a.wait_for("points now]")) << a.all();
+  b.line("1");
+  ASSERT_TRUE(b.wait_for("In the room: \x1b[1;37mPlayer, Player2")) << b.all();
+  ASSERT_TRUE(b.wait_for("What is the capital of France?")) << b.all();
+  ASSERT_TRUE(a.wait_for("Player2 joins the room.")) << a.all();
 
-  // SIGHUP reloads the modules; the game goes on with the reopened database.
+  // Chat reaches the other; the first right answer wins for both to see.
+  b.line("is it Lyon?");
+  ASSERT_TRUE(a.wait_for("<Player2>\x1b[0m is it Lyon?")) << a.all();
+  a.line("  PARIS ");
+  ASSERT_TRUE(a.wait_for("Player got it: Paris")) << a.all();
+  ASSERT_TRUE(b.wait_for("Player got it: Paris")) << b.all();
+  b.line("paris");
+  ASSERT_TRUE(b.wait_for("Right, but Player got it first.")) << b.all();
+  b.line("scores");
+  ASSERT_TRUE(b.wait_for("10 points, 1 right answer")) << b.all();
+  EXPECT_TRUE(fs::exists(dir / "NV_TRGAM.DB"));
+
+  // SIGHUP reloads the question module; the room goes on with the reopened
+  // database.
   ASSERT_EQ(kill(host.pid(), SIGHUP), 0);
   ASSERT_TRUE(host.wait_log("reloaded NV_TRVNT.MDF")) << host.log();
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("X to leave): ")) << c.all();
-  c.line("1");
-  ASSERT_TRUE(c.wait_for("What is the capital of France?")) << c.all();
-  c.line("");
-  ASSERT_TRUE(c.wait_for("No answer.")) << c.all();
-  c.line("x");
-  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  ASSERT_TRUE(a.wait_for("Question 2")) << a.all();
+  ASSERT_TRUE(b.wait_for("Question 2")) << b.all();
+  b.line("skip");
+  ASSERT_TRUE(a.wait_for("Player2 votes to skip (1 of 2).")) << a.all();
+  a.line("leave");
+  ASSERT_TRUE(a.wait_for("Thanks for playing! 10 points this visit.")) << a.all();
+  ASSERT_TRUE(a.wait_for("Your choice: ")) << a.all();
+  ASSERT_TRUE(b.wait_for("Player leaves the room.")) << b.all();
+  ASSERT_TRUE(b.wait_for("Skipped.")) << b.all();  // the vote of everybody left
   // "2" is no entry for a caller.
-  c.line("2");
-  ASSERT_TRUE(c.wait_for("Please choose one of the keys shown.")) << c.all();
+  a.line("2");
+  ASSERT_TRUE(a.wait_for("Please choose one of the keys shown.")) << a.all();
+  b.line("leave");
+  ASSERT_TRUE(b.wait_for("Your choice: ")) << b.all();
   stop_host();
 }
 
@@ -301,6 +212,79 @@ TEST_F(NvHost, ChannelLimitAndDirectoryLock) {
   first.line("Sysop");
   ASSERT_TRUE(first.wait_for("Password: "));
   stop_host();
+}
+
+// The account verbs change one account each, by name in any letter case,
+// and what they change holds at the next login.
+TEST_F(NvHost, AccountVerbsChangeOneAccountEach) {
+  const std::string nvhost = NV_BUILD_DIR "/bin/nvhost";
+  std::string out;
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "passwd", "player"}, "new pass 9\n", &out), 0)
+      << out;
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "sysop", "PLAYER", "on"}, "", &out), 0) << out;
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "sysop", "Sysop", "off"}, "", &out), 0) << out;
+  out.clear();
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "list"}, "", &out), 0) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("Sysop +- +auto\n"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("Player +sysop +auto\n"))) << out;
+
+  start_host();
+  TelnetClient old_password;
+  ASSERT_TRUE(old_password.connect_to(host.port()));
+  ASSERT_TRUE(old_password.wait_for("Name: "));
+  old_password.line("Player");
+  ASSERT_TRUE(old_password.wait_for("Password: "));
+  old_password.line(kCallerPassword);
+  EXPECT_TRUE(old_password.wait_for("Login incorrect")) << old_password.all();
+  TelnetClient player;
+  log_in(&player, "Player", "new pass 9");
+  // Now a sysop: the question module is on the menu.
+  EXPECT_NE(player.all().find("Triviant"), std::string::npos) << player.all();
+
+  out.clear();
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "del", "sysop"}, "", &out), 0) << out;
+  TelnetClient gone;
+  ASSERT_TRUE(gone.connect_to(host.port()));
+  ASSERT_TRUE(gone.wait_for("Name: "));
+  gone.line("Sysop");
+  ASSERT_TRUE(gone.wait_for("Password: "));
+  gone.line(kSysopPassword);
+  EXPECT_TRUE(gone.wait_for("Login incorrect")) << gone.all();
+  stop_host();
+}
+
+TEST_F(NvHost, CommandLineFaultsAreNamed) {
+  std::ofstream(dir / "plain") << "x";
+  struct Case { std::vector<std::string> args; int code; const char* message; } cases[] = {
+      {{"--version"}, 0, "nvhost "},
+      {{"--dir", dir.string(), "bogus"}, 2, "unknown command \"bogus\" (the commands: init, user)"},
+      {{"--dir", dir.string(), "user", "add", "-bad"}, 2, "\"-bad\" is not an account name: a name starts with a letter or a digit"},
+      {{"--dir", dir.string(), "user", "add"}, 2, "user add needs an account name"},
+      {{"--dir", dir.string(), "user", "del", "Nobody"}, 1, "there is no account \"Nobody\""},
+      {{"--dir", dir.string(), "user", "sysop", "Player", "maybe"}, 2, "maybe"},
+      {{"--dir", (dir / "none").string()}, 2, "does not exist"},
+      {{"--dir", (dir / "plain").string()}, 2, "is not a directory"},
+      {{"--dir", dir.string(), "--listen", "no-such-host.invalid:0"}, 1, "cannot listen on no-such-host.invalid: "},
+      {{"user", "list"}, 2, "--dir DIR is required"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {NV_BUILD_DIR "/bin/nvhost"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string out;
+    EXPECT_EQ(hosttest::run(argv, "password\n", &out), c.code) << c.args.back() << ": " << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+}
+
+// A host name or an IPv6 address to listen on.
+TEST_F(NvHost, ListensOnAHostNameAndOnIpv6) {
+  for (const char* listen : {"localhost:0", "[::1]:0"}) {
+    HostProcess h;
+    ASSERT_TRUE(h.start({"--dir", dir.string(), "--listen", listen})) << h.log();
+    EXPECT_TRUE(std::regex_search(h.log(), std::regex("listening on (127\\.0\\.0\\.1|\\[::1\\]):[1-9][0-9]*\n")))
+        << h.log();
+    EXPECT_EQ(h.stop(SIGTERM), 0) << h.log();
+  }
 }
 
 // The limits of issue-free operation on the open internet, as a caller

@@ -130,6 +130,26 @@ TEST_F(TelnetInput, LineEditing) {
   EXPECT_EQ(rec.raw, "ab\b \bc\r\n");
 }
 
+// A lone ESC (a caller who presses Escape by mistake) takes nothing with
+// it; cursor and function keys still leave nothing behind.
+TEST_F(TelnetInput, ALoneEscapeIsDroppedAlone) {
+  const struct {
+    const char* typed;
+    const char* line;
+  } cases[] = {
+      {"Tir\x1b" "ana\r", "Tirana"},
+      {"a\x1b\x1b" "b\r", "ab"},
+      {"a\x1b[Ab\x1bOCc\x1b[3~d\r", "abcd"},
+      {"ab\x1b\x7f" "c\r", "ac"},
+      {"ab\x1b\r", "ab"},
+  };
+  for (const auto& c : cases) {
+    rec.lines.clear();
+    feed(c.typed);
+    EXPECT_EQ(rec.lines, std::vector<std::string>{c.line}) << c.typed;
+  }
+}
+
 TEST_F(TelnetInput, SecretLinesAreNotEchoed) {
   conn.set_secret(true);
   feed("hunter2\r\n");

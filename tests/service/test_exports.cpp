@@ -243,6 +243,12 @@ TEST_F(Service, CategoryLookupIgnoresCaseButNotBlanks) {
   }
   EXPECT_EQ(exists(nullptr), 0);
   EXPECT_EQ(next(nullptr), "");
+  // A walk that passes each answer's own buffer back visits every name.
+  auto raw_next = host->symbol<char* (*)(const char*)>("NV_trvnt_get_next_category");
+  ASSERT_NE(raw_next, nullptr);
+  std::vector<std::string> walked;
+  for (char* c = raw_next("GENERAL"); *c != '\0' && walked.size() < 10; c = raw_next(c)) walked.push_back(c);
+  EXPECT_EQ(walked, (std::vector<std::string>{"SCIENCE", "EMPTY", "TWO\xffWORDS", "HIDDEN"}));
 }
 
 TEST_F(Service, WithoutTheDatabaseTheServiceStaysInactive) {

@@ -134,6 +134,27 @@ TEST_F(ShellTest, NoDatabaseInTheHostDirectory) {
   EXPECT_EQ(host->output(ch), "[16:NV_TRQDB.DAT][10]");
 }
 
+// A file of the database's name that is no data file (or a damaged one)
+// is reported as a missing database, and the module is not active on it.
+TEST_F(ShellTest, ADatabaseFileThatIsNoDataFileCountsAsMissing) {
+  for (const char* content : {"", "not a question data file at all\n"}) {
+    SCOPED_TRACE(content);
+    start();
+    host->write_file("NV_TRQDB.DAT", content);
+    open();
+    EXPECT_THAT(host->mailbox(), HasSubstr("[65:NV_TRQDB.DAT|\\]"));
+    bool told = false;
+    for (const std::string& n : host->notices())
+      told = told || n.find("Cannot find question database! Read Sysop Email!") != std::string::npos;
+    EXPECT_TRUE(told);
+    EXPECT_THAT(log(), HasSubstr("NV_TRQDB.DAT is no question data file!"));
+    int ch = sysop_at_menu();
+    host->type(ch, "C");
+    EXPECT_EQ(host->output(ch), "[16:NV_TRQDB.DAT][10]");
+    host.reset();
+  }
+}
+
 TEST_F(ShellTest, EveryFailedOpenAddsOneLogLineAndAReloadFindsTheDatabaseLater) {
   start();
   open();
@@ -280,6 +301,31 @@ TEST_F(ShellTest, AReloadBringsAUserInAFormBackIntoTheModule) {
   EXPECT_EQ(host->user_record(ch)->state, host->module_number());
   EXPECT_EQ(host->user_record(ch)->substt, 10);
   EXPECT_THAT(host->output(ch), HasSubstr("the editor has been closed"));
+}
+
+// The form engine is the runtime's whether or not its descriptor file is
+// there: without BBSFSD.MDF the sysop is brought back all the same, and
+// the editor is free for one sysop at a time.
+TEST_F(ShellTest, AReloadBringsAUserInAFormBackWithoutTheFormDescriptor) {
+  start_shipped();
+  make_database("NV_TRQDB.DAT");
+  host->remove("BBSFSD.MDF");
+  open();
+  int ch = host->connect();
+  host->enter(ch, "TQ");
+  host->keys(ch, "\x01");
+  ASSERT_NE(host->user_record(ch)->state, host->module_number());
+  host->reload();
+  EXPECT_EQ(host->user_record(ch)->state, host->module_number());
+  EXPECT_EQ(host->user_record(ch)->substt, 10);
+  host->keys(ch, "\x1by");  // no form takes these any more
+  int other = host->connect();
+  host->enter(other, "TQ");
+  EXPECT_EQ(host->user_record(other)->substt, 31000);
+  host->output(ch);
+  host->type(ch, "Q");
+  EXPECT_EQ(host->user_record(ch)->substt, 10);
+  EXPECT_THAT(host->output(ch), HasSubstr("Not now"));
 }
 
 // The shutdown takes the editor away as well, and nothing is reopened: the

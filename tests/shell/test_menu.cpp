@@ -342,6 +342,26 @@ TEST_F(ShippedScreens, QuestionEditorAndTheConfirmationBox) {
   EXPECT_EQ(row(8), "      1  GENERAL                   1  ANSWER");
 }
 
+// Several commands on one line: each refusal starts on a line of its own,
+// never behind the prompt. Leaving a full-screen list brings the menu back
+// on a clear screen.
+TEST_F(ShippedScreens, RefusalsStartOnANewLineAndTheMenuOnAClearScreen) {
+  host->type(ch, "ZZ");
+  look("ZZ");
+  const std::string text = host->screen(ch).text();
+  EXPECT_THAT(text, HasSubstr("No such command."));
+  EXPECT_THAT(text, Not(HasSubstr("X): No such command")));
+  EXPECT_THAT(text, Not(HasSubstr("X):  No such command")));
+  host->type(ch, "C");
+  ASSERT_THAT(host->screen(ch).text(), HasSubstr("In GENERAL"));
+  host->keys(ch, "\x18");
+  look("Ctrl-X");
+  const std::string menu = host->screen(ch).text();
+  EXPECT_THAT(menu, Not(HasSubstr("In GENERAL")));
+  EXPECT_THAT(menu, Not(HasSubstr("No such command.")));
+  EXPECT_THAT(menu, HasSubstr("(C I Q F V ? X)"));
+}
+
 TEST_F(ShippedScreens, PickerPackInformationAndProgress) {
   make_pack("SPRING-2026.QDB", 1);  // the longest name the picker offers
   host->type(ch, "I");

@@ -7,4 +7,4 @@ nv_test(test_qdb
   LIBS nv_store nv_shell nv_core nvhost_runtime)
 nv_test(test_crqdb
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_crqdb.cpp
-  LIBS nv_store nv_shell nv_core nvhost_runtime)
+  LIBS nv_store nv_shell nv_core nvhost_runtime PkgConfig::SQLITE3)

@@ -3,8 +3,11 @@
 #include "triviant/store/nv_crqdb.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/store/test_qdb_util.h"
@@ -120,6 +123,67 @@ TEST_F(CrQDB, LongTextIsCutBeforeItIsScrambledAndTheCallersTextIsKept) {
   EXPECT_EQ(db.last_length(), 500u);
   db.update_question(1, 1, copy.c_str(), "b", 1);
   EXPECT_EQ(std::string(db.get_question(1)->text), text.substr(0, 399));
+}
+
+// A pack in the format of the files written before key values were stored
+// once (made by nvqdb then: five questions, the record at position 6
+// deleted, so position 7 is the highest handed out).
+TEST(OldFormat, APackOfTheFormerFormatIsConvertedOnOpenByteForByte) {
+  const std::string fixture = std::string(NV_SOURCE_DIR) + "/tests/store/fixtures/V1.QDB";
+  nvtest::TempDir dir;
+  const std::string path = dir.file("V1.QDB"), original = dir.file("ORIGINAL.QDB");
+  // Copies only: even a reader of a file in WAL mode leaves files beside it.
+  std::filesystem::copy_file(fixture, path);
+  std::filesystem::copy_file(fixture, original);
+  std::map<int64_t, std::string> before;  // position -> record bytes
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(original.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pos, data FROM dfa_records", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      before[sqlite3_column_int64(st, 0)] = std::string(static_cast<const char*>(sqlite3_column_blob(st, 1)),
+                                                        static_cast<size_t>(sqlite3_column_bytes(st, 1)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(before.size(), 6u);
+  nvrt::dfa_set_durable(false);
+  {
+    NV_CrQDB db(path.c_str());
+    ASSERT_TRUE(db.is_open());
+    // Every record reads back as it was stored, at its position.
+    for (const auto& [pos, bytes] : before) {
+      NV_QRec r{};
+      ASSERT_TRUE(db.acquire_abs(&r, static_cast<uint32_t>(pos), NV_QKEY_QNUM));
+      EXPECT_EQ(db.last_length(), bytes.size());
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r), db.last_length()), bytes) << pos;
+    }
+    EXPECT_EQ(db.num_questions(), 5u);
+    EXPECT_STREQ(db.get_question(3)->text, "A computer maker?");
+    EXPECT_EQ(db.num_in_category(1), 3u);
+    // The answer key: letter case ignored, equal answers by position.
+    std::vector<uint32_t> by_answer;
+    for (NV_QRec r = db.first_question(NV_QKEY_ANSWER); r.abspos != 0; r = db.next_question(NV_QKEY_ANSWER, r))
+      by_answer.push_back(r.qnum);
+    EXPECT_EQ(by_answer, (std::vector<uint32_t>{2, 3, 4, 1, 5}));
+    // A position handed out before is never given again.
+    ASSERT_EQ(db.add_question(2, "Largest planet?", "Jupiter", 3), 6u);
+    EXPECT_EQ(db.get_question(6)->abspos, 8u);
+  }
+  // Converted once: the file is of today's format and opens as such.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM dfa_meta WHERE name = 'version'", -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "2");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  NV_CrQDB again(path.c_str());
+  EXPECT_EQ(again.num_questions(), 6u);
+  EXPECT_STREQ(again.get_question(6)->text, "Largest planet?");
 }
 
 }  // namespace

@@ -225,6 +225,80 @@ TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 4}));
 }
 
+// Another writer's record, committed through a connection of its own.
+void write_elsewhere(const std::string& path, uint32_t id) {
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(other));
+  dfaSetBlk(other);
+  Rec r = rec(id, "out", 0);
+  EXPECT_TRUE(dfaInsertV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(other);
+}
+
+TEST_F(DataFile, ReadBracketSeesOneStateAndOutsideWritesBetweenOperations) {
+  add(1, "a", 0);
+  const uint32_t v0 = dfaDataVersion();
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  write_elsewhere(path, 2);
+  // Inside the bracket the file stands still, nested brackets included.
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(dfaDataVersion(), v0);
+  dfaReadEnd();
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  dfaReadEnd();
+  // The next operation sees the outside write, and the version moved.
+  EXPECT_NE(dfaDataVersion(), v0);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2}));
+
+  // The same for a bracket whose first statement asks for the version, as
+  // a check for changes does.
+  const uint32_t v1 = dfaDataVersion();
+  write_elsewhere(path, 3);
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_NE(dfaDataVersion(), v1);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+  dfaReadEnd();
+  dfaReadEnd();  // one end too many does no harm
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+}
+
+TEST_F(DataFile, WritesInsideAReadBracketCommitOnTheirOwn) {
+  add(1, "a", 0);
+  ASSERT_TRUE(dfaReadBegin());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1}));
+  write_elsewhere(path, 2);
+  // A write of ours ends the read transaction first, so it is not refused
+  // for having read an old state, and is on disk when it returns.
+  EXPECT_NE(add(3, "c", 0), 0u);
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(other);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3}));
+  dfaRstBlk();
+  // A transaction bracket inside the read bracket works as outside one.
+  ASSERT_TRUE(dfaBegin());
+  add(4, "d", 0);
+  dfaAbort();
+  ASSERT_TRUE(dfaBegin());
+  add(5, "e", 0);
+  ASSERT_TRUE(dfaCommit());
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3, 5}));
+  dfaReadEnd();
+  dfaSetBlk(other);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 3, 5}));
+  dfaRstBlk();
+  dfaClose(other);
+  // A dead handle has no bracket to give.
+  DFAFILE dead = dfaOpen(dir.file("NONE.DAT").c_str(), kLen, nullptr);
+  dfaSetBlk(dead);
+  EXPECT_EQ(dfaReadBegin(), 0);
+  dfaReadEnd();
+  dfaRstBlk();
+  dfaClose(dead);
+}
+
 TEST_F(DataFile, SelectionIsAStack) {
   add(1, "a", 0);
   auto keys = rec_keys();
@@ -315,7 +389,7 @@ void make(const std::string& kind, const std::string& path) {
   if (kind == "extra table") return sql(path, "CREATE TABLE more(x);");
   if (kind == "keys wrong") return sql(path, "UPDATE dfa_keys SET seg_length = 3 WHERE keyno = 2;");
   if (kind == "key missing") return sql(path, "DELETE FROM dfa_keys WHERE keyno = 1;");
-  if (kind == "index missing") return sql(path, "DROP INDEX dfa_k1;");
+  if (kind == "key table missing") return sql(path, "DROP TABLE dfa_k1;");
   if (kind == "other format") return sql(path, "UPDATE dfa_meta SET value = 'other' WHERE name = 'format';");
   if (kind == "other length") return sql(path, "UPDATE dfa_meta SET value = '40' WHERE name = 'maxlen';");
 }
@@ -360,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Foreign{"extra table", "unexpected schema"},
                       Foreign{"keys wrong", "integer segments"},
                       Foreign{"key missing", "1 to 8 segments"},
-                      Foreign{"index missing", "unexpected schema"},
+                      Foreign{"key table missing", "unexpected schema"},
                       Foreign{"other format", "unknown format"},
                       Foreign{"other length", "maximum record length 40, expected 36"}),
     [](const auto& info) {
@@ -395,7 +469,10 @@ TEST(DataFileDamage, RecordsLongerThanTheMaximumAreCutAndWrongKeysDoNoHarm) {
   nvtest::TempDir dir;
   std::string path = dir.file("D.DAT");
   make_good(path, 1);
-  sql(path, "UPDATE dfa_records SET data = zeroblob(5000), k1 = x'01';");
+  // 10,000 bytes of 'A' (packing leaves them as they are) and a key value
+  // that belongs to no record.
+  sql(path, "UPDATE dfa_records SET data = CAST(replace(hex(zeroblob(5000)), '0', 'A') AS BLOB);"
+            "UPDATE dfa_k1 SET value = x'01';");
   DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
   ASSERT_TRUE(dfaIsOpen(f));
   dfaSetBlk(f);

@@ -217,6 +217,32 @@ TEST_F(CatList, EntriesWithEmptyNamesAndOutOfRangeIndexesAreNotHandedOut) {
   EXPECT_EQ(host.read_file("NV_TRCAT.DB").size(), strlen(kHeader) + 3 * sizeof(NV_CatEntry));
 }
 
+TEST_F(CatList, PositionOfFindsTheFirstMatchWhateverTheHint) {
+  // A file may hold a name twice (in any case) and a nameless entry that
+  // ends what is looked at.
+  host.write_file("NV_TRCAT.DB", kHeader + entry_bytes("A", "NORMAL", 0, 1) +
+                                     entry_bytes("B", "NORMAL", 1, 1) +
+                                     entry_bytes("C", "NORMAL", 2, 1) +
+                                     entry_bytes("", "NORMAL", 3, 1) +
+                                     entry_bytes("D", "NORMAL", 4, 1));
+  NV_TRCat_List list("NV_TRCAT.DB");
+  struct Case {
+    const char* name;
+    int hint;
+    int found;
+  } distinct[] = {{"b", 1, 1}, {"b", 0, 1}, {"b", 7, 1}, {"c", -1, 2}, {"D", 4, -1}, {"", 3, -1}};
+  for (const Case& c : distinct) EXPECT_EQ(list.position_of(c.name, c.hint), c.found) << c.name;
+  EXPECT_EQ(list.position_of(nullptr, 0), -1);
+
+  // A change is seen at once: a rename makes the name appear twice, and a
+  // hint on the later one must not win.
+  list.update_category(2, "b", 1);
+  EXPECT_EQ(list.position_of("B", 2), 1);
+  list.delete_category(1);
+  EXPECT_EQ(list.position_of("B", 0), 1);
+  EXPECT_EQ(list.position_of("B", 1), 1);
+}
+
 TEST_F(CatList, AFailedSaveIsLoggedAndLeavesFileAndListAlone) {
   NV_TRCat_List list("NV_TRCAT.DB");
   ASSERT_EQ(list.add_category("kept", 1), 1);

@@ -1,5 +1,10 @@
 # nvqdb, run as a program.
 nv_test(test_nvqdb
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_nvqdb.cpp
-  LIBS PkgConfig::SQLITE3 nlohmann_json::nlohmann_json)
+  LIBS nvhost_runtime PkgConfig::SQLITE3 nlohmann_json::nlohmann_json)
 add_dependencies(test_nvqdb nvqdb)
+# nvqdb killed at every flush to disk (through the crash library).
+nv_test(test_killed_runs
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_killed_runs.cpp
+  LIBS PkgConfig::SQLITE3 nlohmann_json::nlohmann_json)
+add_dependencies(test_killed_runs nvqdb nv_crashpoint)

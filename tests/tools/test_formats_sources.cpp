@@ -128,14 +128,14 @@ TEST(Sources, EveryRefusedTextIsNamedByItsLine) {
 
 TEST(Sources, EmptyTextsAndCategoriesAndPointsOutOfRangeAreRefused) {
   Source s;
-  s.questions = {{"line 2", "Cat", "  ", "A", 1, {}, 0},
-                 {"line 3", "Cat", "Q?", "\t", 1, {}, 0},
-                 {"line 4", "", "Q?", "A", 1, {}, 0},
-                 {"line 5", "Cat", "Q?", "A", 0, {}, 0},
-                 {"line 6", "Cat", "Q?", "A", 255, {}, 0},
-                 {"line 7", "Cat", "Q?", "A", -3, {}, 0},
-                 {"line 8", "Cat", "Q?", "A", 1, {}, 0},
-                 {"line 9", "Cat", "Q?", "A", 254, {}, 0}};
+  s.questions = {{"line 2", "Cat", "  ", "A", 1, {}, 0, false, {}},
+                 {"line 3", "Cat", "Q?", "\t", 1, {}, 0, false, {}},
+                 {"line 4", "", "Q?", "A", 1, {}, 0, false, {}},
+                 {"line 5", "Cat", "Q?", "A", 0, {}, 0, false, {}},
+                 {"line 6", "Cat", "Q?", "A", 255, {}, 0, false, {}},
+                 {"line 7", "Cat", "Q?", "A", -3, {}, 0, false, {}},
+                 {"line 8", "Cat", "Q?", "A", 1, {}, 0, false, {}},
+                 {"line 9", "Cat", "Q?", "A", 254, {}, 0, false, {}}};
   std::vector<StoredQuestion> out;
   Diagnostics d;
   EXPECT_FALSE(prepare_questions(s, {}, true, &out, &d));
@@ -150,9 +150,9 @@ TEST(Sources, EmptyTextsAndCategoriesAndPointsOutOfRangeAreRefused) {
   // are still empty.
   Source verbatim;
   verbatim.verbatim = true;
-  verbatim.questions = {{"entry 1 (line 2)", "", "   ", "A", 1, {}, 0},
-                        {"entry 2 (line 3)", "", " Q? ", "  ", 1, {}, 0},
-                        {"entry 3 (line 4)", "", " Q? ", " A ", 1, {}, 0}};
+  verbatim.questions = {{"entry 1 (line 2)", "", "   ", "A", 1, {}, 0, false, {}},
+                        {"entry 2 (line 3)", "", " Q? ", "  ", 1, {}, 0, false, {}},
+                        {"entry 3 (line 4)", "", " Q? ", " A ", 1, {}, 0, false, {}}};
   Diagnostics dv;
   EXPECT_FALSE(prepare_questions(verbatim, {}, false, &out, &dv));
   EXPECT_THAT(dv.errors, ::testing::ElementsAre("entry 1 (line 2): the question is empty",

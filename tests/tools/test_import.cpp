@@ -74,7 +74,8 @@ TEST_F(Import, OpenTdbSamplesInEveryEncoding) {
   ASSERT_EQ(q.size(), 12u);
   for (size_t i = 0; i < 12; i += 3) {
     EXPECT_EQ(q[i]["text"], "In \"Pok\xC3\xA9mon\", which type is Pikachu?");
-    EXPECT_EQ(q[i + 1]["answer"], "True");
+    EXPECT_EQ(q[i + 1]["text"], "True or false: The chemical symbol for sodium is 'Na'.");
+    EXPECT_EQ(q[i + 1]["answer"], "TRUE");
     EXPECT_EQ(q[i + 2]["text"], "Which treaty ended the Thirty Years' War in 1648...?");
     EXPECT_EQ(q[i + 2]["answer"], "Peace of Westphalia");
   }

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "server/dirlock.h"
+#include "runtime/dirlock.h"
 #include "tests/tools/test_import_util.h"
 
 using nlohmann::json;
@@ -94,10 +94,10 @@ TEST_F(ImportMain, RefusedWhileAHostHoldsTheDirectory) {
   const std::string cats = nvtest::read_bytes(dir.file("NV_TRCAT.DB"));
   const json before = questions();
   std::string why;
-  const int lock = nvhost::lock_host_dir(dir.path(), &why);
+  const int lock = nvrt::lock_host_dir(dir.path(), &why);
   ASSERT_GE(lock, 0) << why;
   nvtest::Run r = import({sample("quiz.csv")});
-  nvhost::unlock_host_dir(lock);
+  nvrt::unlock_host_dir(lock);
   EXPECT_EQ(r.code, 3);
   EXPECT_THAT(r.err, HasSubstr("is in use"));
   EXPECT_THAT(r.err, HasSubstr("stop the host first"));
@@ -199,7 +199,7 @@ TEST_F(ImportMain, AQuestionDirectoryThatTheModuleCannotFindIsRefused) {
       {"option 6 text = NV_TRVNT.MCV\n", "which is not a directory"},
       {"option 6 text = " + dir.file("Quiz/") + "\n", "which the module does not find as written"},
       {"option 6 text = " + x + "\\" + y + "\n", "which is too long: the module holds 259 characters"},
-      {"option 6 txt = quiz\n", "NV_TRVNT.MCV cannot be read"},
+      {"message 10 {\nnever closed\n", "NV_TRVNT.MCV cannot be read"},
   };
   for (const Case& c : cases) {
     write("NV_TRVNT.MCV", c.file);
@@ -211,7 +211,7 @@ TEST_F(ImportMain, AQuestionDirectoryThatTheModuleCannotFindIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("NV_TRCAT.DB"))) << c.file;
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("Quiz"))) << c.file;
   }
-  EXPECT_THAT(import({sample("quiz.csv")}).err, HasSubstr("NV_TRVNT.MCV line 1: option 6: unknown kind \"txt\""));
+  EXPECT_THAT(import({sample("quiz.csv")}).err, HasSubstr("NV_TRVNT.MCV line 1: message 10"));
   write("NV_TRVNT.MCV", "option 6 text = quiz\n");
   EXPECT_EQ(nvqdb(dir, {"--dir", dir.path(), "--drive", "D", "import-main", sample("quiz.csv")}).code, 2);
 

@@ -19,12 +19,13 @@
 namespace nvtest {
 
 struct Run {
-  int code;
+  int code;  // the exit code; minus the signal that ended it
   std::string out, err;
 };
 
-// Runs the built nvqdb in the directory dir with args.
-inline Run nvqdb(const std::string& dir, std::vector<std::string> args) {
+// Runs the built nvqdb in the directory dir with args, and with env
+// ("NAME=value") added to its environment.
+inline Run nvqdb(const std::string& dir, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
   const std::string out = dir + "/.stdout", err = dir + "/.stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -33,6 +34,7 @@ inline Run nvqdb(const std::string& dir, std::vector<std::string> args) {
     dup2(o, 1);
     dup2(e, 2);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv{const_cast<char*>("nvqdb")};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -41,11 +43,12 @@ inline Run nvqdb(const std::string& dir, std::vector<std::string> args) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(out), read_bytes(err)};
+  return Run{WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? -WTERMSIG(status) : -1),
+             read_bytes(out), read_bytes(err)};
 }
 
-inline Run nvqdb(const TempDir& dir, std::vector<std::string> args) {
-  return nvqdb(dir.path(), std::move(args));
+inline Run nvqdb(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+  return nvqdb(dir.path(), std::move(args), env);
 }
 
 // A sample file of tests/tools/data.

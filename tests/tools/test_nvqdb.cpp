@@ -1,12 +1,16 @@
 // nvqdb as its users run it: the built binary on real files, good and bad.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "runtime/dfa_pack.h"
 #include "tests/store/test_dfa_util.h"
 #include "tests/tools/test_import_util.h"
 
@@ -26,9 +30,25 @@ class Nvqdb : public ::testing::Test {
     ASSERT_EQ(run({"add", name, "--category-number", "1", "--points", "5", "--answer", "ef", "--text", "Three?"}).out, "3\n");
   }
 
+  // Records are stored packed: pack(bytes) and unpack(data) let a fault be
+  // made in the record's bytes.
+  static void pack_sql(sqlite3_context* ctx, int, sqlite3_value** v) {
+    const void* in = sqlite3_value_blob(v[0]);
+    std::string out = nvrt::dfa_pack(in, in ? static_cast<size_t>(sqlite3_value_bytes(v[0])) : 0);
+    sqlite3_result_blob(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+  }
+  static void unpack_sql(sqlite3_context* ctx, int, sqlite3_value** v) {
+    unsigned char out[600];
+    const void* in = sqlite3_value_blob(v[0]);
+    size_t n = nvrt::dfa_unpack(in, in ? static_cast<size_t>(sqlite3_value_bytes(v[0])) : 0, out, sizeof out);
+    sqlite3_result_blob(ctx, out, static_cast<int>(n), SQLITE_TRANSIENT);
+  }
+
   void sql(const std::string& name, const std::string& text) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.file(name).c_str(), &db), SQLITE_OK);
+    sqlite3_create_function(db, "pack", 1, SQLITE_UTF8, nullptr, pack_sql, nullptr, nullptr);
+    sqlite3_create_function(db, "unpack", 1, SQLITE_UTF8, nullptr, unpack_sql, nullptr, nullptr);
     char* msg = nullptr;
     EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
     sqlite3_free(msg);
@@ -121,10 +141,18 @@ TEST_F(Nvqdb, MissingForeignAndDamagedFilesAreNamed) {
   for (int i = 0; i < 4096; ++i) random.push_back(static_cast<char>(i * 131 % 256));
   nvtest::write_bytes(dir.file("R.QDB"), random);
   sql("S.QDB", "CREATE TABLE t(x);");
-  struct Case { const char* file; const char* message; } cases[] = {
+  std::filesystem::create_directory(dir.file("D.QDB"));
+  const std::string unreadable = dir.file("U.QDB");
+  nvtest::write_bytes(unreadable, random);
+  chmod(unreadable.c_str(), 0);
+  struct Case { std::string file; const char* message; } cases[] = {
       {"NONE.QDB", "NONE.QDB: no such file"},
       {"R.QDB", "R.QDB: not a question data file, or damaged"},
       {"S.QDB", "S.QDB: not a question data file, or damaged"},
+      {"D.QDB", "D.QDB: is a directory, not a file"},
+      {"/dev/null", "/dev/null: is a device, not a file"},
+      // Root reads what it likes: the case holds for everyone else.
+      {geteuid() == 0 ? "NONE.QDB" : "U.QDB", geteuid() == 0 ? "NONE.QDB: no such file" : "U.QDB: cannot be read: Permission denied"},
   };
   for (const Case& c : cases) {
     for (const char* verb : {"header", "list", "check", "add"}) {
@@ -173,18 +201,25 @@ TEST_F(Nvqdb, CheckPassesAGoodFile) {
 TEST_F(Nvqdb, CheckNamesTheFirstFault) {
   make_file("G.QDB");
   struct Case { const char* sql; const char* message; } cases[] = {
-      {"DELETE FROM dfa_records WHERE pos = 3", "question numbers: 2 is missing (the next is 3)"},
-      {"DELETE FROM dfa_records WHERE pos = 1", "no header record"},
-      {"UPDATE dfa_records SET data = substr(data, 1, 4) || x'05000000' || substr(data, 9), "
-       "k1 = x'0000000100000005' WHERE pos = 2",
+      {"DELETE FROM dfa_records WHERE pos = 3; DELETE FROM dfa_k0 WHERE pos = 3; "
+       "DELETE FROM dfa_k1 WHERE pos = 3; DELETE FROM dfa_k2 WHERE pos = 3",
+       "question numbers: 2 is missing (the next is 3)"},
+      {"DELETE FROM dfa_records WHERE pos = 1; DELETE FROM dfa_k0 WHERE pos = 1; "
+       "DELETE FROM dfa_k1 WHERE pos = 1; DELETE FROM dfa_k2 WHERE pos = 1",
+       "no header record"},
+      {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, 4) || x'05000000' || "
+       "substr(unpack(data), 9)) WHERE pos = 2; UPDATE dfa_k1 SET value = x'0000000100000005' WHERE pos = 2",
        "category 1: number 1 is missing"},
-      {"UPDATE dfa_records SET data = substr(data, 1, 12) || 'zz' || substr(data, 15) WHERE pos = 2",
+      {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, 12) || 'zz' || substr(unpack(data), 15)) "
+       "WHERE pos = 2",
        "question 1: key 2 does not find its answer"},
-      {"UPDATE dfa_records SET k1 = x'0000000900000001' WHERE pos = 3",
+      {"UPDATE dfa_k1 SET value = x'0000000900000001' WHERE pos = 3",
        "question 2: key 1 does not agree with the record"},
-      {"UPDATE dfa_records SET data = substr(data, 1, length(data) - 1) || 'x' WHERE pos = 4",
+      {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, length(unpack(data)) - 1) || 'x') "
+       "WHERE pos = 4",
        "question 3: text not terminated"},
-      {"UPDATE dfa_records SET data = substr(data, 1, 101) || x'00' || substr(data, 103) WHERE pos = 4",
+      {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, 101) || x'00' || substr(unpack(data), 103)) "
+       "WHERE pos = 4",
        "question 3: text ends"},
   };
   int i = 0;
@@ -204,8 +239,20 @@ TEST_F(Nvqdb, EveryVerbHasHelpAndBadCommandLinesExitTwo) {
     EXPECT_EQ(r.code, 0) << verb;
     EXPECT_NE(r.out.find(std::string("nvqdb ") + verb), std::string::npos) << r.out;
   }
-  EXPECT_EQ(run({}).code, 2);
-  EXPECT_EQ(run({"frobnicate"}).code, 2);
+  struct Case { std::vector<std::string> args; const char* message; } cases[] = {
+      {{}, "nvqdb: a verb is required (add, check, create, "},
+      {{"frobnicate"}, "nvqdb: unknown verb \"frobnicate\" (the verbs: add, check, create, "},
+      {{"--frobnicate"}, "nvqdb: unknown option --frobnicate"},
+      {{"list", "F.QDB", "extra"}, "not expected: extra"},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  Result version = run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.rfind("nvqdb ", 0) == 0 && version.out.size() > 7) << version.out;
   EXPECT_EQ(run({"add", "F.QDB", "--points", "1"}).code, 2);
   EXPECT_EQ(run({"add", "F.QDB", "--category-number", "-1", "--points", "1", "--answer", "a", "--text", "t"}).code, 2);
 }

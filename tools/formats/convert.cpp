@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/cp437.h"
+#include "tools/formats/translit.h"
 
 namespace nvqdb {
 
@@ -106,8 +107,15 @@ bool convert_field(std::string_view utf8, size_t limit, const char* field, const
         diagnostics->errors.push_back(what);
         return false;
       }
-      diagnostics->warnings.push_back(what + ", replaced by \"?\"");
-      result += '?';
+      // A transliteration where there is one (an s with cedilla: s), else "?".
+      const std::string ascii = invalid || cp < 128 ? std::string() : transliterate(ch);
+      if (ascii.empty()) {
+        diagnostics->warnings.push_back(what + ", replaced by \"?\"");
+        result += '?';
+      } else {
+        diagnostics->warnings.push_back(what + ", written as \"" + ascii + "\"");
+        result += ascii;
+      }
       i += len;
       continue;
     }

@@ -33,12 +33,11 @@ class CsvScanner {
   }
 
  private:
-  bool at_line_end() const {
-    return data_[pos_] == '\n' ||
-           (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n');
-  }
+  // CR LF, LF, or a CR alone (old Mac files and some spreadsheets).
+  bool at_line_end() const { return data_[pos_] == '\n' || data_[pos_] == '\r'; }
+  bool crlf_at(size_t at) const { return data_[at] == '\r' && at + 1 < data_.size() && data_[at + 1] == '\n'; }
   void skip_line_end() {
-    pos_ += data_[pos_] == '\r' ? 2 : 1;
+    pos_ += crlf_at(pos_) ? 2 : 1;
     ++line_;
   }
   bool fail(int line, const char* what) {
@@ -92,7 +91,7 @@ class CsvScanner {
           return fail(line_, "text after the closing quote of a field");
         return true;
       }
-      if (c == '\n') ++line_;
+      if (c == '\n' || (c == '\r' && !crlf_at(pos_))) ++line_;
       *field += c;
       ++pos_;
     }

@@ -2,7 +2,7 @@
 // field either plain or enclosed in double quotes, in which a doubled quote
 // stands for one quote and commas and line ends are part of the field.
 //
-// The reader accepts CR LF and LF line ends, skips a UTF-8 byte order mark
+// The reader accepts CR LF, LF and CR line ends, skips a UTF-8 byte order mark
 // at the start and skips lines that are entirely empty. Every record knows
 // the line it starts on (counted from 1), so that faults in its fields can
 // be reported by line. A malformed file (a quote inside a plain field, text

@@ -6,15 +6,62 @@
 
 namespace nvqdb {
 
-bool parse_json(std::string_view data, nlohmann::json* doc, std::vector<std::string>* errors) {
+namespace {
+
+// A reader that only finds where the parser gives up, and on what token:
+// the library's other exceptions (a number out of range) carry no place.
+struct FaultFinder : nlohmann::json_sax<nlohmann::json> {
+  size_t position = 0;
+  std::string token;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t at, const std::string& last_token, const nlohmann::json::exception&) override {
+    position = at;
+    token = last_token;
+    return false;
+  }
+};
+
+// "entry 3 (line 12)" when the line lies inside an element of the array
+// under key, else "line 12".
+std::string place_of_line(std::string_view data, std::string_view key, int line) {
+  const std::vector<int> lines = key.empty() ? std::vector<int>() : array_element_lines(data, key);
+  size_t entry = lines.size();
+  for (size_t i = 0; i < lines.size() && lines[i] <= line; ++i) entry = i;
+  if (entry == lines.size()) return "line " + std::to_string(line);
+  return "entry " + std::to_string(entry + 1) + " (line " + std::to_string(line) + ")";
+}
+
+}  // namespace
+
+bool parse_json(std::string_view data, std::string_view array_key, nlohmann::json* doc,
+                std::vector<std::string>* errors) {
   try {
     *doc = nlohmann::json::parse(data);
+    return true;
   } catch (const nlohmann::json::parse_error& e) {
     errors->push_back("line " + std::to_string(line_of_offset(data, e.byte > 0 ? e.byte - 1 : 0)) +
                       ": not valid JSON");
-    return false;
+  } catch (const nlohmann::json::exception& e) {
+    // Valid syntax the library cannot hold, such as 1E400.
+    FaultFinder finder;
+    nlohmann::json::sax_parse(data, &finder);
+    const int line = line_of_offset(data, finder.position > 0 ? finder.position - 1 : 0);
+    std::string what = e.id == 406 ? "the number " + finder.token + " is out of range"
+                                   : std::string("not readable JSON (") + e.what() + ")";
+    errors->push_back(place_of_line(data, array_key, line) + ": " + what);
   }
-  return true;
+  return false;
 }
 
 int line_of_offset(std::string_view data, size_t offset) {

@@ -13,8 +13,13 @@
 namespace nvqdb {
 
 // Parses data into *doc. On a syntax error (or invalid UTF-8) appends "line
-// N: not valid JSON" to errors and returns false.
-bool parse_json(std::string_view data, nlohmann::json* doc, std::vector<std::string>* errors);
+// N: not valid JSON" to errors and returns false; valid JSON that the
+// library cannot hold (a number out of range, such as 1E400) is named with
+// its line, and with its entry when it lies in an element of the array
+// under array_key ("entry 3 (line 12): the number 1E400 is out of range").
+// No exception of the JSON library leaves this function.
+bool parse_json(std::string_view data, std::string_view array_key, nlohmann::json* doc,
+                std::vector<std::string>* errors);
 
 // The line (from 1) of the byte at offset.
 int line_of_offset(std::string_view data, size_t offset);

@@ -47,7 +47,7 @@ Decoded decode(const std::string& text, OpenTdbEncoding encoding) {
 bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source* source,
                          std::vector<std::string>* errors) {
   json doc;
-  if (!parse_json(data, &doc, errors)) return false;
+  if (!parse_json(data, "results", &doc, errors)) return false;
   if (!doc.is_object() || !doc.contains("results") || !doc["results"].is_array()) {
     errors->push_back("line 1: no \"results\" array, as the Open Trivia Database sends it");
     return false;
@@ -97,6 +97,22 @@ bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source
         continue;
       }
       *f.out = std::move(d.text);
+    }
+    if (auto type = r.find("type"); good && type != r.end() && type->is_string()) {
+      Decoded d = decode(type->get<std::string>(), encoding);
+      q.true_false = d.ok && d.text == "boolean";
+    }
+    if (auto wrong = r.find("incorrect_answers"); good && wrong != r.end() && wrong->is_array()) {
+      for (const json& w : *wrong) {
+        Decoded d = w.is_string() ? decode(w.get<std::string>(), encoding) : Decoded{};
+        if (!w.is_string() || !d.ok) {
+          errors->push_back(q.where + ": \"incorrect_answers\" holds " +
+                            (w.is_string() ? d.error : std::string("something that is not a text")));
+          good = false;
+          break;
+        }
+        q.wrong_choices.push_back(std::move(d.text));
+      }
     }
     if (good) questions.push_back(std::move(q));
   }

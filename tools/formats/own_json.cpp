@@ -31,7 +31,7 @@ bool get_int(const json& obj, const char* key, int32_t fallback, int32_t* out) {
 
 bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors) {
   json doc;
-  if (!parse_json(data, &doc, errors)) return false;
+  if (!parse_json(data, "questions", &doc, errors)) return false;
   if (!doc.is_object() || !doc.contains("questions") || !doc["questions"].is_array()) {
     errors->push_back("line 1: no \"questions\" array, as \"nvqdb list --json\" prints it");
     return false;

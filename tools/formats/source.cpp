@@ -48,7 +48,12 @@ bool detect_format(std::string_view file_name, std::string_view data, Format* fo
   size_t i = data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
   if (i >= data.size() || data[i] != '{') return false;
-  nlohmann::json doc = nlohmann::json::parse(data.substr(i), nullptr, false);
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(data.substr(i), nullptr, false);
+  } catch (const nlohmann::json::exception&) {
+    doc = nlohmann::json(nlohmann::json::value_t::discarded);
+  }
   if (doc.is_discarded()) {
     // Broken JSON: told apart by its keys, so that the reader can name the
     // line of the fault.
@@ -67,10 +72,16 @@ bool detect_format(std::string_view file_name, std::string_view data, Format* fo
 
 bool read_source(std::string_view data, Format format, OpenTdbEncoding encoding, Source* source,
                  std::vector<std::string>* errors) {
-  switch (format) {
-    case Format::kCsv: return read_csv_source(data, source, errors);
-    case Format::kOpenTdb: return read_opentdb_source(data, encoding, source, errors);
-    case Format::kJson: return read_json_source(data, source, errors);
+  // The readers name every fault with its place; whatever the JSON library
+  // may still raise is refused here, never let through.
+  try {
+    switch (format) {
+      case Format::kCsv: return read_csv_source(data, source, errors);
+      case Format::kOpenTdb: return read_opentdb_source(data, encoding, source, errors);
+      case Format::kJson: return read_json_source(data, source, errors);
+    }
+  } catch (const nlohmann::json::exception& e) {
+    errors->push_back(std::string("line 1: not readable JSON (") + e.what() + ")");
   }
   return false;
 }

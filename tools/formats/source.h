@@ -6,8 +6,9 @@
 //            "question", "answer" and "points" (any order, any letter case;
 //            "question" and "answer" are required, "points" defaults to 1);
 //   opentdb  the JSON that the Open Trivia Database API returns: its
-//            "results" array, each entry's "question", "correct_answer" and
-//            "category", in any of the API's encodings (HTML references,
+//            "results" array, each entry's "question", "correct_answer",
+//            "category", "type" and "incorrect_answers", in any of the
+//            API's encodings (HTML references,
 //            base64, URL encoding; found out from the data unless given);
 //   json     the tool's own JSON, as "nvqdb list --json" and "nvqdb export
 //            --format json" print it: the header fields and a "questions"
@@ -41,6 +42,10 @@ struct SourceQuestion {
   int32_t points = 1;
   std::optional<int32_t> catno;  // own JSON, or a CSV category given as a number
   int32_t edited = 0;            // own JSON only
+  // Open Trivia only: a true/false statement (type "boolean"), and the
+  // wrong choices of a multiple-choice question ("incorrect_answers").
+  bool true_false = false;
+  std::vector<std::string> wrong_choices;
 };
 
 // The header fields of a question data file (own JSON only).

@@ -5,22 +5,27 @@
 
 #include "host/messages.h"
 #include "host/text.h"
+#include "triviant/core/nv_text.h"
 
 int32_t entry_value = -1;
 Cfg4_t Cfg4 = {};
 
 void read_entry_value() { entry_value = numopt(2, -1, 32767); }
 
-void read_cfg4() {
+void read_question_directory(char* out, size_t size) {
   char* text = stgopt(6);
   if (text != nullptr) {
     trim_right(text);
     strupr(text);
-    stzcpy(Cfg4.alternate, text, sizeof(Cfg4.alternate));
+    stzcpy(out, text, size);
     galfree(text);
   } else {
-    Cfg4.alternate[0] = '\0';
+    out[0] = '\0';
   }
+}
+
+void read_cfg4() {
+  read_question_directory(Cfg4.alternate, sizeof(Cfg4.alternate));
   Cfg4.notices = ynopt(4);
   Cfg4.confirm_delete = ynopt(7);
   Cfg4.import_interval = numopt(5, 1, 20);
@@ -32,9 +37,3 @@ void show_config() {
 }
 
 const char* yes_no_text(int16_t flag) { return flag != 0 ? "YES" : "NO"; }
-
-void trim_right(char* text) {
-  if (text == nullptr) return;
-  size_t n = strlen(text);
-  while (n > 0 && strchr(" \t\n\v\f\r", text[n - 1]) != nullptr) text[--n] = '\0';
-}

@@ -35,14 +35,15 @@ extern Cfg4_t Cfg4;
 
 // Reads option 2 into entry_value.
 void read_entry_value();
+// Reads option 6 of the selected message file as the module holds it:
+// trimmed on the right, upper case, cut to size - 1 characters (Cfg4's
+// alternate holds 255). Tools that must find the module's database use it.
+void read_question_directory(char* out, size_t size);
 // Reads options 6, 4, 7 and 5, in that order, into Cfg4.
 void read_cfg4();
 // Appends message 13 (the configuration display) to the output buffer.
 void show_config();
 // "YES" when flag is not 0, "NO" when it is.
 const char* yes_no_text(int16_t flag);
-// Removes trailing white space (blank, tab, line feed, vertical tab, form
-// feed, carriage return) in place; leading white space stays.
-void trim_right(char* text);
 
 #endif  // TRIVIANT_CORE_NV_CONFIG_H_

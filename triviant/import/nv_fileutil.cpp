@@ -1,28 +1,15 @@
-// File and time helpers of the import.
+// Retiring a pack that was imported or taken off the offer.
 #include "triviant/import/nv_fileutil.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/files.h"
 #include "host/text.h"
-
-const char* format_hundredths(uint32_t v) {
-  static char text[32];
-  const unsigned long hours = v / 360000UL;
-  const unsigned long minutes = (v / 6000UL) % 60UL;
-  const unsigned long seconds = (v / 100UL) % 60UL;
-  const unsigned long hundredths = v % 100UL;
-  snprintf(text, sizeof(text), "%01lu:%02lu:%02lu.%02lu", hours, minutes, seconds, hundredths);
-  return text;
-}
-
-bool file_exists(const char* path) {
-  fndblk block{};
-  const int found = fnd1st(&block, path, FA_DIREC);
-  if (found) fndend(&block);
-  return found != 0;
-}
+#include "triviant/core/nv_files.h"
 
 void retire_pack(const char* path) {
   char retired[260];
@@ -33,4 +20,30 @@ void retire_pack(const char* path) {
   retired[length - 2] = '$';
   if (file_exists(retired)) nv_unlink(retired);
   nv_rename(path, retired);
+}
+
+namespace {
+
+// The canonical form of a directory on the host, or "" when there is none.
+std::string real_directory(const std::string& host_path) {
+  char resolved[PATH_MAX];
+  if (host_path.empty() || realpath(host_path.c_str(), resolved) == nullptr) return "";
+  return resolved;
+}
+
+}  // namespace
+
+bool pack_of_directory(const char* path, const char* dir) {
+  char mapped[PATH_MAX];
+  if (nv_map_path(path, mapped, sizeof(mapped))[0] == '\0') return false;
+  std::string file = mapped;
+  const size_t slash = file.rfind('/');
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || !sameas(name.c_str() + dot, ".QDB")) return false;
+  const std::string parent = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  char mapped_dir[PATH_MAX];
+  nv_map_path(dir != nullptr && dir[0] != '\0' ? dir : ".", mapped_dir, sizeof(mapped_dir));
+  const std::string here = real_directory(mapped_dir);
+  return !here.empty() && real_directory(parent) == here;
 }

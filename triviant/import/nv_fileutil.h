@@ -1,21 +1,17 @@
-// Small file and time helpers of the import.
+// Retiring a pack: the import's own file operation.
 #ifndef TRIVIANT_IMPORT_NV_FILEUTIL_H_
 #define TRIVIANT_IMPORT_NV_FILEUTIL_H_
-
-#include <cstdint>
-
-// A duration in hundredths of a second as "H:MM:SS.hh" (123456 gives
-// "0:20:34.56"). The text lives in one static buffer that the next call
-// overwrites.
-const char* format_hundredths(uint32_t hundredths);
-
-// True when the host's file search finds path; directories count too.
-bool file_exists(const char* path);
 
 // Takes a pack off the offer for good: the last two characters of its name
 // become "$$" (QUIZ.QDB becomes QUIZ.Q$$, which "*.QDB" no longer matches).
 // A file that already has the new name is deleted first. Failures of the
 // delete and the rename are not reported.
 void retire_pack(const char* path);
+
+// True when path, mapped onto the host, names a "*.QDB" file (any letter
+// case) that lies directly in the directory dir (a path ending in a
+// backslash, or empty for the host directory), also mapped. Links in the
+// directories are followed, so no detour leads outside.
+bool pack_of_directory(const char* path, const char* dir);
 
 #endif  // TRIVIANT_IMPORT_NV_FILEUTIL_H_

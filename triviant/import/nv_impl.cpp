@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_text.h"
 #include "host/text.h"
+#include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/store/nv_crqdb.h"
 
@@ -11,12 +13,14 @@ namespace {
 
 constexpr char kSeparator = '\xff';
 
-// Copies text[from, to) into field (cut to size - 1), then trims it.
+// Copies text[from, to) into field (cut to size - 1), turns its control
+// bytes into blanks (a pack from elsewhere may hold any), then trims it.
 void take_piece(char* field, size_t size, const char* text, size_t from, size_t to) {
   size_t length = to - from;
   if (length > size - 1) length = size - 1;
   memset(field, 0, size);
   memcpy(field, text + from, length);
+  clean_text(field);
   trim_right(field);
 }
 

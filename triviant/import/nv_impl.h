@@ -35,8 +35,9 @@ static_assert(offsetof(NV_PackHeader, extra2) == 336, "pack header block layout"
 // Reads the header of an open pack. The text is split at 0xFF: each of the
 // first five fields takes the piece up to the next separator; when no
 // separator is left, it and every later field take the final piece. extra2
-// takes the rest. Each field is cut to its slot and trimmed on the right. A
-// pack without a header record gives six empty fields.
+// takes the rest. Each field is cut to its slot, its control bytes become
+// blanks (triviant/core/nv_clean.h) and it is trimmed on the right. A pack
+// without a header record gives six empty fields.
 NV_PackHeader read_pack_header(NV_CrQDB& pack);
 
 // One row of the picker's list.

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "triviant/core/nv_files.h"
+#include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/messages.h"
@@ -14,6 +17,7 @@
 #include "host/output.h"
 #include "host/text.h"
 #include "triviant/import/nv_fileutil.h"
+#include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_log.h"
 #include "triviant/core/nv_version.h"
@@ -43,6 +47,8 @@ void terminate_texts(NV_ImpBlock& block) {
   h.extra1[sizeof(h.extra1) - 1] = '\0';
   h.extra2[sizeof(h.extra2) - 1] = '\0';
   block.path[sizeof(block.path) - 1] = '\0';
+  for (char* field : {h.title, h.category, h.summary, h.details, h.extra1, h.extra2})
+    clean_text(field);
 }
 
 // Writes bytes as a text-mode stream would: every "\n" as CR LF.
@@ -67,11 +73,11 @@ NV_TRImp::NV_TRImp()
       done(0),
       last_qnum(0),
       header{},
-      pack(nullptr),
       db(nullptr),
       catlist(nullptr),
       path{},
       running(0),
+      resumed_from(0),
       armed(0),
       stale(0) {}
 
@@ -92,8 +98,7 @@ void NV_TRImp::on_tick() {
 }
 
 void NV_TRImp::close_pack() {
-  delete pack;
-  pack = nullptr;
+  pack.reset();
 }
 
 void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_header,
@@ -111,27 +116,62 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   stzcpy(path, pack_path, sizeof(path));
   header = pack_header;
   done = 0;
+  resumed_from = 0;
   db = database;
   catlist = categories;
   last_qnum = db->num_questions() + 1;
   close_pack();
-  pack = new NV_CrQDB(path);
+  pack = std::make_unique<NV_CrQDB>(path);
   started_at = stepped_at = hrtval();
   running = 1;
+  // The recovery point comes first: a stop from here on resumes the job
+  // (and makes sure of its category again, see recover).
+  save();
   if (!exists) catlist->add_category(header.category, 0);
   shocst(kImportNoticeTitle, "Question Database Import started.");
   arm();
+}
+
+bool NV_TRImp::fetch(uint32_t number, NV_QRec* q, bool* cleaned) {
+  *q = *pack->get_question(number);
+  *cleaned = false;
+  if (q->abspos == 0) return false;
+  q->text[sizeof(q->text) - 1] = '\0';
+  q->answer[sizeof(q->answer) - 1] = '\0';
+  const bool text_changed = clean_text(q->text);
+  *cleaned = clean_text(q->answer) || text_changed;
+  return true;
 }
 
 void NV_TRImp::import_step() {
   ++done;
   const uint32_t n = pack->num_questions();
   if (n >= done) {
-    const NV_QRec* q = pack->get_question(done);
+    if (db->categories()->find_catno(header.category) == -1) {
+      // The category went away under the job: nothing is added, and the
+      // recovery file and the pack stay as they are for a later resume.
+      --done;
+      running = 0;
+      close_pack();
+      write_log(kLogTitle, kLogVersion,
+                "NV_TRImp::import_step(): category \"%s\" is gone, import of \"%s\" stopped",
+                header.category, path);
+      shocst(kImportNoticeTitle, "Question Database Import stopped: its category is gone!");
+      return;
+    }
+    NV_QRec q;
+    bool cleaned;
     // A number that a pack from elsewhere lacks adds nothing: an empty
     // question would reach every caller.
-    if (q->abspos != 0)
-      last_qnum = db->add_question(header.category, q->text, q->answer, q->points);
+    if (fetch(done, &q, &cleaned)) {
+      last_qnum = db->add_question(header.category, q.text, q.answer, q.points);
+      if (cleaned) {
+        write_log(kLogTitle, kLogVersion,
+                  "NV_TRImp::import_step(): question %ld of \"%s\" held control characters: "
+                  "they became blanks",
+                  static_cast<long>(done), path);
+      }
+    }
     save();
     stepped_at = hrtval();
     arm();
@@ -176,7 +216,7 @@ void NV_TRImp::save() {
   }
 }
 
-bool NV_TRImp::recover(NV_TRQDB* database) {
+bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   if (!file_exists(kRecoveryFile)) return false;
   FILE* file = nv_fopen(kRecoveryFile, "r");
   if (file == nullptr) {
@@ -193,26 +233,62 @@ bool NV_TRImp::recover(NV_TRQDB* database) {
     }
   }
   NV_ImpBlock block{};
-  const bool complete = marker && fread(&block, sizeof(block), 1, file) == 1;
+  bool sound = marker && fread(&block, sizeof(block), 1, file) == 1;
   fclose(file);
-  if (!complete) {
-    // No "~" line, or a block cut short: nothing can be resumed from it.
+  if (sound) {
+    terminate_texts(block);
+    // The job renames its pack at the end: a file that names anything but
+    // a pack of the question directory is not one of ours.
+    if (!pack_of_directory(block.path, directory)) {
+      write_log(kLogTitle, kLogVersion,
+                "NV_TRImp::recover(): \"%s\" is no pack of the question directory",
+                block.path);
+      sound = false;
+    }
+  }
+  if (!sound) {
+    // No "~" line, a block cut short, or a foreign path: nothing can be
+    // resumed from it.
     write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" recovery file is corrupt!",
               kRecoveryFile);
     nv_unlink(kRecoveryFile);
     return false;
   }
-  terminate_texts(block);
   done = block.done;
   header = block.header;
   stzcpy(path, block.path, sizeof(path));
   db = database;
   close_pack();
-  pack = new NV_CrQDB(path);
+  pack = std::make_unique<NV_CrQDB>(path);
+  // A job stopped before its first question may not have made its
+  // category yet.
+  NV_TRCat_List* categories = db->categories();
+  if (done == 0 && categories->find_catno(header.category) == -1 &&
+      categories->count() < kMaxCategories) {
+    categories->add_category(header.category, 0);
+  }
+  skip_if_added();
+  resumed_from = done;
   started_at = stepped_at = hrtval();
   running = 1;
   arm();
   return true;
+}
+
+void NV_TRImp::skip_if_added() {
+  const uint32_t last = db->num_questions();
+  if (last == 0 || pack->num_questions() <= done) return;
+  NV_QRec next;
+  bool cleaned;
+  if (!fetch(done + 1, &next, &cleaned)) return;
+  const NV_QRec mine = *db->get_question(last);
+  const int catno = db->categories()->find_catno(header.category);
+  if (mine.abspos != 0 && catno != -1 && mine.catno == catno && mine.points == next.points &&
+      strcmp(mine.answer, next.answer) == 0 && strcmp(mine.text, next.text) == 0) {
+    // Added before the stop, but the recovery file was not rewritten.
+    ++done;
+    last_qnum = last;
+  }
 }
 
 void NV_TRImp::stop() {
@@ -225,9 +301,11 @@ void NV_TRImp::show_progress() {
   const uint32_t n = pack != nullptr ? pack->num_questions() : 0;
   const uint32_t elapsed = stepped_at - started_at;
 
+  // The time runs from the start or the recovery: so does the count.
+  const uint32_t since = done - resumed_from;
   char average[40];
-  if (done != 0) {
-    const uint32_t h = elapsed / (done * kTicksPerHundredth);
+  if (since != 0) {
+    const uint32_t h = elapsed / (since * kTicksPerHundredth);
     stzcpy(average, spr("%2ld", static_cast<long>(h / 100)), sizeof(average));
     stzcat(average, "\x1b[0;37m.\x1b[1;37m", sizeof(average));
     stzcat(average, spr("%2.2ld", static_cast<long>(h % 100)), sizeof(average));

@@ -1,10 +1,10 @@
 // NV_TRImp: the background import of a pack into the question database,
 // one question per host timer tick (option 5 seconds apart).
 //
-// After every question the job writes the recovery file "NV_TRQDB.IMP" in
-// the host's current directory, as a text file (lines end in CR LF, and so
-// does every byte 10 of the raw block, as the old platform's text mode
-// wrote it; it is read back in text mode):
+// As it starts and after every question the job writes the recovery file
+// "NV_TRQDB.IMP" in the host's current directory, as a text file (lines end
+// in CR LF, and so does every byte 10 of the raw block, as the old
+// platform's text mode wrote it; it is read back in text mode):
 //   "; File: NV_TRQDB.IMP"  "; Date: <date>"  ";"
 //   "; Comments: Question Database Import recovery file. Please DO NOT delete."
 //   ";"  "~"
@@ -23,9 +23,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "triviant/import/nv_impl.h"
+#include <memory>
 
-class NV_CrQDB;
+#include "triviant/import/nv_impl.h"
+#include "triviant/store/nv_crqdb.h"
+
+#include "triviant/store/nv_qdb.h"
+
 class NV_TRQDB;
 class NV_TRCat_List;
 
@@ -53,8 +57,12 @@ class NV_TRImp {
   // full, with message 69 when the header names no category (the file is
   // no pack, or a pack made without one: its questions would go under a
   // category without a name, which no list shows and no caller can pick),
-  // and without a word when there is no database. The first question
-  // follows one interval later.
+  // and without a word when there is no database. The recovery file is
+  // written at once (done 0), before the category is made; the first
+  // question follows one interval later. A step that finds the category
+  // gone stops the job with a notice and keeps the recovery file and the
+  // pack's name. Control bytes of a question's text and answer become
+  // blanks on the way (triviant/core/nv_clean.h), logged per question.
   void start_import(const char* path, const NV_PackHeader& header, NV_TRCat_List* catlist,
                     NV_TRQDB* db);
   // Every tick the job armed: a step while the job runs, nothing for a
@@ -66,30 +74,51 @@ class NV_TRImp {
   // Writes the recovery file; logged when it cannot be written.
   void save();
   // Resumes an interrupted import from the recovery file into db; true
-  // when it did. A file without a "~" line or with a cut block is logged as
-  // corrupt and deleted; one that cannot be opened is logged and left.
-  bool recover(NV_TRQDB* db);
+  // when it did. A file without a "~" line, with a cut block, or naming a
+  // file that is no "*.QDB" of the question directory `directory` (empty:
+  // the host directory) once both are mapped onto the host, is logged as
+  // corrupt and deleted, and nothing is renamed; one that cannot be opened
+  // is logged and left. A job stopped before its first question makes sure
+  // of its category. When the database's last question is the pack's
+  // question done + 1 (category, answer, points and text alike), a stop
+  // came between adding it and rewriting the file: it counts as done and
+  // is not added again.
+  bool recover(NV_TRQDB* db, const char* directory);
   // Stops the job and closes the pack; the recovery file stays.
   void stop();
-  // Appends message 38: the pack, its progress and the times.
+  // Appends message 38: the pack, its progress and the times. The average
+  // counts the questions since the start or the recovery, as the times do.
   void show_progress();
+  // True while an import is under way (from its start or recovery to its
+  // end or stop).
+  bool is_running() const { return running != 0; }
 
   uint32_t started_at;   // hrtval at the start or the recovery
   uint32_t stepped_at;   // hrtval after the last question
   uint32_t done;         // questions 1 to done are in
   uint32_t last_qnum;    // qnum the database gave the last one
   NV_PackHeader header;  // the pack's header
-  NV_CrQDB* pack;        // the open pack, owned while running
+  std::unique_ptr<NV_CrQDB> pack;  // the open pack while running
   NV_TRQDB* db;          // the question database, not owned
   NV_TRCat_List* catlist;  // the category list, used at the start only
   char path[260];        // the pack's full file name
-  int16_t running;       // 1 while an import is under way
 
  private:
+  int16_t running;       // 1 while an import is under way
+
   // Closes the pack, if open.
   void close_pack();
   // Arms the next tick, import_interval seconds from now.
   void arm();
+  // The pack's question number as the job copies it, its control bytes
+  // made blanks (*cleaned tells whether any were); false when the pack
+  // lacks that number.
+  bool fetch(uint32_t number, NV_QRec* q, bool* cleaned);
+  // After a recovery: counts question done + 1 as done when the database
+  // already ends with it.
+  void skip_if_added();
+
+  uint32_t resumed_from;  // done at the start or the recovery
 
   // Ticks armed and not yet run, and how many of them a stop left behind.
   // A stale tick does nothing, so that a job resumed right after a stop

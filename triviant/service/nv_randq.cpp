@@ -20,6 +20,7 @@ NV_RandQ::NV_RandQ(NV_TRCat_List* list, NV_TRQDB* db) : list_(list), db_(db) {
 NV_RandQ::~NV_RandQ() = default;
 
 void NV_RandQ::rebuild() {
+  NV_Btv::ReadBracket reads(db_);  // the check and the counts see one state
   const uint64_t store_changes = db_->changes();
   if (built_ && list_changes_ == list_->changes() && store_changes_ == store_changes) return;
   built_ = true;
@@ -52,6 +53,7 @@ void NV_RandQ::rebuild() {
 NV_QRec* NV_RandQ::pick() { return pick_with(draw_from, &rnd_); }
 
 NV_QRec* NV_RandQ::pick_with(uint32_t (*next)(void* context), void* context) {
+  NV_Btv::ReadBracket reads(db_);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     uint32_t r = next(context) % 1000 + 1;
     int chosen = 0;

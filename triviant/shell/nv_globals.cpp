@@ -4,8 +4,8 @@
 HMCVFILE nv_mcv = nullptr;
 int nv_modnum = 0;
 int16_t active = 0;
-char QPath[260] = "";
-char import_dir[260] = "";
+char QPath[kQuestionPathSize] = "";
+char import_dir[kQuestionPathSize] = "";
 
 NV_Rnd* nv_rnd = nullptr;
 NV_TRCat_List* nv_catlist = nullptr;

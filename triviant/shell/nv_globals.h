@@ -13,12 +13,13 @@
 
 #include "host/messages.h"
 #include "triviant/core/nv_version.h"
+#include "triviant/store/nv_qpath.h"
 
 extern HMCVFILE nv_mcv;        // the handle of "NV_TRVNT.MCV"; null once closed
 extern int nv_modnum;          // the module number that register_module gave
 extern int16_t active;         // 1 while the question database and its objects exist
-extern char QPath[260];        // the path of the question database as last built
-extern char import_dir[260];   // the import directory: with a trailing backslash, or empty
+extern char QPath[kQuestionPathSize];       // the question database's path as last built
+extern char import_dir[kQuestionPathSize];   // the import directory: with a trailing backslash, or empty
 
 class NV_Rnd;
 class NV_TRCat_List;

@@ -24,7 +24,7 @@ namespace {
 bool catedit_in_use() { return nv_catedit != nullptr && nv_catedit->in_use; }
 bool qedit_in_use() { return nv_qedit != nullptr && nv_qedit->in_use; }
 bool picker_in_use() { return nv_picker != nullptr && nv_picker->in_use; }
-bool import_running() { return nv_trimp.running != 0; }
+bool import_running() { return nv_trimp.is_running(); }
 
 void start_catedit() { nv_catedit->start(SUBST_CATEDIT); }
 void start_qedit() { nv_qedit->start(SUBST_QEDIT); }
@@ -159,14 +159,14 @@ int16_t NV_input() {
 void NV_status() {
   setmbk(nv_mcv);
   int32_t substate = usrptr->substt;
-  if (status == 240) {
+  if (status == STATUS_SCAN_STEP) {
     if (substate == SUBST_PICKER_SCAN) {
       // Sends its own output.
       if (nv_picker != nullptr) nv_picker->scan_step();
     } else {
       dfsthn();
     }
-  } else if (status == 4) {
+  } else if (status == STATUS_CHAR) {
     switch (substate) {
       case SUBST_PICKER:
         if (nv_picker != nullptr) nv_picker->on_input();

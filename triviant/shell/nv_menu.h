@@ -28,17 +28,7 @@
 
 #include <cstdint>
 
-// Substates of the module.
-enum : int32_t {
-  SUBST_ENTRY = 0,
-  SUBST_MENU = 10,
-  SUBST_PACK_INFO = 32,
-  SUBST_CONFIRM = 25000,
-  SUBST_PICKER = 30000,
-  SUBST_PICKER_SCAN = 30010,
-  SUBST_CATEDIT = 30500,
-  SUBST_QEDIT = 31000,
-};
+#include "triviant/core/nv_substates.h"
 
 // Slot 2: 1 keeps the user in the module, 0 hands the user back.
 int16_t NV_input();

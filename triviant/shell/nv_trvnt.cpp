@@ -10,20 +10,22 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_files.h"
 #include "host/host.h"
 #include "triviant/screens/category/nv_cated.h"
 #include "triviant/screens/question/nv_qedit.h"
-#include "triviant/import/nv_fileutil.h"
 #include "triviant/screens/picker/nv_qdbpick.h"
 #include "triviant/import/nv_trimp.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/shell/nv_globals.h"
 #include "triviant/core/nv_log.h"
 #include "triviant/shell/nv_menu.h"
+#include "triviant/shell/nv_routines.h"
 #include "triviant/core/nv_version.h"
 #include "triviant/service/nv_randq.h"
 #include "triviant/service/nv_rnd.h"
 #include "triviant/store/nv_trcat.h"
+#include "triviant/store/nv_qpath.h"
 #include "triviant/store/nv_trqdb.h"
 
 namespace {
@@ -69,6 +71,14 @@ void release_if_holder(Screen* screen) {
   clrprf();
 }
 
+// The question database cannot be used: the sysop is mailed (65) and the
+// operators told; the module stays loaded without it.
+void database_missing() {
+  NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", 65, "NV_TRQDB.DAT",
+                      Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
+  shocst("NV: Triviant DE30RO: Init Error!", "Cannot find question database! Read Sysop Email!");
+}
+
 }  // namespace
 
 module_record nv_module_record = {
@@ -89,7 +99,7 @@ extern "C" void init__nv_trvnt(void) {
 
   nv_rnd = new NV_Rnd();
   nv_catlist = new NV_TRCat_List("NV_TRCAT.DB");
-  nv_picker = new NV_QDB_Pick();
+  nv_picker = new NV_QDB_Pick(start_pack_import);
 
   dclvda(8192);  // the full-screen forms of the editors keep their answers here
   rtkick(1, nv_start_timer);
@@ -108,41 +118,39 @@ void dynamic_reload() {
 
 void dynamic_init() {
   active = 0;
-  stzcpy(QPath, Cfg4.alternate, sizeof(QPath));
-  if (QPath[0] != '\0') {
-    size_t n = strlen(QPath);
-    if (QPath[n - 1] == '\\') QPath[n - 1] = '\0';
-    if (file_exists(QPath)) {
-      stzcat(QPath, "\\", sizeof(QPath));
-      stzcpy(import_dir, QPath, sizeof(import_dir));
-      stzcat(QPath, "NV_TRQDB.DAT", sizeof(QPath));
-    } else {
-      // QPath keeps the bare directory: the search below fails on it too.
-      NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", 64,
-                          Cfg4.alternate);
-    }
-  } else {
-    memset(import_dir, 0, sizeof(import_dir));
-    stzcpy(QPath, "NV_TRQDB.DAT", sizeof(QPath));
+  if (question_path(Cfg4.alternate, QPath, import_dir) == NV_QPathFrom::kNoDirectory) {
+    // QPath keeps the bare directory: the search below fails on it too.
+    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", 64,
+                        Cfg4.alternate);
   }
 
   if (!file_exists(QPath)) {
     write_log(kLogTitle, kLogVersion,
               "%s: dynamic_init(): line %d: Cannot find %s! Cfg4.alternate: %s QPath: %s",
               "nv_trvnt", 281, "NV_TRQDB.DAT", Cfg4.alternate, QPath);
-    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", 65, "NV_TRQDB.DAT",
-                        Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
-    shocst("NV: Triviant DE30RO: Init Error!", "Cannot find question database! Read Sysop Email!");
+    database_missing();
     return;
   }
 
   nv_qdb = new NV_TRQDB(nv_catlist, QPath);
-  if (nv_trimp.recover(nv_qdb))
+  if (!nv_qdb->is_open()) {
+    // A file of that name that is no question data file (or a damaged
+    // one): nothing can be read from it or written to it, so it counts as
+    // missing. The data-file layer has logged why.
+    delete nv_qdb;
+    nv_qdb = nullptr;
+    write_log(kLogTitle, kLogVersion,
+              "%s: dynamic_init(): line %d: %s is no question data file! QPath: %s", "nv_trvnt",
+              282, "NV_TRQDB.DAT", QPath);
+    database_missing();
+    return;
+  }
+  if (nv_trimp.recover(nv_qdb, import_dir))
     shocst("NV: Triviant DE30RO QDB Import", "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
-  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb);
-  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, 51);
+  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_modnum, kCatEditRoutines);
+  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, 51, nv_modnum, kQEditRoutines);
 
   active = 1;
 }
@@ -150,7 +158,7 @@ void dynamic_init() {
 void dynamic_close() {
   // A running import stops; its recovery file stays, so that the next
   // dynamic_init resumes it.
-  if (nv_trimp.running) nv_trimp.stop();
+  if (nv_trimp.is_running()) nv_trimp.stop();
 
   // The question editor first, then the category editor: each is taken
   // from its holder and destroyed.
@@ -171,10 +179,10 @@ void dynamic_close() {
 }
 
 int16_t in_fsd_module(int channel) {
-  if (!file_exists("BBSFSD.MDF")) return 0;
-  int state = usroff(channel)->state;
-  if (state < 0 || state >= nmods || module[state] == nullptr) return 0;
-  return sameas(module[state]->descrp, gmdnam("BBSFSD.MDF")) ? 1 : 0;
+  // The runtime names its form engine's module, whether or not
+  // "BBSFSD.MDF" is there to describe it.
+  const int engine = fsdmodnum();
+  return engine >= 0 && usroff(channel)->state == engine ? 1 : 0;
 }
 
 void NV_hangup() {

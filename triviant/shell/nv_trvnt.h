@@ -36,7 +36,8 @@ void dynamic_init();
 // 12) and destroys the working objects; active becomes 0.
 void dynamic_close();
 // 1 when the user of channel is inside the host's full-screen entry module
-// (the module that "BBSFSD.MDF" names), else 0.
+// (the form engine, found through the runtime: "BBSFSD.MDF" need not
+// exist), else 0.
 int16_t in_fsd_module(int channel);
 
 // Slot 6: releases the screens that the current channel holds.

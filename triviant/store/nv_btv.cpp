@@ -100,3 +100,6 @@ int NV_Btv::delete_current() { return on_file(handle, [&] { return static_cast<i
 int NV_Btv::begin() { return on_file(handle, [&] { return static_cast<int>(dfaBegin()); }); }
 int NV_Btv::commit() { return on_file(handle, [&] { return static_cast<int>(dfaCommit()); }); }
 void NV_Btv::abort() { on_file(handle, [&] { dfaAbort(); }); }
+
+int NV_Btv::read_begin() { return on_file(handle, [&] { return static_cast<int>(dfaReadBegin()); }); }
+void NV_Btv::read_end() { on_file(handle, [&] { dfaReadEnd(); }); }

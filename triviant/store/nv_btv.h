@@ -2,7 +2,9 @@
 //
 // Every operation selects the object's file as the host's current data file
 // (dfaSetBlk), makes exactly one host call, restores the previous selection
-// (dfaRstBlk) and hands back what the host returned. Nothing is cached,
+// (dfaRstBlk) and hands back what the host returned. A read bracket
+// (ReadBracket) lets an operation of several calls share one read
+// transaction. Nothing is cached,
 // retried or checked here; 16-bit host results are widened with their sign,
 // that of last_length() without.
 //
@@ -97,6 +99,26 @@ class NV_Btv {
   int begin();
   int commit();
   void abort();
+
+  // Read bracket (dfaReadBegin / dfaReadEnd): the reads of one operation
+  // in one read transaction. read_begin() returns 0 when refused (a dead
+  // handle); then no read_end() is due. Prefer ReadBracket.
+  int read_begin();
+  void read_end();
+
+  // A read bracket for the life of the object.
+  class ReadBracket {
+   public:
+    explicit ReadBracket(NV_Btv* file) : file_(file->read_begin() ? file : nullptr) {}
+    ~ReadBracket() {
+      if (file_) file_->read_end();
+    }
+    ReadBracket(const ReadBracket&) = delete;
+    ReadBracket& operator=(const ReadBracket&) = delete;
+
+   private:
+    NV_Btv* file_;
+  };
 
  protected:
   char path[kPathSize];

@@ -191,6 +191,7 @@ NV_QRec NV_QDB::reread_question(int key, const NV_QRec& copy) {
 }
 
 NV_QRec NV_QDB::first_question(int key) {
+  ReadBracket reads(this);
   current = NV_QRec{};
   if (query_first(key)) {
     get_current(nullptr, key);  // stand on the header record
@@ -208,7 +209,9 @@ NV_QRec NV_QDB::last_question(int key) {
 NV_QRec NV_QDB::step_from(int key, const NV_QRec& copy, bool forward) {
   const uint32_t pos = copy.abspos;
   current = NV_QRec{};
-  if (pos == 0 || !acquire_abs(nullptr, pos, key)) return current;
+  if (pos == 0) return current;
+  ReadBracket reads(this);
+  if (!acquire_abs(nullptr, pos, key)) return current;
   if (forward ? query_next() : query_prev()) read_found(key);
   return current;
 }

@@ -17,6 +17,11 @@
 // by absolute position, so whole operations may interleave freely and a
 // copy stays usable for navigation as long as its record exists.
 //
+// A read of several host calls (first_question, next_question,
+// prev_question) runs them in one read bracket; a caller that makes many
+// reads for one request (a page of the list, a draw) may hold its own
+// NV_Btv::ReadBracket around them, which these join.
+//
 // add_question, update_question and delete_question each run in one
 // transaction: a crash in the middle leaves the old state or the new, never
 // a gap in the numbering. When the caller already holds a bracket on the

@@ -3,9 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text.h"
@@ -195,6 +199,32 @@ int NV_TRCat_List::find_catno(const char* name) const {
   lookup_.catno = catno;
   lookup_.changes = changes_;
   return catno;
+}
+
+int NV_TRCat_List::position_of(const char* name, int hint) const {
+  if (name == nullptr) return -1;
+  if (names_.changes != changes_) {
+    int named = 0;
+    while (named < count_ && entries_[named].name[0] != '\0') ++named;
+    // Different names (as sameas compares them) sort apart once folded.
+    std::vector<std::string> folded;
+    for (int i = 0; i < named; ++i) {
+      std::string n = entries_[i].name;
+      for (char& c : n) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+      folded.push_back(std::move(n));
+    }
+    std::sort(folded.begin(), folded.end());
+    names_.named = named;
+    names_.distinct = std::adjacent_find(folded.begin(), folded.end()) == folded.end();
+    names_.changes = changes_;
+  }
+  // With all names different, a hint that matches is the first match.
+  if (names_.distinct && hint >= 0 && hint < names_.named && sameas(entries_[hint].name, name))
+    return hint;
+  for (int i = 0; i < names_.named; ++i) {
+    if (sameas(entries_[i].name, name)) return i;
+  }
+  return -1;
 }
 
 NV_CatEntry* NV_TRCat_List::entry_by_catno(int catno) {

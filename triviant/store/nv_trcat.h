@@ -100,6 +100,13 @@ class NV_TRCat_List : public NV_GenLst {
   // The catno of the category with this name (cut to 23 characters, blanks
   // taken as byte 255, letter case ignored, not trimmed), or -1.
   int find_catno(const char* name) const;
+  // The index of the first entry whose name equals name (letter case
+  // ignored, compared as given: no cutting, trimming or encoding), looking
+  // only at the entries before the first one without a name; -1 when none.
+  // When hint is that index, the answer takes one comparison while the
+  // list is unchanged, so a walk along the list that passes each answer
+  // back as the next hint costs one step per entry.
+  int position_of(const char* name, int hint) const;
   // The first entry with this catno, or null.
   NV_CatEntry* entry_by_catno(int catno);
   const NV_CatEntry* entry_by_catno(int catno) const;
@@ -133,6 +140,14 @@ class NV_TRCat_List : public NV_GenLst {
     int catno;
     uint64_t changes;
   } lookup_ = {{}, -1, ~uint64_t{0}};
+  // For position_of: the entries before the first without a name, and
+  // whether their names are all different, valid while changes_ stands at
+  // the value kept.
+  mutable struct {
+    int named;
+    bool distinct;
+    uint64_t changes;
+  } names_ = {0, false, ~uint64_t{0}};
 };
 
 #endif  // TRIVIANT_STORE_NV_TRCAT_H_

@@ -1,15 +1,17 @@
 // The category editor: the list, its notes and its two-field form.
 #include "triviant/screens/category/nv_cated.h"
 
+#include "triviant/core/nv_text.h"
 #include "triviant/screens/framework/nv_confirm.h"
-#include "triviant/screens/question/nv_qform.h"
+#include "triviant/screens/framework/nv_presets.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
-#include "triviant/shell/nv_globals.h"
 #include "triviant/core/nv_log.h"
-#include "triviant/shell/nv_menu.h"
+#include "triviant/core/nv_version.h"
+#include "triviant/core/nv_substates.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
+#include "triviant/import/nv_trimp.h"
 
 namespace {
 
@@ -28,33 +30,35 @@ void form_error(int msgnum, const A&... a) {
   prf("\x1b[K\x1b[u");
 }
 
-// Back from the form to the list, in the editor's substate and in
-// character mode, with the whole screen drawn afresh.
-void back_to_list(NV_CatEdit* editor) {
-  usrptr->state = nv_modnum;
+// True while a running import fills the category with that number: it
+// must stay even before its first question is in.
+bool import_fills(const NV_TRCat_List& list, int32_t catno) {
+  return nv_trimp.is_running() && list.find_catno(nv_trimp.header.category) == catno;
+}
+
+}  // namespace
+
+void NV_CatEdit::back_to_list() {
+  usrptr->state = modnum_;
   usrptr->substt = SUBST_CATEDIT;
   btutrg(usrnum, 1);
   btuxnf(usrnum, 0, 19);
-  editor->redraw();
+  redraw();
   outprf(usrnum);
   clrprf();
 }
 
-// Checks both fields again, as at the end of a form. False when one is
-// refused: the form is started again with the error on row 11.
-bool fields_stand(void (*done)(short)) {
+bool NV_CatEdit::fields_stand(void (*done)(short)) {
   for (int i = 0; i < 2; i++) {
     if (verify_field(i, fsdnan(i)) == FSD_REFUSE) {
-      fsdego(verify_field, done);
+      fsdego(routines_.verify_field, done);
       return false;
     }
   }
   return true;
 }
 
-}  // namespace
-
-NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database)
+NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database, int modnum, const Routines& routines)
     : NV_ArrEdit(list, kTitleMsg),
       catlist(list),
       db(database),
@@ -62,7 +66,10 @@ NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database)
       adding(0),
       in_use(0),
       holder(-1),
-      target(-1) {
+      target(-1),
+      shown(-1),
+      modnum_(modnum),
+      routines_(routines) {
   fit_bottom();
 }
 
@@ -88,6 +95,7 @@ NV_CatEdit::~NV_CatEdit() = default;
 void NV_CatEdit::start(int32_t substate) {
   in_use = 1;
   holder = usrnum;
+  shown = -1;
   note_shown = 0;
   adding = 0;
   NV_ArrEdit::start(substate);
@@ -97,6 +105,7 @@ void NV_CatEdit::draw_entry(int32_t at, int msgnum) {
   if (entries() == 0) return;
   const NV_CatEntry* entry = catlist.entry_at(cur);
   if (entry == nullptr) return;
+  if (msgnum == 44) shown = entry->catno;
   prf("\x1b[%d;1H", at + 7);
   prfmsg(msgnum, entry->name, yes_no_text(entry->ingen),
          l2as(static_cast<long>(db.num_in_category(entry->name))));
@@ -117,7 +126,7 @@ void NV_CatEdit::note_tail() {
   prf("\x1b[K\x1b[8;22r\x1b[u");
   if (note_shown == 0) {
     note_shown = 1;
-    rtkick(kNoteSeconds, clear_note);
+    rtkick(kNoteSeconds, routines_.clear_note);
   }
 }
 
@@ -140,14 +149,14 @@ bool NV_CatEdit::open_form(const char* name, const char* ingen, void (*done)(sho
   if (!fsdroom(kFormScreen, kFormSpec, 1)) {
     // The host has logged why; the sysop stays in the list.
     clrprf();
-    back_to_list(this);
+    back_to_list();
     return false;
   }
   const char* presets[][2] = {{"CATNAME", name}, {"INGEN", ingen}};
   build_presets(vdatmp, static_cast<size_t>(vdasiz), presets, 2);
   fsdapr(vdaptr, vdasiz, vdatmp);
   fsdbkg(getasc(fsdusr->ansimode));
-  fsdego(verify_field, done);
+  fsdego(routines_.verify_field, done);
   return true;
 }
 
@@ -156,37 +165,45 @@ void NV_CatEdit::cat_add_form() {
     show_note(49, 38);
     return;
   }
-  if (open_form("", "NO", cat_add_done)) adding = 1;
+  if (open_form("", "NO", routines_.add_done)) adding = 1;
 }
 
+const NV_CatEntry* NV_CatEdit::highlighted_entry() {
+  const int index = shown != -1 ? index_of(shown) : -1;
+  if (index >= 0 && index != cur) {
+    show_index(index);
+    redraw_list();
+  }
+  return catlist.entry_at(cur);
+}
 void NV_CatEdit::on_enter() {
-  const NV_CatEntry* entry = catlist.entry_at(cur);
+  const NV_CatEntry* entry = highlighted_entry();
   if (entry == nullptr) return;
   if (sameas(entry->name, "GENERAL")) {
     show_note(45, 40, "GENERAL");
     return;
   }
   target = entry->catno;
-  open_form(entry->name, entry->ingen == 1 ? "YES" : "NO", cat_edit_done);
+  open_form(entry->name, entry->ingen == 1 ? "YES" : "NO", routines_.edit_done);
 }
 
 void NV_CatEdit::on_delete() {
-  const NV_CatEntry* entry = catlist.entry_at(cur);
+  const NV_CatEntry* entry = highlighted_entry();
   if (entry == nullptr) return;
   if (sameas(entry->name, "GENERAL")) {
     show_note(46, 40, "GENERAL");
     return;
   }
-  if (db.num_in_category(entry->name) != 0) {
+  if (db.num_in_category(entry->name) != 0 || import_fills(catlist, entry->catno)) {
     show_note(49, 38);
     return;
   }
   target = entry->catno;
   if (Cfg4.confirm_delete) {
     show_confirm_box("Category");
-    ask_confirm("Yes", "No", cat_delete_now, cat_redraw_list);
+    ask_confirm("Yes", "No", routines_.delete_now, routines_.redraw_list);
   } else {
-    cat_delete_now();
+    delete_now();
   }
 }
 
@@ -208,16 +225,14 @@ void NV_CatEdit::leave() {
   holder = -1;
 }
 
-int verify_field(int field, char* answer) {
-  NV_CatEdit* editor = nv_catedit;
+int NV_CatEdit::verify_field(int field, char* answer) {
   int result = FSD_ACCEPT;
-  setmbk(nv_mcv);
   if (field == 0) {
     trim_right(answer);
     strupr(answer);
-    int catno = editor->catlist.find_catno(answer);
+    int catno = catlist.find_catno(answer);
     bool empty = answer[0] == '\0';
-    if (editor->adding == 1) {
+    if (adding == 1) {
       if (catno != -1) {
         form_error(47, answer);
         result = FSD_REFUSE;
@@ -229,7 +244,7 @@ int verify_field(int field, char* answer) {
       if (empty) {
         form_error(48);
         result = FSD_REFUSE;
-      } else if (catno != -1 && catno != editor->target) {
+      } else if (catno != -1 && catno != target) {
         form_error(47, answer);
         result = FSD_REFUSE;
       }
@@ -243,92 +258,76 @@ int verify_field(int field, char* answer) {
     write_log(kLogTitle, kLogVersion, "%s: verify_field(): %d: Invald field! fldno = %d",
               "nv_cated", 260, field);
   }
-  rstmbk();
   return result;
 }
 
-void cat_add_done(short flag) {
-  NV_CatEdit* editor = nv_catedit;
-  setmbk(nv_mcv);
+void NV_CatEdit::add_done(short flag) {
   if (flag != 0) {
-    if (!fields_stand(cat_add_done)) {
-      rstmbk();
-      return;
-    }
+    if (!fields_stand(routines_.add_done)) return;
     int ingen = sameas(fsdnan(1), "YES") ? 1 : 0;
-    int index = editor->catlist.add_category(fsdnan(0), ingen);
+    int index = catlist.add_category(fsdnan(0), ingen);
     if (index >= 0) {
-      editor->cur = index;
-      editor->top = editor->cur - 7 < 0 ? 0 : editor->cur - 7;
-      editor->line = editor->cur - editor->top + 1;
-      editor->fit_bottom();
+      cur = index;
+      top = cur - 7 < 0 ? 0 : cur - 7;
+      line = cur - top + 1;
+      fit_bottom();
     }
   }
-  editor->adding = 0;
-  back_to_list(editor);
-  rstmbk();
+  adding = 0;
+  back_to_list();
 }
 
-void cat_edit_done(short flag) {
-  NV_CatEdit* editor = nv_catedit;
-  setmbk(nv_mcv);
+void NV_CatEdit::edit_done(short flag) {
   if (flag != 0) {
     // Saved straight from the name field, the name has not been checked
     // yet: a duplicate or empty name would make two categories alike.
-    if (!fields_stand(cat_edit_done)) {
-      rstmbk();
-      return;
-    }
+    if (!fields_stand(routines_.edit_done)) return;
     int ingen = sameas(fsdnan(1), "YES") ? 1 : 0;
-    int index = editor->index_of(editor->target);
-    if (index >= 0) editor->catlist.update_category(index, fsdnan(0), ingen);
+    int index = index_of(target);
+    if (index >= 0) catlist.update_category(index, fsdnan(0), ingen);
   }
   // Saved or not, the highlight stays on the category of the form.
-  int index = editor->index_of(editor->target);
-  if (index >= 0) editor->show_index(index);
-  back_to_list(editor);
-  rstmbk();
+  int index = index_of(target);
+  if (index >= 0) show_index(index);
+  back_to_list();
 }
 
-void cat_delete_now() {
-  NV_CatEdit* editor = nv_catedit;
-  int index = editor->index_of(editor->target);
-  const NV_CatEntry* entry = index >= 0 ? editor->catlist.entry_at(index) : nullptr;
+void NV_CatEdit::delete_now() {
+  int index = index_of(target);
+  const NV_CatEntry* entry = index >= 0 ? catlist.entry_at(index) : nullptr;
   // While the prompt waited, an import may have begun to fill it.
-  if (entry == nullptr || editor->db.num_in_category(entry->name) != 0) {
-    cat_redraw_list();
-    if (entry != nullptr) editor->show_note(49, 38);
+  if (entry == nullptr || db.num_in_category(entry->name) != 0 ||
+      import_fills(catlist, entry->catno)) {
+    redraw_list();
+    if (entry != nullptr) show_note(49, 38);
     return;
   }
-  editor->show_index(index);
-  editor->catlist.delete_category(editor->cur);
-  if (editor->cur == editor->bottom) editor->cur -= 1;
-  if (editor->cur < 0) editor->cur = 0;
+  show_index(index);
+  catlist.delete_category(cur);
+  if (cur == bottom) cur -= 1;
+  if (cur < 0) cur = 0;
   // The only entry of the last page went: the window comes back so that
   // the new current entry is its last line.
-  if (editor->cur < editor->top) editor->top = editor->cur - 14 < 0 ? 0 : editor->cur - 14;
-  editor->fit_bottom();
-  editor->sync_line();
-  cat_redraw_list();
+  if (cur < top) top = cur - 14 < 0 ? 0 : cur - 14;
+  fit_bottom();
+  sync_line();
+  redraw_list();
 }
 
-void cat_redraw_list() {
-  NV_CatEdit* editor = nv_catedit;
-  editor->clear_rows();
-  editor->draw_page();
-  editor->draw_line_hilite(editor->line);
-  editor->draw_status();
+void NV_CatEdit::redraw_list() {
+  clear_rows();
+  draw_page();
+  draw_line_hilite(line);
+  draw_status();
 }
 
-void clear_note() {
-  NV_CatEdit* editor = nv_catedit;
-  if (editor == nullptr) return;
-  if (editor->in_use && usroff(editor->holder)->state == nv_modnum) {
-    prf("\x1b[s\x1b[1;%dr\x1b[24;30H", static_cast<int>(uacoff(editor->holder)->scnlen));
+void NV_CatEdit::clear_note() {
+  if (in_use && usroff(holder)->state == modnum_) {
+    prf("\x1b[s\x1b[1;%dr\x1b[24;30H", static_cast<int>(uacoff(holder)->scnlen));
     prf("\x1b[0;1;37m\x1b[K");
     prf("\x1b[8;22r\x1b[u");
-    outprf(editor->holder);
+    outprf(holder);
     clrprf();
   }
-  editor->note_shown = 0;
+  note_shown = 0;
 }

@@ -10,7 +10,8 @@
 //   1 INGEN    ALT=NO ALT=YES MULTICHOICE  "YES" or "NO"
 //
 // "GENERAL" can be neither edited nor deleted, a category that holds
-// questions cannot be deleted, and the list holds at most 250 categories:
+// questions, or that a running import fills (even before its first
+// question), cannot be deleted, and the list holds at most 250 categories:
 // each refusal is a note on the bottom line (messages 45, 46, 49) that a
 // five-second timer clears. Form errors (47: the name belongs to another
 // category, 48: the name is empty) go to row 11 of the form.
@@ -27,13 +28,28 @@
 #include "triviant/screens/framework/nv_arredit.h"
 
 class NV_TRCat_List;
+struct NV_CatEntry;
 class NV_TRQDB;
 
 class NV_CatEdit : public NV_ArrEdit {
  public:
+  // The plain routines that the host calls back (the form engine, the
+  // yes/no prompt, the note timer). Each one reaches this editor and calls
+  // the operation of the same name below; whoever owns the editor provides
+  // them, with the module's message file selected around the form's.
+  struct Routines {
+    int (*verify_field)(int field, char* answer);
+    void (*add_done)(short flag);
+    void (*edit_done)(short flag);
+    void (*delete_now)();
+    void (*redraw_list)();
+    void (*clear_note)();
+  };
+
   // Over the category list (shown as the list) and the main database (for
-  // the question counts); neither is owned. Title message 41.
-  NV_CatEdit(NV_TRCat_List& catlist, NV_TRQDB& db);
+  // the question counts); neither is owned. Title message 41; modnum is
+  // the module's number, the state a user returns to from a form.
+  NV_CatEdit(NV_TRCat_List& catlist, NV_TRQDB& db, int modnum, const Routines& routines);
   ~NV_CatEdit() override;
 
   // Messages 43 (plain) and 44 (highlighted) for the entry at cur.
@@ -73,6 +89,23 @@ class NV_CatEdit : public NV_ArrEdit {
   // free number meanwhile and shift the entries; the saved form and the
   // deletion find their entry again by this number.
   int32_t target;
+  // The category number of the entry last drawn highlighted: the one the
+  // sysop sees under the bar, which Enter and DEL take even when the list
+  // has shifted under the screen since; -1 when none.
+  int32_t shown;
+
+  // The form's field check: -2 accepts the answer, -3 keeps the user in the
+  // field with the error on row 11. The name is trimmed and upper-cased in
+  // place.
+  int verify_field(int field, char* answer);
+  // Completion of the add and the edit form (flag 0: abandoned).
+  void add_done(short flag);
+  void edit_done(short flag);
+  // The confirmation prompt's yes and no.
+  void delete_now();
+  void redraw_list();
+  // The five-second timer: clears the note on the holder's row 24.
+  void clear_note();
 
   // The index of the entry with category number catno; -1 when none.
   int index_of(int32_t catno);
@@ -82,24 +115,24 @@ class NV_CatEdit : public NV_ArrEdit {
 
  private:
   void draw_entry(int32_t line, int msgnum);
+  // The entry under the bar as the sysop sees it: the current entry is
+  // moved back onto the category drawn highlighted (the list redrawn when
+  // it had shifted). Null when there is none.
+  const NV_CatEntry* highlighted_entry();
   // Clears the screen and hands the user to the form engine on screen 67
   // with the presets; false (the list shown again) when the form cannot be
   // prepared.
   bool open_form(const char* name, const char* ingen, void (*done)(short));
   void note_tail();
-};
+  // Back from the form to the list, in the editor's substate and in
+  // character mode, with the whole screen drawn afresh.
+  void back_to_list();
+  // Checks both fields again, as at the end of a form. False when one is
+  // refused: the form is started again with the error on row 11.
+  bool fields_stand(void (*done)(short));
 
-// The form's field check: -2 accepts the answer, -3 keeps the user in the
-// field with the error on row 11. The name is trimmed and upper-cased in
-// place.
-int verify_field(int field, char* answer);
-// Completion routines of the add and the edit form (flag 0: abandoned).
-void cat_add_done(short flag);
-void cat_edit_done(short flag);
-// The confirmation prompt's yes and no routines.
-void cat_delete_now();
-void cat_redraw_list();
-// The five-second timer: clears the note on the holder's row 24.
-void clear_note();
+  int modnum_;
+  Routines routines_;
+};
 
 #endif  // TRIVIANT_SCREENS_CATEGORY_NV_CATED_H_

@@ -21,6 +21,8 @@ NV_GenEdit::NV_GenEdit(int32_t title) : esc_state(0), esc_param(0), line(1), tit
 
 NV_GenEdit::~NV_GenEdit() = default;
 
+void NV_GenEdit::on_rubout() { on_delete(); }
+
 int NV_GenEdit::screen_height() { return usaptr->scnlen; }
 
 void NV_GenEdit::start(int32_t substate) {
@@ -64,6 +66,18 @@ void NV_GenEdit::on_input() {
 }
 
 bool NV_GenEdit::dispatch_key(uint8_t ch) {
+  if (esc_state & NV_SS3_SEEN) {
+    esc_state = 0;
+    switch (ch) {
+      case 'A': key_up(); return true;
+      case 'B': key_down(); return true;
+      case 'H': key_home(); return true;
+      case 'F': key_end(); return true;
+      case 'C':
+      case 'D': return true;
+      default: break;  // no key of ours: the byte counts on its own
+    }
+  }
   const bool in_sequence = (esc_state & (NV_ESC_SEEN | NV_BRACKET_SEEN)) ==
                            (NV_ESC_SEEN | NV_BRACKET_SEEN);
   switch (ch) {
@@ -119,6 +133,10 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
         default: key_end(); break;
       }
       return true;
+    case 'O':
+      if (esc_state != NV_ESC_SEEN) return false;
+      esc_state |= NV_SS3_SEEN;
+      return true;
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
     case ';':
@@ -145,7 +163,7 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
       }
       return true;
     case 127:
-      on_delete();
+      on_rubout();
       return true;
     default:
       return false;
@@ -215,7 +233,8 @@ void NV_GenEdit::key_end() {
 
 void NV_GenEdit::leave() {
   const int height = screen_height();
-  prf("\x1b[1;%dr\x1b[%d;1H", height, height);
+  // The menu that follows starts on a clear screen, from the last row.
+  prf("\x1b[1;%dr\x1b[2J\x1b[%d;1H", height, height);
   btutrg(usrnum, 0);
   btuinj(usrnum, 3);
   usrptr->flags &= ~kCharModeFlags;

@@ -23,6 +23,7 @@ enum : int16_t {
   NV_ESC_SEEN = 0x0001,     // an ESC (27) has been received
   NV_BRACKET_SEEN = 0x0002, // a "[" has followed it
   NV_PARAM_DONE = 0x0004,   // a ";" has ended the sequence's first parameter
+  NV_SS3_SEEN = 0x0008,     // an "O" has followed the ESC (application cursor keys)
 };
 
 class NV_GenEdit {
@@ -55,18 +56,22 @@ class NV_GenEdit {
   // the new window line of the current entry, or 0 when it did not change.
   virtual int32_t move_by(int32_t n) = 0;
   virtual void on_enter() = 0;       // Enter (13)
-  virtual void on_delete() = 0;      // DEL (127)
+  virtual void on_delete() = 0;      // DEL (127) and the Delete key (ESC "[3~")
   virtual void on_ctrl_s() = 0;      // Ctrl-S (19)
   // A key the dispatcher does not handle, with esc_state as the dispatcher
   // left it (see dispatch_key).
   virtual void on_key(uint8_t ch) = 0;
-  // Back to line mode: scroll region = whole screen, cursor to the last
-  // row, btutrg(channel, 0), event 3 queued, flag bits 0x0001 and 0x2000
+  // Back to line mode: scroll region = whole screen, the screen cleared,
+  // cursor to the last row, btutrg(channel, 0), event 3 queued, flag bits 0x0001 and 0x2000
   // cleared. A concrete screen's leave calls this first, then appends
   // "\x1b[0;40;1;32m", sets substate 10 and releases its in-use mark.
   virtual void leave();
   // Frees nothing.
   virtual ~NV_GenEdit();
+  // The byte 127, which is DEL to some terminals and Backspace to most:
+  // on_delete here; a screen that takes typed text takes it back instead
+  // while there is some.
+  virtual void on_rubout();
 
   // Enters the screen for the current user: substate, line 1, redraw, the
   // output sent, character mode (btutrg 1, btuxnf 0/19), flag bits 0x0001
@@ -90,6 +95,9 @@ class NV_GenEdit {
   // a page key does not type a number into the question editor), F is end,
   // and "~" ends the sequence by its first parameter: 1 or 7 home, 4 or 8
   // end, 5 page up, 6 page down, 3 (the Delete key) as DEL, others nothing.
+  // A terminal in application cursor mode sends ESC "O" and A (up), B
+  // (down), H (home) or F (end); ESC "O" C and D (right, left) do nothing.
+  // The byte 127 goes to on_rubout.
   bool dispatch_key(uint8_t ch);
 
   // Navigation, through slots 1 to 7 only. Each redraws the old line plain
@@ -108,7 +116,7 @@ class NV_GenEdit {
   // Clears screen rows 8 to 22, one "\x1b[%d;1H\x1b[K" each.
   void clear_rows();
 
-  int16_t esc_state;  // NV_ESC_SEEN | NV_BRACKET_SEEN | NV_PARAM_DONE
+  int16_t esc_state;  // NV_ESC_SEEN | NV_BRACKET_SEEN | NV_PARAM_DONE | NV_SS3_SEEN
   int16_t esc_param;  // first parameter of the pending ESC "[" sequence
   int32_t line;       // the highlighted window line, 1 to 15
   int32_t title_msg;  // message number of the title

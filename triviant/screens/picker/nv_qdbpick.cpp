@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "triviant/core/nv_text.h"
 #include "host/channel.h"
 #include "host/files.h"
 #include "host/messages.h"
@@ -11,19 +12,13 @@
 #include "host/text.h"
 #include "host/users.h"
 #include "triviant/import/nv_fileutil.h"
-#include "triviant/import/nv_trimp.h"
 #include "triviant/core/nv_config.h"
-#include "triviant/shell/nv_globals.h"
+#include "triviant/core/nv_substates.h"
 #include "triviant/store/nv_crqdb.h"
 
 namespace {
 
 constexpr int32_t kTitleMsg = 25;
-constexpr int32_t kMenuSubstate = 10;
-constexpr int32_t kListSubstate = 30000;
-constexpr int32_t kScanSubstate = 30010;
-constexpr int32_t kInfoSubstate = 32;
-constexpr int kScanEvent = 240;
 constexpr int32_t kLastWindowLine = 14;
 
 // A name found in the directory is offered only when it names that file
@@ -38,7 +33,7 @@ bool offerable(const char* name) {
 
 }  // namespace
 
-NV_QDB_Pick::NV_QDB_Pick()
+NV_QDB_Pick::NV_QDB_Pick(StartImport start_import)
     : NV_ArrEdit(packs, kTitleMsg),
       header{},
       path{},
@@ -47,7 +42,8 @@ NV_QDB_Pick::NV_QDB_Pick()
       dir{},
       scan_pos(0),
       in_use(0),
-      holder(-1) {}
+      holder(-1),
+      start_import_(start_import) {}
 
 NV_QDB_Pick::~NV_QDB_Pick() = default;
 
@@ -72,13 +68,13 @@ void NV_QDB_Pick::open_picker(const char* directory) {
   if (found > 0) {
     prfmsg(29);
     scan_pos = 0;
-    usrptr->substt = kScanSubstate;
-    btuinj(usrnum, kScanEvent);
+    usrptr->substt = SUBST_PICKER_SCAN;
+    btuinj(usrnum, STATUS_SCAN_STEP);
     in_use = 1;
     holder = usrnum;
   } else {
     prfmsg(23);
-    usrptr->substt = kMenuSubstate;
+    usrptr->substt = SUBST_MENU;
     prfmsg(10);
     in_use = 0;
     holder = -1;
@@ -99,9 +95,9 @@ void NV_QDB_Pick::scan_step() {
     prfmsg(30);
     outprf(usrnum);
     clrprf();
-    btuinj(usrnum, kScanEvent);
+    btuinj(usrnum, STATUS_SCAN_STEP);
   } else {
-    start(kListSubstate);
+    start(SUBST_PICKER);
   }
 }
 
@@ -140,7 +136,7 @@ void NV_QDB_Pick::on_enter() {
   stzcpy(questions, spr("%ld", static_cast<long>(n)), sizeof(questions));
   prfmsg(31, entry->file, header.title, header.category, questions, header.summary,
          header.details, format_hundredths(estimate));
-  usrptr->substt = kInfoSubstate;
+  usrptr->substt = SUBST_PACK_INFO;
   prfmsg(32);
 }
 
@@ -151,14 +147,14 @@ void NV_QDB_Pick::info_key() {
   if (answer == 'N') {
     prfmsg(34);
     redraw();
-    usrptr->substt = kListSubstate;
+    usrptr->substt = SUBST_PICKER;
   } else if (answer == 'Y') {
-    nv_trimp.start_import(path, header, nv_catlist, nv_qdb);
+    const bool running = start_import_(path, header);
     prf("\x1b[s");
     leave();
     prf("\x1b[u");
     // A refused start has said why; it does not run in the background.
-    if (nv_trimp.running) prfmsg(37);
+    if (running) prfmsg(37);
   }
 }
 
@@ -190,7 +186,7 @@ void NV_QDB_Pick::on_key(uint8_t) { esc_state = 0; }
 void NV_QDB_Pick::leave() {
   NV_ArrEdit::leave();
   prf("\x1b[0;40;1;32m");
-  usrptr->substt = kMenuSubstate;
+  usrptr->substt = SUBST_MENU;
   packs.clear();
   in_use = 0;
   holder = -1;

@@ -22,8 +22,13 @@ class NV_QDB_Pick : public NV_ArrEdit {
  public:
   enum { kMaxNames = 100, kNameSize = 16, kPathSize = 260 };
 
+  // Starts the background import of the pack at path with its header, into
+  // the question database; true when it then runs. Whoever owns the picker
+  // provides it (the picker knows neither the import job nor the database).
+  using StartImport = bool (*)(const char* path, const NV_PackHeader& header);
+
   // Free, with an empty list; title message 25.
-  NV_QDB_Pick();
+  explicit NV_QDB_Pick(StartImport start_import);
   ~NV_QDB_Pick() override;
 
   // From the main menu, in line mode, for the current user: lists the
@@ -65,6 +70,8 @@ class NV_QDB_Pick : public NV_ArrEdit {
   void draw_entry(int32_t line, int msgnum);
   // path = dir followed by name.
   void set_path(const char* name);
+
+  StartImport start_import_;
 };
 
 #endif  // TRIVIANT_SCREENS_PICKER_NV_QDBPICK_H_

@@ -5,27 +5,15 @@
 #include <cstring>
 
 #include "triviant/screens/framework/nv_confirm.h"
-#include "triviant/screens/question/nv_qform.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
-#include "triviant/shell/nv_globals.h"
-#include "triviant/shell/nv_menu.h"
+#include "triviant/core/nv_substates.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
 
 namespace {
 
 const char* const kModeNames[3] = {"Number", "Category", "Answer"};
-
-constexpr char kSpecHead[] = "QNUM(MIN=1 MAX=8)";
-constexpr char kSpecTail[] =
-    "POINTS(MIN=1 MAX=3) Q1(MIN=1) Q2(MIN=0) Q3(MIN=0) Q4(MIN=0) Q5(MIN=0) ANSWER(MIN=1)";
-// Room for the category choices and the terminator: " CATEGORY(", a full
-// list of 250 choices of "ALT=" and a 23-character name and a blank each,
-// " MULTICHOICE) " and the terminator. (A room of 6256 bytes would cut a
-// full list of long names, and the cut field list would keep the form
-// from opening at all.)
-constexpr uint32_t kChoiceRoom = 10 + 250 * (4 + 23 + 1) + 14 + 1;
 
 bool filled(const NV_QRec& row) { return row.qnum != 0; }
 
@@ -38,11 +26,9 @@ bool same_window(const NV_QRec* a, const NV_QRec* b) {
 
 }  // namespace
 
-NV_QEdit::NV_QEdit(NV_TRCat_List& categories, NV_TRQDB& database, int32_t title)
+NV_QEdit::NV_QEdit(NV_TRCat_List& categories, NV_TRQDB& database, int32_t title, int modnum,
+                   const Routines& routines)
     : NV_GenEdit(title),
-      form_spec(nullptr),
-      form_spec_size(static_cast<uint32_t>(sizeof kSpecHead - 1 + sizeof kSpecTail - 1) +
-                     kChoiceRoom),
       typed{},
       typed_len(0),
       in_use(0),
@@ -51,11 +37,40 @@ NV_QEdit::NV_QEdit(NV_TRCat_List& categories, NV_TRQDB& database, int32_t title)
       qdb(database),
       search_mode(0),
       rows{},
-      cursor(0) {
-  form_spec = static_cast<char*>(alczer(form_spec_size));
+      cursor(0),
+      modnum_(modnum),
+      routines_(routines),
+      form_(categories, database, routines.form) {}
+
+NV_QEdit::~NV_QEdit() = default;
+
+void NV_QEdit::back_to_browser() {
+  usrptr->state = modnum_;
+  usrptr->substt = SUBST_QEDIT;
+  btutrg(usrnum, 1);
+  btuxnf(usrnum, 0, 19);
+  redraw();
+  outprf(usrnum);
+  clrprf();
 }
 
-NV_QEdit::~NV_QEdit() { galfree(form_spec); }
+int NV_QEdit::check_field(int field, char* answer) { return form_.check_field(field, answer); }
+
+void NV_QEdit::edit_done(short flag) {
+  if (!form_.finish_edit(flag)) return;
+  refill_from_top();
+  if (rows[cursor].qnum == 0 && cursor > 0) {
+    cursor--;
+    line = cursor + 1;
+  }
+  back_to_browser();
+}
+
+void NV_QEdit::add_done(short flag) {
+  if (!form_.finish_add(flag)) return;
+  go_end();
+  back_to_browser();
+}
 
 void NV_QEdit::start(int32_t substate) {
   in_use = 1;
@@ -134,6 +149,7 @@ void NV_QEdit::fill_after_top() {
 }
 
 void NV_QEdit::refill_from_top() {
+  NV_Btv::ReadBracket reads(&qdb);  // the window's reads in one read transaction
   rows[0] = qdb.reread_question(search_mode, rows[0]);
   fill_after_top();
 }
@@ -145,6 +161,7 @@ int32_t NV_QEdit::last_filled() const {
 }
 
 bool NV_QEdit::go_home() {
+  NV_Btv::ReadBracket reads(&qdb);  // the window's reads in one read transaction
   rows[0] = qdb.first_question(search_mode);
   fill_after_top();
   cursor = 0;
@@ -154,6 +171,7 @@ bool NV_QEdit::go_home() {
 }
 
 bool NV_QEdit::go_end() {
+  NV_Btv::ReadBracket reads(&qdb);  // the window's reads in one read transaction
   if (qdb.num_questions() < kRows) {
     rows[0] = qdb.first_question(search_mode);
     fill_after_top();
@@ -173,6 +191,7 @@ bool NV_QEdit::go_end() {
 // 15 questions. Such a move reports a movement whenever the window changed,
 // even with the cursor on the same row, so that the page is drawn again.
 int32_t NV_QEdit::move_by(int32_t n) {
+  NV_Btv::ReadBracket reads(&qdb);  // the window's reads in one read transaction
   const int32_t s = cursor;
   const int32_t t = s + n;
   NV_QRec before[kRows];
@@ -209,7 +228,7 @@ int32_t NV_QEdit::move_by(int32_t n) {
 
 void NV_QEdit::on_enter() {
   if (qdb.num_questions() == 0) return;
-  edit_form(*this);
+  if (!form_.open_edit(rows[cursor])) back_to_browser();
   clear_typed();
 }
 
@@ -217,9 +236,9 @@ void NV_QEdit::on_delete() {
   if (qdb.num_questions() == 0) return;
   if (Cfg4.confirm_delete) {
     show_confirm_box("Question");
-    ask_confirm("Yes", "No", delete_highlighted, redraw_list);
+    ask_confirm("Yes", "No", routines_.delete_now, routines_.redraw_list);
   } else {
-    delete_highlighted();
+    delete_now();
   }
   clear_typed();
   show_typed_number();
@@ -227,10 +246,19 @@ void NV_QEdit::on_delete() {
 
 void NV_QEdit::on_ctrl_s() {}
 
+void NV_QEdit::on_rubout() {
+  // Most terminals send 127 for Backspace: while a number is being typed
+  // it takes a digit back, as byte 8 does. The Delete key always deletes.
+  if (typed_len > 0)
+    erase_digit();
+  else
+    on_delete();
+}
+
 void NV_QEdit::on_key(uint8_t ch) {
   switch (ch) {
     case 1:
-      add_form(*this);
+      if (!form_.open_add()) back_to_browser();
       clear_typed();
       return;
     case 8:
@@ -298,26 +326,24 @@ void NV_QEdit::cycle_search_mode() {
   show_typed_number();
 }
 
-void redraw_list() {
-  NV_QEdit* editor = nv_qedit;
-  editor->clear_rows();
-  editor->draw_page();
-  editor->draw_line_hilite(editor->line);
-  editor->draw_status();
+void NV_QEdit::redraw_list() {
+  clear_rows();
+  draw_page();
+  draw_line_hilite(line);
+  draw_status();
 }
 
-void delete_highlighted() {
-  NV_QEdit* editor = nv_qedit;
-  const int32_t s = editor->cursor;
-  const uint32_t first = editor->rows[0].qnum;
+void NV_QEdit::delete_now() {
+  const int32_t s = cursor;
+  const uint32_t first = rows[0].qnum;
   // An empty row carries no question; number 0 is the file's header record.
-  if (editor->rows[s].qnum != 0) editor->qdb.delete_question(editor->rows[s].qnum);
+  if (rows[s].qnum != 0) qdb.delete_question(rows[s].qnum);
   // Number 0 would read the header record: an empty window stays empty.
-  editor->rows[0] = first != 0 ? *editor->qdb.get_question(first) : NV_QRec{};
-  editor->refill_from_top();
-  if (!filled(editor->rows[s]) && s > 0) {
-    editor->cursor = s - 1;
-    editor->line = s;
+  rows[0] = first != 0 ? *qdb.get_question(first) : NV_QRec{};
+  refill_from_top();
+  if (!filled(rows[s]) && s > 0) {
+    cursor = s - 1;
+    line = s;
   }
   redraw_list();
 }

@@ -6,9 +6,11 @@
 // 2). Ctrl-T moves to the next order and starts at its first question. In
 // number order, typed digits jump to that question while they are typed
 // (a digit that would pass the question count is refused), backspace takes
-// the last digit back. Enter edits the highlighted question and Ctrl-A adds
-// one through the question form (nv_qform.h); DEL deletes the highlighted
-// question, after the confirmation prompt when option 7 is on.
+// the last digit back (byte 8, and byte 127 while digits are typed). Enter
+// edits the highlighted question and Ctrl-A adds one through the question
+// form (nv_qform.h); DEL (byte 127 with no digits typed, or the Delete key)
+// deletes the highlighted question, after the confirmation prompt when
+// option 7 is on.
 //
 // The window is a private copy of 15 record copies (rows), filled by
 // reading the database forward and backward from the rows it holds; filled
@@ -26,6 +28,7 @@
 #include <cstdint>
 
 #include "triviant/screens/framework/nv_genedit.h"
+#include "triviant/screens/question/nv_qform.h"
 #include "triviant/store/nv_qdb.h"
 
 class NV_TRCat_List;
@@ -35,9 +38,21 @@ class NV_QEdit : public NV_GenEdit {
  public:
   enum { kRows = 15, kTypedMax = 80 };
 
+  // The plain routines that the host calls back: the form's, and the
+  // yes/no prompt's for a deletion. Each reaches this editor and calls the
+  // operation of the same name below; whoever owns the editor provides
+  // them.
+  struct Routines {
+    NV_QForm::Routines form;
+    void (*delete_now)();
+    void (*redraw_list)();
+  };
+
   // Over the category list and the database (neither owned), with the
-  // title message (51). Allocates the field list buffer.
-  NV_QEdit(NV_TRCat_List& cat_list, NV_TRQDB& qdb, int32_t title_msg);
+  // title message (51); modnum is the module's number, the state a user
+  // returns to from a form.
+  NV_QEdit(NV_TRCat_List& cat_list, NV_TRQDB& qdb, int32_t title_msg, int modnum,
+           const Routines& routines);
   ~NV_QEdit() override;
 
   // The framework's redraw, then the order and the typed number.
@@ -63,6 +78,9 @@ class NV_QEdit : public NV_GenEdit {
   // Deletes the highlighted question (nothing on an empty database).
   void on_delete() override;
   void on_ctrl_s() override;
+  // Byte 127: takes the last typed digit back while the typed number holds
+  // any (as backspace does), else deletes as DEL.
+  void on_rubout() override;
   // Ctrl-A add form, backspace, Ctrl-T next order, digits in number order.
   void on_key(uint8_t ch) override;
   // The framework's leave, then the menu (substate 10); the editor is free.
@@ -80,8 +98,6 @@ class NV_QEdit : public NV_GenEdit {
   // Rows 0 to 14 from row 0 = first (already read) onward.
   void fill_after_top();
 
-  char* form_spec;           // the question form's field list (nv_qform.h)
-  uint32_t form_spec_size;   // room for it with 250 categories of 23 characters
   char typed[kTypedMax + 1];
   int32_t typed_len;
   int16_t in_use;
@@ -89,10 +105,20 @@ class NV_QEdit : public NV_GenEdit {
   NV_TRCat_List& cat_list;
   NV_TRQDB& qdb;
   int32_t search_mode;
-  NV_QRec rows[kRows];
-  int32_t cursor;
+
+  // The form's routines (nv_qform.h), and the browser again once a form
+  // is over.
+  int check_field(int field, char* answer);
+  void edit_done(short flag);
+  void add_done(short flag);
+  // The prompt's yes: deletes the highlighted question. Its no: the list
+  // drawn again.
+  void delete_now();
+  void redraw_list();
 
  private:
+  // Back from the form to the browser, drawn afresh.
+  void back_to_browser();
   void draw_row(int32_t n, int msgnum);
   void add_digit(uint8_t ch);
   void erase_digit();
@@ -102,10 +128,12 @@ class NV_QEdit : public NV_GenEdit {
   void jump_to(uint32_t v);
   uint32_t typed_value() const;
   int32_t last_filled() const;
-};
 
-// The confirmation prompt's routines.
-void redraw_list();
-void delete_highlighted();
+  NV_QRec rows[kRows];
+  int32_t cursor;
+  int modnum_;
+  Routines routines_;
+  NV_QForm form_;
+};
 
 #endif  // TRIVIANT_SCREENS_QUESTION_NV_QEDIT_H_

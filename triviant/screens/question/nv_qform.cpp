@@ -3,11 +3,10 @@
 
 #include <cstring>
 
-#include "triviant/screens/question/nv_qedit.h"
+#include "triviant/core/nv_text.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
-#include "triviant/shell/nv_globals.h"
-#include "triviant/shell/nv_menu.h"
+#include "triviant/screens/framework/nv_presets.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
 
@@ -19,19 +18,14 @@ constexpr char kSpecHead[] = "QNUM(MIN=1 MAX=8)";
 constexpr char kSpecTail[] =
     "POINTS(MIN=1 MAX=3) Q1(MIN=1) Q2(MIN=0) Q3(MIN=0) Q4(MIN=0) Q5(MIN=0) ANSWER(MIN=1)";
 constexpr char kClearErrorLine[] = "\x1b[s\x1b[21;1H\x1b[0m\x1b[K\x1b[u";
+// Room for the category choices and the terminator: " CATEGORY(", a full
+// list of 250 choices of "ALT=" and a 23-character name and a blank each,
+// " MULTICHOICE) " and the terminator. (A room of 6256 bytes would cut a
+// full list of long names, and the cut field list would keep the form
+// from opening at all.)
+constexpr uint32_t kChoiceRoom = 10 + 250 * (4 + 23 + 1) + 14 + 1;
 
 enum Field { kQnum, kCategory, kPoints, kQ1, kQ2, kQ3, kQ4, kQ5, kAnswer };
-
-// Back from the form to the browser, drawn afresh.
-void back_to_browser(NV_QEdit& editor) {
-  usrptr->state = nv_modnum;
-  usrptr->substt = SUBST_QEDIT;
-  btutrg(usrnum, 1);
-  btuxnf(usrnum, 0, 19);
-  editor.redraw();
-  outprf(usrnum);
-  clrprf();
-}
 
 bool all_digits(const char* text) {
   for (; *text; text++) {
@@ -50,22 +44,14 @@ int digits_value(const char* text) {
   return v;
 }
 
-// Opens form 68 with the presets; false when it cannot be prepared.
-bool open_question_form(NV_QEdit& editor, const char* const presets[][2],
-                        void (*done)(short)) {
-  if (!fsdroom(kFormScreen, editor.form_spec, 1)) {
-    // The host has logged why; the sysop stays in the browser.
-    clrprf();
-    back_to_browser(editor);
-    return false;
-  }
-  build_presets(vdatmp, static_cast<size_t>(vdasiz), presets, kFields);
-  fsdapr(vdaptr, vdasiz, vdatmp);
-  fsdbkg(getasc(fsdusr->ansimode));
-  fsdscb->flddat->flags |= FSD_FLD_PROTECTED;  // QNUM is shown only
-  fsdego(check_question_field, done);
-  return true;
+// One message on the form's error line, and the clearing of that line.
+void show_form_error(int msgnum) {
+  prf("\x1b[s\x1b[21;1H\x1b[0m\x1b[K");
+  prfmsg(msgnum);
+  prf("\x1b[u");
 }
+
+void clear_form_error() { prf("%s", kClearErrorLine); }
 
 void clear_screen_for_form() {
   prf("\x1b[1;%dr\x13\x1b[2J\x1b[H", static_cast<int>(usaptr->scnlen));
@@ -73,14 +59,53 @@ void clear_screen_for_form() {
   btutrg(usrnum, 0);
 }
 
-// Both completion routines: checks every field again, then saves with
-// save(text, answer, points). False when a field was refused and the form
-// runs again.
+}  // namespace
+
+NV_QForm::NV_QForm(NV_TRCat_List& cat_list, NV_TRQDB& qdb, const Routines& routines)
+    : cat_list_(cat_list),
+      qdb_(qdb),
+      routines_(routines),
+      spec_(nullptr),
+      spec_size_(static_cast<uint32_t>(sizeof kSpecHead - 1 + sizeof kSpecTail - 1) + kChoiceRoom),
+      editing_(0),
+      opened_{} {
+  spec_ = static_cast<char*>(alczer(spec_size_));
+}
+
+NV_QForm::~NV_QForm() { galfree(spec_); }
+
+void NV_QForm::build_spec() {
+  stzcpy(spec_, kSpecHead, spec_size_);
+  stzcat(spec_, " CATEGORY(", spec_size_);
+  for (int i = 0; i < cat_list_.count(); i++) {
+    const NV_CatEntry* entry = cat_list_.entry_at(i);
+    stzcat(spec_, "ALT=", spec_size_);
+    stzcat(spec_, entry != nullptr ? entry->name : "", spec_size_);
+    stzcat(spec_, " ", spec_size_);
+  }
+  stzcat(spec_, " MULTICHOICE) ", spec_size_);
+  stzcat(spec_, kSpecTail, spec_size_);
+}
+
+bool NV_QForm::open(const char* const presets[][2], void (*done)(short)) {
+  if (!fsdroom(kFormScreen, spec_, 1)) {
+    // The host has logged why; the sysop stays in the browser.
+    clrprf();
+    return false;
+  }
+  build_presets(vdatmp, static_cast<size_t>(vdasiz), presets, kFields);
+  fsdapr(vdaptr, vdasiz, vdatmp);
+  fsdbkg(getasc(fsdusr->ansimode));
+  fsdscb->flddat->flags |= FSD_FLD_PROTECTED;  // QNUM is shown only
+  fsdego(routines_.check_field, done);
+  return true;
+}
+
 template <class Save>
-bool save_form(void (*done)(short), Save save) {
+bool NV_QForm::save_form(void (*done)(short), Save save) {
   for (int i = 0; i < kFields; i++) {
-    if (check_question_field(i, fsdnan(i)) != FSD_ACCEPT) {
-      fsdego(check_question_field, done);
+    if (check_field(i, fsdnan(i)) != FSD_ACCEPT) {
+      fsdego(routines_.check_field, done);
       return false;
     }
   }
@@ -94,49 +119,6 @@ bool save_form(void (*done)(short), Save save) {
   strupr(answer);
   save(fsdnan(kCategory), text, answer, digits_value(fsdnan(kPoints)));
   return true;
-}
-
-}  // namespace
-
-void build_presets(char* out, size_t size, const char* const entries[][2], int count) {
-  if (out == nullptr || size < 1) return;
-  size_t used = 0;
-  for (int i = 0; i < count; i++) {
-    const char* name = entries[i][0];
-    const char* value = entries[i][1] != nullptr ? entries[i][1] : "";
-    size_t name_len = strlen(name);
-    // The entry, its "=" and its zero byte, and the list's last zero byte.
-    if (used + name_len + 3 > size) break;
-    memcpy(out + used, name, name_len);
-    used += name_len;
-    out[used++] = '=';
-    size_t room = size - used - 2;
-    size_t value_len = strlen(value);
-    if (value_len > room) value_len = room;
-    memcpy(out + used, value, value_len);
-    used += value_len;
-    out[used++] = '\0';
-  }
-  out[used] = '\0';
-}
-
-void add_category_choices(NV_QEdit& editor) {
-  char* spec = editor.form_spec;
-  size_t size = editor.form_spec_size;
-  for (int i = 0; i < editor.cat_list.count(); i++) {
-    const NV_CatEntry* entry = editor.cat_list.entry_at(i);
-    stzcat(spec, "ALT=", size);
-    stzcat(spec, entry != nullptr ? entry->name : "", size);
-    stzcat(spec, " ", size);
-  }
-  stzcat(spec, " MULTICHOICE) ", size);
-}
-
-void build_question_spec(NV_QEdit& editor) {
-  stzcpy(editor.form_spec, kSpecHead, editor.form_spec_size);
-  stzcat(editor.form_spec, " CATEGORY(", editor.form_spec_size);
-  add_category_choices(editor);
-  stzcat(editor.form_spec, kSpecTail, editor.form_spec_size);
 }
 
 namespace {
@@ -196,11 +178,11 @@ void lines_to_text(const char* const lines[kQuestionLines], char* out) {
   trim_right(out);
 }
 
-void add_form(NV_QEdit& editor) {
-  build_question_spec(editor);
+bool NV_QForm::open_add() {
+  build_spec();
   clear_screen_for_form();
   const char* presets[kFields][2] = {
-      {"QNUM", l2as(static_cast<long>(editor.qdb.num_questions()) + 1)},
+      {"QNUM", l2as(static_cast<long>(qdb_.num_questions()) + 1)},
       {"CATEGORY", "GENERAL"},
       {"POINTS", "1"},
       {"Q1", ""},
@@ -210,17 +192,17 @@ void add_form(NV_QEdit& editor) {
       {"Q5", ""},
       {"ANSWER", ""},
   };
-  open_question_form(editor, presets, add_done);
+  return open(presets, routines_.add_done);
 }
 
-void edit_form(NV_QEdit& editor) {
-  if (editor.qdb.num_questions() == 0) return;
-  build_question_spec(editor);
+bool NV_QForm::open_edit(const NV_QRec& row) {
+  build_spec();
   clear_screen_for_form();
-  const NV_QRec& row = editor.rows[editor.cursor];
+  editing_ = row.qnum;
+  opened_ = row;
   char lines[kQuestionLines][kQuestionLineSize];
   text_to_lines(row.text, lines);
-  const NV_CatEntry* entry = editor.cat_list.entry_by_catno(row.catno);
+  const NV_CatEntry* entry = cat_list_.entry_by_catno(row.catno);
   const char* presets[kFields][2] = {
       {"QNUM", l2as(static_cast<long>(row.qnum))},
       {"CATEGORY", entry != nullptr ? entry->name : ""},
@@ -232,24 +214,15 @@ void edit_form(NV_QEdit& editor) {
       {"Q5", lines[4]},
       {"ANSWER", row.answer},
   };
-  open_question_form(editor, presets, edit_done);
+  return open(presets, routines_.edit_done);
 }
 
-void show_form_error(int msgnum) {
-  prf("\x1b[s\x1b[21;1H\x1b[0m\x1b[K");
-  prfmsg(msgnum);
-  prf("\x1b[u");
-}
-
-void clear_form_error() { prf("%s", kClearErrorLine); }
-
-int check_question_field(int field, char* answer) {
+int NV_QForm::check_field(int field, char* answer) {
   int result = FSD_ACCEPT;
-  setmbk(nv_mcv);
   switch (field) {
     case kCategory:
       strupr(answer);
-      if (nv_qedit->cat_list.find_catno(answer) != -1) {
+      if (cat_list_.find_catno(answer) != -1) {
         clear_form_error();
       } else {
         show_form_error(57);
@@ -283,46 +256,53 @@ int check_question_field(int field, char* answer) {
     default:
       break;
   }
-  rstmbk();
   return result;
 }
 
-void edit_done(short flag) {
-  NV_QEdit& editor = *nv_qedit;
-  setmbk(nv_mcv);
-  if (flag != 0) {
-    bool saved = save_form(edit_done, [&](const char* category, const char* text,
-                                          const char* answer, int points) {
-      editor.qdb.update_question(editor.rows[editor.cursor].qnum, category, text, answer, points);
-    });
-    if (!saved) {
-      rstmbk();
-      return;
-    }
+namespace {
+
+// True when the form's five lines are those that the edit form was opened
+// with: the stored text then stands, whatever cutting it into lines lost.
+bool lines_unchanged(const NV_QRec& row) {
+  char shown[kQuestionLines][kQuestionLineSize];
+  text_to_lines(row.text, shown);
+  for (int i = 0; i < kQuestionLines; i++) {
+    if (strcmp(fsdnan(kQ1 + i), shown[i]) != 0) return false;
   }
-  editor.refill_from_top();
-  if (editor.rows[editor.cursor].qnum == 0 && editor.cursor > 0) {
-    editor.cursor--;
-    editor.line = editor.cursor + 1;
-  }
-  back_to_browser(editor);
-  rstmbk();
+  return true;
 }
 
-void add_done(short flag) {
-  NV_QEdit& editor = *nv_qedit;
-  setmbk(nv_mcv);
-  if (flag != 0) {
-    bool saved = save_form(add_done, [&](const char* category, const char* text,
-                                         const char* answer, int points) {
-      editor.qdb.add_question(category, text, answer, points);
-    });
-    if (!saved) {
-      rstmbk();
+// True when the answer saved would be the stored one: the form trims it
+// and turns it to capitals, so a stored answer is compared in that form.
+bool answer_unchanged(const NV_QRec& row, const char* answer) {
+  char stored[sizeof row.answer];
+  stzcpy(stored, row.answer, sizeof stored);
+  trim_right(stored);
+  strupr(stored);
+  return strcmp(stored, answer) == 0;
+}
+
+}  // namespace
+
+bool NV_QForm::finish_edit(short flag) {
+  if (flag == 0) return true;
+  return save_form(routines_.edit_done, [&](const char* category, const char* text,
+                                            const char* answer, int points) {
+    // A save that changes nothing leaves the question as it is stored, its
+    // edited flag included.
+    const bool same_text = lines_unchanged(opened_);
+    if (same_text && answer_unchanged(opened_, answer) && points == opened_.points &&
+        cat_list_.find_catno(category) == opened_.catno) {
       return;
     }
-  }
-  editor.go_end();
-  back_to_browser(editor);
-  rstmbk();
+    qdb_.update_question(editing_, category, same_text ? opened_.text : text, answer, points);
+  });
+}
+
+bool NV_QForm::finish_add(short flag) {
+  if (flag == 0) return true;
+  return save_form(routines_.add_done, [&](const char* category, const char* text,
+                                           const char* answer, int points) {
+    qdb_.add_question(category, text, answer, points);
+  });
 }

@@ -16,34 +16,76 @@
 // Field errors go to row 21 of the form (messages 57 to 61). The completion
 // routines check every field again before they save; a refusal keeps the
 // user in the form.
+//
+// NV_QForm knows the database and the category list, not the browser that
+// opens it: the browser hands it the question to edit and, once a form is
+// finished, shows itself again.
 #ifndef TRIVIANT_SCREENS_QUESTION_NV_QFORM_H_
 #define TRIVIANT_SCREENS_QUESTION_NV_QFORM_H_
 
 #include <cstddef>
+#include <cstdint>
 
-class NV_QEdit;
+#include "triviant/store/nv_qdb.h"
 
-// Open the add form and the edit form (the highlighted row) for the
-// editor's holder. When the form cannot be prepared the editor shows its
-// list again.
-void add_form(NV_QEdit& editor);
-void edit_form(NV_QEdit& editor);
+class NV_TRCat_List;
+class NV_TRQDB;
 
-// Builds the field list, with the current categories as the
-// CATEGORY choices, into the editor's form_spec.
-void build_question_spec(NV_QEdit& editor);
-// Appends the choices and the end of the CATEGORY field to form_spec.
-void add_category_choices(NV_QEdit& editor);
+class NV_QForm {
+ public:
+  // The plain routines that the form engine calls back. Each reaches this
+  // form through its browser; whoever owns the browser provides them, with
+  // the module's message file selected.
+  struct Routines {
+    int (*check_field)(int field, char* answer);
+    void (*edit_done)(short flag);
+    void (*add_done)(short flag);
+  };
 
-// The field check routine: -2 accepts, -3 keeps the user in the field. The
-// CATEGORY and ANSWER answers are upper-cased in place.
-int check_question_field(int field, char* answer);
-// One message on the form's error line, and the clearing of that line.
-void show_form_error(int msgnum);
-void clear_form_error();
-// Completion routines (flag 0: abandoned, else saved).
-void edit_done(short flag);
-void add_done(short flag);
+  // Over the category list and the database (neither owned). Allocates the
+  // field list buffer.
+  NV_QForm(NV_TRCat_List& cat_list, NV_TRQDB& qdb, const Routines& routines);
+  ~NV_QForm();
+
+  NV_QForm(const NV_QForm&) = delete;
+  NV_QForm& operator=(const NV_QForm&) = delete;
+
+  // Clear the screen and hand the current user to the form engine: the
+  // add form (numbered one past the last question) or the edit form for
+  // row. False when the form cannot be prepared (the host has logged why);
+  // the browser then shows its list again.
+  bool open_add();
+  bool open_edit(const NV_QRec& row);
+
+  // The field check routine: -2 accepts, -3 keeps the user in the field.
+  // The CATEGORY and ANSWER answers are upper-cased in place.
+  int check_field(int field, char* answer);
+  // Completion (flag 0: abandoned, else saved): with a flag, checks every
+  // field again and adds the question or updates the one the edit form was
+  // opened for. False when a field was refused and the form runs again;
+  // true when the form is over and the browser is due.
+  bool finish_add(short flag);
+  bool finish_edit(short flag);
+
+ private:
+  // Builds the field list, with the current categories as the CATEGORY
+  // choices.
+  void build_spec();
+  // Opens form 68 with the presets and the completion routine done.
+  bool open(const char* const presets[][2], void (*done)(short));
+  // Checks every field again, then saves with save(category, text,
+  // answer, points); false when a field was refused.
+  template <class Save>
+  bool save_form(void (*done)(short), Save save);
+
+  NV_TRCat_List& cat_list_;
+  NV_TRQDB& qdb_;
+  Routines routines_;
+  char* spec_;           // the field list
+  uint32_t spec_size_;   // room for it with 250 categories of 23 characters
+  uint32_t editing_;     // the question number of the open edit form
+  NV_QRec opened_;       // the question as the edit form was opened with it
+};
 
 enum { kQuestionLines = 5, kQuestionLineSize = 80, kQuestionTextSize = 400 };
 
@@ -59,10 +101,5 @@ enum { kQuestionLines = 5, kQuestionLineSize = 80, kQuestionTextSize = 400 };
 void text_to_lines(const char* text, char lines[kQuestionLines][kQuestionLineSize]);
 // The five lines joined into the text to store (out holds 400 bytes).
 void lines_to_text(const char* const lines[kQuestionLines], char* out);
-
-// Writes the preset answers as NAME=value entries, each ended by a zero
-// byte, the list ended by a further zero byte, into out (size bytes). A
-// value that does not fit is cut; the list always stays well formed.
-void build_presets(char* out, size_t size, const char* const entries[][2], int count);
 
 #endif  // TRIVIANT_SCREENS_QUESTION_NV_QFORM_H_

@@ -6,12 +6,12 @@
 // same lock first and refuses with a clear message when it is held. The lock
 // is an advisory flock(2): it goes away with the process, so a crashed host
 // never leaves a stale lock behind.
-#ifndef NV_SERVER_DIRLOCK_H_
-#define NV_SERVER_DIRLOCK_H_
+#ifndef NV_RUNTIME_DIRLOCK_H_
+#define NV_RUNTIME_DIRLOCK_H_
 
 #include <string>
 
-namespace nvhost {
+namespace nvrt {
 
 // The name of the lock file inside a host directory.
 inline constexpr const char* kLockFileName = "NVHOST.LCK";
@@ -25,6 +25,6 @@ int lock_host_dir(const std::string& dir, std::string* error);
 // Releases a lock that lock_host_dir returned (closes the descriptor).
 void unlock_host_dir(int fd);
 
-}  // namespace nvhost
+}  // namespace nvrt
 
-#endif  // NV_SERVER_DIRLOCK_H_
+#endif  // NV_RUNTIME_DIRLOCK_H_

@@ -1,4 +1,5 @@
-#include "server/dirlock.h"
+// The lock on a host directory (flock on NVHOST.LCK).
+#include "runtime/dirlock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace nvhost {
+namespace nvrt {
 
 int lock_host_dir(const std::string& dir, std::string* error) {
   std::string path = dir + "/" + kLockFileName;
@@ -45,4 +46,4 @@ void unlock_host_dir(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
-}  // namespace nvhost
+}  // namespace nvrt

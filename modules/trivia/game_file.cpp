@@ -1,0 +1,85 @@
+// The game's SQLite file: opening, the tables, statements, transactions.
+#include "modules/trivia/game_file.h"
+
+namespace trivia {
+
+namespace {
+
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS player("
+    "  name TEXT PRIMARY KEY COLLATE NOCASE, points INTEGER NOT NULL DEFAULT 0,"
+    "  right INTEGER NOT NULL DEFAULT 0, best_streak INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS monthly("
+    "  name TEXT COLLATE NOCASE, month TEXT, points INTEGER NOT NULL DEFAULT 0,"
+    "  right INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(name, month));"
+    "CREATE INDEX IF NOT EXISTS monthly_rank ON monthly(month, points DESC);"
+    "CREATE TABLE IF NOT EXISTS player_category("
+    "  name TEXT COLLATE NOCASE, category TEXT, right INTEGER NOT NULL DEFAULT 0,"
+    "  PRIMARY KEY(name, category));"
+    "CREATE TABLE IF NOT EXISTS asked(scope TEXT, qkey INTEGER, PRIMARY KEY(scope, qkey));"
+    "CREATE TABLE IF NOT EXISTS general_category(category TEXT PRIMARY KEY);"
+    "CREATE TABLE IF NOT EXISTS suggestion("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT, author TEXT, category TEXT, question TEXT,"
+    "  answer TEXT, state TEXT NOT NULL DEFAULT 'waiting', pack TEXT);";
+
+}  // namespace
+
+std::unique_ptr<GameFile> GameFile::open(const std::string& path, std::string* error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    *error = path + ": " + (db ? sqlite3_errmsg(db) : "cannot be opened");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    *error = path + ": " + (message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return std::unique_ptr<GameFile>(new GameFile(db));
+}
+
+GameFile::~GameFile() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
+
+sqlite3_stmt* GameFile::statement(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) return nullptr;
+  statements_[sql] = stmt;
+  return stmt;
+}
+
+bool GameFile::run(sqlite3_stmt* stmt) {
+  if (stmt == nullptr) return false;
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+bool GameFile::begin() { return run(statement("BEGIN IMMEDIATE")); }
+bool GameFile::commit() { return run(statement("COMMIT")); }
+void GameFile::rollback() {
+  if (!sqlite3_get_autocommit(db_)) run(statement("ROLLBACK"));
+}
+
+std::string GameFile::last_error() const { return sqlite3_errmsg(db_); }
+
+void bind(sqlite3_stmt* stmt, int i, const std::string& text) {
+  sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+void bind(sqlite3_stmt* stmt, int i, int64_t value) { sqlite3_bind_int64(stmt, i, value); }
+
+}  // namespace trivia

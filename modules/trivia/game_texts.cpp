@@ -1,0 +1,40 @@
+// The trivia game's message file: options and texts.
+#include "modules/trivia/game_texts.h"
+
+namespace trivia {
+
+bool GameTexts::open(const char* file) {
+  close();
+  // opnmsg selects the file it opens; the selection of the other modules
+  // is put back, since they may not select theirs at every call.
+  setmbk(nullptr);
+  file_ = opnmsg(file);
+  rstmbk();
+  return file_ != nullptr;
+}
+
+void GameTexts::close() {
+  if (file_ != nullptr) clsmsg(file_);
+  file_ = nullptr;
+}
+
+GameOptions GameTexts::options() {
+  GameOptions o;
+  if (file_ == nullptr) return o;
+  setmbk(file_);
+  o.round_seconds = numopt(kOptRoundSeconds, 10, 600);
+  o.clue_seconds = numopt(kOptClueSeconds, 3, 300);
+  o.clue_percent = numopt(kOptCluePercent, 0, 90);
+  o.share_percent = numopt(kOptSharePercent, 1, 100);
+  o.pause_seconds = numopt(kOptPauseSeconds, 1, 60);
+  o.redraws = numopt(kOptRedraws, 0, 1000);
+  o.fixed_points = numopt(kOptFixedPoints, 0, 10000);
+  rstmbk();
+  return o;
+}
+
+std::string GameTexts::counted(long n, int singular, int plural) {
+  return std::to_string(n) + " " + text(n == 1 ? singular : plural);
+}
+
+}  // namespace trivia

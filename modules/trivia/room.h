@@ -1,0 +1,113 @@
+// The trivia room: one round shared by every caller in the game.
+//
+// A question runs for round_seconds. Every clue_seconds a clue reveals
+// more letters of the answer and takes clue_percent of the question's
+// points away (never below 1 point). The first right answer wins the
+// points and everyone sees who won; a right answer typed after that, until
+// the next question, is told it was taken. When the time runs out the
+// answer is shown. "skip" moves on once every player asked for it. Any
+// other line is chat for the others. After a question the room pauses
+// pause_seconds and asks the next one, in the category the players picked
+// (GENERAL when none). A player alone plays the same rounds.
+//
+// The room keeps no clock of its own: tick(now_ms) gives it the host's
+// time (milliseconds, any origin), and every join, line and tick acts on
+// the latest time it was given.
+#ifndef NV_MODULES_TRIVIA_ROOM_H_
+#define NV_MODULES_TRIVIA_ROOM_H_
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "include/nv_trvnt.h"
+#include "modules/trivia/answer_check.h"
+#include "modules/trivia/game_texts.h"
+
+namespace trivia {
+
+// What the room needs of the game around it.
+class RoomHost {
+ public:
+  virtual ~RoomHost() = default;
+  // Sends text to a player's channel.
+  virtual void send(int channel, const std::string& text) = 0;
+  // The next question of the scope (no repeats); qnum 0 when none.
+  virtual nv_trvnt_question draw(const std::string& scope) = 0;
+  // Keeps a won question in the scores; streak counts this one.
+  virtual void record_win(const std::string& player, const std::string& category, int points, int streak) = 0;
+};
+
+class Room {
+ public:
+  struct Seat {
+    std::string name;
+    int width = 80;
+    long visit_points = 0;
+    int streak = 0;
+  };
+  enum class Phase { kIdle, kAsking, kBetween };
+
+  Room(RoomHost* host, GameTexts* texts, const GameOptions& options);
+
+  void set_options(const GameOptions& options) { options_ = options; }
+  // A player enters: the others are told, the player sees the question in
+  // play (or the first one starts).
+  void join(int channel, const std::string& name, int width);
+  void leave(int channel);
+  // A typed line that is no command: an answer or chat.
+  void say(int channel, const std::string& line);
+  void vote_skip(int channel);
+  // The category of the next question (stored form; "GENERAL" for all).
+  void pick_category(int channel, const std::string& category);
+  void tick(int64_t now_ms);
+
+  // The one-line status for a player: question number, time left, points.
+  std::string status_line() const;
+  Phase phase() const { return phase_; }
+  const std::map<int, Seat>& seats() const { return seats_; }
+  bool empty() const { return seats_.empty(); }
+  const std::string& category() const { return category_; }
+  int points_now() const;
+  int question_number() const { return number_; }
+  const nv_trvnt_question& question() const { return question_; }
+
+ private:
+  void start_question();
+  void end_question(int message);
+  void show_clue();
+  void show_question(int channel);
+  void broadcast(const std::string& text, int except = -1);
+  int clues_due() const;
+  int max_clues() const;
+  std::string mask(int clues) const;
+  std::string shown(const std::string& stored) const;
+
+  RoomHost* host_;
+  GameTexts* texts_;
+  GameOptions options_;
+  std::map<int, Seat> seats_;
+  Phase phase_ = Phase::kIdle;
+  int64_t now_ = 0;
+  int64_t started_ = 0;   // when the question in play began
+  int64_t next_at_ = 0;   // when the pause ends
+  int number_ = 0;
+  int clues_ = 0;
+  std::string category_ = "GENERAL";
+  nv_trvnt_question question_{};
+  AnswerKey key_;
+  std::vector<size_t> reveal_;  // answer positions in the order clues show them
+  std::set<int> skips_;
+  std::string winner_;          // of the question just ended, for late answers
+  AnswerKey last_key_;
+};
+
+// Text wrapped at blanks to lines of at most width characters, each ended
+// with "\n".
+std::string wrap_text(const std::string& text, size_t width);
+
+}  // namespace trivia
+
+#endif  // NV_MODULES_TRIVIA_ROOM_H_

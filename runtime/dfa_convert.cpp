@@ -1,0 +1,128 @@
+// The conversion of data files of version 1 (runtime/dfa_convert.h).
+#include "runtime/dfa_convert.h"
+
+#include <sqlite3.h>
+
+#include "runtime/dfa_keys.h"
+#include "runtime/dfa_pack.h"
+#include "runtime/dfa_schema.h"
+
+namespace nvrt {
+
+namespace {
+
+class Converter {
+ public:
+  Converter(sqlite3* db, const std::vector<dfa_keydef>& keys) : db_(db), keys_(keys) {}
+
+  bool run(std::string* why) {
+    bool ok = exec("BEGIN IMMEDIATE") && convert();
+    if (ok) ok = exec("COMMIT");
+    if (!ok) {
+      *why = error_;
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+    // The old columns and indexes left free pages behind.
+    sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
+    return true;
+  }
+
+ private:
+  bool convert() {
+    sqlite3_int64 seq = 0;
+    if (!query_int("SELECT seq FROM sqlite_sequence WHERE name = 'dfa_records'", &seq)) return false;
+    if (!exec("ALTER TABLE dfa_records RENAME TO dfa_old_records") ||
+        !exec(dfa_records_sql(kDfaVersion, keys_.size())))
+      return false;
+    if (!copy("SELECT pos, data FROM dfa_old_records ORDER BY pos",
+              "INSERT INTO dfa_records(pos, data) VALUES (?1, ?2)", -1))
+      return false;
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      const int kk = static_cast<int>(k);
+      // Read in the order of the old index, so that the new table is
+      // written in key order, its pages filled.
+      const std::string column = dfa_old_key_column(kk);
+      if (!exec("DROP INDEX " + dfa_key_object(kk)) ||
+          !exec(dfa_key_table_sql(kk, keys_[k].dups != 0)) ||
+          !copy("SELECT pos, data FROM dfa_old_records ORDER BY " + column + ", pos",
+                "INSERT INTO " + dfa_key_object(kk) + "(value, pos) VALUES (?2, ?1)", kk))
+        return false;
+    }
+    // Positions are never handed out again: the highest one ever given
+    // stays, even when its record is gone.
+    if (!exec("DROP TABLE dfa_old_records")) return false;
+    if (!exec("INSERT INTO sqlite_sequence(name, seq) SELECT 'dfa_records', 0 WHERE NOT EXISTS "
+              "(SELECT 1 FROM sqlite_sequence WHERE name = 'dfa_records')") ||
+        !exec("UPDATE sqlite_sequence SET seq = max(seq, " + std::to_string(seq) +
+              ") WHERE name = 'dfa_records'"))
+      return false;
+    return exec("UPDATE dfa_meta SET value = '" + std::to_string(kDfaVersion) +
+                "' WHERE name = 'version'");
+  }
+
+  // Steps through the rows of from (position, data) and binds to the
+  // statement into: the position as ?1 and as ?2 the packed data (key < 0)
+  // or the stored value of key.
+  bool copy(const std::string& from, const std::string& into, int key) {
+    sqlite3_stmt* in = nullptr;
+    sqlite3_stmt* out = nullptr;
+    bool ok = prepare(from, &in) && prepare(into, &out);
+    int rc = SQLITE_ROW;
+    while (ok && (rc = sqlite3_step(in)) == SQLITE_ROW) {
+      const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(in, 1));
+      const size_t n = data ? static_cast<size_t>(sqlite3_column_bytes(in, 1)) : 0;
+      const std::string value = key < 0 ? dfa_pack(data, n)
+                                        : dfa_key_from_record(keys_[static_cast<size_t>(key)], data, n);
+      sqlite3_bind_int64(out, 1, sqlite3_column_int64(in, 0));
+      sqlite3_bind_blob(out, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      if (sqlite3_step(out) != SQLITE_DONE) {
+        ok = false;
+        error_ = sqlite3_errmsg(db_);
+      }
+      sqlite3_reset(out);
+    }
+    if (ok && rc != SQLITE_DONE) {
+      ok = false;
+      error_ = sqlite3_errmsg(db_);
+    }
+    sqlite3_finalize(in);
+    sqlite3_finalize(out);
+    return ok;
+  }
+
+  bool query_int(const char* sql, sqlite3_int64* out) {
+    sqlite3_stmt* st = nullptr;
+    if (!prepare(sql, &st)) return false;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) *out = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    error_ = sqlite3_errstr(rc);
+    return false;
+  }
+
+  bool prepare(const std::string& sql, sqlite3_stmt** st) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, st, nullptr) == SQLITE_OK) return true;
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+
+  bool exec(const std::string& sql) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+
+  sqlite3* db_;
+  const std::vector<dfa_keydef>& keys_;
+  std::string error_;
+};
+
+}  // namespace
+
+bool dfa_convert_old(sqlite3* db, const std::vector<dfa_keydef>& keys, std::string* why) {
+  return Converter(db, keys).run(why);
+}
+
+}  // namespace nvrt

@@ -1,0 +1,68 @@
+// The SQL of the data files' schema (runtime/dfa_schema.h).
+#include "runtime/dfa_schema.h"
+
+#include <cstdio>
+
+namespace nvrt {
+
+const char* const kDfaMetaSql =
+    "CREATE TABLE dfa_meta(name TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID";
+const char* const kDfaKeysSql =
+    "CREATE TABLE dfa_keys(keyno INTEGER NOT NULL, segno INTEGER NOT NULL, "
+    "seg_offset INTEGER NOT NULL, seg_length INTEGER NOT NULL, kind INTEGER NOT NULL, "
+    "dups INTEGER NOT NULL, PRIMARY KEY(keyno, segno)) WITHOUT ROWID";
+
+namespace {
+
+constexpr const char* kSequenceSql = "CREATE TABLE sqlite_sequence(name,seq)";
+
+std::string numbered(const char* prefix, int k) {
+  char name[24];  // not prefix + std::to_string(k): g++ 12 warns falsely on that at -O2
+  std::snprintf(name, sizeof(name), "%s%d", prefix, k);
+  return name;
+}
+
+}  // namespace
+
+std::string dfa_records_sql(int version, size_t nkeys) {
+  std::string s = "CREATE TABLE dfa_records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
+  if (version == kDfaOldVersion)
+    for (size_t k = 0; k < nkeys; ++k) s += ", " + dfa_old_key_column(static_cast<int>(k)) + " BLOB NOT NULL";
+  return s + ")";
+}
+
+std::string dfa_key_object(int k) { return numbered("dfa_k", k); }
+
+std::string dfa_key_table_sql(int k, bool dups) {
+  const std::string t = "CREATE TABLE " + dfa_key_object(k);
+  if (!dups) return t + "(value BLOB PRIMARY KEY NOT NULL, pos INTEGER NOT NULL) WITHOUT ROWID";
+  return t + "(value BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(value, pos)) WITHOUT ROWID";
+}
+
+std::string dfa_old_key_column(int k) { return numbered("k", k); }
+
+std::string dfa_old_index_sql(int k, bool dups) {
+  const std::string c = dfa_old_key_column(k);
+  if (!dups) return "CREATE UNIQUE INDEX " + dfa_key_object(k) + " ON dfa_records(" + c + ")";
+  return "CREATE INDEX " + dfa_key_object(k) + " ON dfa_records(" + c + ", pos)";
+}
+
+DfaSchema dfa_schema(int version, const std::vector<dfa_keydef>& keys) {
+  DfaSchema s;
+  s["dfa_meta"] = DfaSchemaEntry{"table", "dfa_meta", kDfaMetaSql};
+  s["dfa_keys"] = DfaSchemaEntry{"table", "dfa_keys", kDfaKeysSql};
+  s["dfa_records"] = DfaSchemaEntry{"table", "dfa_records", dfa_records_sql(version, keys.size())};
+  s["sqlite_sequence"] = DfaSchemaEntry{"table", "sqlite_sequence", kSequenceSql};
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const int kk = static_cast<int>(k);
+    const std::string name = dfa_key_object(kk);
+    const bool dups = keys[k].dups != 0;
+    if (version == kDfaOldVersion)
+      s[name] = DfaSchemaEntry{"index", "dfa_records", dfa_old_index_sql(kk, dups)};
+    else
+      s[name] = DfaSchemaEntry{"table", name, dfa_key_table_sql(kk, dups)};
+  }
+  return s;
+}
+
+}  // namespace nvrt

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Checks that every folder includes only the folders below it (docs/ARCHITECTURE.md).
+#
+# Usage: scripts/check_layers.sh [SOURCE_DIR]
+# Prints each include that reaches a folder its file may not use, and exits
+# 1 when there is one. tests/ and data/ are not checked: tests may reach
+# every layer.
+set -euo pipefail
+
+root=${1:-$(dirname "$0")/..}
+cd "$root"
+
+# Each row: a folder, then the folders that its files may include (a folder
+# may always include itself). The longest matching folder decides. Only
+# nvhost's init, which makes an empty question database and category list,
+# reaches into the module's store.
+rules=(
+  "host/                       "
+  "include/                    "
+  "runtime/                    host/"
+  "triviant/core/              host/ include/"
+  "triviant/store/             triviant/core/ host/"
+  "triviant/service/           triviant/store/ triviant/core/ host/ include/"
+  "triviant/import/            triviant/store/ triviant/core/ host/"
+  "triviant/screens/framework/ triviant/store/nv_genlst.h triviant/core/ host/"
+  "triviant/screens/question/  triviant/screens/framework/ triviant/store/ triviant/core/ host/"
+  "triviant/screens/category/  triviant/screens/framework/ triviant/store/ triviant/core/ host/"
+  "triviant/screens/picker/    triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
+  "triviant/shell/             triviant/ host/ include/"
+  "server/                     runtime/ host/ include/"
+  "server/host_init            triviant/store/ triviant/core/ runtime/ host/ include/"
+  "formats/                    triviant/store/ triviant/core/ runtime/ host/"
+  "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/"
+  "modules/                    host/ include/"
+  "bench/                      tests/harness/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
+)
+
+# The rule row for a file: the longest folder that starts its path.
+rule_for() {
+  local file=$1 best="" row folder
+  for row in "${rules[@]}"; do
+    folder=${row%% *}
+    if [[ $file == "$folder"* && ${#folder} -gt ${#best} ]]; then best=$folder; fi
+  done
+  [[ -n $best ]] || return 1
+  for row in "${rules[@]}"; do
+    if [[ ${row%% *} == "$best" ]]; then echo "$row"; return 0; fi
+  done
+}
+
+bad=0
+while IFS= read -r file; do
+  row=$(rule_for "$file") || continue
+  read -r own allowed <<<"$row" || true
+  while IFS=: read -r line target; do
+    ok=0
+    [[ $target == "$own"* ]] && ok=1
+    for prefix in $allowed; do
+      [[ $target == "$prefix"* ]] && ok=1
+    done
+    # An include without a folder is a system or sibling header.
+    [[ $target == */* ]] || ok=1
+    if [[ $ok -eq 0 ]]; then
+      echo "$file:$line: includes \"$target\", which $own may not use"
+      bad=1
+    fi
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
+           sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/')
+done < <(find host include runtime triviant server formats tools modules bench \
+           -type f \( -name '*.h' -o -name '*.c' -o -name '*.cpp' \) 2>/dev/null | sort)
+
+if [[ $bad -ne 0 ]]; then
+  echo "check_layers: a folder includes a folder above it (see docs/ARCHITECTURE.md)" >&2
+  exit 1
+fi
+echo "check_layers: every include points downward"

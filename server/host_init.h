@@ -1,0 +1,42 @@
+// nvhost init: a new host directory, ready for accounts and a first start.
+//
+// It holds afterwards
+//   NV_TRVNT.MCV   the question module's message file, from the data files
+//   NV_TRGAM.MCV   the trivia game's message file, from the data files
+//   BBSFSD.MDF     the descriptor of the host's form engine
+//   NV_TRVNT.MDF   the question module's descriptor, naming libnv_trvnt.so
+//   NV_TRGAM.MDF   the trivia game's descriptor, naming libnv_trgam.so
+//   NV_TRQDB.DAT   an empty question database
+//   NV_TRCAT.DB    the category list with its one default category GENERAL
+// The descriptors name the libraries by absolute path, in the lib/ folder
+// beside nvhost's own bin/; the data files come from share/triviant/ there
+// (the build tree has the same shape as an installed one).
+//
+// A directory that holds any of these files, ACCOUNTS.JSON or NVHOST.LCK
+// (in any letter case) holds a host already and is refused with nothing
+// changed. A missing directory is made (its parent must exist).
+#ifndef NV_SERVER_HOST_INIT_H_
+#define NV_SERVER_HOST_INIT_H_
+
+#include <string>
+#include <vector>
+
+namespace nvhost {
+
+struct InstallPaths {
+  std::string lib_dir;   // the modules' libraries
+  std::string data_dir;  // NV_TRVNT.MCV, NV_TRGAM.MCV, BBSFSD.MDF
+};
+
+// The folders beside the running program: /proc/self/exe's bin/../lib and
+// bin/../share/triviant. Empty texts when the program cannot be found.
+InstallPaths installed_paths();
+
+// Prepares dir; the names of the files made go to *made, in order. False
+// with the reason (nothing of a host left behind) when it cannot.
+bool init_host_dir(const std::string& dir, const InstallPaths& paths, std::vector<std::string>* made,
+                   std::string* error);
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_HOST_INIT_H_

@@ -1,0 +1,438 @@
+// SshConn: a libssh server session on a uv_poll, from the key exchange to
+// the caller's channel.
+#include "server/ssh_conn.h"
+
+#include <algorithm>
+
+#include "server/oplog.h"
+#include "server/ssh_keys.h"
+#include "server/ssh_server.h"
+
+// libssh 0.10 marks the message accessors deprecated in favour of its
+// callbacks; but a callback must answer a login at once, and a password is
+// checked on the thread pool, so the request is kept as a message and
+// answered when the check is done.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace nvhost {
+
+namespace {
+
+constexpr int kAuthMethods = SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE | SSH_AUTH_METHOD_PUBLICKEY;
+// How long the last output of a hang-up may take to go out.
+constexpr uint64_t kCloseFlushMs = 5000;
+
+void free_message(ssh_message m, bool reply_default) {
+  if (reply_default) ssh_message_reply_default(m);
+  ssh_message_free(m);
+}
+
+}  // namespace
+
+SshConn::SshConn(SshServer* server, ssh_session session, int fd, std::string address, std::string peer)
+    : server_(server),
+      session_(session),
+      address_(std::move(address)),
+      peer_(std::move(peer)),
+      term_(TerminalStream::Sink{
+                [this](std::string_view bytes) { write(bytes); },
+                [this](std::string_view line) {
+                  if (channel_no_ >= 0) server_->host()->typed_line(channel_no_, line);
+                },
+                [this](unsigned char key) {
+                  if (channel_no_ >= 0) server_->host()->typed_key(channel_no_, key);
+                },
+            },
+            false) {
+  uv_loop_t* loop = server_->host()->loop();
+  uv_poll_init(loop, &poll_, fd);
+  uv_timer_init(loop, &timer_);
+  poll_.data = this;
+  timer_.data = this;
+  open_handles_ = 2;
+}
+
+SshConn::~SshConn() {
+  if (check_ticket_ != 0) server_->host()->cancel_check(check_ticket_);
+  if (waiting_ != nullptr) ssh_message_free(waiting_);
+  ssh_free(session_);  // frees the channel as well
+}
+
+void SshConn::start() {
+  ssh_set_blocking(session_, 0);
+  ssh_set_auth_methods(session_, kAuthMethods);
+  watch();
+  pump();
+}
+
+void SshConn::on_poll(uv_poll_t* handle, int status, int) {
+  auto* self = static_cast<SshConn*>(handle->data);
+  if (self->state_ == State::kGone) return;
+  RemoteHost* host = self->server_->host();
+  host->begin();
+  if (status < 0) self->lost();
+  else self->pump();
+  host->end();
+}
+
+void SshConn::pump() {
+  if (state_ == State::kGone) return;
+  if (state_ == State::kKex) {
+    int rc = ssh_handle_key_exchange(session_);
+    if (rc == SSH_AGAIN) {
+      watch();
+      return;
+    }
+    if (rc != SSH_OK) {
+      oplog("SSH: key exchange with " + peer_ + " failed: " + ssh_get_error(session_));
+      shut();
+      return;
+    }
+    state_ = State::kAuth;
+  }
+  while (state_ != State::kGone) {
+    ssh_message m = ssh_message_get(session_);
+    if (m == nullptr) break;
+    handle_message(m);
+  }
+  if (state_ == State::kGone) return;
+  after_requests();
+  if ((ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 || peer_closed_) {
+    lost();
+    return;
+  }
+  if (state_ == State::kClosing) progress_close();
+  else {
+    flush();
+    watch();
+  }
+}
+
+void SshConn::handle_message(ssh_message m) {
+  switch (ssh_message_type(m)) {
+    case SSH_REQUEST_AUTH:
+      handle_auth(m);
+      return;
+    case SSH_REQUEST_CHANNEL_OPEN:
+      if (state_ == State::kLoggedIn && channel_ == nullptr &&
+          ssh_message_subtype(m) == SSH_CHANNEL_SESSION) {
+        channel_ = ssh_message_channel_request_open_reply_accept(m);
+        ssh_message_free(m);
+        if (channel_ != nullptr) {
+          channel_cb_ = {};
+          channel_cb_.userdata = this;
+          channel_cb_.channel_data_function = on_data;
+          channel_cb_.channel_close_function = on_close;
+          ssh_callbacks_init(&channel_cb_);
+          ssh_set_channel_callbacks(channel_, &channel_cb_);
+        }
+        return;
+      }
+      break;
+    case SSH_REQUEST_CHANNEL:
+      if (channel_ != nullptr && ssh_message_channel_request_channel(m) == channel_) {
+        handle_channel_request(m);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  free_message(m, true);
+}
+
+void SshConn::handle_auth(ssh_message m) {
+  if (state_ != State::kAuth || checking_ || waiting_ != nullptr) {
+    free_message(m, true);
+    return;
+  }
+  const char* user = ssh_message_auth_user(m);
+  std::string name = user != nullptr ? user : "";
+  switch (ssh_message_subtype(m)) {
+    case SSH_AUTH_METHOD_PASSWORD: {
+      const char* password = ssh_message_auth_password(m);
+      check_password(m, name, password != nullptr ? password : "");
+      return;
+    }
+    case SSH_AUTH_METHOD_INTERACTIVE:
+      if (!ssh_message_auth_kbdint_is_response(m)) {
+        user_ = name;
+        const char* prompts[] = {"Password: "};
+        char echo[] = {0};
+        ssh_message_auth_interactive_request(m, "", "", 1, prompts, echo);
+        ssh_message_free(m);
+        return;
+      }
+      if (ssh_userauth_kbdint_getnanswers(session_) == 1) {
+        const char* answer = ssh_userauth_kbdint_getanswer(session_, 0);
+        check_password(m, user_, answer != nullptr ? answer : "");
+        return;
+      }
+      break;
+    case SSH_AUTH_METHOD_PUBLICKEY: {
+      Account acc;
+      AccountStore store(server_->settings().dir);
+      if (store.find(name, &acc) && key_listed(ssh_message_auth_pubkey(m), acc.keys)) {
+        int state = ssh_message_auth_publickey_state(m);
+        if (state == SSH_PUBLICKEY_STATE_NONE) {  // may this key log in?
+          ssh_message_auth_reply_pk_ok_simple(m);
+          ssh_message_free(m);
+          return;
+        }
+        if (state == SSH_PUBLICKEY_STATE_VALID) {  // signed by the key
+          ssh_message_auth_reply_success(m, 0);
+          ssh_message_free(m);
+          logged_in(acc, "key");
+          return;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  free_message(m, true);
+}
+
+void SshConn::check_password(ssh_message m, const std::string& name, const std::string& password) {
+  checking_ = true;
+  waiting_ = m;
+  check_ticket_ = server_->host()->check_password({address_, name, password}, [this](const LoginVerdict& v) {
+    check_ticket_ = 0;
+    RemoteHost* host = server_->host();
+    host->begin();
+    password_checked(v);
+    host->end();
+  });
+}
+
+void SshConn::password_checked(const LoginVerdict& verdict) {
+  checking_ = false;
+  ssh_message m = waiting_;
+  waiting_ = nullptr;
+  if (state_ != State::kAuth) {
+    if (m != nullptr) ssh_message_free(m);
+    return;
+  }
+  if (verdict.kind == LoginVerdict::Kind::kAccepted) {
+    ssh_message_auth_reply_success(m, 0);
+    ssh_message_free(m);
+    logged_in(verdict.account, "password");
+  } else {
+    RemoteHost* host = server_->host();
+    if (verdict.kind == LoginVerdict::Kind::kWrong) {
+      failures_++;
+      oplog("SSH: failed login from " + peer_ + " (" + std::to_string(failures_) + " of " +
+            std::to_string(host->max_login_tries()) + ")");
+    }
+    // Refused for a while (the penalties), or out of tries: the connection
+    // ends with the refusal.
+    if (verdict.kind == LoginVerdict::Kind::kRefused || verdict.refused_ms > 0 ||
+        failures_ >= host->max_login_tries()) {
+      free_message(m, true);
+      if (failures_ >= host->max_login_tries()) oplog("SSH: too many failed logins from " + peer_ + "; closing");
+      state_ = State::kClosing;
+      uv_timer_start(&timer_, on_timer, kCloseFlushMs, 0);
+    } else {
+      // The refusal is sent after the pause, as telnet's next prompt is.
+      waiting_ = m;
+      uint64_t pause = static_cast<uint64_t>(host->login_delay_ms()) << (failures_ - 1);
+      uv_timer_start(&timer_, on_timer, pause, 0);
+    }
+  }
+  pump();
+}
+
+void SshConn::logged_in(const Account& account, const char* how) {
+  account_ = account;
+  state_ = State::kLoggedIn;
+  oplog("SSH: " + account.name + " authenticated by " + how + " from " + peer_);
+}
+
+void SshConn::handle_channel_request(ssh_message m) {
+  switch (ssh_message_subtype(m)) {
+    case SSH_CHANNEL_REQUEST_PTY:
+      if (state_ != State::kLoggedIn) break;
+      pty_ = true;
+      term_.set_terminal_type(ssh_message_channel_request_pty_term(m));
+      if (ssh_message_channel_request_pty_width(m) > 0) width_ = ssh_message_channel_request_pty_width(m);
+      if (ssh_message_channel_request_pty_height(m) > 0) height_ = ssh_message_channel_request_pty_height(m);
+      ssh_message_channel_request_reply_success(m);
+      ssh_message_free(m);
+      return;
+    case SSH_CHANNEL_REQUEST_WINDOW_CHANGE: {
+      int w = ssh_message_channel_request_pty_width(m), h = ssh_message_channel_request_pty_height(m);
+      if (w > 0 && h > 0) {
+        resized_w_ = w;
+        resized_h_ = h;
+      }
+      ssh_message_channel_request_reply_success(m);
+      ssh_message_free(m);
+      return;
+    }
+    case SSH_CHANNEL_REQUEST_SHELL:
+    case SSH_CHANNEL_REQUEST_EXEC:
+      if (state_ != State::kLoggedIn || shell_ || exec_) break;
+      if (ssh_message_subtype(m) == SSH_CHANNEL_REQUEST_SHELL) shell_ = true;
+      else exec_ = true;
+      ssh_message_channel_request_reply_success(m);
+      ssh_message_free(m);
+      return;
+    case SSH_CHANNEL_REQUEST_ENV:  // accepted and ignored (LANG and the like)
+      ssh_message_channel_request_reply_success(m);
+      ssh_message_free(m);
+      return;
+    default:
+      break;
+  }
+  free_message(m, true);
+}
+
+// What the requests of the last read asked for: the channel once the shell
+// is asked for, the caller's keys and the window's size.
+void SshConn::after_requests() {
+  if (state_ == State::kLoggedIn && (shell_ || exec_)) {
+    if (exec_ || !pty_) {
+      refuse("This board needs a terminal: connect with ssh -t, without a command.");
+      return;
+    }
+    state_ = State::kLive;
+    channel_no_ = server_->host()->attach(this, width_, height_, &account_);
+    if (channel_no_ < 0) return;
+  }
+  if (state_ != State::kLive || channel_no_ < 0) return;
+  if (resized_w_ > 0) {
+    server_->host()->resized(channel_no_, resized_w_, resized_h_);
+    resized_w_ = resized_h_ = 0;
+  }
+  if (!typed_.empty()) {
+    std::string typed;
+    typed.swap(typed_);
+    term_.receive(typed);
+  }
+}
+
+void SshConn::refuse(const std::string& line) {
+  oplog("SSH: refused a session without a terminal from " + peer_);
+  write(line + "\r\n");
+  exit_status_ = 1;
+  state_ = State::kClosing;
+  uv_timer_start(&timer_, on_timer, kCloseFlushMs, 0);
+}
+
+int SshConn::on_data(ssh_session, ssh_channel, void* data, uint32_t len, int is_stderr, void* self) {
+  auto* c = static_cast<SshConn*>(self);
+  if (!is_stderr && c->state_ != State::kClosing) c->typed_.append(static_cast<const char*>(data), len);
+  return static_cast<int>(len);
+}
+
+void SshConn::on_close(ssh_session, ssh_channel, void* self) { static_cast<SshConn*>(self)->peer_closed_ = true; }
+
+void SshConn::write(std::string_view bytes) {
+  if (state_ == State::kGone || stalled_) return;
+  out_.append(bytes);
+  if (out_.size() > kMaxQueuedOutput) {
+    stalled_ = true;
+    out_.clear();
+    if (channel_no_ >= 0) {
+      oplog("channel " + std::to_string(channel_no_) + ": the terminal reads nothing; hanging up");
+      server_->host()->drop(channel_no_);
+    }
+    return;
+  }
+  flush();
+  watch();
+}
+
+// Writes as much of the output as the channel's window takes.
+void SshConn::flush() {
+  if (channel_ == nullptr || out_.empty() || sent_eof_) return;
+  size_t room = std::min<size_t>(ssh_channel_window_size(channel_), out_.size());
+  if (room == 0) return;
+  int n = ssh_channel_write(channel_, out_.data(), static_cast<uint32_t>(room));
+  if (n > 0) out_.erase(0, static_cast<size_t>(n));
+}
+
+// A closing connection: the rest of the output, the exit status and the
+// end of the channel; the client answers by closing its side, and then it
+// (or the flush's time limit) ends the connection.
+void SshConn::progress_close() {
+  flush();
+  if (out_.empty() || stalled_) {
+    if (channel_ != nullptr && !sent_eof_) {
+      ssh_channel_request_send_exit_status(channel_, exit_status_);
+      ssh_channel_send_eof(channel_);
+      ssh_channel_close(channel_);
+      sent_eof_ = true;
+    }
+    if (channel_ == nullptr && (ssh_get_status(session_) & SSH_WRITE_PENDING) == 0) {
+      shut();
+      return;
+    }
+  }
+  watch();
+}
+
+void SshConn::hang_up(bool flush_first) {
+  hung_up_ = true;
+  channel_no_ = -1;
+  if (state_ == State::kGone) return;
+  if (!flush_first) out_.clear();
+  state_ = State::kClosing;
+  uv_timer_start(&timer_, on_timer, kCloseFlushMs, 0);
+  progress_close();
+}
+
+void SshConn::on_timer(uv_timer_t* handle) {
+  auto* self = static_cast<SshConn*>(handle->data);
+  RemoteHost* host = self->server_->host();
+  host->begin();
+  if (self->state_ == State::kClosing) {
+    self->shut();  // the flush took too long
+  } else if (self->waiting_ != nullptr && !self->checking_) {
+    ssh_message m = self->waiting_;
+    self->waiting_ = nullptr;
+    free_message(m, true);  // the refusal of the last try
+    self->pump();
+  }
+  host->end();
+}
+
+void SshConn::watch() {
+  if (state_ == State::kGone) return;
+  int events = UV_READABLE;
+  if ((ssh_get_status(session_) & SSH_WRITE_PENDING) != 0) events |= UV_WRITABLE;
+  uv_poll_start(&poll_, events, on_poll);
+}
+
+void SshConn::lost() {
+  if (channel_no_ >= 0 && !hung_up_) {
+    int channel = channel_no_;
+    channel_no_ = -1;
+    hung_up_ = true;
+    server_->host()->lost(channel);
+  }
+  shut();
+}
+
+void SshConn::close_now() {
+  if (state_ == State::kClosing || state_ == State::kGone) return;
+  lost();
+}
+
+void SshConn::shut() {
+  if (state_ == State::kGone) return;
+  state_ = State::kGone;
+  uv_close(reinterpret_cast<uv_handle_t*>(&poll_), on_closed);
+  uv_close(reinterpret_cast<uv_handle_t*>(&timer_), on_closed);
+}
+
+void SshConn::on_closed(uv_handle_t* handle) {
+  auto* self = static_cast<SshConn*>(handle->data);
+  if (--self->open_handles_ > 0) return;
+  // The poll is gone, so libssh may close the socket now.
+  ssh_disconnect(self->session_);
+  self->server_->forget(self);
+}
+
+}  // namespace nvhost

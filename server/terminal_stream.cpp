@@ -1,0 +1,55 @@
+// TerminalStream: InputEditor and OutputTranslator over a plain byte stream.
+#include "server/terminal_stream.h"
+
+#include <algorithm>
+
+#include "server/telnet_conn.h"
+
+namespace nvhost {
+
+TerminalStream::TerminalStream(Sink sink, bool utf8_only)
+    : sink_(std::move(sink)),
+      editor_(InputEditor::Sink{
+          [this](std::string_view text) { send(text); },
+          [this](std::string_view line) { sink_.line(line); },
+          [this](unsigned char key) { sink_.key(key); },
+      }),
+      utf8_only_(utf8_only) {
+  update_charset();
+}
+
+void TerminalStream::receive(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size() && !paused_; i++) editor_.feed(bytes.substr(i, 1));
+}
+
+void TerminalStream::set_terminal_type(std::string_view type) {
+  ttype_.assign(type.substr(0, std::min<size_t>(type.size(), 40)));
+  update_charset();
+}
+
+void TerminalStream::send(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::string text = out_.translate(bytes);
+  sink_.write(text);
+}
+
+void TerminalStream::set_paused(bool on) {
+  paused_ = on;
+  if (on) editor_.clear();
+}
+
+void TerminalStream::set_term_setting(TermSetting setting) {
+  setting_ = setting;
+  update_charset();
+}
+
+void TerminalStream::update_charset() {
+  bool utf8 = true;
+  if (utf8_only_) utf8 = true;
+  else if (setting_ == TermSetting::kCp437) utf8 = false;
+  else if (setting_ == TermSetting::kAuto) utf8 = !cp437_terminal_type(ttype_);
+  out_.set_utf8(utf8);
+  editor_.set_utf8(utf8);
+}
+
+}  // namespace nvhost

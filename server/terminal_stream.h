@@ -1,0 +1,60 @@
+// A caller's terminal over a byte stream that has no protocol of its own
+// left in it (an SSH channel, the web page's WebSocket): the keyboard side
+// (InputEditor) and the screen side (OutputTranslator), as telnet has them
+// without the telnet commands.
+//
+// The character set follows the terminal type the transport reports, as
+// with telnet: UTF-8 unless it names a code page 437 terminal, or the
+// account asks for one kind. A stream made UTF-8 only (the web page, whose
+// terminal knows no other) stays UTF-8 whatever the account asks.
+#ifndef NV_SERVER_TERMINAL_STREAM_H_
+#define NV_SERVER_TERMINAL_STREAM_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "server/input_editor.h"
+#include "server/output_xlat.h"
+#include "server/session.h"
+
+namespace nvhost {
+
+class TerminalStream final : public Session {
+ public:
+  struct Sink {
+    std::function<void(std::string_view bytes)> write;  // bytes for the transport
+    std::function<void(std::string_view line)> line;    // a finished line (code page 437)
+    std::function<void(unsigned char key)> key;         // a key in character mode
+  };
+
+  TerminalStream(Sink sink, bool utf8_only);
+
+  // Bytes the caller typed. While paused they are dropped; a line that
+  // starts the pause drops the rest of the same piece as well.
+  void receive(std::string_view bytes);
+  void set_terminal_type(std::string_view type);
+  const std::string& terminal_type() const { return ttype_; }
+
+  void send(std::string_view bytes) override;
+  void set_char_mode(bool on) override { editor_.set_char_mode(on); }
+  void set_secret(bool on) override { editor_.set_secret(on); }
+  void set_paused(bool on) override;
+  void set_term_setting(TermSetting setting) override;
+  bool utf8() const override { return out_.utf8(); }
+
+ private:
+  void update_charset();
+
+  Sink sink_;
+  InputEditor editor_;
+  OutputTranslator out_;
+  bool utf8_only_;
+  TermSetting setting_ = TermSetting::kAuto;
+  std::string ttype_;
+  bool paused_ = false;
+};
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_TERMINAL_STREAM_H_

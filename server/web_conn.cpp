@@ -1,0 +1,133 @@
+// WebConn: the WebSocket frames of one web caller to and from a channel.
+#include "server/web_conn.h"
+
+#include <libwebsockets.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "server/oplog.h"
+#include "server/web_server.h"
+
+namespace nvhost {
+
+namespace {
+
+constexpr size_t kMaxFrame = 16384;
+
+}  // namespace
+
+WebConn::WebConn(WebServer* server, lws* wsi, std::string address, bool admitted, const std::string& refusal)
+    : server_(server),
+      wsi_(wsi),
+      address_(std::move(address)),
+      admitted_(admitted),
+      term_(TerminalStream::Sink{
+                [this](std::string_view bytes) { write(bytes); },
+                [this](std::string_view line) {
+                  if (channel_no_ >= 0) server_->host()->typed_line(channel_no_, line);
+                },
+                [this](unsigned char key) {
+                  if (channel_no_ >= 0) server_->host()->typed_key(channel_no_, key);
+                },
+            },
+            true) {
+  term_.set_terminal_type("xterm");
+  if (!admitted_) {
+    term_.send("\n" + refusal + "\n");
+    hang_up(true);
+  }
+}
+
+void WebConn::receive(std::string_view data, bool binary, bool last) {
+  if (closing_) return;
+  RemoteHost* host = server_->host();
+  host->begin();
+  if (binary) {
+    if (!attached_) attach(80, 24);
+    term_.receive(data);
+  } else {
+    if (control_.size() + data.size() <= kMaxControl) control_.append(data);
+    else control_ = "!";  // too long: dropped whole
+    if (last) {
+      std::string text;
+      text.swap(control_);
+      control(text);
+    }
+  }
+  host->end();
+}
+
+// {"cols": N, "rows": M}: the size of the page's terminal.
+void WebConn::control(const std::string& text) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("cols") || !doc.contains("rows") ||
+      !doc["cols"].is_number_integer() || !doc["rows"].is_number_integer()) {
+    return;
+  }
+  int cols = doc["cols"].get<int>(), rows = doc["rows"].get<int>();
+  if (cols <= 0 || rows <= 0) return;
+  if (!attached_) attach(cols, rows);
+  else if (channel_no_ >= 0) server_->host()->resized(channel_no_, cols, rows);
+}
+
+void WebConn::attach(int width, int height) {
+  attached_ = true;
+  channel_no_ = server_->host()->attach(this, width, height, nullptr);
+}
+
+void WebConn::write(std::string_view bytes) {
+  if (closing_ || stalled_) return;
+  out_.append(bytes);
+  if (out_.size() > kMaxQueuedOutput) {
+    stalled_ = true;
+    out_.clear();
+    if (channel_no_ >= 0) {
+      oplog("channel " + std::to_string(channel_no_) + ": the terminal reads nothing; hanging up");
+      server_->host()->drop(channel_no_);
+    }
+    return;
+  }
+  lws_callback_on_writable(wsi_);
+}
+
+bool WebConn::writeable() {
+  if (!out_.empty()) {
+    size_t n = std::min(out_.size(), kMaxFrame);
+    std::vector<unsigned char> buf(LWS_PRE + n);
+    std::copy(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n), buf.begin() + LWS_PRE);
+    if (lws_write(wsi_, buf.data() + LWS_PRE, n, LWS_WRITE_BINARY) < static_cast<int>(n)) return false;
+    out_.erase(0, n);
+  }
+  if (!out_.empty()) {
+    lws_callback_on_writable(wsi_);
+    return true;
+  }
+  if (closing_) {
+    lws_close_reason(wsi_, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+    return false;
+  }
+  return true;
+}
+
+void WebConn::hang_up(bool flush_first) {
+  channel_no_ = -1;
+  closing_ = true;
+  if (!flush_first) out_.clear();
+  lws_callback_on_writable(wsi_);
+}
+
+void WebConn::closed() {
+  if (admitted_) server_->host()->release(address_);
+  if (channel_no_ >= 0) {
+    RemoteHost* host = server_->host();
+    host->begin();
+    int channel = channel_no_;
+    channel_no_ = -1;
+    host->lost(channel);
+    host->end();
+  }
+}
+
+}  // namespace nvhost

@@ -1,0 +1,236 @@
+// WebServer: the libwebsockets context on the host's loop, the page's
+// files and the WebSocket endpoint.
+#include "server/web_server.h"
+
+#include <libwebsockets.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "server/listen_tcp.h"
+#include "server/oplog.h"
+#include "server/web_conn.h"
+
+namespace nvhost {
+
+namespace {
+
+constexpr const char* kProtocol = "nvterm";
+constexpr uint64_t kStopFlushMs = 5000;
+
+struct PageFile {
+  const char* uri;
+  const char* file;
+  const char* mime;
+};
+
+const PageFile kFiles[] = {
+    {"/", "index.html", "text/html; charset=utf-8"},
+    {"/index.html", "index.html", "text/html; charset=utf-8"},
+    {"/nvterm.js", "nvterm.js", "application/javascript"},
+    {"/xterm.js", "xterm.js", "application/javascript"},
+    {"/xterm.css", "xterm.css", "text/css"},
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return s;
+}
+
+std::string header(lws* wsi, lws_token_indexes token) {
+  int len = lws_hdr_total_length(wsi, token);
+  if (len <= 0 || len > 1024) return {};
+  std::string out(static_cast<size_t>(len) + 1, '\0');
+  if (lws_hdr_copy(wsi, out.data(), len + 1, token) < 0) return {};
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+void lws_log_line(int level, const char* line) {
+  if ((level & LLL_ERR) == 0) return;
+  oplog(std::string("web: ") + line);
+}
+
+// The WebSocket connection's state: the pointer to its WebConn.
+struct PerSession {
+  WebConn* conn;
+};
+
+int on_event(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
+  auto* self = static_cast<WebServer*>(lws_context_user(lws_get_context(wsi)));
+  return self == nullptr ? 0 : self->handle(wsi, reason, user, in, len);
+}
+
+}  // namespace
+
+bool origin_allowed(const std::string& origin, const std::string& host,
+                    const std::vector<std::string>& allowed) {
+  if (origin.empty()) return true;
+  std::string o = lower(origin);
+  while (!o.empty() && o.back() == '/') o.pop_back();
+  for (const std::string& a : allowed) {
+    std::string x = lower(a);
+    while (!x.empty() && x.back() == '/') x.pop_back();
+    if (o == x) return true;
+  }
+  for (const char* scheme : {"http://", "https://"}) {
+    size_t n = std::strlen(scheme);
+    if (o.compare(0, n, scheme) == 0) return !host.empty() && o.substr(n) == lower(host);
+  }
+  return false;
+}
+
+std::string default_web_root() {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (n <= 0) return NV_WEB_SUBDIR;
+  std::string path(exe, static_cast<size_t>(n));
+  path = path.substr(0, path.rfind('/'));  // .../bin
+  path = path.substr(0, path.rfind('/'));
+  return path + "/" NV_WEB_SUBDIR;
+}
+
+WebServer::WebServer(RemoteHost* host, WebSettings settings) : host_(host), settings_(std::move(settings)) {
+  if (settings_.root.empty()) settings_.root = default_web_root();
+}
+
+WebServer::~WebServer() {
+  if (context_ != nullptr) lws_context_destroy(context_);
+}
+
+bool WebServer::start() {
+  std::string index = settings_.root + "/index.html";
+  if (access(index.c_str(), R_OK) != 0 || access((settings_.root + "/xterm.js").c_str(), R_OK) != 0) {
+    oplog("web: the page's files are not in " + settings_.root + " (index.html, xterm.js)");
+    return false;
+  }
+  static const lws_protocols kProtocols[] = {
+      {"http", &on_event, 0, 0, 0, nullptr, 0},
+      {kProtocol, &on_event, sizeof(PerSession), 4096, 0, nullptr, 0},
+      {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+  };
+  lws_set_log_level(LLL_ERR, lws_log_line);
+  void* loops[1] = {host_->loop()};
+  lws_context_creation_info info;
+  std::memset(&info, 0, sizeof(info));
+  info.port = settings_.port;
+  info.iface = settings_.host.c_str();
+  info.protocols = kProtocols;
+  info.options = LWS_SERVER_OPTION_LIBUV | LWS_SERVER_OPTION_VALIDATE_UTF8;
+  // Without this libwebsockets binds an IPv4 address's port on every
+  // interface (as IPv6 with mapped addresses).
+  if (settings_.host.find(':') == std::string::npos) info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
+  info.foreign_loops = loops;
+  info.user = this;
+  info.pcontext = &context_;
+  context_ = lws_create_context(&info);
+  if (context_ == nullptr) {
+    oplog("web: cannot listen on " + shown_address(settings_.host, settings_.port));
+    return false;
+  }
+  lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
+  int port = vhost != nullptr ? lws_get_vhost_listen_port(vhost) : settings_.port;
+  if (port <= 0) {
+    oplog("web: cannot listen on " + shown_address(settings_.host, settings_.port));
+    return false;
+  }
+  oplog("web listening on " + shown_address(settings_.host, port));
+  uv_timer_init(host_->loop(), &stop_timer_);
+  stop_timer_.data = this;
+  timer_open_ = true;
+  return true;
+}
+
+void WebServer::stop() {
+  if (stopping_) return;
+  stopping_ = true;
+  if (conns_ == 0) {
+    destroy();
+    return;
+  }
+  if (timer_open_) uv_timer_start(&stop_timer_, on_stop_timer, kStopFlushMs, 0);
+  else destroy();
+}
+
+void WebServer::on_stop_timer(uv_timer_t* timer) { static_cast<WebServer*>(timer->data)->destroy(); }
+
+void WebServer::destroy() {
+  if (timer_open_) {
+    timer_open_ = false;
+    uv_close(reinterpret_cast<uv_handle_t*>(&stop_timer_), nullptr);
+  }
+  // With a foreign loop the context finishes closing on the loop; then
+  // libwebsockets clears context_.
+  if (context_ != nullptr) lws_context_destroy(context_);
+}
+
+void WebServer::conn_gone() {
+  conns_--;
+  if (stopping_ && conns_ == 0) destroy();
+}
+
+int WebServer::http(lws* wsi, const char* uri) {
+  for (const PageFile& f : kFiles) {
+    if (std::strcmp(uri, f.uri) != 0) continue;
+    std::string path = settings_.root + "/" + f.file;
+    int n = lws_serve_http_file(wsi, path.c_str(), f.mime, nullptr, 0);
+    if (n < 0 || (n > 0 && lws_http_transaction_completed(wsi))) return -1;
+    return 0;
+  }
+  lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr);
+  return lws_http_transaction_completed(wsi) ? -1 : 0;
+}
+
+int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len) {
+  auto reason = static_cast<lws_callback_reasons>(reason_int);
+  WebServer* self = this;
+  auto* ps = static_cast<PerSession*>(user);
+  switch (reason) {
+    case LWS_CALLBACK_HTTP:
+      return self->http(wsi, static_cast<const char*>(in));
+    case LWS_CALLBACK_HTTP_FILE_COMPLETION:
+      return lws_http_transaction_completed(wsi) ? -1 : 0;
+    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: {
+      std::string origin = header(wsi, WSI_TOKEN_ORIGIN);
+      if (self->stopping_) return 1;
+      if (origin_allowed(origin, header(wsi, WSI_TOKEN_HOST), self->settings_.origins)) return 0;
+      char ip[64] = "?";
+      lws_get_peer_simple(wsi, ip, sizeof(ip));
+      oplog("web: refused a connection from " + std::string(ip) + " made by a page of " + origin);
+      return 1;
+    }
+    case LWS_CALLBACK_ESTABLISHED: {
+      char ip[64] = "?";
+      lws_get_peer_simple(wsi, ip, sizeof(ip));
+      std::string refusal;
+      bool admitted = self->host_->admit(ip, &refusal);
+      ps->conn = new WebConn(self, wsi, ip, admitted, refusal);
+      self->conns_++;
+      return 0;
+    }
+    case LWS_CALLBACK_RECEIVE:
+      if (ps->conn != nullptr) {
+        ps->conn->receive(std::string_view(static_cast<const char*>(in), len), lws_frame_is_binary(wsi) != 0,
+                          lws_is_final_fragment(wsi) != 0);
+      }
+      return 0;
+    case LWS_CALLBACK_SERVER_WRITEABLE:
+      return ps->conn != nullptr && !ps->conn->writeable() ? -1 : 0;
+    case LWS_CALLBACK_CLOSED:
+      if (ps->conn != nullptr) {
+        WebConn* c = ps->conn;
+        ps->conn = nullptr;
+        c->closed();
+        delete c;
+        self->conn_gone();
+      }
+      return 0;
+    default:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace nvhost

@@ -1,0 +1,84 @@
+// nvhost's web terminal (libwebsockets on the host's libuv loop).
+//
+// It serves one page and what the page needs, and a WebSocket endpoint:
+//
+//   /            the page: a terminal (xterm.js) that connects to /term
+//   /nvterm.js   the page's script
+//   /xterm.js    xterm.js (bundled at build time from Debian's node-xterm)
+//   /xterm.css   its style sheet (Debian's libjs-xterm)
+//
+// The files are read from the web root (by default share/triviant/web beside
+// the program's bin folder). The WebSocket (subprotocol "nvterm") carries
+// the channel's output as binary frames of UTF-8 text, the keys typed as
+// binary frames, and the terminal's size as a text frame
+// {"cols": 80, "rows": 24}, which the page sends on connect and on every
+// resize. A WebSocket whose Origin is not the page's own site (the scheme
+// with the request's Host) nor on the allow list is refused; one without
+// an Origin (not from a browser) is let in.
+#ifndef NV_SERVER_WEB_SERVER_H_
+#define NV_SERVER_WEB_SERVER_H_
+
+#include <uv.h>
+
+#include <string>
+#include <vector>
+
+#include "server/remote_host.h"
+
+struct lws;
+struct lws_context;
+
+namespace nvhost {
+
+struct WebSettings {
+  std::string host = "127.0.0.1";
+  int port = 8023;                   // 0: any free port
+  std::string root;                  // the page's files; empty: the default
+  std::vector<std::string> origins;  // other origins allowed ("https://bbs.example.org")
+};
+
+// True when a WebSocket request with these headers may come in: no Origin,
+// an Origin whose host and port are the Host the request went to, or one
+// of the allowed origins (letter case ignored, a trailing "/" too).
+bool origin_allowed(const std::string& origin, const std::string& host,
+                    const std::vector<std::string>& allowed);
+
+// The default web root: share/triviant/web beside the bin folder of the
+// running program (as built, and as installed).
+std::string default_web_root();
+
+class WebServer {
+ public:
+  WebServer(RemoteHost* host, WebSettings settings);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Listens; false with the reason logged.
+  bool start();
+  // Closes everything once the callers' goodbyes have gone out (5 seconds
+  // at most). The loop must run on until then.
+  void stop();
+
+  RemoteHost* host() { return host_; }
+  // A libwebsockets callback (reason is an lws_callback_reasons).
+  int handle(lws* wsi, int reason, void* user, void* in, size_t len);
+
+ private:
+  void conn_gone();
+  static void on_stop_timer(uv_timer_t* timer);
+  int http(lws* wsi, const char* uri);
+  void destroy();
+
+  RemoteHost* host_;
+  WebSettings settings_;
+  lws_context* context_ = nullptr;
+  uv_timer_t stop_timer_{};
+  bool timer_open_ = false;
+  bool stopping_ = false;
+  int conns_ = 0;
+};
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_WEB_SERVER_H_

@@ -1,0 +1,24 @@
+# Test fixtures of the installed forms: cmake -DBUILD=... -DOUT=... -DWHAT=tree|deb -P make_trees.cmake
+#   tree: installs the build into OUT/prefix and copies it to OUT/moved,
+#         the tree that the tests run with the first place out of sight;
+#   deb:  the Debian package, as make deb builds it, into OUT/deb (not
+#         stripped and zstd-compressed, which is quicker for the big test build).
+if(WHAT STREQUAL "tree")
+  file(REMOVE_RECURSE ${OUT}/prefix ${OUT}/moved)
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${OUT}/prefix
+                  OUTPUT_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${rc}")
+  endif()
+  file(COPY ${OUT}/prefix/ DESTINATION ${OUT}/moved)
+elseif(WHAT STREQUAL "deb")
+  file(REMOVE_RECURSE ${OUT}/deb)
+  execute_process(COMMAND cpack --config ${BUILD}/CPackConfig.cmake -B ${OUT}/deb
+                    -D CPACK_DEBIAN_COMPRESSION_TYPE=zstd -D CPACK_STRIP_FILES=OFF
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cpack failed: ${rc}\n${out}")
+  endif()
+else()
+  message(FATAL_ERROR "WHAT is tree or deb")
+endif()

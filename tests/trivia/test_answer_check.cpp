@@ -1,0 +1,114 @@
+// The trivia game's answer check, on answers as callers type them.
+#include <gtest/gtest.h>
+
+#include "modules/trivia/answer_check.h"
+
+namespace {
+
+struct Case {
+  const char* typed;
+  const char* right;
+  bool matches;
+};
+
+// Typed answers (code page 437 bytes) against right answers from real
+// question sets: the bsdgames quiz files and the Open Trivia Database.
+TEST(AnswerCheck, RealCases) {
+  const Case cases[] = {
+      // letter case, with the code page's accented capitals
+      {"reykjavik", "Reykjav\xa1k", true},
+      {"REYKJAV\xa1K", "Reykjav\xa1k", true},
+      {"\x90TAT", "\x82tat", true},
+      {"MUNCHEN", "M\x81nchen", true},
+      {"m\x9anchen", "M\x81nchen", true},
+      {"ESPA\xa5" "A", "Espa\xa4" "a", true},
+      {"Bjork", "Bj\x94rk", true},
+      {"Anders Angstrom", "Anders \x8fngstr\x94m", true},
+      {"aesop", "\x92sop", true},
+      {"strasse", "Stra\xe1" "e", true},
+      {"Cure", "Cur\x82", true},
+      // punctuation and blanks
+      {"mr spock", "Mr. Spock", true},
+      {"MrSpock", "Mr. Spock", true},
+      {"obrien", "O'Brien", true},
+      {"  PARIS  ", "Paris", true},
+      {"blue\xffwhale", "Blue whale", true},
+      {"Spider-Man", "Spiderman", true},
+      // leading articles on either side, but never down to nothing
+      {"the pacific", "Pacific", true},
+      {"Pacific", "The Pacific", true},
+      {"an eagle", "Eagle", true},
+      {"The", "The The", false},
+      {"the the", "The The", true},
+      {"the", "The", true},
+      {"a", "A", true},
+      {"the the beatles", "The Beatles", false},
+      {"theatre", "Atre", false},
+      // numbers as words or digits, and ordinals
+      {"six", "6", true},
+      {"8", "Eight", true},
+      {"apollo eleven", "Apollo 11", true},
+      {"Apollo 11", "Apollo Eleven", true},
+      {"eleventh", "11th", true},
+      {"11th", "Eleventh", true},
+      {"twenty-first century", "21st Century", true},
+      {"twenty one", "21", true},
+      {"one hundred", "100", true},
+      {"a hundred years", "100 Years", true},
+      {"100th", "Hundredth", true},
+      {"zero", "0", true},
+      {"12", "Eleven", false},
+      {"11", "11th", false},
+      {"eleventh", "11", false},
+      // typos: none up to 4 letters, one up to 8, two beyond; never numbers
+      {"Sherlok Holmes", "Sherlock Holmes", true},
+      {"Sherlok Holms", "Sherlock Holmes", true},
+      {"Shrlk Holms", "Sherlock Holmes", false},
+      {"Nepture", "Neptune", true},
+      {"Neptnue", "Neptune", true},
+      {"Nepturn", "Neptune", false},
+      {"Rom", "Rome", false},
+      {"Parris", "Paris", true},
+      {"Lyon", "Lion", false},
+      {"Apollo 12", "Apollo 11", false},
+      {"Apolo 11", "Apollo 11", true},
+      {"1441", "1440", false},
+      {"Parisian", "Paris", false},
+      // the placeholder an import leaves for a character it could not convert
+      {"?", "?", false},
+      {"Istanbul", "?stanbul", false},
+      {"?stanbul", "?stanbul", false},
+      // nothing typed
+      {"", "Paris", false},
+      {"   ", "Paris", false},
+      {"...", "Paris", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trivia::answer_matches(c.typed, c.right), c.matches)
+        << "\"" << c.typed << "\" for \"" << c.right << "\"";
+  }
+}
+
+TEST(AnswerCheck, ComparisonForm) {
+  trivia::AnswerForm f = trivia::answer_form("The Twenty-First of   May, 1440!");
+  EXPECT_EQ(f.letters, "stofmay");
+  EXPECT_EQ(f.numbers, (std::vector<std::string>{"21", "1440"}));
+  EXPECT_TRUE(trivia::answer_form(" -- ").empty());
+}
+
+TEST(AnswerCheck, TyposGrowWithTheLength) {
+  const std::pair<size_t, int> table[] = {{0, 0}, {4, 0}, {5, 1}, {8, 1}, {9, 2}, {40, 2}};
+  for (auto [length, edits] : table) EXPECT_EQ(trivia::allowed_edits(length), edits) << length;
+}
+
+TEST(AnswerCheck, AKeyThatAcceptsNothingSaysSo) {
+  EXPECT_FALSE(trivia::AnswerKey("Reykjav?k").usable());
+  EXPECT_FALSE(trivia::AnswerKey("***").usable());
+  EXPECT_TRUE(trivia::AnswerKey("42").usable());
+  trivia::AnswerKey key("Sherlock Holmes");
+  EXPECT_TRUE(key.accepts("sherlock holmes"));
+  EXPECT_TRUE(key.accepts("SHERLOCK  HOLMES."));
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The trivia room on the scripted host, with two and three callers: one
+// shared question, first right answer, clues on the host's clock, skips,
+// chat, the category pages and the no-repeat memory across a restart.
+#include <regex>
+#include <set>
+
+#include "include/nv_trvnt.h"
+#include "tests/trivia/room_fixture.h"
+
+namespace roomtest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST_F(RoomTest, TheSameQuestionReachesEveryCallerAndTheFirstRightAnswerWins) {
+  int a = enter();
+  EXPECT_THAT(out(a), HasSubstr(kIcelandQuestion));
+  int b = enter();
+  int c = enter();
+  const std::string seen_b = out(b), seen_c = out(c);
+  EXPECT_THAT(seen_b, HasSubstr(kIcelandQuestion));
+  EXPECT_THAT(seen_c, HasSubstr(kIcelandQuestion));
+  EXPECT_THAT(seen_c, HasSubstr("In the room: \x1b[1;37mCaller1, Caller2, Caller3"));
+  EXPECT_THAT(out(a), HasSubstr("Caller3 joins the room."));
+
+  // A wrong answer is chat for the others; the right one wins for all to see.
+  host->type(b, "Oslo");
+  EXPECT_THAT(out(a), HasSubstr("<Caller2>\x1b[0m Oslo"));
+  EXPECT_THAT(out(b), Not(HasSubstr("Oslo")));
+  host->type(b, "reykjavik");
+  for (int ch : {a, b, c}) EXPECT_THAT(out(ch), HasSubstr("Caller2 got it: Reykjav\xa1k")) << ch;
+
+  // A later right answer is told that it was taken, and wins nothing.
+  host->type(c, "REYKJAV\xa1K");
+  const std::string late = out(c);
+  EXPECT_THAT(late, HasSubstr("Right, but Caller2 got it first."));
+  EXPECT_THAT(out(a), Not(HasSubstr("Caller3")));
+  host->type(c, "scores");
+  const std::string scores = out(c);
+  EXPECT_THAT(scores, HasSubstr("Caller2"));
+  EXPECT_THAT(scores, Not(HasSubstr("Caller3 ")));
+  EXPECT_THAT(scores, HasSubstr("10 points, 1 right answer"));
+
+  // The next question comes after the pause, to all of them.
+  host->advance(5);
+  for (int ch : {a, b, c}) EXPECT_THAT(out(ch), HasSubstr("Question 2")) << ch;
+}
+
+TEST_F(RoomTest, CluesComeAtTheSetTimesAndThePointsFall) {
+  int a = enter();
+  int b = enter();
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 60 seconds left | 10 points now]"));
+  out(b);
+  host->advance(14);
+  EXPECT_THAT(out(a), Not(HasSubstr("Clue")));
+  host->advance(1);
+  const std::string first = out(a);
+  EXPECT_THAT(first, HasSubstr("Clue: \x1b[1;33mR _"));
+  EXPECT_THAT(first, HasSubstr("[Question 1 | 45 seconds left | 8 points now]"));
+  EXPECT_THAT(out(b), HasSubstr("8 points now"));
+  host->advance(15);
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 30 seconds left | 6 points now]"));
+  // Enter alone shows the status line.
+  host->advance(3);
+  host->type(b, "");
+  EXPECT_THAT(out(b), HasSubstr("[Question 1 | 27 seconds left | 6 points now]"));
+  host->type(a, "Reykjavik");
+  EXPECT_THAT(out(b), HasSubstr("(+6 points, streak 1)"));
+}
+
+TEST_F(RoomTest, WhenTheTimeRunsOutTheAnswerIsShown) {
+  int a = enter();
+  out(a);
+  host->advance(59);
+  EXPECT_THAT(out(a), Not(HasSubstr("Time is up")));
+  host->advance(1);
+  EXPECT_THAT(out(a), HasSubstr("Time is up!\x1b[0;31m The answer was: \x1b[1;37mReykjav\xa1k"));
+  // Too late now: the answer is chat.
+  host->type(a, "Reykjavik");
+  EXPECT_THAT(out(a), Not(HasSubstr("got it")));
+  host->advance(5);
+  EXPECT_THAT(out(a), HasSubstr("Question 2"));
+}
+
+TEST_F(RoomTest, ASkipNeedsEveryPlayersVoteAndChatReachesTheOthers) {
+  int a = enter(), b = enter(), c = enter();
+  for (int ch : {a, b, c}) out(ch);
+  host->type(a, "skip");
+  for (int ch : {a, b, c}) EXPECT_THAT(out(ch), HasSubstr("Caller1 votes to skip (1 of 3)."));
+  host->type(c, "hello there");
+  EXPECT_THAT(out(a), HasSubstr("<Caller3>\x1b[0m hello there"));
+  EXPECT_THAT(out(b), HasSubstr("<Caller3>\x1b[0m hello there"));
+  EXPECT_THAT(out(c), Not(HasSubstr("hello there")));
+  host->type(b, "/skip");
+  EXPECT_THAT(out(a), HasSubstr("(2 of 3)"));
+  EXPECT_THAT(out(a), Not(HasSubstr("Skipped")));
+  host->type(c, "SKIP");
+  for (int ch : {a, b, c}) EXPECT_THAT(out(ch), HasSubstr("Skipped.\x1b[0;33m The answer was: \x1b[1;37mReykjav")) << ch;
+
+  // The third vote may also come from a player leaving.
+  host->advance(5);
+  host->type(a, "skip");
+  host->type(b, "skip");
+  out(a);
+  host->type(c, "leave");
+  EXPECT_THAT(out(c), HasSubstr("Thanks for playing!"));
+  EXPECT_EQ(host->returns_to_host(c), 1);
+  const std::string left = out(a);
+  EXPECT_THAT(left, HasSubstr("Caller3 leaves the room."));
+  EXPECT_THAT(left, HasSubstr("Skipped."));
+}
+
+TEST_F(RoomTest, ACallerAlonePlaysTheSameRounds) {
+  int a = enter();
+  EXPECT_THAT(out(a), HasSubstr("Question 1"));
+  host->type(a, "skip");
+  EXPECT_THAT(out(a), HasSubstr("Skipped."));
+  host->advance(5);
+  EXPECT_THAT(out(a), HasSubstr("Question 2"));
+  host->type(a, "reykjavik");
+  EXPECT_THAT(out(a), HasSubstr("Caller1 got it"));
+}
+
+TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
+  int a = enter(false, 10);  // 6 categories a page: 16 in 3 pages
+  out(a);
+  host->type(a, "category");
+  std::string page = out(a);
+  EXPECT_THAT(page, HasSubstr("Categories\x1b[0m (page 1 of 3)"));
+  EXPECT_THAT(page, HasSubstr("ICELAND (1 question)\n"));
+  EXPECT_THAT(page, HasSubstr("NUMBERS (10 questions)\n"));
+  EXPECT_THAT(page, HasSubstr("EMPTY (0 questions)\n"));
+  EXPECT_THAT(page, HasSubstr("Enter for more"));
+  EXPECT_THAT(page, Not(HasSubstr("C03")));
+  std::string rendered = host->screen(a).text();
+  EXPECT_THAT(rendered, HasSubstr("GENERAL")) << rendered;  // the whole page fits on the screen
+  host->type(a, "");
+  host->type(a, "");
+  page = out(a);
+  EXPECT_THAT(page, HasSubstr("(page 3 of 3)"));
+  EXPECT_THAT(page, HasSubstr("Number or name, X to stop: "));
+  host->type(a, "nUmBeRs");
+  EXPECT_THAT(out(a), HasSubstr("Caller1 picks NUMBERS for the next question."));
+  host->type(a, "skip");
+  host->advance(5);
+  EXPECT_THAT(out(a), HasSubstr("Number question"));
+  // A category without questions gives way to GENERAL.
+  host->type(a, "category 4");  // EMPTY
+  host->type(a, "skip");
+  host->advance(5);
+  const std::string empty = out(a);
+  EXPECT_THAT(empty, HasSubstr("There are no questions to ask in EMPTY right now."));
+  EXPECT_THAT(empty, HasSubstr(kIcelandQuestion));
+  host->type(a, "category nowhere");
+  EXPECT_THAT(out(a), HasSubstr("There is no category \"nowhere\"."));
+}
+
+// The number of the NUMBERS question that the output shows (0: none).
+int number_asked(const std::string& output) {
+  std::smatch m;
+  static const std::regex re("Number question ([0-9]+):");
+  return std::regex_search(output, m, re) ? std::stoi(m[1]) : 0;
+}
+
+TEST_F(RoomTest, NoQuestionComesBackBeforeTheShareIsAskedEvenAcrossARestart) {
+  std::vector<int> asked;
+  auto play_numbers = [&](int questions) {
+    int a = enter();
+    host->type(a, "category numbers");
+    host->type(a, "skip");
+    host->advance(5);
+    for (int i = 0; i < questions; ++i) {
+      int n = number_asked(out(a));
+      ASSERT_NE(n, 0) << "question " << i;
+      asked.push_back(n);
+      host->type(a, "skip");
+      host->advance(5);
+    }
+    host->type(a, "leave");
+  };
+  play_numbers(4);
+  stop();
+  start();
+  play_numbers(4);
+  // 80% of 10 questions: the first eight are all different.
+  ASSERT_EQ(asked.size(), 8u);
+  EXPECT_EQ(std::set<int>(asked.begin(), asked.end()).size(), 8u) << ::testing::PrintToString(asked);
+  EXPECT_TRUE(host->exists("NV_TRGAM.DB"));
+}
+
+TEST_F(RoomTest, ScoresLastAcrossARestart) {
+  int a = enter();
+  host->type(a, "reykjavik");
+  host->advance(5);
+  host->advance(15);
+  host->type(a, "Reykjavik");  // after one clue: 8 points
+  stop();
+  start();
+  int b = enter();
+  host->type(b, "scores");
+  const std::string scores = out(b);
+  EXPECT_THAT(scores, HasSubstr("Top ten of all time"));
+  EXPECT_THAT(scores, HasSubstr("Top ten of 2026-12"));
+  EXPECT_THAT(scores, HasSubstr("18 points, 2 right answers"));
+  EXPECT_THAT(scores, HasSubstr("You: \x1b[1;37m0 points"));
+}
+
+}  // namespace
+}  // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
+  int caller = enter();
+  host->type(caller, "suggest");
+  EXPECT_THAT(out(caller), HasSubstr("Category of your question"));
+  host->type(caller, "astronomy");
+  host->type(caller, "Which planet has the most known moons?");
+  host->type(caller, "REYKJAV?K");  // a character that became "?" is refused
+  EXPECT_THAT(out(caller), HasSubstr("Not suggested"));
+  host->type(caller, "Saturn");
+  EXPECT_THAT(out(caller), HasSubstr("Thank you! Suggestion 1 waits for the sysop."));
+  host->type(caller, "suggest");
+  host->type(caller, "x");
+  EXPECT_THAT(out(caller), HasSubstr("Nothing was suggested."));
+  host->type(caller, "accept 1");
+  EXPECT_THAT(out(caller), HasSubstr("That command is for the sysop."));
+
+  int sysop = enter(true);
+  host->type(sysop, "review");
+  EXPECT_THAT(out(sysop), HasSubstr("1\x1b[0m [ASTRONOMY] Which planet has the most known moons? = "
+                                    "\x1b[1;37mSaturn\x1b[0m (from Caller1)"));
+  host->type(sysop, "accept 1 7");
+  const std::string accepted = out(sysop);
+  EXPECT_THAT(accepted, HasSubstr("There is no waiting suggestion 7."));
+  EXPECT_THAT(accepted, HasSubstr("Suggestion 1 accepted into SG000001.QDB"));
+  ASSERT_TRUE(host->exists("SG000001.QDB"));
+
+  host->type(sysop, "review");
+  EXPECT_THAT(out(sysop), HasSubstr("No suggestions are waiting."));
+  host->type(sysop, "leave");
+
+  // The module's picker offers the pack under its title, and imports it.
+  host->enter(sysop, "H");
+  host->type(sysop, "I");
+  EXPECT_THAT(host->screen(sysop).text(), HasSubstr("SG000001.QDB    Suggestions 1 "));
+  host->keys(sysop, "\r");
+  host->keys(sysop, "Y");
+  host->advance(20);
+  auto random_question = host->symbol<nv_trvnt_question (*)(const char*)>("NV_trvnt_get_random_question");
+  ASSERT_NE(random_question, nullptr);
+  nv_trvnt_question q = random_question("ASTRONOMY");
+  EXPECT_STREQ(q.text, "Which planet has the most known moons?");
+  EXPECT_STREQ(q.answer, "Saturn");
+  EXPECT_TRUE(host->exists("SG000001.Q$$"));
+}
+
+}  // namespace
+}  // namespace roomtest

@@ -1,0 +1,161 @@
+// The room's scores when the host is killed: a process records won
+// questions one after another and is killed with SIGKILL in the middle of
+// its writes; the file then holds exactly the questions whose writes had
+// finished, perhaps with the one in play, and every table agrees.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "modules/trivia/game_file.h"
+#include "modules/trivia/score_book.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using trivia::GameFile;
+using trivia::ScoreBook;
+
+// The points of the i-th won question (from 0).
+int points_of(int64_t i) { return static_cast<int>(i % 7) + 1; }
+
+// In the child: records won questions from number first on, forever, and
+// writes one byte to the pipe after each commit.
+[[noreturn]] void record_forever(const std::string& path, int64_t first, int out) {
+  std::string error;
+  std::unique_ptr<GameFile> file = GameFile::open(path, &error);
+  if (!file) _exit(2);
+  ScoreBook book(file.get());
+  for (int64_t i = first;; ++i) {
+    std::string player = "Caller" + std::to_string(i % 3);
+    std::string category = "CATEGORY" + std::to_string(i % 4);
+    if (!book.record_win(player, category, "2026-12", points_of(i), static_cast<int>(i % 5) + 1)) _exit(3);
+    char one = 1;
+    if (write(out, &one, 1) != 1) _exit(4);
+  }
+}
+
+int64_t single(sqlite3* db, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), SQLITE_OK) << sql;
+  int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_finalize(s);
+  return v;
+}
+
+TEST(ScoreCrash, AKilledWriterLosesAtMostTheQuestionInPlay) {
+  char tmpl[] = "/tmp/nv_trgam_crash_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/NV_TRGAM.DB";
+  int64_t kept = 0;  // won questions in the file after the last kill
+  for (int round = 0; round < 6; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      record_forever(path, kept, fds[1]);
+    }
+    close(fds[1]);
+    // Let it commit a number of questions that differs each round, then
+    // kill it while it writes the next ones.
+    int64_t reported = 0;
+    char buf[64];
+    while (reported < 20 + round * 7) {
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      ASSERT_GT(n, 0) << "the writer stopped";
+      reported += n;
+    }
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) reported += n;
+    close(fds[0]);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const int64_t right = single(db, "SELECT coalesce(sum(right), 0) FROM player");
+    // Every reported commit is there; the write in play may be there too.
+    EXPECT_GE(right, kept + reported) << "round " << round;
+    EXPECT_LE(right, kept + reported + 1) << "round " << round;
+    // The questions kept are the first ones, whole: every table agrees.
+    int64_t points = 0;
+    for (int64_t i = 0; i < right; ++i) points += points_of(i);
+    EXPECT_EQ(single(db, "SELECT sum(points) FROM player"), points);
+    EXPECT_EQ(single(db, "SELECT sum(points) FROM monthly"), points);
+    EXPECT_EQ(single(db, "SELECT sum(right) FROM monthly"), right);
+    EXPECT_EQ(single(db, "SELECT sum(right) FROM player_category"), right);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    kept = right;
+  }
+  fs::remove_all(tmpl);
+}
+
+TEST(ScoreBookFile, KeepsTheWritesDurable) {
+  char tmpl[] = "/tmp/nv_trgam_file_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string error;
+  std::unique_ptr<GameFile> file = GameFile::open(std::string(tmpl) + "/NV_TRGAM.DB", &error);
+  ASSERT_TRUE(file) << error;
+  sqlite3_stmt* s = file->statement("PRAGMA synchronous");
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(s, 0), 2);  // FULL
+  sqlite3_reset(s);
+  s = file->statement("PRAGMA journal_mode");
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+  sqlite3_reset(s);
+  file.reset();
+
+  // A file that is not the game's is refused with a reason.
+  const std::string bad = std::string(tmpl) + "/BAD.DB";
+  FILE* f = std::fopen(bad.c_str(), "wb");
+  std::fputs("this is not a database, just some text that is long enough to be read as a header......", f);
+  std::fclose(f);
+  EXPECT_FALSE(GameFile::open(bad, &error));
+  EXPECT_NE(error.find("BAD.DB"), std::string::npos) << error;
+  fs::remove_all(tmpl);
+}
+
+TEST(ScoreBookFile, TopTenAndTheMonth) {
+  char tmpl[] = "/tmp/nv_trgam_top_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string error;
+  std::unique_ptr<GameFile> file = GameFile::open(std::string(tmpl) + "/NV_TRGAM.DB", &error);
+  ASSERT_TRUE(file) << error;
+  ScoreBook book(file.get());
+  for (int i = 0; i < 12; ++i)
+    for (int w = 0; w <= i; ++w) ASSERT_TRUE(book.record_win("P" + std::to_string(i), "SCIENCE", "2026-11", 1, w + 1));
+  ASSERT_TRUE(book.record_win("p0", "HISTORY", "2026-12", 100, 1));  // names in any case are one player
+  std::vector<trivia::Ranked> all = book.top_ten("");
+  ASSERT_EQ(all.size(), 10u);
+  EXPECT_EQ(all[0].name, "P0");
+  EXPECT_EQ(all[0].points, 101);
+  EXPECT_EQ(all[1].name, "P11");
+  EXPECT_EQ(all[9].name, "P3");
+  std::vector<trivia::Ranked> december = book.top_ten("2026-12");
+  ASSERT_EQ(december.size(), 1u);
+  EXPECT_EQ(december[0].points, 100);
+  trivia::PlayerScore p11 = book.score("P11", "2026-11");
+  EXPECT_EQ(p11.right, 12);
+  EXPECT_EQ(p11.best_streak, 12);
+  EXPECT_EQ(p11.month_points, 12);
+  auto cats = book.categories("P0");
+  ASSERT_EQ(cats.size(), 2u);
+  EXPECT_EQ(cats[0].second + cats[1].second, 2);
+  fs::remove_all(tmpl);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The journal of import-main: its lines, written whole, read back.
+#include "tools/import_journal.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tools/new_file.h"
+
+namespace nvqdb {
+
+namespace {
+
+constexpr const char* kMagic = "; nvqdb import-main journal";
+
+}  // namespace
+
+uint64_t fingerprint(std::string_view bytes, uint64_t seed) {
+  uint64_t h = seed;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+uint64_t question_fingerprint(int32_t catno, int32_t points, std::string_view answer, std::string_view text) {
+  const std::string numbers = std::to_string(catno) + "/" + std::to_string(points) + "/";
+  uint64_t h = fingerprint(numbers);
+  h = fingerprint(answer, h);
+  h = fingerprint(std::string_view("\0", 1), h);
+  return fingerprint(text, h);
+}
+
+bool write_journal(const std::string& path, const ImportJournal& j, std::string* why) {
+  NewFile made(path, true);
+  {
+    std::ofstream out(made.temp_path(), std::ios::binary | std::ios::trunc);
+    out << kMagic << "\n"
+        << "last_qnum " << j.last_qnum << "\n"
+        << "last_question " << j.last_question << "\n"
+        << "categories_before " << j.categories_before << "\n"
+        << "source " << j.source << "\n"
+        << "count " << j.count << "\n"
+        << "end 1\n";
+    out.close();
+    if (!out) {
+      *why = "cannot be written";
+      return false;
+    }
+  }
+  return made.commit(why);
+}
+
+bool read_journal(const std::string& path, ImportJournal* j) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line) || line != kMagic) return false;
+  std::map<std::string, unsigned long long> values;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    unsigned long long value = 0;
+    if (fields >> name >> value) values[name] = value;
+  }
+  if (!values.count("end")) return false;
+  j->last_qnum = static_cast<uint32_t>(values["last_qnum"]);
+  j->last_question = values["last_question"];
+  j->categories_before = values["categories_before"];
+  j->source = values["source"];
+  j->count = static_cast<uint32_t>(values["count"]);
+  return true;
+}
+
+}  // namespace nvqdb
