@@ -2,10 +2,12 @@
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
 # make load   build in release mode and run a bounded load on a fresh nvhost on 127.0.0.1
+# make latency  keystroke-to-echo times of telnet, SSH and the web terminal (release build)
 # make build  release build only
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (default 60)
+# make crash  kill the tools and nvhost at random moments and after commits, check every file
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -13,8 +15,10 @@ REL_DIR := build/release
 BENCH_DIR := build/bench
 DEB_DIR := build/deb
 PREFIX ?= /usr/local
+CRASH_DIR := build/crash
+CRASH_TRIALS ?= 50
 
-.PHONY: all deps build install deb test demo bench fuzz load clean
+.PHONY: all deps build install deb test demo bench load latency fuzz crash clean
 
 all: build
 
@@ -39,6 +43,11 @@ test: deps
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+latency: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target nvhost nv_trvnt nv_trgam nv_echo_latency
+	bash scripts/echo_latency.sh $(BENCH_DIR)
+
 demo: build
 	bash scripts/demo.sh $(REL_DIR)
 
@@ -50,6 +59,11 @@ bench: deps
 fuzz:
 	@bash scripts/deps.sh fuzz
 	bash scripts/fuzz.sh
+
+crash: deps
+	cmake -S . -B $(CRASH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=OFF -DNV_CRASH=ON >/dev/null
+	cmake --build $(CRASH_DIR) -j $(JOBS)
+	$(CRASH_DIR)/bin/nv_crash --trials $(CRASH_TRIALS)
 
 load: build
 	bash scripts/load.sh $(REL_DIR)

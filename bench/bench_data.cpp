@@ -1,3 +1,4 @@
+// Generating the benchmarks' question databases.
 #include "bench/bench_data.h"
 
 #include <filesystem>

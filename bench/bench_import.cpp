@@ -11,9 +11,9 @@
 
 #include "runtime/dfa_control.h"
 #include "triviant/store/nv_qdbfile.h"
-#include "tools/formats/prepare.h"
-#include "tools/formats/qdb_append.h"
-#include "tools/formats/source.h"
+#include "formats/prepare.h"
+#include "formats/qdb_append.h"
+#include "formats/source.h"
 
 namespace {
 

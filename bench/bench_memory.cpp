@@ -1,3 +1,4 @@
+// Measuring the resident memory of a process that opens one database.
 #include "bench/bench_memory.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Printing the table of a benchmark run.
 #include "bench/bench_report.h"
 
 #include <algorithm>
@@ -30,12 +31,18 @@ std::string show_time(double us) {
   return b;
 }
 
-std::string show_kib(double kib) {
+// A figure in a format of one number; "-" when there is none.
+std::string show_as(const char* format, double v) {
   char b[32];
-  if (kib < 0) return "-";
-  std::snprintf(b, sizeof b, "%.0f KiB", kib);
+  if (v < 0) return "-";
+  std::snprintf(b, sizeof b, format, v);
   return b;
 }
+
+std::string show_kib(double kib) { return show_as("%.0f KiB", kib); }
+std::string show_plain(double v) { return show_as("%.0f", v); }
+std::string show_bytes(double v) { return show_as("%.1f B", v); }
+std::string show_ratio(double v) { return show_as("%.2f", v); }
 
 struct Row {
   std::string op, db, median, baseline, ratio, goal, verdict, durability;
@@ -51,19 +58,6 @@ double read_goal(const std::string& op) {
   return 0;
 }
 
-std::string show_plain(double v) {
-  char b[32];
-  if (v < 0) return "-";
-  std::snprintf(b, sizeof b, "%.0f", v);
-  return b;
-}
-
-std::string show_bytes(double v) {
-  char b[32];
-  if (v < 0) return "-";
-  std::snprintf(b, sizeof b, "%.1f B", v);
-  return b;
-}
 
 Row compare(const std::string& op, const std::string& db, double a, double b, double goal,
             std::string (*show)(double), const std::string& goal_text = "") {
@@ -204,14 +198,8 @@ int print_report(int argc, char** argv) {
       double a = us(std::string(op) + "/" + db + "/module"), b = us(std::string(op) + "/" + db + "/baseline");
       return a >= 0 && b > 0 ? a / b : -1;
     };
-    Row r = compare(std::string(op) + " ratio, Q1M against Q10K", "Q1M", ratio("Q1M"), ratio("Q10K"), 1.25,
-                    [](double v) {
-                      char b[16];
-                      std::snprintf(b, sizeof b, "%.2f", v);
-                      return v < 0 ? std::string("-") : std::string(b);
-                    },
-                    kFlat);
-    rows.push_back(r);
+    rows.push_back(compare(std::string(op) + " ratio, Q1M against Q10K", "Q1M", ratio("Q1M"), ratio("Q10K"),
+                           1.25, show_ratio, kFlat));
   }
   rows.push_back(compare("delayed open, Q1M against Q10K", "Q1M", us("delayed_open/Q1M/module"),
                          us("delayed_open/Q10K/module"), 1.25, show_time, kFlat));

@@ -114,7 +114,7 @@ struct TextsSite {
   TextsSite() {
     HostOptions o;
     o.load_module = false;
-    o.game = true;  // writes NV_TRGAM.MCV into the host directory
+    o.game = true;  // without the modules: only NV_TRGAM.MCV is written
     host = std::make_unique<ScriptedHost>(o);
     ok = host->start() && texts.open("NV_TRGAM.MCV");
   }

@@ -1,5 +1,7 @@
+// A benchmark site: its database, category list, module and raw baseline.
 #include "bench/bench_site.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,9 +116,10 @@ WriteCopy& BenchSite::write_copy(const std::string& key, bool durable) {
 
 WriteCopy::WriteCopy(BenchSite& site, const std::string& key, bool durable) {
   const fs::path folder = fs::path(site.file()).parent_path();
-  const std::string name = "W" + std::to_string(std::hash<std::string>{}(key) % 100000);
-  file_ = (folder / (name + ".DAT")).string();
-  natural_ = (folder / (name + "_NATURAL.DB")).string();
+  char name[16];  // not "W" + std::to_string(...): g++ 12 warns falsely on that at -O2
+  std::snprintf(name, sizeof name, "W%05zu", std::hash<std::string>{}(key) % 100000);
+  file_ = (folder / (std::string(name) + ".DAT")).string();
+  natural_ = (folder / (std::string(name) + "_NATURAL.DB")).string();
   remove_db(file_);
   remove_db(natural_);
   std::error_code ec;
@@ -124,7 +127,7 @@ WriteCopy::WriteCopy(BenchSite& site, const std::string& key, bool durable) {
   if (!ec) fs::copy_file(site.natural(), natural_, ec);
   if (ec) return;
   nvrt::dfa_set_durable(durable);
-  store_ = std::make_unique<NV_TRQDB>(&site.categories(), bench_dos_path(site.db(), (name + ".DAT").c_str()).c_str());
+  store_ = std::make_unique<NV_TRQDB>(&site.categories(), bench_dos_path(site.db(), (std::string(name) + ".DAT").c_str()).c_str());
   nvrt::dfa_set_durable(true);
   raw_ = std::make_unique<RawQuestions>(natural_, durable, site.names());
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/formats/source.h"
+#include "formats/source.h"
 
 namespace nvfuzz {
 

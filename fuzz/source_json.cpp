@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/source_checks.h"
-#include "tools/formats/source.h"
+#include "formats/source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nvqdb::Source source;

@@ -55,6 +55,15 @@ enum {
   DFA_GET_FIRST = 12, DFA_GET_LAST = 13,
   DFA_STEP_NEXT = 24, DFA_STEP_FIRST = 33, DFA_STEP_LAST = 34, DFA_STEP_PREV = 35,
   DFA_QUERY_OFFSET = 50,  // add to a read code for its key-only query (55 to 63)
+  DFA_QUERY_EQUAL = DFA_QUERY_OFFSET + DFA_GET_EQUAL,
+  DFA_QUERY_NEXT = DFA_QUERY_OFFSET + DFA_GET_NEXT,
+  DFA_QUERY_PREV = DFA_QUERY_OFFSET + DFA_GET_PREV,
+  DFA_QUERY_GREATER = DFA_QUERY_OFFSET + DFA_GET_GREATER,
+  DFA_QUERY_GREATER_EQUAL = DFA_QUERY_OFFSET + DFA_GET_GREATER_EQUAL,
+  DFA_QUERY_LESS = DFA_QUERY_OFFSET + DFA_GET_LESS,
+  DFA_QUERY_LESS_EQUAL = DFA_QUERY_OFFSET + DFA_GET_LESS_EQUAL,
+  DFA_QUERY_FIRST = DFA_QUERY_OFFSET + DFA_GET_FIRST,
+  DFA_QUERY_LAST = DFA_QUERY_OFFSET + DFA_GET_LAST,
 };
 
 // Creates a new, empty data file. Refuses (null) when the file exists.
@@ -64,11 +73,25 @@ DFAFILE dfaCreate(const char* path, unsigned short maxlen, const struct dfa_keyd
 // Opens an existing data file; its own description (maximum length, keys)
 // governs. reclen is the length the caller expects; a file whose maximum
 // length differs is refused. Never null: a refused file gives a dead
-// handle (dfaIsOpen 0) on which every operation finds nothing.
+// handle (dfaIsOpen 0) on which every operation finds nothing. owner names
+// who opens the file, for the old platform's bookkeeping; this host
+// ignores it, and null is fine.
 DFAFILE dfaOpen(const char* path, unsigned short reclen, const char* owner);
+// The same for reading only, for files from outside that must stay as
+// they are (packs): nothing is written to the file or beside it (no
+// journal, no shared-memory file), and every write is refused. A file that
+// a crashed writer left with its write-ahead log is opened as dfaOpen does,
+// so that what the log holds is read.
+DFAFILE dfaOpenRead(const char* path, unsigned short reclen, const char* owner);
 void dfaClose(DFAFILE file);
 int dfaIsOpen(DFAFILE file);
 
+// The selection is a stack. dfaSetBlk makes file the current data file
+// and pushes the one it replaces; dfaRstBlk pops it back. Pairs nest, so a
+// routine that selects its file and restores the selection before it
+// returns leaves its caller's selection as it was. A handle that is closed
+// or unknown selects no file (every operation then finds nothing); a
+// dfaRstBlk without its dfaSetBlk does nothing.
 void dfaSetBlk(DFAFILE file);
 void dfaRstBlk(void);
 
@@ -77,7 +100,9 @@ uint32_t dfaAbs(void);
 
 // Reads. A read copies the record into buffer (unless buffer is null) and
 // leaves the rest of the buffer untouched; it makes the record current and
-// keynum the current key.
+// keynum the current key. The lock argument is the old platform's record
+// lock request; this host has one thread and commits every write at once,
+// so it locks nothing and ignores the argument (pass 0).
 void dfaGetAbsLock(void* buffer, uint32_t abspos, unsigned short keynum, int lock);
 short dfaAcqAbsLock(void* buffer, uint32_t abspos, unsigned short keynum, int lock);
 void dfaGetLock(void* buffer, const void* key, unsigned short keynum, unsigned short opcode, int lock);
@@ -92,6 +117,13 @@ short dfaQueryNP(unsigned short opcode);
 // Writes. They return 1 when done and 0 when refused (a duplicate on a key
 // that allows none, no current record, a dead handle, a full disk); a
 // refusal stores nothing and is logged.
+//
+// dfaInsert and dfaUpdate write a record of the file's maximum length;
+// dfaInsertV and dfaUpdateV one of length bytes, the record's own length
+// from then on (dfaLastLen). dfaInsertDup and dfaUpdateDup are the same
+// writes as dfaInsert and dfaUpdate: whether a value may repeat is each
+// key's own setting (dfa_keydef.dups), never the call's. An update
+// replaces the current record and keeps its absolute position.
 short dfaInsert(void* buffer);
 short dfaInsertDup(void* buffer);
 short dfaInsertV(void* buffer, unsigned short length);

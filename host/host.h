@@ -8,6 +8,7 @@
 #include "host/files.h"
 #include "host/forms.h"
 #include "host/input.h"
+#include "host/keys.h"
 #include "host/mail.h"
 #include "host/messages.h"
 #include "host/modules.h"

@@ -1,3 +1,4 @@
+// Converting between code page 437 and UTF-8.
 #include "runtime/cp437.h"
 
 #include <unordered_map>

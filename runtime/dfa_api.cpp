@@ -80,6 +80,16 @@ DFAFILE dfaOpen(const char* path, unsigned short reclen, const char* owner) {
   return remember(new dfafile(host_path, reclen));
 }
 
+DFAFILE dfaOpenRead(const char* path, unsigned short reclen, const char* owner) {
+  (void)owner;
+  std::string host_path = mapped(path);
+  if (host_path.empty()) {
+    nvrt::dfa_log(std::string(path ? path : "(null)") + ": cannot open: the path maps to nothing");
+    return remember(new dfafile());
+  }
+  return remember(new dfafile(host_path, reclen, true));
+}
+
 void dfaClose(DFAFILE file) {
   if (!file || !g_files.erase(file)) return;
   if (g_current == file) g_current = nullptr;

@@ -1,8 +1,10 @@
+// One open data file on SQLite: its description, its records and its keys.
 #include "runtime/dfa_file.h"
 
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -30,6 +32,23 @@ bool parse_number(const std::string& text, long* out) {
   return ec == std::errc() && p == end && !text.empty();
 }
 
+// A file name as an SQLite URI with the query q: the characters that a URI
+// gives a meaning to are written as %XX.
+std::string uri_of(const std::string& path, const char* q) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + q;
+}
+
 bool primary_corrupt(int rc) {
   int p = rc & 0xff;
   return p == SQLITE_CORRUPT || p == SQLITE_NOTADB;
@@ -37,13 +56,15 @@ bool primary_corrupt(int rc) {
 
 }  // namespace
 
-dfafile::dfafile(const std::string& path, unsigned reclen) : path_(path) {
+int dfafile::open_checked(unsigned reclen, bool immutable) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = immutable ? sqlite3_open_v2(uri_of(path_, "?immutable=1").c_str(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                     : sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
-    nvrt::dfa_log(path + ": cannot open: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    nvrt::dfa_log(path_ + ": cannot open: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     sqlite3_close(db);
-    return;
+    return 0;
   }
   db_ = db;
   secure();
@@ -53,9 +74,25 @@ dfafile::dfafile(const std::string& path, unsigned reclen) : path_(path) {
   read_end();
   if (version == 0 || !db_) {
     kill(nullptr);
-    return;
+    return 0;
   }
-  configure();
+  return version;
+}
+
+dfafile::dfafile(const std::string& path, unsigned reclen, bool read_only) : path_(path) {
+  // Immutable: no lock, journal or shared memory, so nothing appears
+  // beside the file. A write-ahead log left beside it must be read, and a
+  // file of the old format converted, which only an ordinary open does.
+  struct stat wal;
+  bool immutable = read_only && ::stat((path + "-wal").c_str(), &wal) != 0;
+  int version = open_checked(reclen, immutable);
+  if (immutable && version == nvrt::kDfaOldVersion) {
+    kill(nullptr);
+    immutable = false;
+    version = open_checked(reclen, false);
+  }
+  if (version == 0) return;
+  if (!immutable) configure();
   std::string why;
   if (db_ && version == nvrt::kDfaOldVersion && !nvrt::dfa_convert_old(db_, keys_, &why)) {
     nvrt::dfa_log(path_ + ": cannot convert from format version 1: " + why);
@@ -120,7 +157,7 @@ void dfafile::kill(const char* what) {
   for (sqlite3_stmt* s : key_stmts_) sqlite3_finalize(s);
   key_stmts_.clear();
   for (sqlite3_stmt** s : {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1],
-                           &steps_[2], &steps_[3], &version_, &read_begin_, &read_commit_, &old_data_,
+                           &steps_[2], &steps_[3], &version_, &read_begin_, &read_commit_,
                            &write_begin_, &write_commit_, &write_rollback_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
@@ -128,6 +165,8 @@ void dfafile::kill(const char* what) {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
   cur_pos_ = walk_pos_ = found_pos_ = 0;
+  ahead_.clear();
+  streak_key_ = -1;
   cur_key_ = -1;
   bracket_ = false;
   read_depth_ = 0;
@@ -348,13 +387,19 @@ sqlite3_stmt* dfafile::key_stmt(int k, KeyStmt which) {
 sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   sqlite3_stmt** slot = &finds_[static_cast<size_t>(k) * kFinds + f];
   if (*slot) return stmt({}, slot);  // prepared at its first use
+  // A read ahead is the step's statement with a larger limit.
+  std::string limit = " LIMIT 1";
+  if (f >= kGtAhead) {
+    static const Find kBase[] = {kGt, kLt, kNextSame, kPrevSame};
+    f = kBase[f - kGtAhead];
+    limit = " LIMIT " + std::to_string(kAhead);
+  }
   // The key's table leads (CROSS JOIN keeps it outside), its order is the
   // walk's; the record comes with each entry. A value of a key without
   // duplicates is unique, so its order needs no position.
   const bool dups = keys_[k].dups != 0;
-  const std::string asc = dups ? " ORDER BY k.value, k.pos LIMIT 1" : " ORDER BY k.value LIMIT 1";
-  const std::string desc =
-      dups ? " ORDER BY k.value DESC, k.pos DESC LIMIT 1" : " ORDER BY k.value DESC LIMIT 1";
+  const std::string asc = (dups ? " ORDER BY k.value, k.pos" : " ORDER BY k.value") + limit;
+  const std::string desc = (dups ? " ORDER BY k.value DESC, k.pos DESC" : " ORDER BY k.value DESC") + limit;
   std::string sql = "SELECT k.pos, k.value, r.data FROM " + dfa_key_object(k) +
                     " AS k CROSS JOIN dfa_records AS r ON r.pos = k.pos";
   switch (f) {
@@ -372,16 +417,14 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
     // BY over both would cost two temporary b-trees per step; a row-value
     // comparison would scan the equal values.)
     case kNextSame:
-      sql = "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos > ?2 ORDER BY k.pos LIMIT 1)" +
-            " UNION ALL SELECT * FROM (" + sql + " WHERE k.value > ?1" + asc + ") LIMIT 1";
+      sql = "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos > ?2 ORDER BY k.pos" + limit + ")" +
+            " UNION ALL SELECT * FROM (" + sql + " WHERE k.value > ?1" + asc + ")" + limit;
       break;
     case kPrevSame:
-      sql = "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos < ?2 ORDER BY k.pos DESC LIMIT 1)" +
-            " UNION ALL SELECT * FROM (" + sql + " WHERE k.value < ?1" + desc + ") LIMIT 1";
+      sql = "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos < ?2 ORDER BY k.pos DESC" + limit + ")" +
+            " UNION ALL SELECT * FROM (" + sql + " WHERE k.value < ?1" + desc + ")" + limit;
       break;
-    case kNext:
-    case kPrev:
-    case kFinds: return nullptr;
+    default: return nullptr;
   }
   return stmt(sql, slot);
 }
@@ -399,7 +442,8 @@ bool dfafile::seek(int k, Find f, const std::string* value, long long* pos, std:
   sqlite3_stmt* st = find_stmt(k, f);
   if (!st) return false;
   if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
-  if (f == kNextSame || f == kPrevSame) sqlite3_bind_int64(st, 2, walk_pos_);
+  if (f == kNextSame || f == kPrevSame || f == kNextSameAhead || f == kPrevSameAhead)
+    sqlite3_bind_int64(st, 2, walk_pos_);
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
     sqlite3_reset(st);
@@ -410,7 +454,35 @@ bool dfafile::seek(int k, Find f, const std::string* value, long long* pos, std:
   const void* v = sqlite3_column_blob(st, 1);
   stored->assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
   data->assign(reinterpret_cast<const char*>(rec_.data()), unpack_column(st, 2));
+  // A read ahead keeps the rows after the first for the steps to come.
+  if (f >= kGtAhead) {
+    ahead_.clear();
+    ahead_at_ = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      Ahead a;
+      a.pos = sqlite3_column_int64(st, 0);
+      const void* av = sqlite3_column_blob(st, 1);
+      a.value.assign(static_cast<const char*>(av), av ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
+      a.data.assign(reinterpret_cast<const char*>(rec_.data()), unpack_column(st, 2));
+      ahead_.push_back(std::move(a));
+    }
+    if (rc != SQLITE_DONE) ahead_.clear();
+  }
   sqlite3_reset(st);
+  return *pos > 0 && *pos <= UINT32_MAX;
+}
+
+// The next step of a walk from the rows read ahead: only inside the read
+// transaction they were read in, on the same key and way, and from the
+// record the walk stands on.
+bool dfafile::take_ahead(int k, bool forward, long long* pos, std::string* stored, std::string* data) {
+  if (!reading_ || ahead_at_ >= ahead_.size() || ahead_key_ != k || ahead_forward_ != forward ||
+      walk_pos_ != ahead_from_pos_ || walk_val_ != ahead_from_val_)
+    return false;
+  Ahead& a = ahead_[ahead_at_++];
+  *pos = a.pos;
+  *stored = a.value;
+  *data = std::move(a.data);
   return *pos > 0 && *pos <= UINT32_MAX;
 }
 
@@ -436,10 +508,22 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
   if (f == kNext || f == kPrev) {
     // Equal values first (by position), then the nearest other value: two
     // seeks on (value, position), however many records share the value.
+    // The second step the same way in one read transaction reads ahead.
     const bool next = f == kNext;
-    Find along = keys_[k].dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
-    hit = seek(k, along, &walk_val_, &pos, &stored, &data);
+    hit = take_ahead(k, next, &pos, &stored, &data);
+    if (!hit) {
+      const bool walking = reading_ && streak_key_ == k && streak_forward_ == next;
+      Find along = keys_[k].dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
+      if (walking) along = static_cast<Find>(kGtAhead + (along == kGt ? 0 : along == kLt ? 1 : along == kNextSame ? 2 : 3));
+      else ahead_.clear();
+      hit = seek(k, along, &walk_val_, &pos, &stored, &data);
+      ahead_key_ = k;
+      ahead_forward_ = next;
+    }
+    streak_key_ = reading_ ? k : -1;
+    streak_forward_ = next;
   } else {
+    streak_key_ = -1;
     hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored, &data);
   }
   if (!hit || !db_) return false;
@@ -455,8 +539,11 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
   cur_key_ = k;
   walk_val_ = std::move(held);
+  ahead_from_pos_ = walk_pos_;
+  ahead_from_val_ = walk_val_;
   found_pos_ = cur_pos_;
   found_key_ = k;
+  found_val_ = walk_val_;
   found_data_ = std::move(data);
   if (read) return read_at(cur_pos_, k, buffer);
   return true;
@@ -472,7 +559,9 @@ void dfafile::take_record(size_t n, int keynum, void* buffer) {
 bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
   if (!db_ || pos == 0 || keynum < 0 || keynum >= static_cast<int>(keys_.size())) return false;
   const bool found = pos == found_pos_ && keynum == found_key_;
-  found_pos_ = 0;
+  // Inside a read transaction the record stays at hand: the file cannot
+  // change under it, and a walk reads each record again to step from it.
+  if (!reading_) found_pos_ = 0;
   if (found) {
     // Just found on this key: its data and key value are at hand.
     size_t n = found_data_.size() < maxlen_ ? found_data_.size() : maxlen_;
@@ -480,21 +569,23 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
     last_len_ = static_cast<unsigned>(n);
     cur_key_ = keynum;
     cur_pos_ = walk_pos_ = pos;
+    walk_val_ = found_val_;
     return true;
   }
-  sqlite3_stmt* st = stmt("SELECT data FROM dfa_records WHERE pos = ?1", &read_);
-  if (!st) return false;
-  sqlite3_bind_int64(st, 1, pos);
-  int rc = sqlite3_step(st);
+  size_t n = 0;
+  int rc = fetch(pos, &n);
   if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
     if (rc != SQLITE_DONE) fail(rc, "read");
     return false;
   }
-  const size_t n = unpack_column(st, 0);
-  sqlite3_reset(st);
   take_record(n, keynum, buffer);
   cur_pos_ = walk_pos_ = pos;
+  if (reading_) {
+    found_pos_ = pos;
+    found_key_ = keynum;
+    found_val_ = walk_val_;
+    found_data_.assign(reinterpret_cast<const char*>(rec_.data()), n);
+  }
   return true;
 }
 
@@ -556,19 +647,24 @@ bool dfafile::step_done(sqlite3_stmt* st, const char* what) {
   return true;
 }
 
-bool dfafile::read_old(uint32_t pos, std::vector<std::string>* values, const char* what) {
-  sqlite3_stmt* st = stmt("SELECT data FROM dfa_records WHERE pos = ?1", &old_data_);
-  if (!st) return false;
+int dfafile::fetch(uint32_t pos, size_t* n) {
+  sqlite3_stmt* st = stmt("SELECT data FROM dfa_records WHERE pos = ?1", &read_);
+  if (!st) return SQLITE_ERROR;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) *n = unpack_column(st, 0);
+  sqlite3_reset(st);
+  return rc;
+}
+
+bool dfafile::read_old(uint32_t pos, std::vector<std::string>* values, const char* what) {
+  size_t n = 0;
+  int rc = fetch(pos, &n);
   if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return fail(rc, what);
+    if (rc != SQLITE_DONE) return db_ ? fail(rc, what) : false;
     nvrt::dfa_log(path_ + ": " + what + ": the current record is gone");
     return false;
   }
-  const size_t n = unpack_column(st, 0);
-  sqlite3_reset(st);
   values->clear();
   for (const dfa_keydef& key : keys_) values->push_back(nvrt::dfa_key_from_record(key, rec_.data(), n));
   return true;
@@ -743,6 +839,10 @@ void dfafile::read_end() {
 void dfafile::pause_read() {
   if (!reading_) return;
   reading_ = false;
+  // What was read in the transaction may be stale after it.
+  found_pos_ = 0;
+  ahead_.clear();
+  streak_key_ = -1;
   // Only reads ran: the commit gives up the snapshot and cannot fail on
   // data; whatever goes wrong, the connection leaves the transaction.
   if (!run("COMMIT", &read_commit_) && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");

@@ -47,8 +47,9 @@ struct dfafile {
   // A dead file: nothing to open.
   dfafile() = default;
   // Opens an existing file (already mapped onto the host's file system)
-  // whose maximum record length must be reclen.
-  dfafile(const std::string& path, unsigned reclen);
+  // whose maximum record length must be reclen; read_only opens it
+  // immutable (see dfaOpenRead).
+  dfafile(const std::string& path, unsigned reclen, bool read_only = false);
   // Creates a new file; dead when it exists or cannot be made.
   dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys);
   ~dfafile();
@@ -94,11 +95,19 @@ struct dfafile {
   void read_end();
 
  private:
-  enum Find { kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kNextSame, kPrevSame, kFinds };
+  // The finds; the last four read ahead (kAhead rows) for a walk.
+  enum Find {
+    kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kNextSame, kPrevSame,
+    kGtAhead, kLtAhead, kNextSameAhead, kPrevSameAhead, kFinds
+  };
+  static constexpr int kAhead = 16;  // a page of the list window and one more
   // The statements on a key's table.
   enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyStmts };
 
   int check_schema(unsigned reclen);
+  // Opens path_ (immutable: read only, nothing beside it) and checks its
+  // description; the file's format version, or 0 (the handle dead).
+  int open_checked(unsigned reclen, bool immutable);
   void prepare_slots();
   bool create_schema();
   void secure();
@@ -120,6 +129,9 @@ struct dfafile {
   // True (and logged) when a key without duplicates holds one of values
   // for a record other than the one at pos.
   bool taken(const std::vector<std::string>& values, uint32_t pos, const char* what);
+  // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
+  // SQLITE_DONE when no record stands there, else the error.
+  int fetch(uint32_t pos, size_t* n);
   // Unpacks the data in column of st's row into rec_; its length.
   size_t unpack_column(sqlite3_stmt* st, int column);
   // Takes the n bytes of rec_ as the record read on keynum.
@@ -132,6 +144,7 @@ struct dfafile {
   void resume_read();
   bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored,
             std::string* data);
+  bool take_ahead(int k, bool forward, long long* pos, std::string* stored, std::string* data);
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -146,7 +159,6 @@ struct dfafile {
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* steps_[4] = {};
   sqlite3_stmt* version_ = nullptr;
-  sqlite3_stmt* old_data_ = nullptr;
   sqlite3_stmt* write_begin_ = nullptr;
   sqlite3_stmt* write_commit_ = nullptr;
   sqlite3_stmt* write_rollback_ = nullptr;
@@ -163,10 +175,30 @@ struct dfafile {
   bool reading_ = false;     // a read transaction of ours is open
   // The record the last find found, read with it: the read that usually
   // follows a key-only query (get_current) takes it without a statement.
-  // The first read after the find and every write drop it.
+  // Outside a read bracket the first read after the find drops it; every
+  // write does.
+  // Inside a read bracket it stays until the bracket ends, and every read
+  // by position puts its record there too.
   uint32_t found_pos_ = 0;   // 0: none
   int found_key_ = -1;
+  std::string found_val_;
   std::string found_data_;
+  // A walk along a key inside a read bracket: after its second step in a
+  // row the same way, one statement reads kAhead records and the steps
+  // after take them from here, while the read transaction stands and the
+  // walk goes on from where the last of them left it.
+  struct Ahead {
+    long long pos;
+    std::string value, data;
+  };
+  std::vector<Ahead> ahead_;
+  size_t ahead_at_ = 0;
+  int ahead_key_ = -1;
+  bool ahead_forward_ = true;
+  uint32_t ahead_from_pos_ = 0;
+  std::string ahead_from_val_;
+  int streak_key_ = -1;      // the key of the last find when it was a step
+  bool streak_forward_ = true;
 };
 
 #endif  // NV_RUNTIME_DFA_FILE_H_

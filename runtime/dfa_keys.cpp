@@ -1,3 +1,4 @@
+// Checking key descriptions and encoding key values in their order.
 #include "runtime/dfa_keys.h"
 
 #include <cstring>

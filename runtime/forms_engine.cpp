@@ -11,6 +11,7 @@
 #include "host/channel.h"
 #include "host/forms.h"
 #include "host/input.h"
+#include "host/keys.h"
 #include "host/messages.h"
 #include "host/modules.h"
 #include "host/output.h"
@@ -257,9 +258,9 @@ void edit_key(ChannelForms& c, unsigned char ch) {
   bool changed = false;
   if (spec.multichoice) {
     if (ch == ' ') changed = choice_next(&f.edit, spec.alts);
-    else if (ch == 8 || ch == 127) changed = choice_backspace(&f.edit, spec.alts);
+    else if (ch == KEY_BACKSPACE || ch == KEY_DEL) changed = choice_backspace(&f.edit, spec.alts);
     else if (ch >= 32) changed = choice_type(&f.edit, ch, f.layout.room[i], spec.alts);
-  } else if (ch == 8 || ch == 127) {
+  } else if (ch == KEY_BACKSPACE || ch == KEY_DEL) {
     changed = field_backspace(&f.edit);
   } else if (ch >= 32) {
     changed = field_type(&f.edit, ch, max, f.insert);
@@ -347,7 +348,7 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
       break;
   }
   switch (ch) {
-    case 27:
+    case KEY_ESC:
       f.esc = Esc::kEsc;
       if (!engine().esc_timer_armed) {
         engine().esc_timer_armed = true;
@@ -367,11 +368,11 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
         });
       }
       break;
-    case 9:
-    case 13: move_field(channel, c, 1); break;
-    case 19: finish(channel, c, 1); break;
-    case 22: f.insert = !f.insert; break;
-    case 12: redraw_form(c); break;
+    case KEY_TAB:
+    case KEY_ENTER: move_field(channel, c, 1); break;
+    case KEY_CTRL_S: finish(channel, c, 1); break;
+    case KEY_CTRL_V: f.insert = !f.insert; break;
+    case KEY_CTRL_L: redraw_form(c); break;
     default: edit_key(c, ch); break;
   }
 }
@@ -391,7 +392,7 @@ void strayed(int channel, ChannelForms* c) {
 
 void engine_status() {
   int channel = usrnum;
-  if (status != 4) {
+  if (status != STATUS_CHAR) {
     dfsthn();
     return;
   }

@@ -88,7 +88,7 @@ int endcnc(void) {
 }
 
 void dfsthn(void) {
-  if (status != 3 || usrnum < 0 || !nvrt::channel_of(usrnum)) return;
+  if (status != STATUS_REPROMPT || usrnum < 0 || !nvrt::channel_of(usrnum)) return;
   // A screen that was left asks for a fresh prompt: an empty line, as if
   // the user had pressed Enter.
   int channel = usrnum;

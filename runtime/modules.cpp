@@ -19,12 +19,9 @@ namespace nvrt {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r");
-  return s.substr(b, e - b + 1);
-}
+// A descriptor line may end in CR LF.
+constexpr std::string_view kDescriptorBlanks = " \t\r";
+
 
 // An order value: a whole number; anything else leaves the default.
 void read_order(const std::string& value, int* order) {
@@ -45,12 +42,12 @@ bool read_descriptor(const std::string& file, ModuleDescriptor* descriptor, std:
   *descriptor = ModuleDescriptor{};
   std::string line;
   while (std::getline(in, line)) {
-    std::string t = trim(line);
+    std::string t(trim(line, kDescriptorBlanks));
     if (t.empty() || t[0] == ';') continue;
     size_t eq = t.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = ascii_lower(trim(t.substr(0, eq)));
-    std::string value = trim(t.substr(eq + 1));
+    std::string key = ascii_lower(std::string(trim(std::string_view(t).substr(0, eq), kDescriptorBlanks)));
+    std::string value(trim(std::string_view(t).substr(eq + 1), kDescriptorBlanks));
     if (key == "name") descriptor->name = value;
     else if (key == "library") descriptor->library = value;
     else if (key == "order") read_order(value, &descriptor->order);

@@ -17,12 +17,6 @@ constexpr int kMaxNumber = 99999;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Splits off the next word of s (leading blanks go; the end of s is kept
 // as it is, since an option value keeps its trailing blanks).
 std::string_view word(std::string_view* s) {

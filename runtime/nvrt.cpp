@@ -262,7 +262,7 @@ void key(int channel, unsigned char byte) {
   Channel* c = channel_of(channel);
   if (!c) return;
   c->pending.assign(1, static_cast<char>(byte));
-  call_status(channel, 4);
+  call_status(channel, STATUS_CHAR);
   if (Channel* still = channel_of(channel)) still->pending.clear();
   deliver_events();
 }

@@ -3,7 +3,7 @@
 #
 # Usage: scripts/check_layers.sh [SOURCE_DIR]
 # Prints each include that reaches a folder its file may not use, and exits
-# 1 when there is one. tests/ and data/ are not checked: tests may reach
+# 1 when there is one. tests/ and fuzz/ are not checked: they may reach
 # every layer.
 set -euo pipefail
 
@@ -23,16 +23,16 @@ rules=(
   "triviant/service/           triviant/store/ triviant/core/ host/ include/"
   "triviant/import/            triviant/store/ triviant/core/ host/"
   "triviant/screens/framework/ triviant/store/nv_genlst.h triviant/core/ host/"
-  "triviant/screens/question/  triviant/screens/framework/ triviant/store/ triviant/core/ host/"
-  "triviant/screens/category/  triviant/screens/framework/ triviant/store/ triviant/core/ host/"
+  "triviant/screens/question/  triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
+  "triviant/screens/category/  triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
   "triviant/screens/picker/    triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
   "triviant/shell/             triviant/ host/ include/"
   "server/                     runtime/ host/ include/"
   "server/host_init            triviant/store/ triviant/core/ runtime/ host/ include/"
   "formats/                    triviant/store/ triviant/core/ runtime/ host/"
   "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/"
-  "modules/                    host/ include/"
-  "bench/                      tests/harness/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
+  "modules/                    formats/ host/ include/"
+  "bench/                      tests/harness/ modules/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
 )
 
 # The rule row for a file: the longest folder that starts its path.

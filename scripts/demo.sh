@@ -3,8 +3,8 @@
 #
 #   bash scripts/demo.sh [BUILD_DIR]      (make demo uses build/release)
 #
-# The directory BUILD_DIR/demo is made anew each time: the message file and
-# module descriptors, a question database and its category list filled from
+# The directory BUILD_DIR/demo is made anew each time by nvhost init (the
+# message files and module descriptors), then a question database and its category list filled from
 # data/questions.csv by nvqdb import-main, the question pack SPACE.QDB built
 # from data/packs/ by nvqdb pack, and three accounts (a sysop and two callers)
 # with fresh random passwords, which are printed. Then nvhost listens until
@@ -35,10 +35,9 @@ fi
 
 echo "demo: preparing $demo"
 rm -rf "$demo"
-mkdir -p "$demo"
-cp "$root/data/NV_TRVNT.MCV" "$root/data/NV_TRGAM.MCV" "$root/data/BBSFSD.MDF" "$demo/"
-sed "s#^library = .*#library = $build/lib/libnv_trvnt.so#" "$root/data/NV_TRVNT.MDF" > "$demo/NV_TRVNT.MDF"
-printf 'name = Trivia Game\nlibrary = %s\n' "$build/lib/libnv_trgam.so" > "$demo/NV_TRGAM.MDF"
+# The message files, the descriptors naming the modules in $build/lib, an
+# empty question database and the category list.
+"$nvhost" --dir "$demo" init >/dev/null
 
 # The questions go in under their categories with the module's own rules
 # (names upper-cased, each new category the lowest free number); every

@@ -1,3 +1,4 @@
+// The accounts file of a host directory: reading, checking and changing it.
 #include "server/accounts.h"
 
 #include <crypt.h>

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 const char* const kHostFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF",    "NV_TRVNT.MDF",
                                   "NV_TRGAM.MDF", "NV_TRQDB.DAT", "NV_TRCAT.DB",   "NV_TRGAM.DB",
                                   "ACCOUNTS.JSON", "NVHOST.LCK"};
+// The data files copied in.
+const char* const kDataFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"};
 
 std::string upper(std::string s) {
   for (char& c : s) {
@@ -113,7 +115,7 @@ bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, std::
     return false;
   }
   const fs::path data(paths.data_dir), lib(paths.lib_dir);
-  for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"}) {
+  for (const char* f : kDataFiles) {
     if (!fs::is_regular_file(data / f)) {
       *error = "the data file " + (data / f).string() + " is missing";
       return false;
@@ -134,7 +136,7 @@ bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, std::
     return false;
   };
   std::error_code ec;
-  for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"}) {
+  for (const char* f : kDataFiles) {
     if (!fs::copy_file(data / f, dir / f, ec)) {
       *error = "cannot copy " + (data / f).string() + ": " + ec.message();
       return undo();

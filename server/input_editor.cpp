@@ -1,3 +1,4 @@
+// Turning a terminal's bytes into lines and keys.
 #include "server/input_editor.h"
 
 namespace nvhost {

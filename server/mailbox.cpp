@@ -1,3 +1,4 @@
+// Reading the mbox files of a host directory's mail.
 #include "server/mailbox.h"
 
 #include <cctype>

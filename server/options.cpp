@@ -1,3 +1,4 @@
+// Parsing nvhost's command line.
 #include "server/options.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Translating module output for the terminal (code page 437 to UTF-8).
 #include "server/output_xlat.h"
 
 #include "runtime/cp437.h"

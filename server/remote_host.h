@@ -75,6 +75,8 @@ class RemoteHost {
   // The settings of the login that the transports apply themselves.
   virtual int login_delay_ms() const = 0;
   virtual int max_login_tries() const = 0;
+  // How long a connection may take to log in (0: no limit).
+  virtual int64_t login_timeout_ms() const = 0;
 };
 
 }  // namespace nvhost

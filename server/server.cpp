@@ -1,3 +1,4 @@
+// nvhost's libuv event loop: listener, connections, timers and signals.
 #include "server/server.h"
 
 #include <dirent.h>
@@ -103,6 +104,7 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   void end() override { after_dispatch(); }
   int login_delay_ms() const override { return settings_.login_delay_ms; }
   int max_login_tries() const override { return TopLevelSettings{}.max_login_tries; }
+  int64_t login_timeout_ms() const override { return settings_.timeouts.login_ms; }
 
   // FrontEnd
   void send(int channel, std::string_view bytes) override;
@@ -473,8 +475,7 @@ void Server::write(Conn* c, std::string_view bytes) {
     if (!c->held && c->out.backlog() > kReadHighWater) {
       c->held = true;
       uv_read_stop(reinterpret_cast<uv_stream_t*>(&c->tcp));
-      oplog("channel " + std::to_string(c->channel) +
-            ": the terminal reads slowly; not reading from it until it catches up");
+      oplog("channel " + std::to_string(c->channel) + ": the terminal reads slowly; not reading from it until it catches up");
     }
     return;
   }
@@ -596,23 +597,23 @@ void Server::on_connection(uv_stream_t* listener, int status) {
     oplog(std::string("accept failed: ") + uv_strerror(status));
     return;
   }
-  Server* s = server_of(listener);
-  if (s->accepts_this_turn_ >= kAcceptsPerTurn) {
+  Server* server = server_of(listener);
+  if (server->accepts_this_turn_ >= kAcceptsPerTurn) {
     // Not taken now: libuv keeps it and listens again once it is.
-    s->accept_waiting_ = true;
+    server->accept_waiting_ = true;
     return;
   }
-  s->accepts_this_turn_++;
-  s->accept_one();
+  server->accepts_this_turn_++;
+  server->accept_one();
 }
 
 void Server::on_turn_end(uv_check_t* check) {
-  Server* s = server_of(check);
-  s->accepts_this_turn_ = 0;
-  if (!s->accept_waiting_ || s->stopping_) return;
-  s->accept_waiting_ = false;
-  s->accepts_this_turn_ = 1;
-  s->accept_one();
+  Server* server = server_of(check);
+  server->accepts_this_turn_ = 0;
+  if (!server->accept_waiting_ || server->stopping_) return;
+  server->accept_waiting_ = false;
+  server->accepts_this_turn_ = 1;
+  server->accept_one();
 }
 
 void Server::accept_one() {
@@ -623,11 +624,11 @@ void Server::accept_one() {
   c->pause.data = c.get();
   c->out.attach(reinterpret_cast<uv_stream_t*>(&c->tcp));
   Conn* conn = c.get();
-  c->out.on_drained(kReadLowWater, [conn] {
+  c->out.on_drained(kReadLowWater, [this, conn] {
     if (conn->closing) return;
     if (conn->out.failed()) {  // the peer is gone
-      conn->server->sync_clock();
-      conn->server->lost(conn);
+      sync_clock();
+      lost(conn);
       return;
     }
     if (!conn->held) return;
@@ -776,12 +777,12 @@ bool Server::listen_socket() {
     oplog("cannot listen on " + settings_.listen_host + ": " + gai_strerror(gai));
     return false;
   }
+  // A crowd calling at once waits in the kernel's queue instead of being
+  // dropped there and retried seconds later.
   int rc = UV_EADDRNOTAVAIL;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     uv_tcp_init(loop_, &listener_);
     rc = uv_tcp_bind(&listener_, a->ai_addr, 0);
-    // A crowd calling at once waits in the kernel's queue instead of being
-    // dropped there and retried seconds later.
     if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), SOMAXCONN, on_connection);
     if (rc == 0) break;
     uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);

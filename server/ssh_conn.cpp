@@ -61,6 +61,10 @@ SshConn::~SshConn() {
 void SshConn::start() {
   ssh_set_blocking(session_, 0);
   ssh_set_auth_methods(session_, kAuthMethods);
+  // The login timeout of telnet, for the key exchange and the login.
+  int64_t limit = server_->host()->login_timeout_ms();
+  if (limit > 0) login_deadline_ = uv_now(server_->host()->loop()) + static_cast<uint64_t>(limit);
+  arm_login_timer();
   watch();
   pump();
 }
@@ -297,6 +301,7 @@ void SshConn::after_requests() {
       return;
     }
     state_ = State::kLive;
+    uv_timer_stop(&timer_);  // the channel's own timeouts apply from here
     channel_no_ = server_->host()->attach(this, width_, height_, &account_);
     if (channel_no_ < 0) return;
   }
@@ -393,15 +398,28 @@ void SshConn::on_timer(uv_timer_t* handle) {
     ssh_message m = self->waiting_;
     self->waiting_ = nullptr;
     free_message(m, true);  // the refusal of the last try
+    self->arm_login_timer();
     self->pump();
+  } else if (self->state_ != State::kLive && !self->checking_) {
+    oplog("SSH: " + self->peer_ + " did not log in in time; closing");
+    self->shut();
   }
   host->end();
+}
+
+// The rest of the time the caller has to log in and ask for a terminal.
+void SshConn::arm_login_timer() {
+  if (login_deadline_ == 0) return;
+  uint64_t now = uv_now(server_->host()->loop());
+  uv_timer_start(&timer_, on_timer, login_deadline_ > now ? login_deadline_ - now : 0, 0);
 }
 
 void SshConn::watch() {
   if (state_ == State::kGone) return;
   int events = UV_READABLE;
   if ((ssh_get_status(session_) & SSH_WRITE_PENDING) != 0) events |= UV_WRITABLE;
+  if (events == watched_) return;
+  watched_ = events;
   uv_poll_start(&poll_, events, on_poll);
 }
 

@@ -76,6 +76,7 @@ class SshConn final : public RemoteConn {
   void flush();
   void progress_close();
   void watch();
+  void arm_login_timer();
   void lost();
   void shut();
 
@@ -86,6 +87,7 @@ class SshConn final : public RemoteConn {
   uv_poll_t poll_{};
   uv_timer_t timer_{};  // the pause after a failed try; the limit of a closing's flush
   int open_handles_ = 0;
+  int watched_ = 0;  // the poll's events
   std::string address_, peer_;
   State state_ = State::kKex;
   TerminalStream term_;
@@ -102,6 +104,7 @@ class SshConn final : public RemoteConn {
   int resized_w_ = 0, resized_h_ = 0;
   int channel_no_ = -1;
   int exit_status_ = 0;
+  uint64_t login_deadline_ = 0;  // loop time; 0: no login timeout
   bool stalled_ = false;
   bool hung_up_ = false;
 };

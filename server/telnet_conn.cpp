@@ -1,3 +1,4 @@
+// One telnet connection's protocol, over libtelnet.
 #include "server/telnet_conn.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The host's top level: login, the main menu and the mail reader.
 #include "server/top_level.h"
 
 #include <cctype>
@@ -7,6 +8,7 @@
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "server/mailbox.h"
 
 namespace nvhost {
@@ -54,12 +56,6 @@ void flush(int channel) {
 
 bool same(const std::string& a, const std::string& b) { return sameas(a.c_str(), b.c_str()) != 0; }
 
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) b++;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) e--;
-  return s.substr(b, e - b);
-}
 
 bool sysop_only(const std::string& name) {
   for (const std::string& m : g_settings.sysop_modules) {
@@ -130,7 +126,7 @@ void show_mail_list(Chan* c) {
 }
 
 void mail_list_input(Chan* c, const std::string& line) {
-  std::string t = trim(line);
+  std::string t(nvrt::trim(line));
   if (t.empty() || same(t, "Q") || same(t, "X")) {
     show_menu(c);
     return;
@@ -162,7 +158,7 @@ void password_input(int channel, Chan* c, std::string password) {
   forget_line();
   g_host->set_secret(channel, false);
   c->phase = Phase::kChecking;
-  g_host->check_login(channel, trim(c->name), std::move(password));
+  g_host->check_login(channel, std::string(nvrt::trim(c->name)), std::move(password));
 }
 
 void logged_in(int channel, Chan* c, const Account& acc) {
@@ -200,7 +196,7 @@ void login_failed(int channel, Chan* c, const LoginVerdict& verdict) {
 }
 
 void menu_input(int channel, Chan* c, const std::string& line) {
-  std::string t = trim(line);
+  std::string t(nvrt::trim(line));
   if (t.empty()) {
     show_menu(c);
     return;
@@ -234,7 +230,7 @@ short top_input() {
   std::string line(input);
   switch (c.phase) {
     case Phase::kName:
-      c.name = trim(line);
+      c.name = nvrt::trim(line);
       if (c.name.empty()) {
         ask_name();
         break;

@@ -37,7 +37,14 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string address, bool admitted
   if (!admitted_) {
     term_.send("\n" + refusal + "\n");
     hang_up(true);
+    return;
   }
+  // The channel at once (its login timeout runs from here), at the usual
+  // size until the page tells its own.
+  RemoteHost* host = server_->host();
+  host->begin();
+  attach(80, 24);
+  host->end();
 }
 
 void WebConn::receive(std::string_view data, bool binary, bool last) {

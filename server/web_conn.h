@@ -1,7 +1,8 @@
 // One caller of the web terminal: a WebSocket and the caller's terminal.
 //
-// The channel is asked for when the first frame comes (the page's size,
-// normally). The caller logs in at the host's own prompts, as on telnet.
+// The channel is asked for as the WebSocket opens, at 80x24 until the
+// page's first size message. The caller logs in at the host's own prompts,
+// as on telnet.
 // Output waits in a queue until libwebsockets says the socket can take
 // more; a caller with more than kMaxQueuedOutput waiting is hung up.
 #ifndef NV_SERVER_WEB_CONN_H_

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "tools/new_file.h"
+#include "formats/new_file.h"
 
 namespace nvqdb {
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "runtime/dfa_control.h"
-#include "tools/formats/prepare.h"
+#include "formats/prepare.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "host/text.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {

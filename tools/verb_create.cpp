@@ -8,9 +8,9 @@
 #include "host/text.h"
 #include "runtime/dfa_control.h"
 #include "triviant/store/nv_qdbfile.h"
-#include "tools/new_file.h"
+#include "formats/new_file.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <memory>
 
-#include "tools/formats/csv.h"
-#include "tools/new_file.h"
+#include "formats/csv.h"
+#include "formats/new_file.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/formats/qdb_append.h"
+#include "formats/qdb_append.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 

@@ -1,3 +1,4 @@
+// The options and the source loading that the import verbs share.
 #include "tools/verb_import_common.h"
 
 #include <CLI/CLI.hpp>
@@ -7,9 +8,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "tools/formats/duplicates.h"
+#include "formats/duplicates.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace nvqdb {

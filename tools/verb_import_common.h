@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/formats/convert.h"
-#include "tools/formats/prepare.h"
-#include "tools/formats/source.h"
+#include "formats/convert.h"
+#include "formats/prepare.h"
+#include "formats/source.h"
 #include "triviant/store/nv_crqdb.h"
 
 namespace CLI {

@@ -25,12 +25,12 @@
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tools/formats/qdb_append.h"
+#include "formats/qdb_append.h"
 #include "tools/import_journal.h"
-#include "tools/module_database.h"
-#include "tools/new_file.h"
+#include "formats/module_database.h"
+#include "formats/new_file.h"
 #include "tools/nvqdb_file.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 
@@ -254,7 +254,10 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
       }
     }
     for (nvqdb::StoredQuestion& q : questions) q.catno = categories.find_catno(q.category.c_str());
-    if (missing.empty()) std::filesystem::remove(plan.pending, ec);  // NV_TRCAT.DB stays as it is
+    // With nothing new, NV_TRCAT.DB stays as it is; a directory without one
+    // gets the default list, as the module would make it.
+    const bool new_list = !missing.empty() || categories_before == 0;
+    if (!new_list) std::filesystem::remove(plan.pending, ec);
 
     // A database made here is built under a temporary name and renamed
     // when whole.
@@ -293,7 +296,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     nvqdb::error(db_path + ": " + why);
     return nvqdb::kWrite;
   }
-  if (!missing.empty() && !install_categories(plan)) {
+  if (std::filesystem::exists(plan.pending, ec) && !install_categories(plan)) {
     // The journal stays: the next import-main puts the categories in place.
     nvqdb::error(cat_path + ": the questions are in, but the new categories could not be put in place from " +
                  plan.pending + "; run import-main again to finish");

@@ -6,7 +6,7 @@
 
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
-#include "tools/nvqdb_text.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "host/text.h"
 #include "tools/nvqdb_file.h"
-#include "tools/pack_writer.h"
-#include "tools/nvqdb_text.h"
+#include "formats/pack_writer.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 

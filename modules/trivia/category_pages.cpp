@@ -7,12 +7,6 @@
 
 namespace trivia {
 
-std::string shown_name(std::string stored) {
-  for (char& c : stored)
-    if (static_cast<unsigned char>(c) == 255) c = ' ';
-  return stored;
-}
-
 int CategoryPages::per_page(int rows) {
   // The page's title (two rows), the prompt and the row the caller types on.
   return std::max(3, (rows > 0 ? rows : 24) - 4);

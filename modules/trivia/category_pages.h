@@ -38,9 +38,6 @@ class CategoryPages {
   int page_ = 0;
 };
 
-// A stored category name as shown: the stored blank (byte 255) as a blank.
-std::string shown_name(std::string stored);
-
 }  // namespace trivia
 
 #endif  // NV_MODULES_TRIVIA_CATEGORY_PAGES_H_

@@ -33,6 +33,12 @@ GameOptions GameTexts::options() {
   return o;
 }
 
+std::string shown_name(std::string stored) {
+  for (char& c : stored)
+    if (static_cast<unsigned char>(c) == 255) c = ' ';
+  return stored;
+}
+
 std::string GameTexts::counted(long n, int singular, int plural) {
   return std::to_string(n) + " " + text(n == 1 ? singular : plural);
 }

@@ -74,6 +74,7 @@ enum GameMessage {
   kMsgCategoryAny = 64,
   kMsgNoFile = 65,
   kMsgSuggestRefused = 66,
+  kMsgYourCategories = 67,
 };
 
 struct GameOptions {
@@ -118,6 +119,9 @@ class GameTexts {
  private:
   HMCVFILE file_ = nullptr;
 };
+
+// A stored category name as shown: the stored blank (byte 255) as a blank.
+std::string shown_name(std::string stored);
 
 }  // namespace trivia
 

@@ -152,6 +152,12 @@ void show_scores() {
   out += t.text(kMsgYourScore, points_text(static_cast<long>(me.points)),
                 t.counted(static_cast<long>(me.right), kMsgRightAnswer, kMsgRightAnswers),
                 static_cast<int>(me.best_streak), points_text(static_cast<long>(me.month_points)), points_text(visit));
+  std::string categories;
+  for (const auto& [category, right] : g.scores->categories(name_of_user())) {
+    if (categories.size() > 300) break;  // the line stays short; the best come first
+    categories += (categories.empty() ? "" : ", ") + shown_name(category) + " " + std::to_string(right);
+  }
+  if (!categories.empty()) out += t.text(kMsgYourCategories, categories);
   say(out);
 }
 
@@ -321,9 +327,8 @@ void review(const std::string& verb, const std::string& rest) {
 // A line in the room: a command, unless it answers the question in play.
 short in_room(const std::string& typed) {
   Room& room = g_game->room;
-  const bool answer = room.phase() == Room::Phase::kAsking && AnswerKey(room.question().answer).accepts(typed);
   std::string verb, rest;
-  if (!answer) {
+  if (!room.would_win(typed)) {
     size_t gap = typed.find(' ');
     verb = typed.substr(0, gap);
     rest = gap == std::string::npos ? "" : trim(typed.substr(gap + 1).c_str());

@@ -35,13 +35,6 @@ std::string wrap_text(const std::string& text, size_t width) {
 Room::Room(RoomHost* host, GameTexts* texts, const GameOptions& options)
     : host_(host), texts_(texts), options_(options) {}
 
-std::string Room::shown(const std::string& stored) const {
-  std::string s = stored;
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) == 255) c = ' ';
-  return s;
-}
-
 void Room::broadcast(const std::string& text, int except) {
   for (const auto& [channel, seat] : seats_)
     if (channel != except) host_->send(channel, text);
@@ -80,7 +73,7 @@ void Room::say(int channel, const std::string& line) {
   auto it = seats_.find(channel);
   if (it == seats_.end()) return;
   Seat& seat = it->second;
-  if (phase_ == Phase::kAsking && key_.accepts(line)) {
+  if (would_win(line)) {
     const int points = points_now();
     for (auto& [ch, s] : seats_)
       if (ch != channel) s.streak = 0;
@@ -124,7 +117,7 @@ void Room::pick_category(int channel, const std::string& category) {
   auto it = seats_.find(channel);
   if (it == seats_.end()) return;
   category_ = category;
-  broadcast(texts_->text(kMsgCategoryPicked, it->second.name, shown(category)));
+  broadcast(texts_->text(kMsgCategoryPicked, it->second.name, shown_name(category)));
 }
 
 int Room::max_clues() const {
@@ -175,7 +168,7 @@ std::string Room::status_line() const {
 
 void Room::show_question(int channel) {
   const Seat& seat = seats_.at(channel);
-  host_->send(channel, texts_->text(kMsgQuestion, number_, shown(question_.category)) +
+  host_->send(channel, texts_->text(kMsgQuestion, number_, shown_name(question_.category)) +
                            wrap_text(question_.text, static_cast<size_t>(seat.width - 1)) +
                            texts_->text(kMsgClue, mask(clues_)) + status_line());
 }
@@ -189,7 +182,7 @@ void Room::start_question() {
   }
   nv_trvnt_question q = host_->draw(category_);
   if (q.qnum == 0 && category_ != "GENERAL") {
-    broadcast(texts_->text(kMsgNoQuestions, shown(category_)));
+    broadcast(texts_->text(kMsgNoQuestions, shown_name(category_)));
     category_ = "GENERAL";
     q = host_->draw(category_);
   }

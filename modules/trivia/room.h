@@ -63,6 +63,8 @@ class Room {
   // The category of the next question (stored form; "GENERAL" for all).
   void pick_category(int channel, const std::string& category);
   void tick(int64_t now_ms);
+  // True when the line would win the question in play.
+  bool would_win(const std::string& line) const { return phase_ == Phase::kAsking && key_.accepts(line); }
 
   // The one-line status for a player: question number, time left, points.
   std::string status_line() const;
@@ -83,7 +85,6 @@ class Room {
   int clues_due() const;
   int max_clues() const;
   std::string mask(int clues) const;
-  std::string shown(const std::string& stored) const;
 
   RoomHost* host_;
   GameTexts* texts_;

@@ -5,8 +5,8 @@
 
 #include "host/files.h"
 #include "host/messages.h"
-#include "tools/module_database.h"
-#include "tools/pack_writer.h"
+#include "formats/module_database.h"
+#include "formats/pack_writer.h"
 
 namespace trivia {
 

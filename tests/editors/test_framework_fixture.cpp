@@ -1,3 +1,4 @@
+// The bare host of the list framework's tests.
 #include "tests/editors/test_framework_fixture.h"
 
 #include <unistd.h>

@@ -154,7 +154,7 @@ bool ScriptedHost::start() {
     shutdown();
     return false;
   }
-  if (options_.game && !nvrt::load_module("NV_TRGAM.MDF", &error_)) {
+  if (options_.load_module && options_.game && !nvrt::load_module("NV_TRGAM.MDF", &error_)) {
     shutdown();
     return false;
   }

@@ -46,7 +46,7 @@ struct HostOptions {
   std::map<char, std::string> drives;
   // true: the trivia game too (NV_TRGAM.MDF naming the built libnv_trgam.so,
   // and its message file NV_TRGAM.MCV: the shipped one unless given), loaded
-  // after the module.
+  // after the module (with load_module false only the files are written).
   bool game = false;
   std::optional<std::string> game_message_file;
 };

@@ -1,3 +1,4 @@
+// The host of the import's tests: scripted host, database, picker.
 #include "tests/import/import_fixture.h"
 
 #include <cstring>

@@ -178,6 +178,24 @@ struct InfoAnswer {
 };
 void PrintTo(const InfoAnswer& c, std::ostream* os) { *os << c.name; }
 
+// Listing a pack, describing it and importing it all leave the question
+// directory as it was: no journal or shared-memory file beside the pack.
+TEST_F(Picker, ReadingAPackLeavesNothingBesideIt) {
+  make_pack("QUIZ.QDB");
+  open_list();
+  key("\r");
+  key("Y");
+  host->advance(5);
+  ASSERT_TRUE(nv_trimp.is_running());  // the pack is open meanwhile
+  for (const char* beside : {"QUIZ.QDB-wal", "QUIZ.QDB-shm", "QUIZ.QDB-journal"})
+    EXPECT_FALSE(host->exists(beside)) << beside;
+  host->advance(30);
+  EXPECT_FALSE(nv_trimp.is_running());
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+  for (const char* beside : {"QUIZ.QDB-wal", "QUIZ.QDB-shm", "QUIZ.Q$$-wal", "QUIZ.Q$$-shm"})
+    EXPECT_FALSE(host->exists(beside)) << beside;
+}
+
 class InfoAnswers : public Picker, public ::testing::WithParamInterface<InfoAnswer> {};
 
 TEST_P(InfoAnswers, DecideWhatFollows) {

@@ -125,8 +125,8 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
                                             "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
             "name = Trivia Game\nlibrary = " + (kPrefix / "lib/libnv_trgam.so").string() + "\n");
-  EXPECT_EQ(slurp(dir / "NV_TRVNT.MCV"), slurp(kPrefix / "share/triviant/NV_TRVNT.MCV"));
-  EXPECT_EQ(slurp(dir / "NV_TRGAM.MCV"), slurp(kPrefix / "share/triviant/NV_TRGAM.MCV"));
+  for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"})
+    EXPECT_EQ(slurp(dir / f), slurp(kPrefix / "share/triviant" / f)) << f;
   start_host();
   ASSERT_TRUE(host.wait_log("question service active")) << host.log();
   EXPECT_NE(host.log().find("loaded NV_TRGAM.MDF (Trivia Game)"), std::string::npos) << host.log();

@@ -1,3 +1,4 @@
+// Tests of the code page 437 conversions.
 #include "runtime/cp437.h"
 
 #include <gtest/gtest.h>

@@ -32,7 +32,9 @@ Browser::~Browser() {
   if (to_fd_ >= 0) close(to_fd_);
   if (from_fd_ >= 0) close(from_fd_);
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);
+    // The browser's helpers (renderer, network service) share its process
+    // group; none may go on writing into the profile once this returns.
+    kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
 }
@@ -62,6 +64,7 @@ bool Browser::start(const std::string& profile_dir, int width, int height, std::
                                    "about:blank"};
   pid_ = fork();
   if (pid_ == 0) {
+    setpgid(0, 0);
     // The browser reads commands on descriptor 3 and answers on 4.
     dup2(to[0], 3);
     dup2(from[1], 4);

@@ -81,7 +81,9 @@ void NvHost::SetUp() {
 
 void NvHost::TearDown() {
   if (host.port() != 0) host.stop(SIGKILL);
-  fs::remove_all(dir);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (ec) fs::remove_all(dir, ec);  // a helper process's last file, once more
 }
 
 void NvHost::add_user(const std::string& name, const std::string& password, bool sysop) {

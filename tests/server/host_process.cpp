@@ -1,3 +1,4 @@
+// Starting nvhost and its tools from tests and talking to nvhost over TCP.
 #include "tests/server/host_process.h"
 
 #include <arpa/inet.h>

@@ -25,6 +25,8 @@ using hosttest::TelnetClient;
 using hosttest::NvHost;
 using hosttest::kSysopPassword;
 using hosttest::kCallerPassword;
+using hosttest::slurp;
+using hosttest::write_question_file;
 
 TEST_F(NvHost, SysopUsesTheModuleMenuAndAFullScreenList) {
   start_host();
@@ -386,6 +388,88 @@ TEST_F(NvHost, ATerminalThatStopsReadingIsNoLongerRead) {
   c.reset();
   ASSERT_TRUE(host.wait_log("hung up")) << host.log();
   stop_host();
+}
+
+// nvqdb backup while the host imports a pack in the background: the copy
+// is one committed state of the database, which check passes, and the
+// host goes on to finish the import in the file itself.
+TEST_F(NvHost, BackupWhileABackgroundImportRuns) {
+  // One question a second (option 5), six of them in the pack.
+  std::string mcv = slurp(dir / "NV_TRVNT.MCV");
+  mcv = std::regex_replace(mcv, std::regex("(\noption 5 number [^=]*= )[^\n]*"), "$011");
+  std::ofstream(dir / "NV_TRVNT.MCV", std::ios::binary) << mcv;
+  fs::remove(dir / "SPACE.QDB");
+  write_question_file(dir, "SPACE.QDB", "Space and Astronomy", "SPACE",
+                      {{"Which planet is the farthest from the Sun?", "Neptune", 20},
+                       {"Which planet is the largest?", "Jupiter", 10},
+                       {"Which planet has the most moons?", "Saturn", 10},
+                       {"Which planet spins on its side?", "Uranus", 10},
+                       {"Which planet is the hottest?", "Venus", 10},
+                       {"Which planet is red?", "Mars", 5}});
+  start_host();
+  TelnetClient c;
+  log_in(&c, "Sysop", kSysopPassword);
+  c.line("1");
+  c.line("I");
+  ASSERT_TRUE(c.wait_for("Space and Astronomy")) << c.all();
+  c.raw("\r");
+  c.raw("Y");
+  ASSERT_TRUE(host.wait_log("Question Database Import started.")) << host.log();
+
+  const std::string nvqdb = NV_BUILD_DIR "/bin/nvqdb";
+  const std::string copy = (dir / "BACKUP.DAT").string();
+  std::string out;
+  ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
+  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2), as
+  // the backup leaves it; opening it read-write later may turn it to WAL.
+  EXPECT_FALSE(fs::exists(copy + "-wal"));
+  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
+  out.clear();
+  ASSERT_EQ(hosttest::run({nvqdb, "check", copy}, "", &out), 0) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("ok, ([0-9]+) question"))) << out;
+  const int copied = std::stoi(m[1]);
+
+  ASSERT_TRUE(host.wait_log("Question Database Import completed.")) << host.log();
+  out.clear();
+  ASSERT_EQ(hosttest::run({nvqdb, "check", (dir / "NV_TRQDB.DAT").string()}, "", &out), 0) << out;
+  EXPECT_NE(out.find("ok, 7 questions"), std::string::npos) << out;
+  // Taken after the import began and before it ended.
+  EXPECT_GE(copied, 1);
+  EXPECT_LT(copied, 7);
+  stop_host();
+}
+
+// A copy replaces an older one whole; what cannot be copied leaves it be.
+TEST_F(NvHost, BackupReplacesTheOldCopyOrLeavesIt) {
+  const std::string nvqdb = NV_BUILD_DIR "/bin/nvqdb";
+  const std::string copy = (dir / "BACKUP.DAT").string();
+  std::ofstream(copy) << "an older copy";
+  std::ofstream(dir / "NOTES.TXT") << "not a database, but long enough to be read as a file header......";
+  struct Case { std::string file, dest; int code; const char* message; } cases[] = {
+      {(dir / "NOTES.TXT").string(), copy, 3, "NOTES.TXT: cannot copy"},
+      {(dir / "NONE.DAT").string(), copy, 3, "NONE.DAT: no such file"},
+      {dir.string(), copy, 3, "is a directory, not a file"},
+      {(dir / "NV_TRQDB.DAT").string(), dir.string(), 2, "is a directory; name the copy's file"},
+      {(dir / "NV_TRQDB.DAT").string(), (dir / "NV_TRQDB.DAT").string(), 2, "is FILE itself"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(hosttest::run({nvqdb, "backup", c.file, c.dest}, "", &out), c.code) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(slurp(copy), "an older copy");
+  }
+  std::string out;
+  ASSERT_EQ(hosttest::run({nvqdb, "backup", (dir / "NV_TRQDB.DAT").string(), copy}, "", &out), 0) << out;
+  // A rollback-journal file (byte 18 of the header is 1, not WAL's 2), as
+  // the backup leaves it; opening it read-write later may turn it to WAL.
+  EXPECT_FALSE(fs::exists(copy + "-wal"));
+  EXPECT_EQ(slurp(copy).substr(18, 2), std::string("\x01\x01", 2));
+  out.clear();
+  EXPECT_EQ(hosttest::run({nvqdb, "check", copy}, "", &out), 0) << out;
+  EXPECT_NE(out.find("ok, 1 question in 1 category"), std::string::npos) << out;
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 }  // namespace

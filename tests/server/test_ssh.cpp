@@ -1,8 +1,13 @@
 // nvhost over SSH end to end: OpenSSH's own client (ssh, with SSH_ASKPASS
 // or sshpass for the password) on a terminal of the test's, against the
 // built host on 127.0.0.1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -113,10 +118,8 @@ TEST_F(NvHostSsh, SysopEntersTheQuestionModuleByKeyboardInteractive) {
   EXPECT_NE(host.log().find("Sysop authenticated by password"), std::string::npos) << host.log();
 }
 
-TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndTheThirdClosesTheConnection) {
-  // Four failures from one address would earn it a refusal (tested with the
-  // penalties); here the right password must still get in after them.
-  start_ssh_host({"--penalty-after", "10"});
+TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndEarnThePenaltiesOfTelnet) {
+  start_ssh_host();
   std::vector<std::string> args = {"/usr/bin/sshpass", "-p", "not the password"};
   for (const std::string& a : ssh_args("Player", {"-o", "PubkeyAuthentication=no", "-tt"})) args.push_back(a);
   std::string out;
@@ -125,21 +128,28 @@ TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndTheThirdClosesTheConnection) {
   ASSERT_TRUE(host.wait_log("SSH: failed login from 127.0.0.1")) << host.log();
   EXPECT_EQ(host.log().find("Player logged in"), std::string::npos) << host.log();
 
-  // ssh itself offers the password three times (askpass gives a wrong one
-  // each time); after the third the host closes.
+  // ssh itself offers the password up to five times (askpass gives a wrong
+  // one each time); after the third the host closes.
   PtyClient c;
   ASSERT_TRUE(c.start(ssh_args("Player", {"-o", "PubkeyAuthentication=no", "-o", "NumberOfPasswordPrompts=5"}),
                       askpass_env("still wrong")));
   EXPECT_NE(c.wait_exit(), 0) << c.all();
   EXPECT_TRUE(host.wait_log("too many failed logins from 127.0.0.1")) << host.log();
   EXPECT_NE(host.log().find("(3 of 3)"), std::string::npos) << host.log();
-  EXPECT_EQ(host.log().find("still wrong"), std::string::npos);
   EXPECT_EQ(c.all().find("Your choice"), std::string::npos);
-
-  // The host still serves the right password.
+  // Four failures from one address: it is refused for a while, whichever
+  // way it comes in, the right password too.
+  EXPECT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused")) << host.log();
   PtyClient next;
-  log_in(&next, "Player", kCallerPassword);
+  ASSERT_TRUE(next.start(ssh_args("Player", {"-o", "PubkeyAuthentication=no"}), askpass_env(kCallerPassword)));
+  EXPECT_NE(next.wait_exit(), 0) << next.all();
+  EXPECT_EQ(next.all().find("Your choice"), std::string::npos) << next.all();
+  hosttest::TelnetClient telnet;
+  ASSERT_TRUE(telnet.connect_to(host.port()));
+  EXPECT_TRUE(telnet.wait_closed());
+  EXPECT_EQ(telnet.all().find("Name: "), std::string::npos) << telnet.all();
   stop_host();
+  EXPECT_EQ(host.log().find("still wrong"), std::string::npos);
 }
 
 TEST_F(NvHostSsh, KeyLoginAndASessionWithoutATerminal) {
@@ -182,6 +192,33 @@ TEST_F(NvHostSsh, KeyLoginAndASessionWithoutATerminal) {
   EXPECT_NE(hosttest::run(no_pty, "", &out), 0) << out;
   EXPECT_NE(out.find("This board needs a terminal"), std::string::npos) << out;
   EXPECT_EQ(out.find("Your choice"), std::string::npos) << out;
+  stop_host();
+}
+
+// A client that connects and never logs in is closed after the login
+// timeout, as on telnet.
+TEST_F(NvHostSsh, AConnectionThatDoesNotLogInIsClosed) {
+  start_ssh_host({"--login-timeout", "1"});
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(ssh_port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  std::string got;
+  bool closed = false;
+  char buf[4096];
+  while (!closed) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, hosttest::kWaitMs) <= 0) break;
+    ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) closed = true;
+    else got.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(got.rfind("SSH-2.0-", 0), 0u) << got;
+  EXPECT_TRUE(host.wait_log("did not log in in time")) << host.log();
   stop_host();
 }
 

@@ -86,6 +86,17 @@ TEST_F(TelnetInput, SubnegotiationWithoutEndSwallowsItsBytesOnly) {
 
 // libtelnet cannot recover from an overlong subnegotiation; its bytes must
 // not turn into typed data, and the connection is given up.
+// A doubled 255 inside a subnegotiation is one of its bytes: it neither
+// ends the subnegotiation nor its length watch.
+TEST_F(TelnetInput, EscapedBytesInAnOverlongSubnegotiationStillCount) {
+  std::string flood = std::string{IAC, SB, TTYPE};
+  for (int i = 0; i < 35000; ++i) flood += std::string{IAC, IAC, 'x'};
+  feed(flood);
+  feed(std::string{IAC, SE} + "after\r\n");
+  EXPECT_TRUE(rec.lines.empty());
+  EXPECT_TRUE(rec.fatal);
+}
+
 TEST_F(TelnetInput, OverlongSubnegotiationEndsTheConnection) {
   feed("before\r\n");
   std::string flood = std::string{IAC, SB, TTYPE} + std::string(70000, 'x');

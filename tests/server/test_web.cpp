@@ -95,6 +95,8 @@ TEST_F(NvHostWeb, BrowserLogsInAndPlaysARound) {
   if (!browser.start(profile.string(), 1000, 600, &why)) GTEST_SKIP() << "Chromium cannot start here: " << why;
   ASSERT_TRUE(browser.open("http://127.0.0.1:" + std::to_string(web_port) + "/"));
   const std::string rows = "typeof nvtermRows === 'function' ? nvtermRows().join('\\n') : ''";
+  // The last row that holds anything: the prompt the host waits at.
+  const std::string prompt = "nvtermRows().filter(function (r) { return r.trim() !== ''; }).pop() || ''";
   std::string screen;
   ASSERT_TRUE(browser.wait_for(rows, "Name:", &screen)) << screen << host.log();
   EXPECT_NE(screen.find("Norvane BBS"), std::string::npos) << screen;
@@ -121,7 +123,7 @@ TEST_F(NvHostWeb, BrowserLogsInAndPlaysARound) {
   browser.type("1\r");
   ASSERT_TRUE(browser.wait_for(rows, "What is the capital of\nFrance?", &screen)) << screen;
   browser.type("leave\r");
-  ASSERT_TRUE(browser.wait_for(rows, "Your choice:", &screen)) << screen;
+  ASSERT_TRUE(browser.wait_for(prompt, "Your choice:", &screen)) << screen;
   browser.type("G\r");
   ASSERT_TRUE(browser.wait_for(rows, "[disconnected]", &screen)) << screen;
   EXPECT_NE(screen.find("Goodbye, Player."), std::string::npos) << screen;

@@ -1,3 +1,4 @@
+// The module on the scripted host, for the shell's tests.
 #include "tests/shell/shell_fixture.h"
 
 #include <map>

@@ -60,6 +60,24 @@ TEST(Scramble, NoTextByteScramblesToZeroAfterAnyByte) {
   EXPECT_EQ(refused, 1);
 }
 
+// storable() must tell exactly the texts whose scrambled form holds no 0,
+// with the rotation of every byte taken from the scrambled byte before it.
+// From the third byte on that differs from the plain byte's low bits.
+TEST(Scramble, StorableAgreesWithTheScrambleFromTheThirdByteOn) {
+  int refused = 0;
+  for (int p : {32, int{'A'}, 0xC4}) {
+    for (int b = 32; b < 256; ++b) {
+      for (int c = 1; c < 32; ++c) {
+        const char text[4] = {static_cast<char>(p), static_cast<char>(b), static_cast<char>(c), 0};
+        const bool whole = scrambled(text).size() == 3;
+        ASSERT_EQ(NV_CrQDB::storable(text), whole) << p << " " << b << " " << c;
+        refused += !whole;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST(Scramble, GivesTheFormThatPacksAreMadeWith) {
   // Worked by hand with the mask 0x18: 'W' ^ 0x18 = 0x4f, whose low bits
   // rotate 'h' left by 3, and so on; the rotations met are 0, 1, 2 and 3.

@@ -98,6 +98,35 @@ TEST_F(DataFile, KeysOrderRecordsAndEqualValuesByPosition) {
   EXPECT_EQ(walk(2, true), (std::vector<uint32_t>{1, 4, 2, 3, 5}));
 }
 
+// A run of three or more equal values is walked one record at a time both
+// ways, back through every one of them in reverse position order.
+TEST_F(DataFile, ARunOfEqualValuesIsWalkedOneByOneBothWays) {
+  add(1, "m", 0);
+  for (uint32_t id = 2; id <= 5; ++id) add(id, "x", 0);
+  add(6, "z", 0);
+  add(7, "X", 0);
+  EXPECT_EQ(walk(1, true), (std::vector<uint32_t>{1, 2, 3, 4, 5, 7, 6}));
+  EXPECT_EQ(walk(1, false), (std::vector<uint32_t>{6, 7, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(walk(2, false), (std::vector<uint32_t>{7, 6, 5, 4, 3, 2, 1}));
+}
+
+// A string key ends at its terminator: whatever the record holds after it
+// (left over from a longer name) is no part of the value.
+TEST_F(DataFile, BytesAfterTheTerminatorAreNoPartOfAStringKey) {
+  for (uint32_t id : {1u, 2u, 3u}) {
+    Rec r = rec(id, "b", 0);
+    if (id == 1) std::memcpy(r.name, "b\0zzzzz", 8);
+    if (id == 2) std::memcpy(r.name, "b\0aaaaa", 8);
+    ASSERT_TRUE(dfaInsertV(&r, kLen));
+  }
+  EXPECT_EQ(walk(1, true), (std::vector<uint32_t>{1, 2, 3}));
+  Rec probe = rec(0, "B", 0);
+  ASSERT_EQ(dfaQuery(probe.name, 1, 55), 1);
+  Rec found{};
+  dfaGetAbsLock(&found, dfaAbs(), 1, 0);
+  EXPECT_EQ(found.id, 1u);
+}
+
 TEST_F(DataFile, RangeQueriesFindTheNearestValue) {
   for (uint32_t id : {10u, 20u, 30u}) add(id, "x", 0);
   struct Case { unsigned short op; uint32_t value; uint32_t found; } cases[] = {
@@ -225,6 +254,48 @@ TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 4}));
 }
 
+// A pack is read without leaving anything beside it, and nothing can be
+// written through such a handle. A file that a killed writer left with its
+// write-ahead log is read with what the log holds.
+TEST_F(DataFile, AReadOnlyOpenLeavesNothingBesideTheFile) {
+  add(1, "a", 0);
+  add(2, "b", 0);
+  dfaRstBlk();
+  dfaClose(file);
+  file = nullptr;
+  namespace fs = std::filesystem;
+  ASSERT_FALSE(fs::exists(path + "-wal"));
+  DFAFILE pack = dfaOpenRead(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(pack));
+  dfaSetBlk(pack);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2}));
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+  Rec r = rec(3, "c", 0);
+  EXPECT_FALSE(dfaInsertV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(pack);
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+
+  // A writer killed with the file open leaves its log behind.
+  EXPECT_EQ(nvtest::in_child([&] {
+              DFAFILE writer = dfaOpen(path.c_str(), kLen, nullptr);
+              dfaSetBlk(writer);
+              Rec late = rec(4, "d", 0);
+              return dfaInsertV(&late, kLen) ? 7 : 1;
+            }),
+            7);
+  ASSERT_TRUE(fs::exists(path + "-wal"));
+  pack = dfaOpenRead(path.c_str(), kLen, nullptr);
+  dfaSetBlk(pack);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{1, 2, 4}));
+  dfaRstBlk();
+  dfaClose(pack);
+  file = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(file);
+}
+
 // Another writer's record, committed through a connection of its own.
 void write_elsewhere(const std::string& path, uint32_t id) {
   DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
@@ -297,6 +368,56 @@ TEST_F(DataFile, WritesInsideAReadBracketCommitOnTheirOwn) {
   dfaReadEnd();
   dfaRstBlk();
   dfaClose(dead);
+}
+
+// Walks inside a read bracket read ahead; they must meet what a walk
+// outside one meets, across the rows read at once and after writes.
+TEST_F(DataFile, WalksInsideAReadBracketMeetTheSameRecords) {
+  // 40 records on 3 names, so equal values run past one read ahead.
+  for (uint32_t id = 1; id <= 40; ++id) add(id, id % 3 == 0 ? "b" : id % 3 == 1 ? "a" : "c", 0);
+  for (unsigned short k : {0, 1}) {
+    for (bool forward : {true, false}) {
+      std::vector<uint32_t> outside = walk(k, forward);
+      ASSERT_EQ(outside.size(), 40u);
+      ASSERT_TRUE(dfaReadBegin());
+      EXPECT_EQ(walk(k, forward), outside) << k << forward;
+      dfaReadEnd();
+    }
+  }
+  // Stepping from a record read again by position, as a list does.
+  ASSERT_TRUE(dfaReadBegin());
+  std::vector<uint32_t> ids;
+  short found = dfaQuery(nullptr, 1, 62);
+  while (found) {
+    Rec r{};
+    const uint32_t at = dfaAbs();
+    dfaGetAbsLock(&r, at, 1, 0);
+    ids.push_back(r.id);
+    dfaGetAbsLock(nullptr, at, 1, 0);
+    found = dfaQueryNP(56);
+  }
+  dfaReadEnd();
+  EXPECT_EQ(ids, walk(1, true));
+  // A write in the middle of a walk: the records after it are read anew.
+  ASSERT_TRUE(dfaReadBegin());
+  Rec r{};
+  ASSERT_TRUE(dfaQuery(nullptr, 0, 62));
+  ASSERT_TRUE(dfaQueryNP(56));
+  ASSERT_TRUE(dfaQueryNP(56));  // read ahead from here
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 3u);
+  const uint32_t third = dfaAbs();
+  ASSERT_TRUE(dfaQueryNP(56));
+  ASSERT_TRUE(dfaDelete());  // id 4
+  write_elsewhere(path, 41);
+  dfaGetAbsLock(nullptr, third, 0, 0);
+  ASSERT_TRUE(dfaQueryNP(56));
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 5u);
+  ASSERT_TRUE(dfaQuery(nullptr, 0, 63));
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  EXPECT_EQ(r.id, 41u);  // the delete began a new read transaction
+  dfaReadEnd();
 }
 
 TEST_F(DataFile, SelectionIsAStack) {

@@ -262,6 +262,26 @@ TEST_F(CatList, AFailedSaveIsLoggedAndLeavesFileAndListAlone) {
   EXPECT_EQ(reloaded.find_catno("LOST ON DISK"), 2);
 }
 
+// The temporary file stands beside the list, in its own directory, also
+// when a directory's name holds a dot and the list's name none: a file or
+// directory where a cut at that dot would lead stays out of the way.
+TEST_F(CatList, TheTemporaryFileStaysInTheListsDirectory) {
+  host.make_dir("MY.DIR");
+  host.make_dir("MY.$$$");
+  for (const char* path : {"MY.DIR\\NV_TRCAT", "MY.DIR/NV_TRCAT"}) {
+    SCOPED_TRACE(path);
+    {
+      NV_TRCat_List list(path);
+      ASSERT_GE(list.add_category("dotted", 1), 1);
+    }
+    EXPECT_TRUE(host.exists("MY.DIR/NV_TRCAT"));
+    EXPECT_FALSE(host.exists("MY.DIR/NV_TRCAT.$$$"));
+    NV_TRCat_List reloaded(path);
+    EXPECT_NE(reloaded.find_catno("DOTTED"), -1);
+    host.remove("MY.DIR/NV_TRCAT");
+  }
+}
+
 TEST_F(CatList, AWriteCutShortLeavesTheOldFileWhole) {
   NV_TRCat_List list("NV_TRCAT.DB");
   for (int i = 1; i < NV_TRCat_List::kMaxEntries; ++i) {

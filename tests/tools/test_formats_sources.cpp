@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/store/test_dfa_util.h"
-#include "tools/formats/prepare.h"
-#include "tools/formats/source.h"
+#include "formats/prepare.h"
+#include "formats/source.h"
 
 using namespace nvqdb;
 using ::testing::HasSubstr;
@@ -71,7 +71,113 @@ TEST(Sources, OpenTdbEveryEncodingGivesTheSameQuestions) {
     EXPECT_EQ(q[1].category, "Science & Nature") << c.file;
     EXPECT_EQ(q[2].question, "Which treaty ended the Thirty Years\xE2\x80\x99 War in 1648\xE2\x80\xA6?") << c.file;
     EXPECT_EQ(q[2].where, "entry 3 (line 1)") << c.file;
+    EXPECT_FALSE(q[0].true_false) << c.file;
+    EXPECT_TRUE(q[1].true_false) << c.file;
+    EXPECT_THAT(q[0].wrong_choices, ::testing::ElementsAre("Fire", "Water", "Grass")) << c.file;
   }
+}
+
+// What becomes of Open Trivia questions once type and choices are gone:
+// a true/false statement asks so; with choices, a "which of these"
+// question lists them (shuffled, the same way each time).
+TEST(Sources, OpenTdbTrueFalseAndChoicesStayAnswerable) {
+  Read r = read("opentdb_html.json", Format::kOpenTdb);
+  ASSERT_TRUE(r.ok);
+  struct Case {
+    bool choices;
+    size_t index;
+    const char* text;
+    const char* answer;
+  } cases[] = {
+      {false, 1, "True or false: The chemical symbol for sodium is 'Na'.", "TRUE"},
+      {true, 1, "True or false: The chemical symbol for sodium is 'Na'.", "TRUE"},
+      {false, 0, "In \"Pok\x82mon\", which type is Pikachu?", "Electric"},
+  };
+  for (const Case& c : cases) {
+    ConvertOptions options;
+    options.choices = c.choices;
+    std::vector<StoredQuestion> out;
+    Diagnostics d;
+    ASSERT_TRUE(prepare_questions(r.source, options, true, &out, &d));
+    EXPECT_EQ(out[c.index].text, c.text);
+    EXPECT_EQ(out[c.index].answer, c.answer);
+  }
+  ConvertOptions options;
+  options.choices = true;
+  std::vector<StoredQuestion> first, again;
+  Diagnostics d;
+  ASSERT_TRUE(prepare_questions(r.source, options, true, &first, &d));
+  ASSERT_TRUE(prepare_questions(r.source, options, true, &again, &d));
+  const std::string& text = first[0].text;
+  const std::string lead = "In \"Pok\x82mon\", which type is Pikachu? Choices: ";
+  ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+  std::vector<std::string> listed;
+  for (size_t at = lead.size(); at <= text.size();) {
+    size_t comma = text.find(", ", at);
+    listed.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    at = comma == std::string::npos ? text.size() + 1 : comma + 2;
+  }
+  EXPECT_THAT(listed, ::testing::UnorderedElementsAre("Electric", "Fire", "Water", "Grass"));
+  EXPECT_EQ(again[0].text, text);
+  EXPECT_EQ(first[0].answer, "Electric");
+
+  // A true/false entry whose answer is "False" asks the same way.
+  Source s;
+  s.questions = {{"entry 1 (line 1)", "Science", "Rabbits are rodents.", "False", 1, {}, 0}};
+  s.questions[0].true_false = true;
+  s.questions[0].wrong_choices = {"True"};
+  ASSERT_TRUE(prepare_questions(s, options, true, &first, &d));
+  EXPECT_EQ(first[0].text, "True or false: Rabbits are rodents.");
+  EXPECT_EQ(first[0].answer, "FALSE");
+}
+
+// Long category names lose whole words, not letters, and the warning names
+// both forms once per name.
+TEST(Sources, LongCategoryNamesAreShortenedAtAWordBoundary) {
+  struct Case {
+    const char* name;
+    const char* stored;
+  } cases[] = {
+      {"Entertainment: Video Games", "Entertainment: Video"},
+      {"Entertainment: Japanese Anime & Manga", "Entertainment: Japanese"},
+      {"Entertainment: Musicals & Theatres", "Entertainment: Musicals"},
+      {"Science: Gadgets & Computers", "Science: Gadgets"},
+      {"Supercalifragilisticexpialidocious", "Supercalifragilisticexp"},
+      {"Science & Nature", "Science & Nature"},
+      {"Exactly twenty-three ch", "Exactly twenty-three ch"},
+  };
+  for (const Case& c : cases) {
+    Source s;
+    s.questions = {{"line 2", c.name, "Q1?", "A", 1, {}, 0}, {"line 3", c.name, "Q2?", "B", 1, {}, 0}};
+    std::vector<StoredQuestion> out;
+    Diagnostics d;
+    ASSERT_TRUE(prepare_questions(s, {}, true, &out, &d)) << c.name;
+    EXPECT_EQ(out[0].category, c.stored);
+    EXPECT_EQ(out[1].category, c.stored);
+    if (std::string(c.name) == c.stored) {
+      EXPECT_TRUE(d.warnings.empty()) << d.warnings[0];
+      continue;
+    }
+    ASSERT_EQ(d.warnings.size(), 1u) << c.name;
+    EXPECT_EQ(d.warnings[0], std::string("line 2: the category \"") + c.name +
+                                 "\" is longer than 23 characters; shortened to \"" + c.stored + "\"");
+  }
+  // Two long names that come out the same share the category: said so.
+  Source s;
+  s.questions = {{"line 2", "Entertainment: Video Games", "Q1?", "A", 1, {}, 0},
+                 {"line 3", "Entertainment: Video Art", "Q2?", "B", 1, {}, 0}};
+  std::vector<StoredQuestion> out;
+  Diagnostics d;
+  ASSERT_TRUE(prepare_questions(s, {}, true, &out, &d));
+  ASSERT_EQ(d.warnings.size(), 2u);
+  EXPECT_THAT(d.warnings[1], HasSubstr("line 3: the category \"Entertainment: Video Art\" is shortened to "
+                                       "\"Entertainment: Video\" as well, and shares it with \"Entertainment: Video Games\""));
+  // Strict refuses a long name instead.
+  ConvertOptions strict;
+  strict.strict = true;
+  Diagnostics ds;
+  EXPECT_FALSE(prepare_questions(s, strict, true, &out, &ds));
+  EXPECT_THAT(ds.errors[0], HasSubstr("the category is 26 characters long, more than its 23"));
 }
 
 TEST(Sources, MalformedFilesAreRefusedNamingTheLine) {
@@ -124,6 +230,16 @@ TEST(Sources, EveryRefusedTextIsNamedByItsLine) {
   ASSERT_EQ(d.errors.size(), 2u);
   EXPECT_THAT(d.errors[0], HasSubstr("line 3: the question, character 11: U+2603"));
   EXPECT_THAT(d.errors[1], HasSubstr("line 4: the question, character 4: U+2600"));
+  EXPECT_EQ(d.refused, 2u);
+
+  // Several faults of one question refuse one question.
+  Source s;
+  s.questions = {{"line 2", "Cat", "Snow\xE2\x98\x83?", "Sun\xE2\x98\x80", 300, {}, 0},
+                 {"line 3", "Cat", "Fine?", "Yes", 1, {}, 0}};
+  Diagnostics one;
+  EXPECT_FALSE(prepare_questions(s, {}, true, &out, &one));
+  EXPECT_EQ(one.errors.size(), 3u);
+  EXPECT_EQ(one.refused, 1u);
 }
 
 TEST(Sources, EmptyTextsAndCategoriesAndPointsOutOfRangeAreRefused) {

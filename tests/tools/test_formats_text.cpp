@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tools/formats/convert.h"
-#include "tools/formats/csv.h"
-#include "tools/formats/encodings.h"
+#include "formats/convert.h"
+#include "formats/csv.h"
+#include "formats/encodings.h"
 
 using namespace nvqdb;
 using ::testing::ElementsAre;
@@ -38,6 +38,16 @@ TEST(Csv, QuotedFieldsDoubledQuotesLineEndsAndBom) {
   std::vector<int> lines;
   for (const CsvRecord& rec : r.records) lines.push_back(rec.line);
   EXPECT_THAT(lines, ElementsAre(1, 2, 4, 6));  // the embedded line end counts
+
+  // CR alone ends a line too (old Mac files, some spreadsheets), also
+  // inside a quoted field, and mixed with the others.
+  CsvResult cr = read_csv("category,question\r\"a\rb\",x\r\rlast,y\r\nend,z\n");
+  ASSERT_TRUE(cr.ok) << cr.error;
+  EXPECT_EQ(fields_of(cr), (std::vector<std::vector<std::string>>{
+                               {"category", "question"}, {"a\rb", "x"}, {"last", "y"}, {"end", "z"}}));
+  lines.clear();
+  for (const CsvRecord& rec : cr.records) lines.push_back(rec.line);
+  EXPECT_THAT(lines, ElementsAre(1, 2, 5, 6));
 }
 
 TEST(Csv, MalformedFilesNameTheLineOfTheFault) {
@@ -83,6 +93,11 @@ TEST(Encodings, HtmlReferencesNamedAndNumeric) {
       {"&#x263A; &#X41;&#65;", "\xE2\x98\xBA AA"},
       {"AT&T; 5 & 6 &nosuch; &#; &#x;", "AT&T; 5 & 6 &nosuch; &#; &#x;"},
       {"&pi;r&sup2;", "\xCF\x80r\xC2\xB2"},
+      // A reference needs its ";": unterminated, at the end of the text or
+      // before it, it stays as it stands.
+      {"Ends in &#65", "Ends in &#65"},
+      {"&#x41", "&#x41"},
+      {"&#65 is A", "&#65 is A"},
   };
   for (const Case& c : cases) {
     Decoded d = decode_html(c.in);
@@ -146,6 +161,25 @@ TEST(Convert, CharactersThatCannotBeStoredAreRefusedOrReplacedEachReported) {
   EXPECT_THAT(replaced.diag.warnings[1], HasSubstr("character 9: the control character 0x1B"));
   EXPECT_THAT(replaced.diag.warnings[2], HasSubstr("character 14: the byte 0xFF, which is not valid UTF-8"));
   for (const std::string& w : replaced.diag.warnings) EXPECT_THAT(w, HasSubstr("replaced by \"?\""));
+
+  // A character with a transliteration is written as it; one without, as ?.
+  struct Case {
+    const char* text;
+    const char* stored;
+    const char* reported;
+  } cases[] = {
+      {"Chi\xC5\x9Fin\xC4\x83u", "Chisinau", "character 4: U+015F, which has no code page 437 form, written as \"s\""},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xA2" "dz", "character 1: U+0141, which has no code page 437 form, written as \"L\""},
+      {"5 \xE2\x82\xAC", "5 EUR", "character 3: U+20AC, which has no code page 437 form, written as \"EUR\""},
+      {"\xD0\x94\xD0\xB0", "??", "character 1: U+0414, which has no code page 437 form, replaced by \"?\""},
+  };
+  for (const Case& c : cases) {
+    Converted t = convert(c.text, 399, replace);
+    ASSERT_TRUE(t.ok) << c.text;
+    EXPECT_EQ(t.text, c.stored);
+    ASSERT_FALSE(t.diag.warnings.empty());
+    EXPECT_THAT(t.diag.warnings[0], HasSubstr(c.reported));
+  }
 }
 
 TEST(Convert, LongTextIsCutWithAWarningOrRefusedWhenStrict) {

@@ -74,6 +74,7 @@ TEST_F(Import, OpenTdbSamplesInEveryEncoding) {
   ASSERT_EQ(q.size(), 12u);
   for (size_t i = 0; i < 12; i += 3) {
     EXPECT_EQ(q[i]["text"], "In \"Pok\xC3\xA9mon\", which type is Pikachu?");
+    // The true/false entry, told by its type in every encoding.
     EXPECT_EQ(q[i + 1]["text"], "True or false: The chemical symbol for sodium is 'Na'.");
     EXPECT_EQ(q[i + 1]["answer"], "TRUE");
     EXPECT_EQ(q[i + 2]["text"], "Which treaty ended the Thirty Years' War in 1648...?");
@@ -132,6 +133,40 @@ TEST_F(Import, ReplaceStoresAQuestionMarkForEachCharacterAndReportsIt) {
   ASSERT_EQ(q.size(), 3u);
   EXPECT_EQ(q[1]["text"], "What does ? stand for?");
   EXPECT_EQ(q[2]["text"], "Is ? the sun?");
+
+  // Without --replace: one refused question for each question, however
+  // many faults it holds.
+  const std::string two_faults = dir.file("two.csv");
+  nvtest::write_bytes(two_faults, "question,answer\nSnow\xE2\x98\x83?,Sun\xE2\x98\x80\nFine?,Yes\n");
+  nvtest::Run refused = run({"import", "Q.QDB", two_faults});
+  EXPECT_EQ(refused.code, 4);
+  EXPECT_THAT(refused.err, HasSubstr(two_faults + ": 1 question refused; nothing was imported"));
+}
+
+// A second import of the same source names what is there already; with
+// --skip-duplicates only the new questions go in. The same text in
+// another category, or with another answer, is no duplicate.
+TEST_F(Import, QuestionsAlreadyPresentAreReportedOrLeftOut) {
+  const std::string first = dir.file("first.csv"), second = dir.file("second.csv");
+  nvtest::write_bytes(first, "category,question,answer\n1,Red planet?,Mars\n1,Ringed planet?,Saturn\n");
+  nvtest::write_bytes(second,
+                      "category,question,answer\n1,Red planet?,Mars\n2,Red planet?,Mars\n1,Red planet?,mars\n"
+                      "1,Ringed planet?,Saturn\n1,Largest planet?,Jupiter\n");
+  ASSERT_EQ(run({"import", "Q.QDB", first}).code, 0);
+  nvtest::Run again = run({"import", "Q.QDB", second});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("note: " + second + ": line 2: already present as question 1"));
+  EXPECT_THAT(again.err, HasSubstr("note: " + second + ": line 5: already present as question 2"));
+  EXPECT_THAT(again.err, HasSubstr(second + ": 2 questions are already present; --skip-duplicates leaves them out"));
+  EXPECT_EQ(again.err.find("line 3: already"), std::string::npos) << again.err;
+  EXPECT_EQ(again.err.find("line 4: already"), std::string::npos) << again.err;
+  EXPECT_EQ(questions().size(), 7u);
+
+  nvtest::Run skipped = run({"import", "Q.QDB", second, "--skip-duplicates"});
+  ASSERT_EQ(skipped.code, 0) << skipped.err;
+  EXPECT_THAT(skipped.err, HasSubstr(": 5 questions are already present, left out"));
+  EXPECT_THAT(skipped.out, HasSubstr("no questions to import"));
+  EXPECT_EQ(questions().size(), 7u);
 }
 
 TEST_F(Import, LongTextsAreCutWithTheirLineOrRefusedWhenStrict) {

@@ -8,7 +8,7 @@
 #include "runtime/dfa_control.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "tests/store/test_dfa_util.h"
-#include "tools/formats/qdb_append.h"
+#include "formats/qdb_append.h"
 
 namespace {
 

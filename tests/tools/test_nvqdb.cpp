@@ -240,8 +240,8 @@ TEST_F(Nvqdb, EveryVerbHasHelpAndBadCommandLinesExitTwo) {
     EXPECT_NE(r.out.find(std::string("nvqdb ") + verb), std::string::npos) << r.out;
   }
   struct Case { std::vector<std::string> args; const char* message; } cases[] = {
-      {{}, "nvqdb: a verb is required (add, check, create, "},
-      {{"frobnicate"}, "nvqdb: unknown verb \"frobnicate\" (the verbs: add, check, create, "},
+      {{}, "nvqdb: a verb is required (add, backup, check, create, "},
+      {{"frobnicate"}, "nvqdb: unknown verb \"frobnicate\" (the verbs: add, backup, check, create, "},
       {{"--frobnicate"}, "nvqdb: unknown option --frobnicate"},
       {{"list", "F.QDB", "extra"}, "not expected: extra"},
   };

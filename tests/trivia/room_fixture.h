@@ -4,8 +4,9 @@
 // The library: ICELAND (in GENERAL, the only category there, so every
 // GENERAL draw gives its one question "What is the capital of Iceland?",
 // "Reykjavík", 10 points), NUMBERS (ten questions "Number question N: what
-// is N times one?", answer N, 5 points), EMPTY, and twelve empty
-// categories C01 to C12 (for the pages of the category list).
+// is N times one?", answer N, 5 points), EMPTY, twelve empty categories
+// C01 to C12 (for the pages of the category list), and BROKEN, whose one
+// question has the answer "?stanbul" that an import left.
 #ifndef NV_TESTS_TRIVIA_ROOM_FIXTURE_H_
 #define NV_TESTS_TRIVIA_ROOM_FIXTURE_H_
 

@@ -1,6 +1,8 @@
 // The trivia room on the scripted host, with two and three callers: one
 // shared question, first right answer, clues on the host's clock, skips,
 // chat, the category pages and the no-repeat memory across a restart.
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 
@@ -45,6 +47,14 @@ TEST_F(RoomTest, TheSameQuestionReachesEveryCallerAndTheFirstRightAnswerWins) {
   // The next question comes after the pause, to all of them.
   host->advance(5);
   for (int ch : {a, b, c}) EXPECT_THAT(out(ch), HasSubstr("Question 2")) << ch;
+
+  // A dropped line leaves the room.
+  host->hangup(b);
+  EXPECT_THAT(out(a), HasSubstr("Caller2 leaves the room."));
+  host->type(a, "players");
+  const std::string players = out(a);
+  EXPECT_THAT(players, HasSubstr("Caller3"));
+  EXPECT_THAT(players, Not(HasSubstr("Caller2")));
 }
 
 TEST_F(RoomTest, CluesComeAtTheSetTimesAndThePointsFall) {
@@ -133,8 +143,11 @@ TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
   EXPECT_THAT(page, HasSubstr("EMPTY (0 questions)\n"));
   EXPECT_THAT(page, HasSubstr("Enter for more"));
   EXPECT_THAT(page, Not(HasSubstr("C03")));
-  std::string rendered = host->screen(a).text();
-  EXPECT_THAT(rendered, HasSubstr("GENERAL")) << rendered;  // the whole page fits on the screen
+  // The whole page fits on the ten rows, its title and its prompt too.
+  const std::string rendered = host->screen(a).text();
+  EXPECT_THAT(rendered, HasSubstr("Categories (page 1 of 3)")) << rendered;
+  EXPECT_THAT(rendered, HasSubstr("GENERAL (questions of every category)")) << rendered;
+  EXPECT_THAT(rendered, HasSubstr("Number or name, Enter for more")) << rendered;
   host->type(a, "");
   host->type(a, "");
   page = out(a);
@@ -145,13 +158,16 @@ TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
   host->type(a, "skip");
   host->advance(5);
   EXPECT_THAT(out(a), HasSubstr("Number question"));
-  // A category without questions gives way to GENERAL.
-  host->type(a, "category 4");  // EMPTY
-  host->type(a, "skip");
-  host->advance(5);
-  const std::string empty = out(a);
-  EXPECT_THAT(empty, HasSubstr("There are no questions to ask in EMPTY right now."));
-  EXPECT_THAT(empty, HasSubstr(kIcelandQuestion));
+  // A category without questions that can be answered gives way to GENERAL.
+  for (const char* pick : {"category 4", "category broken"}) {  // EMPTY; an answer that matches nothing
+    host->type(a, pick);
+    host->type(a, "skip");
+    host->advance(5);
+    const std::string empty = out(a);
+    EXPECT_THAT(empty, HasSubstr("There are no questions to ask in"));
+    EXPECT_THAT(empty, Not(HasSubstr("Constantinople")));
+    EXPECT_THAT(empty, HasSubstr(kIcelandQuestion));
+  }
   host->type(a, "category nowhere");
   EXPECT_THAT(out(a), HasSubstr("There is no category \"nowhere\"."));
 }
@@ -190,11 +206,12 @@ TEST_F(RoomTest, NoQuestionComesBackBeforeTheShareIsAskedEvenAcrossARestart) {
 }
 
 TEST_F(RoomTest, ScoresLastAcrossARestart) {
-  int a = enter();
+  int a = enter(true);  // the sysop: the one name a test can log in with twice
   host->type(a, "reykjavik");
   host->advance(5);
   host->advance(15);
   host->type(a, "Reykjavik");  // after one clue: 8 points
+  EXPECT_THAT(out(a), HasSubstr("(+8 points, streak 2)"));
   stop();
   start();
   int b = enter();
@@ -202,8 +219,46 @@ TEST_F(RoomTest, ScoresLastAcrossARestart) {
   const std::string scores = out(b);
   EXPECT_THAT(scores, HasSubstr("Top ten of all time"));
   EXPECT_THAT(scores, HasSubstr("Top ten of 2026-12"));
-  EXPECT_THAT(scores, HasSubstr("18 points, 2 right answers"));
+  EXPECT_THAT(scores, HasSubstr("Sysop                18 points, 2 right answers"));
   EXPECT_THAT(scores, HasSubstr("You: \x1b[1;37m0 points"));
+  EXPECT_THAT(scores, Not(HasSubstr("by category")));
+
+  int again = enter(true);
+  host->type(again, "scores");
+  const std::string mine = out(again);
+  EXPECT_THAT(mine, HasSubstr("You: \x1b[1;37m18 points\x1b[0;36m all time (2 right answers, best streak 2), "
+                              "\x1b[1;37m18 points\x1b[0;36m this month, 0 points this visit."));
+  EXPECT_THAT(mine, HasSubstr("Your right answers by category: ICELAND 2"));
+}
+
+// The game's options come from its message file.
+class RoomOptionsTest : public RoomTest {
+ protected:
+  RoomOptionsTest() {
+    std::string mcv;
+    std::ifstream in(NV_SOURCE_DIR "/data/NV_TRGAM.MCV", std::ios::binary);
+    mcv.assign(std::istreambuf_iterator<char>(in), {});
+    const std::pair<int, const char*> values[] = {{1, "20"}, {2, "5"}, {3, "50"}, {5, "2"}, {7, "40"}};
+    for (auto [n, value] : values)
+      mcv = std::regex_replace(mcv, std::regex("(\noption " + std::to_string(n) + " number [^=]*= )[^\n]*"),
+                               "$01" + std::string(value));
+    options.game_message_file = mcv;
+  }
+};
+
+TEST_F(RoomOptionsTest, TimesAndPointsFollowTheOptions) {
+  int a = enter();
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 20 seconds left | 40 points now]"));
+  host->advance(5);
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 15 seconds left | 20 points now]"));
+  host->advance(5);
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 10 seconds left | 1 point now]"));
+  host->advance(10);
+  EXPECT_THAT(out(a), HasSubstr("Time is up!"));
+  host->advance(1);
+  EXPECT_THAT(out(a), Not(HasSubstr("Question 2")));
+  host->advance(1);
+  EXPECT_THAT(out(a), HasSubstr("Question 2"));
 }
 
 }  // namespace
@@ -255,6 +310,11 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   EXPECT_STREQ(q.text, "Which planet has the most known moons?");
   EXPECT_STREQ(q.answer, "Saturn");
   EXPECT_TRUE(host->exists("SG000001.Q$$"));
+
+  // The room sees the imported question in its pool.
+  host->advance(1);
+  host->type(caller, "category");
+  EXPECT_THAT(out(caller), HasSubstr("ASTRONOMY (1 question)\n"));
 }
 
 }  // namespace

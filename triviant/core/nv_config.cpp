@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "host/messages.h"
 #include "host/text.h"
 #include "triviant/core/nv_text.h"
@@ -32,7 +33,7 @@ void read_cfg4() {
 }
 
 void show_config() {
-  prfmsg(13, entry_value, yes_no_text(Cfg4.notices), Cfg4.import_interval,
+  prfmsg(MSG_CONFIGURATION, entry_value, yes_no_text(Cfg4.notices), Cfg4.import_interval,
          yes_no_text(Cfg4.confirm_delete), Cfg4.alternate);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_files.h"
 #include "triviant/core/nv_text.h"
 #include "host/clock.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr const char* kRecoveryFile = "NV_TRQDB.IMP";
 // The next recovery file is written here first, then renamed over the old.
 constexpr const char* kRecoveryTemp = "NV_TRQDB.TMP";
-constexpr const char* kImportNoticeTitle = "NV: Triviant DE30RO: QDB Import";
 constexpr int kMaxCategories = 250;
 // hrtval units (1/65536 s) per hundredth of a second, rounded down.
 constexpr uint32_t kTicksPerHundredth = 655;
@@ -105,12 +105,12 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
                             NV_TRCat_List* categories, NV_TRQDB* database) {
   if (database == nullptr || categories == nullptr || running) return;
   if (pack_header.category[0] == '\0') {
-    prfmsg(69);
+    prfmsg(MSG_PACK_NO_CATEGORY);
     return;
   }
   const bool exists = categories->find_catno(pack_header.category) != -1;
   if (!exists && categories->count() >= kMaxCategories) {
-    prfmsg(36, kMaxCategories);
+    prfmsg(MSG_CATEGORIES_FULL, kMaxCategories);
     return;
   }
   stzcpy(path, pack_path, sizeof(path));
@@ -121,7 +121,7 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   catlist = categories;
   last_qnum = db->num_questions() + 1;
   close_pack();
-  pack = std::make_unique<NV_CrQDB>(path);
+  pack = std::make_unique<NV_CrQDB>(path, true);
   started_at = stepped_at = hrtval();
   running = 1;
   // The recovery point comes first: a stop from here on resumes the job
@@ -259,7 +259,7 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   stzcpy(path, block.path, sizeof(path));
   db = database;
   close_pack();
-  pack = std::make_unique<NV_CrQDB>(path);
+  pack = std::make_unique<NV_CrQDB>(path, true);
   // A job stopped before its first question may not have made its
   // category yet.
   NV_TRCat_List* categories = db->categories();
@@ -328,6 +328,6 @@ void NV_TRImp::show_progress() {
   stzcpy(questions, spr("%ld", static_cast<long>(n)), sizeof(questions));
   stzcpy(done_text, spr("%ld", static_cast<long>(done)), sizeof(done_text));
   stzcpy(qnum_text, spr("%ld", static_cast<long>(last_qnum)), sizeof(qnum_text));
-  prfmsg(38, path, header.title, header.category, questions, header.summary, done_text,
+  prfmsg(MSG_IMPORT_PROGRESS, path, header.title, header.category, questions, header.summary, done_text,
          qnum_text, average, percentage, left, spent);
 }

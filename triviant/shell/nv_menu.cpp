@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/screens/category/nv_cated.h"
 #include "triviant/screens/framework/nv_confirm.h"
 #include "triviant/screens/question/nv_qedit.h"
@@ -59,63 +60,63 @@ int16_t unexpected_substate(int line, int32_t substate) {
 
 void answer(int msgnum) {
   prfmsg(msgnum);
-  prfmsg(10);
+  prfmsg(MSG_MENU_PROMPT);
 }
 
 // A database key while the question database is not open.
 void not_open() {
-  prfmsg(16, QPath);
-  prfmsg(10);
+  prfmsg(MSG_NO_DATABASE, QPath);
+  prfmsg(MSG_MENU_PROMPT);
 }
 
 // One command of the main menu. Returns false when the user leaves.
 bool menu_key(char key) {
   switch (key) {
     case '?':
-      answer(15);
+      answer(MSG_HELP);
       break;
     case 'C':
       if (!active) not_open();
-      else if (qedit_in_use()) answer(39);
-      else if (import_running()) answer(40);
-      else if (catedit_in_use()) answer(39);
+      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (import_running()) answer(MSG_IMPORT_RUNNING);
+      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
       else start_catedit();
       break;
     case 'F':
       show_config();
-      prfmsg(10);
+      prfmsg(MSG_MENU_PROMPT);
       break;
     case 'H':
-      prfmsg(10);
+      prfmsg(MSG_MENU_PROMPT);
       break;
     case 'I':
       if (!active) not_open();
-      else if (catedit_in_use()) answer(39);
-      else if (qedit_in_use()) answer(39);
+      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
       else if (import_running()) {
         show_import_progress();
-        prfmsg(10);
-      } else if (picker_in_use()) answer(39);
+        prfmsg(MSG_MENU_PROMPT);
+      } else if (picker_in_use()) answer(MSG_SCREEN_IN_USE);
       else open_picker();
       break;
     case 'Q':
       if (!active) not_open();
-      else if (catedit_in_use()) answer(39);
-      else if (import_running()) answer(40);
-      else if (qedit_in_use()) answer(39);
+      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (import_running()) answer(MSG_IMPORT_RUNNING);
+      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
       else start_qedit();
       break;
     case 'V':
       show_version();
-      prfmsg(10);
+      prfmsg(MSG_MENU_PROMPT);
       break;
     case 'X':
-      prfmsg(14);
+      prfmsg(MSG_LEAVING);
       outprf(usrnum);
       clrprf();
       return false;
     default:
-      answer(11);
+      answer(MSG_NO_SUCH_COMMAND);
       break;
   }
   return true;
@@ -127,10 +128,10 @@ int16_t NV_input() {
   setmbk(nv_mcv);  // left selected on return
   int32_t substate = usrptr->substt;
   if ((usrptr->flags & USR_FLAG_NOPARSE) != 0) {
-    if (substate == SUBST_MENU) prfmsg(10);
+    if (substate == SUBST_MENU) prfmsg(MSG_MENU_PROMPT);
     else if (!is_screen_substate(substate)) return unexpected_substate(790, substate);
   } else if (margc == 0) {
-    if (substate == SUBST_MENU) answer(9);
+    if (substate == SUBST_MENU) answer(MSG_WELCOME);
     else if (!is_screen_substate(substate)) return unexpected_substate(814, substate);
   } else {
     bgncnc();
@@ -138,9 +139,9 @@ int16_t NV_input() {
       substate = usrptr->substt;
       if (substate == SUBST_ENTRY) {
         cncchr();  // the character that brought the user here
-        prfmsg(9);
+        prfmsg(MSG_WELCOME);
         usrptr->substt = SUBST_MENU;
-        prfmsg(10);
+        prfmsg(MSG_MENU_PROMPT);
         if (entry_value != -1) usrptr->modval = static_cast<int16_t>(entry_value);
       } else if (substate == SUBST_MENU) {
         if (!menu_key(cncchr())) return 0;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_files.h"
 #include "host/host.h"
 #include "triviant/screens/category/nv_cated.h"
@@ -54,7 +55,7 @@ void take_from_holder(Screen* screen) {
   curusr(holder);
   if (in_fsd_module(holder)) usrptr->state = nv_modnum;
   screen->leave();
-  prfmsg(12);
+  prfmsg(MSG_SCREEN_TAKEN);
   prf("\x1b[%d;1H", static_cast<int>(usaptr->scnlen));
   outprf(holder);
   clrprf();
@@ -74,9 +75,9 @@ void release_if_holder(Screen* screen) {
 // The question database cannot be used: the sysop is mailed (65) and the
 // operators told; the module stays loaded without it.
 void database_missing() {
-  NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", 65, "NV_TRQDB.DAT",
+  NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", MSG_MAIL_NO_DATABASE, kQuestionDatabase,
                       Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
-  shocst("NV: Triviant DE30RO: Init Error!", "Cannot find question database! Read Sysop Email!");
+  shocst(kInitErrorTitle, "Cannot find question database! Read Sysop Email!");
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ void dynamic_init() {
   active = 0;
   if (question_path(Cfg4.alternate, QPath, import_dir) == NV_QPathFrom::kNoDirectory) {
     // QPath keeps the bare directory: the search below fails on it too.
-    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", 64,
+    NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question directory", MSG_MAIL_NO_DIRECTORY,
                         Cfg4.alternate);
   }
 
@@ -146,11 +147,11 @@ void dynamic_init() {
     return;
   }
   if (nv_trimp.recover(nv_qdb, import_dir))
-    shocst("NV: Triviant DE30RO QDB Import", "Question Database Import continuing");
+    shocst(kImportResumedTitle, "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
   nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_modnum, kCatEditRoutines);
-  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, 51, nv_modnum, kQEditRoutines);
+  nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, MSG_QEDIT_TITLE, nv_modnum, kQEditRoutines);
 
   active = 1;
 }

@@ -1,3 +1,4 @@
+// NV_Btv: one open keyed data file, each operation one host call on it.
 #include "triviant/store/nv_btv.h"
 
 #include <type_traits>
@@ -11,9 +12,10 @@ unsigned short u16(int v) { return static_cast<unsigned short>(v); }
 
 }  // namespace
 
-NV_Btv::NV_Btv(const char* p, int record_length) {
+NV_Btv::NV_Btv(const char* p, int record_length, bool read_only) {
   stzcpy(path, p ? p : "", sizeof path);
-  handle = dfaOpen(path, u16(record_length), nullptr);
+  handle = read_only ? dfaOpenRead(path, u16(record_length), nullptr)
+                     : dfaOpen(path, u16(record_length), nullptr);
 }
 
 NV_Btv::~NV_Btv() {
@@ -54,38 +56,38 @@ int NV_Btv::acquire_abs(void* buffer, uint32_t position, int key) {
   return on_file(handle, [&] { return static_cast<int>(dfaAcqAbsLock(buffer, position, u16(key), 0)); });
 }
 
-int NV_Btv::query_equal(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), 55)); }); }
-int NV_Btv::query_next() { return on_file(handle, [&] { return static_cast<int>(dfaQueryNP(56)); }); }
-int NV_Btv::query_prev() { return on_file(handle, [&] { return static_cast<int>(dfaQueryNP(57)); }); }
-int NV_Btv::query_greater(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), 58)); }); }
+int NV_Btv::query_equal(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_EQUAL)); }); }
+int NV_Btv::query_next() { return on_file(handle, [&] { return static_cast<int>(dfaQueryNP(DFA_QUERY_NEXT)); }); }
+int NV_Btv::query_prev() { return on_file(handle, [&] { return static_cast<int>(dfaQueryNP(DFA_QUERY_PREV)); }); }
+int NV_Btv::query_greater(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_GREATER)); }); }
 int NV_Btv::query_greater_equal(const void* v, int key) {
-  return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), 59)); });
+  return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_GREATER_EQUAL)); });
 }
-int NV_Btv::query_less(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), 60)); }); }
+int NV_Btv::query_less(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_LESS)); }); }
 int NV_Btv::query_less_equal(const void* v, int key) {
-  return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), 61)); });
+  return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_LESS_EQUAL)); });
 }
-int NV_Btv::query_first(int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), 62)); }); }
-int NV_Btv::query_last(int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), 63)); }); }
+int NV_Btv::query_first(int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), DFA_QUERY_FIRST)); }); }
+int NV_Btv::query_last(int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), DFA_QUERY_LAST)); }); }
 
-void NV_Btv::get_equal(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), 5, 0); }); }
-void NV_Btv::get_next(void* b) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(-1), 6, 0); }); }
-void NV_Btv::get_prev(void* b) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(-1), 7, 0); }); }
-void NV_Btv::get_greater(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), 8, 0); }); }
+void NV_Btv::get_equal(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_EQUAL, 0); }); }
+void NV_Btv::get_next(void* b) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(-1), DFA_GET_NEXT, 0); }); }
+void NV_Btv::get_prev(void* b) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(-1), DFA_GET_PREV, 0); }); }
+void NV_Btv::get_greater(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_GREATER, 0); }); }
 void NV_Btv::get_greater_equal(void* b, const void* v, int key) {
-  on_file(handle, [&] { dfaGetLock(b, v, u16(key), 9, 0); });
+  on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_GREATER_EQUAL, 0); });
 }
-void NV_Btv::get_less(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), 10, 0); }); }
+void NV_Btv::get_less(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_LESS, 0); }); }
 void NV_Btv::get_less_equal(void* b, const void* v, int key) {
-  on_file(handle, [&] { dfaGetLock(b, v, u16(key), 11, 0); });
+  on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_LESS_EQUAL, 0); });
 }
-void NV_Btv::get_first(void* b, int key) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(key), 12, 0); }); }
-void NV_Btv::get_last(void* b, int key) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(key), 13, 0); }); }
+void NV_Btv::get_first(void* b, int key) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(key), DFA_GET_FIRST, 0); }); }
+void NV_Btv::get_last(void* b, int key) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(key), DFA_GET_LAST, 0); }); }
 
-int NV_Btv::step_first(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, 33, 0)); }); }
-int NV_Btv::step_next(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, 24, 0)); }); }
-int NV_Btv::step_prev(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, 35, 0)); }); }
-int NV_Btv::step_last(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, 34, 0)); }); }
+int NV_Btv::step_first(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_FIRST, 0)); }); }
+int NV_Btv::step_next(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_NEXT, 0)); }); }
+int NV_Btv::step_prev(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_PREV, 0)); }); }
+int NV_Btv::step_last(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_LAST, 0)); }); }
 
 void NV_Btv::insert(void* b) { on_file(handle, [&] { dfaInsert(b); }); }
 int NV_Btv::insert_dup(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaInsertDup(b)); }); }

@@ -25,9 +25,10 @@ class NV_Btv {
  public:
   enum { kPathSize = 260 };  // at most 259 characters of path
 
-  // Copies path (cut to 259 characters) and opens it with dfaOpen; the
+  // Copies path (cut to 259 characters) and opens it with dfaOpen (with
+  // dfaOpenRead when read_only: for packs, which stay as they are); the
   // result is not checked.
-  NV_Btv(const char* path, int record_length);
+  NV_Btv(const char* path, int record_length, bool read_only = false);
   // Closes the file unless the handle is already 0, then sets it to 0.
   virtual ~NV_Btv();
 

@@ -1,8 +1,10 @@
+// NV_CrQDB: scrambling texts on the way into the question file and back.
 #include "triviant/store/nv_crqdb.h"
 
 #include "host/text.h"
 
-NV_CrQDB::NV_CrQDB(const char* p) : NV_QDB(p), returned{}, navigation{}, work{} {}
+NV_CrQDB::NV_CrQDB(const char* p, bool read_only)
+    : NV_QDB(p, read_only), returned{}, navigation{}, work{} {}
 
 NV_CrQDB::~NV_CrQDB() = default;
 

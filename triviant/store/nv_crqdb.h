@@ -17,7 +17,8 @@
 
 class NV_CrQDB : public NV_QDB {
  public:
-  explicit NV_CrQDB(const char* path);
+  // read_only: a pack, opened so that reading it leaves nothing beside it.
+  explicit NV_CrQDB(const char* path, bool read_only = false);
   ~NV_CrQDB() override;
 
   // As NV_QDB's, with text (cut to 399 characters) scrambled first.

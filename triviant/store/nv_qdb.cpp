@@ -1,9 +1,11 @@
+// NV_QDB: the question file with dense numbering: reads, adds, moves, deletes.
 #include "triviant/store/nv_qdb.h"
 
 #include <cstring>
 
 #include "host/text.h"
 #include "triviant/core/nv_log.h"
+#include "triviant/core/nv_version.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ void set_texts(NV_QRec* rec, const char* text, const char* answer) {
 
 }  // namespace
 
-NV_QDB::NV_QDB(const char* p) : NV_Btv(p, NV_QREC_MAXLEN), scratch{}, current{} {}
+NV_QDB::NV_QDB(const char* p, bool read_only)
+    : NV_Btv(p, NV_QREC_MAXLEN, read_only), scratch{}, current{} {}
 
 NV_QDB::~NV_QDB() = default;
 
@@ -156,7 +159,7 @@ void NV_QDB::delete_question(uint32_t qnum) {
       ok = update_var(&scratch, stored_length(scratch)) != 0;
     }
   } else if (ok) {
-    write_log("Triviant DE30RO", "2.10", "NV_QDB::delete_question(): Database is empty!");
+    write_log(kLogTitle, kLogVersion, "NV_QDB::delete_question(): Database is empty!");
   }
   bracket.finish(ok);
 }

@@ -77,8 +77,9 @@ enum {
 
 class NV_QDB : public NV_Btv {
  public:
-  // Opens the file with a maximum record length of 500.
-  explicit NV_QDB(const char* path);
+  // Opens the file with a maximum record length of 500 (read only: see
+  // NV_Btv).
+  explicit NV_QDB(const char* path, bool read_only = false);
   ~NV_QDB() override;
 
   // The highest qnum, which is the number of questions; 0 for a file with

@@ -1,3 +1,4 @@
+// Creating new question data files.
 #include "triviant/store/nv_qdbfile.h"
 
 #include "host/files.h"

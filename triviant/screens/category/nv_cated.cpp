@@ -1,6 +1,7 @@
 // The category editor: the list, its notes and its two-field form.
 #include "triviant/screens/category/nv_cated.h"
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_text.h"
 #include "triviant/screens/framework/nv_confirm.h"
 #include "triviant/screens/framework/nv_presets.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int32_t kTitleMsg = 41;
-constexpr int kFormScreen = 67;
+constexpr int32_t kTitleMsg = MSG_CATEDIT_TITLE;
+constexpr int kFormScreen = MSG_CATEGORY_FORM;
 constexpr int kNoteSeconds = 5;
 constexpr int kFormErrorRow = 11;
 constexpr const char kFormSpec[] = "CATNAME(MIN=0) INGEN(ALT=NO ALT=YES MULTICHOICE)";
@@ -112,14 +113,12 @@ void NV_CatEdit::draw_entry(int32_t at, int msgnum) {
   prf("\x1b[%d;1H", at + 7);
 }
 
-void NV_CatEdit::draw_line(int32_t at) { draw_entry(at, 43); }
+void NV_CatEdit::draw_line(int32_t at) { draw_entry(at, MSG_CATEGORY_LINE); }
 
-void NV_CatEdit::draw_line_hilite(int32_t at) { draw_entry(at, 44); }
+void NV_CatEdit::draw_line_hilite(int32_t at) { draw_entry(at, MSG_CATEGORY_LINE_HILITE); }
 
 void NV_CatEdit::draw_status() {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;10H", screen_height());
-  prfmsg(42, entries());
-  prf("\x1b[8;22r\x1b[u");
+  status_message(10, false, MSG_CATEDIT_STATUS, entries());
 }
 
 void NV_CatEdit::note_tail() {
@@ -131,13 +130,13 @@ void NV_CatEdit::note_tail() {
 }
 
 void NV_CatEdit::show_note(int msgnum, int col) {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;%dH", screen_height(), col);
+  begin_status(col, false);
   prfmsg(msgnum);
   note_tail();
 }
 
 void NV_CatEdit::show_note(int msgnum, int col, const char* parameter) {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;%dH", screen_height(), col);
+  begin_status(col, false);
   prfmsg(msgnum, parameter);
   note_tail();
 }
@@ -162,7 +161,7 @@ bool NV_CatEdit::open_form(const char* name, const char* ingen, void (*done)(sho
 
 void NV_CatEdit::cat_add_form() {
   if (entries() >= NV_TRCat_List::kMaxEntries) {
-    show_note(49, 38);
+    show_note(MSG_NOTE_REFUSED, 38);
     return;
   }
   if (open_form("", "NO", routines_.add_done)) adding = 1;
@@ -180,7 +179,7 @@ void NV_CatEdit::on_enter() {
   const NV_CatEntry* entry = highlighted_entry();
   if (entry == nullptr) return;
   if (sameas(entry->name, "GENERAL")) {
-    show_note(45, 40, "GENERAL");
+    show_note(MSG_NOTE_GENERAL_EDIT, 40, "GENERAL");
     return;
   }
   target = entry->catno;
@@ -191,11 +190,11 @@ void NV_CatEdit::on_delete() {
   const NV_CatEntry* entry = highlighted_entry();
   if (entry == nullptr) return;
   if (sameas(entry->name, "GENERAL")) {
-    show_note(46, 40, "GENERAL");
+    show_note(MSG_NOTE_GENERAL_DELETE, 40, "GENERAL");
     return;
   }
   if (db.num_in_category(entry->name) != 0 || import_fills(catlist, entry->catno)) {
-    show_note(49, 38);
+    show_note(MSG_NOTE_REFUSED, 38);
     return;
   }
   target = entry->catno;
@@ -210,7 +209,7 @@ void NV_CatEdit::on_delete() {
 void NV_CatEdit::on_ctrl_s() {}
 
 void NV_CatEdit::on_key(uint8_t ch) {
-  if (ch == 1) {
+  if (ch == KEY_CTRL_A) {
     cat_add_form();
     return;
   }
@@ -234,18 +233,18 @@ int NV_CatEdit::verify_field(int field, char* answer) {
     bool empty = answer[0] == '\0';
     if (adding == 1) {
       if (catno != -1) {
-        form_error(47, answer);
+        form_error(MSG_NAME_TAKEN, answer);
         result = FSD_REFUSE;
       } else if (empty) {
-        form_error(48);
+        form_error(MSG_NAME_EMPTY);
         result = FSD_REFUSE;
       }
     } else {
       if (empty) {
-        form_error(48);
+        form_error(MSG_NAME_EMPTY);
         result = FSD_REFUSE;
       } else if (catno != -1 && catno != target) {
-        form_error(47, answer);
+        form_error(MSG_NAME_TAKEN, answer);
         result = FSD_REFUSE;
       }
     }
@@ -299,7 +298,7 @@ void NV_CatEdit::delete_now() {
   if (entry == nullptr || db.num_in_category(entry->name) != 0 ||
       import_fills(catlist, entry->catno)) {
     redraw_list();
-    if (entry != nullptr) show_note(49, 38);
+    if (entry != nullptr) show_note(MSG_NOTE_REFUSED, 38);
     return;
   }
   show_index(index);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "triviant/core/nv_msgnums.h"
 #include "host/channel.h"
 #include "host/messages.h"
 #include "host/output.h"
@@ -29,11 +30,12 @@ ConfirmState prompt;
 
 void show_confirm_box(const char* item_word) {
   static const int kFirstRow = 10;
-  static const int kMessages[] = {17, 18, 19, 20, 21, 22};
+  static const int kMessages[] = {MSG_CONFIRM_TOP,   MSG_CONFIRM_ITEM,    MSG_CONFIRM_BLANK,
+                                    MSG_CONFIRM_QUESTION, MSG_CONFIRM_BLANK_2, MSG_CONFIRM_BOTTOM};
   for (int i = 0; i < 6; ++i) {
     prf("\x1b[%d;20H", kFirstRow + i);
-    if (kMessages[i] == 18)
-      prfmsg(18, item_word);
+    if (kMessages[i] == MSG_CONFIRM_ITEM)
+      prfmsg(MSG_CONFIRM_ITEM, item_word);
     else
       prfmsg(kMessages[i]);
   }

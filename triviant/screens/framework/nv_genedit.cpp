@@ -2,6 +2,8 @@
 #include "triviant/screens/framework/nv_genedit.h"
 
 #include "host/channel.h"
+#include "host/input.h"
+#include "host/keys.h"
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/users.h"
@@ -22,6 +24,12 @@ NV_GenEdit::NV_GenEdit(int32_t title) : esc_state(0), esc_param(0), line(1), tit
 NV_GenEdit::~NV_GenEdit() = default;
 
 void NV_GenEdit::on_rubout() { on_delete(); }
+
+void NV_GenEdit::begin_status(int col, bool clear_row) {
+  prf("\x1b[s\x1b[1;%dr\x1b[24;%dH%s", screen_height(), col, clear_row ? "\x1b[K" : "");
+}
+
+void NV_GenEdit::end_status() { prf("\x1b[8;22r\x1b[u"); }
 
 int NV_GenEdit::screen_height() { return usaptr->scnlen; }
 
@@ -81,31 +89,31 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
   const bool in_sequence = (esc_state & (NV_ESC_SEEN | NV_BRACKET_SEEN)) ==
                            (NV_ESC_SEEN | NV_BRACKET_SEEN);
   switch (ch) {
-    case 3:
+    case KEY_CTRL_C:
       esc_state = 0;
       key_page_down();
       return true;
-    case 12:
+    case KEY_CTRL_L:
       esc_state = 0;
       redraw();
       return true;
-    case 13:
+    case KEY_ENTER:
       esc_state = 0;
       on_enter();
       return true;
-    case 18:
+    case KEY_CTRL_R:
       esc_state = 0;
       key_page_up();
       return true;
-    case 19:
+    case KEY_CTRL_S:
       esc_state = 0;
       on_ctrl_s();
       return true;
-    case 24:
+    case KEY_CTRL_X:
       esc_state = 0;
       leave();
       return true;
-    case 27:
+    case KEY_ESC:
       esc_state = NV_ESC_SEEN;
       esc_param = 0;
       return true;
@@ -152,17 +160,17 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
       if (!in_sequence) return false;
       esc_state = 0;
       switch (esc_param) {
-        case 1:
-        case 7: key_home(); break;
-        case 4:
-        case 8: key_end(); break;
-        case 5: key_page_up(); break;
-        case 6: key_page_down(); break;
-        case 3: on_delete(); break;
+        case VT_KEY_HOME:
+        case VT_KEY_HOME_ALT: key_home(); break;
+        case VT_KEY_END:
+        case VT_KEY_END_ALT: key_end(); break;
+        case VT_KEY_PAGE_UP: key_page_up(); break;
+        case VT_KEY_PAGE_DOWN: key_page_down(); break;
+        case VT_KEY_DELETE: on_delete(); break;
         default: break;
       }
       return true;
-    case 127:
+    case KEY_DEL:
       on_rubout();
       return true;
     default:
@@ -236,6 +244,6 @@ void NV_GenEdit::leave() {
   // The menu that follows starts on a clear screen, from the last row.
   prf("\x1b[1;%dr\x1b[2J\x1b[%d;1H", height, height);
   btutrg(usrnum, 0);
-  btuinj(usrnum, 3);
+  btuinj(usrnum, STATUS_REPROMPT);
   usrptr->flags &= ~kCharModeFlags;
 }

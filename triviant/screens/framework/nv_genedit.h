@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "host/messages.h"
+
 // Bits of esc_state.
 enum : int16_t {
   NV_ESC_SEEN = 0x0001,     // an ESC (27) has been received
@@ -124,6 +126,19 @@ class NV_GenEdit {
  protected:
   // The current user's screen height, in rows.
   static int screen_height();
+
+  // Writes message msgnum with its parameters on row 24 from column col
+  // (the row cleared from col on first when clear_row): between
+  // "\x1b[s\x1b[1;<height>r\x1b[24;<col>H" and "\x1b[8;22r\x1b[u", so that
+  // the cursor and the window's scroll region stay as they were.
+  template <class... A>
+  static void status_message(int col, bool clear_row, int msgnum, const A&... a) {
+    begin_status(col, clear_row);
+    prfmsg(msgnum, a...);
+    end_status();
+  }
+  static void begin_status(int col, bool clear_row);
+  static void end_status();
 };
 
 #endif  // TRIVIANT_SCREENS_FRAMEWORK_NV_GENEDIT_H_

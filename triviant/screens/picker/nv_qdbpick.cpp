@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_text.h"
 #include "host/channel.h"
 #include "host/files.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kTitleMsg = 25;
+constexpr int32_t kTitleMsg = MSG_PICKER_TITLE;
 constexpr int32_t kLastWindowLine = 14;
 
 // A name found in the directory is offered only when it names that file
@@ -66,16 +67,16 @@ void NV_QDB_Pick::open_picker(const char* directory) {
     if (found >= kMaxNames) fndend(&block);
   }
   if (found > 0) {
-    prfmsg(29);
+    prfmsg(MSG_SCAN_BEGINS);
     scan_pos = 0;
     usrptr->substt = SUBST_PICKER_SCAN;
     btuinj(usrnum, STATUS_SCAN_STEP);
     in_use = 1;
     holder = usrnum;
   } else {
-    prfmsg(23);
+    prfmsg(MSG_NO_PACKS);
     usrptr->substt = SUBST_MENU;
-    prfmsg(10);
+    prfmsg(MSG_MENU_PROMPT);
     in_use = 0;
     holder = -1;
   }
@@ -84,7 +85,7 @@ void NV_QDB_Pick::open_picker(const char* directory) {
 void NV_QDB_Pick::scan_step() {
   set_path(names[scan_pos]);
   {
-    NV_CrQDB pack(path);
+    NV_CrQDB pack(path, true);
     header = read_pack_header(pack);
     const uint32_t n = pack.num_questions();
     packs.add_pack(names[scan_pos], header.title, header.category, static_cast<int32_t>(n),
@@ -92,7 +93,7 @@ void NV_QDB_Pick::scan_step() {
   }
   ++scan_pos;
   if (scan_pos < found) {
-    prfmsg(30);
+    prfmsg(MSG_SCAN_DOT);
     outprf(usrnum);
     clrprf();
     btuinj(usrnum, STATUS_SCAN_STEP);
@@ -112,21 +113,19 @@ void NV_QDB_Pick::draw_entry(int32_t at_line, int msgnum) {
   prf("\x1b[%d;1H", row);
 }
 
-void NV_QDB_Pick::draw_line(int32_t at_line) { draw_entry(at_line, 26); }
+void NV_QDB_Pick::draw_line(int32_t at_line) { draw_entry(at_line, MSG_PACK_LINE); }
 
-void NV_QDB_Pick::draw_line_hilite(int32_t at_line) { draw_entry(at_line, 27); }
+void NV_QDB_Pick::draw_line_hilite(int32_t at_line) { draw_entry(at_line, MSG_PACK_LINE_HILITE); }
 
 void NV_QDB_Pick::draw_status() {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;10H", screen_height());
-  prfmsg(28, packs.count());
-  prf("\x1b[8;22r\x1b[u");
+  status_message(10, false, MSG_PICKER_STATUS, packs.count());
 }
 
 void NV_QDB_Pick::on_enter() {
   const NV_PackEntry* entry = packs.entry_at(cur);
   if (entry == nullptr) return;
   set_path(entry->file);
-  NV_CrQDB pack(path);
+  NV_CrQDB pack(path, true);
   header = read_pack_header(pack);
   prf("\x1b[1;%dr\x13\x1b[2J\x1b[1;1H\x1b[0;1;40;37m", screen_height());
   const uint32_t n = pack.num_questions();
@@ -134,10 +133,10 @@ void NV_QDB_Pick::on_enter() {
   const uint32_t estimate = n * static_cast<uint32_t>(Cfg4.import_interval) * 100U;
   char questions[16];
   stzcpy(questions, spr("%ld", static_cast<long>(n)), sizeof(questions));
-  prfmsg(31, entry->file, header.title, header.category, questions, header.summary,
+  prfmsg(MSG_PACK_INFO, entry->file, header.title, header.category, questions, header.summary,
          header.details, format_hundredths(estimate));
   usrptr->substt = SUBST_PACK_INFO;
-  prfmsg(32);
+  prfmsg(MSG_PACK_ASK);
 }
 
 void NV_QDB_Pick::info_key() {
@@ -145,7 +144,7 @@ void NV_QDB_Pick::info_key() {
   if (btuict(usrnum, buffer) <= 0) return;
   const int answer = toupper(static_cast<unsigned char>(buffer[0]));
   if (answer == 'N') {
-    prfmsg(34);
+    prfmsg(MSG_PACK_NOT_TAKEN);
     redraw();
     usrptr->substt = SUBST_PICKER;
   } else if (answer == 'Y') {
@@ -154,7 +153,7 @@ void NV_QDB_Pick::info_key() {
     leave();
     prf("\x1b[u");
     // A refused start has said why; it does not run in the background.
-    if (running) prfmsg(37);
+    if (running) prfmsg(MSG_IMPORT_STARTED);
   }
 }
 

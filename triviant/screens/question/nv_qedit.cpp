@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/screens/framework/nv_confirm.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
@@ -108,9 +109,9 @@ void NV_QEdit::draw_row(int32_t n, int msgnum) {
   prf("\x1b[%d;1H", n + 7);
 }
 
-void NV_QEdit::draw_line(int32_t n) { draw_row(n, 52); }
+void NV_QEdit::draw_line(int32_t n) { draw_row(n, MSG_QUESTION_LINE); }
 
-void NV_QEdit::draw_line_hilite(int32_t n) { draw_row(n, 53); }
+void NV_QEdit::draw_line_hilite(int32_t n) { draw_row(n, MSG_QUESTION_LINE_HILITE); }
 
 void NV_QEdit::draw_page() {
   int32_t saved = cursor;
@@ -122,21 +123,15 @@ void NV_QEdit::draw_page() {
 }
 
 void NV_QEdit::draw_status() {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;10H", screen_height());
-  prfmsg(54, l2as(static_cast<long>(qdb.num_questions())));
-  prf("\x1b[8;22r\x1b[u");
+  status_message(10, false, MSG_QEDIT_COUNT, l2as(static_cast<long>(qdb.num_questions())));
 }
 
 void NV_QEdit::show_search_mode() {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;24H", screen_height());
-  prfmsg(55, kModeNames[search_mode]);
-  prf("\x1b[8;22r\x1b[u");
+  status_message(24, false, MSG_QEDIT_ORDER, kModeNames[search_mode]);
 }
 
 void NV_QEdit::show_typed_number() {
-  prf("\x1b[s\x1b[1;%dr\x1b[24;45H\x1b[K", screen_height());
-  prfmsg(56, typed);
-  prf("\x1b[8;22r\x1b[u");
+  status_message(45, true, MSG_QEDIT_TYPED, typed);
 }
 
 void NV_QEdit::clear_typed() {
@@ -257,14 +252,14 @@ void NV_QEdit::on_rubout() {
 
 void NV_QEdit::on_key(uint8_t ch) {
   switch (ch) {
-    case 1:
+    case KEY_CTRL_A:
       if (!form_.open_add()) back_to_browser();
       clear_typed();
       return;
-    case 8:
+    case KEY_BACKSPACE:
       erase_digit();
       return;
-    case 20:
+    case KEY_CTRL_T:
       cycle_search_mode();
       return;
     default:

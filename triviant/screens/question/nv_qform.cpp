@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_text.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kFormScreen = 68;
+constexpr int kFormScreen = MSG_QUESTION_FORM;
 constexpr int kFields = 9;
 constexpr char kSpecHead[] = "QNUM(MIN=1 MAX=8)";
 constexpr char kSpecTail[] =
@@ -225,16 +226,16 @@ int NV_QForm::check_field(int field, char* answer) {
       if (cat_list_.find_catno(answer) != -1) {
         clear_form_error();
       } else {
-        show_form_error(57);
+        show_form_error(MSG_NO_SUCH_CATEGORY);
         result = FSD_REFUSE;
       }
       break;
     case kPoints:
       if (!all_digits(answer)) {
-        show_form_error(58);
+        show_form_error(MSG_POINTS_NOT_DIGITS);
         result = FSD_REFUSE;
       } else if (int v = digits_value(answer); v < 1 || v > 254) {
-        show_form_error(59);
+        show_form_error(MSG_POINTS_OUT_OF_RANGE);
         result = FSD_REFUSE;
       } else {
         clear_form_error();
@@ -242,13 +243,13 @@ int NV_QForm::check_field(int field, char* answer) {
       break;
     case kQ1:
       if (strlen(answer) < 5) {
-        show_form_error(60);
+        show_form_error(MSG_QUESTION_TOO_SHORT);
         result = FSD_REFUSE;
       }
       break;
     case kAnswer:
       if (answer[0] == '\0') {
-        show_form_error(61);
+        show_form_error(MSG_ANSWER_EMPTY);
         result = FSD_REFUSE;
       }
       strupr(answer);

@@ -1,0 +1,315 @@
+// nv_echo_latency: how long a typed key takes to come back as its echo,
+// over telnet, SSH and the web terminal's WebSocket, against a running
+// nvhost (scripts/echo_latency.sh starts one).
+//
+//   nv_echo_latency --telnet PORT --ssh PORT --web PORT --user NAME --password PW [--keys N]
+//
+// Each way in types N keys one after the other at a line prompt ("a", then
+// Backspace, so the line never fills) and waits for each echo ("a", then
+// "\b \b"). It prints the 50th, 90th and 99th percentile and the worst, in
+// microseconds, and each one's p99 beside telnet's.
+#include <arpa/inet.h>
+#include <libssh/libssh.h>
+#include <libwebsockets.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWaitMs = 10000;
+
+struct Args {
+  int telnet = 0, ssh = 0, web = 0, keys = 2000;
+  std::string user, password;
+};
+
+// One way in: send bytes, and read until the data since the last mark
+// holds a text.
+class Link {
+ public:
+  virtual ~Link() = default;
+  virtual bool send(const std::string& bytes) = 0;
+  // Appends what came within timeout_ms to *in; false on an error or end.
+  virtual bool read(std::string* in, int timeout_ms) = 0;
+
+  bool wait_for(const std::string& needle) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (buf_.find(needle) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 || !read(&buf_, static_cast<int>(left))) return false;
+    }
+    buf_.erase(0, buf_.find(needle) + needle.size());
+    return true;
+  }
+
+ private:
+  std::string buf_;
+};
+
+int connect_tcp(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  return fd;
+}
+
+// Telnet: a plain socket. The host's option offers are left unanswered
+// (the echo does not need them) and skipped when looking for the echo.
+class TelnetLink final : public Link {
+ public:
+  explicit TelnetLink(int port) : fd_(connect_tcp(port)) {}
+  ~TelnetLink() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  bool send(const std::string& bytes) override {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  bool read(std::string* in, int timeout_ms) override {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buf[8192];
+    ssize_t n = recv(fd_, buf, sizeof(buf), 0);
+    if (n <= 0) return false;
+    in->append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+// SSH: libssh's client with a pty, logged in by password.
+class SshLink final : public Link {
+ public:
+  SshLink(int port, const std::string& user, const std::string& password) {
+    session_ = ssh_new();
+    long timeout = 10;
+    ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
+    ssh_options_set(session_, SSH_OPTIONS_PORT, &port);
+    ssh_options_set(session_, SSH_OPTIONS_USER, user.c_str());
+    ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout);
+    int nodelay = 1;  // as OpenSSH's client sets it for an interactive session
+    ssh_options_set(session_, SSH_OPTIONS_NODELAY, &nodelay);
+    // The host is the one the script just started on loopback.
+    if (ssh_connect(session_) != SSH_OK) return;
+    if (ssh_userauth_password(session_, nullptr, password.c_str()) != SSH_AUTH_SUCCESS) return;
+    channel_ = ssh_channel_new(session_);
+    if (channel_ == nullptr || ssh_channel_open_session(channel_) != SSH_OK) return;
+    if (ssh_channel_request_pty_size(channel_, "xterm", 80, 24) != SSH_OK) return;
+    ok_ = ssh_channel_request_shell(channel_) == SSH_OK;
+  }
+  ~SshLink() override {
+    if (channel_ != nullptr) ssh_channel_free(channel_);
+    ssh_disconnect(session_);
+    ssh_free(session_);
+  }
+  bool ok() const { return ok_; }
+  std::string error() { return ssh_get_error(session_); }
+  bool send(const std::string& bytes) override {
+    return ssh_channel_write(channel_, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
+           static_cast<int>(bytes.size());
+  }
+  bool read(std::string* in, int timeout_ms) override {
+    char buf[8192];
+    int n = ssh_channel_read_timeout(channel_, buf, sizeof(buf), 0, timeout_ms);
+    if (n < 0) return false;
+    in->append(buf, static_cast<size_t>(n));
+    return n > 0 || !ssh_channel_is_eof(channel_);
+  }
+
+ private:
+  ssh_session session_ = nullptr;
+  ssh_channel channel_ = nullptr;
+  bool ok_ = false;
+};
+
+// The web terminal: a libwebsockets client on its own poll loop, sending
+// the keys as binary frames as the page does.
+class WebLink final : public Link {
+ public:
+  explicit WebLink(int port) {
+    static const lws_protocols kProtocols[] = {
+        {"nvterm", &WebLink::on_event, 0, 65536, 0, nullptr, 0},
+        {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+    };
+    lws_set_log_level(LLL_ERR, nullptr);
+    lws_context_creation_info info;
+    std::memset(&info, 0, sizeof(info));
+    info.port = CONTEXT_PORT_NO_LISTEN;
+    info.protocols = kProtocols;
+    info.user = this;
+    context_ = lws_create_context(&info);
+    if (context_ == nullptr) return;
+    lws_client_connect_info ci;
+    std::memset(&ci, 0, sizeof(ci));
+    ci.context = context_;
+    ci.address = "127.0.0.1";
+    ci.port = port;
+    ci.path = "/term";
+    std::string host = "127.0.0.1:" + std::to_string(port);
+    ci.host = host.c_str();
+    ci.protocol = "nvterm";
+    ci.pwsi = &wsi_;
+    if (lws_client_connect_via_info(&ci) == nullptr) return;
+    auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!open_ && !failed_ && Clock::now() < deadline) lws_service(context_, 50);
+  }
+  ~WebLink() override {
+    if (context_ != nullptr) lws_context_destroy(context_);
+  }
+  bool ok() const { return open_; }
+  bool send(const std::string& bytes) override {
+    out_ += bytes;
+    lws_callback_on_writable(wsi_);
+    return !failed_;
+  }
+  bool read(std::string* in, int timeout_ms) override {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (in_.empty() && !failed_ && Clock::now() < deadline) lws_service(context_, 0);
+    in->append(in_);
+    in_.clear();
+    return !failed_;
+  }
+
+ private:
+  static int on_event(lws* wsi, lws_callback_reasons reason, void*, void* in, size_t len) {
+    auto* self = static_cast<WebLink*>(lws_context_user(lws_get_context(wsi)));
+    switch (reason) {
+      case LWS_CALLBACK_CLIENT_ESTABLISHED:
+        self->open_ = true;
+        break;
+      case LWS_CALLBACK_CLIENT_RECEIVE:
+        self->in_.append(static_cast<const char*>(in), len);
+        break;
+      case LWS_CALLBACK_CLIENT_WRITEABLE:
+        if (!self->out_.empty()) {
+          std::vector<unsigned char> buf(LWS_PRE + self->out_.size());
+          std::memcpy(buf.data() + LWS_PRE, self->out_.data(), self->out_.size());
+          if (lws_write(wsi, buf.data() + LWS_PRE, self->out_.size(), LWS_WRITE_BINARY) < 0) return -1;
+          self->out_.clear();
+        }
+        break;
+      case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+      case LWS_CALLBACK_CLIENT_CLOSED:
+        self->failed_ = true;
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
+
+  lws_context* context_ = nullptr;
+  lws* wsi_ = nullptr;
+  std::string in_, out_;
+  bool open_ = false, failed_ = false;
+};
+
+struct Figures {
+  double p50 = 0, p90 = 0, p99 = 0, worst = 0;
+  size_t count = 0;
+};
+
+// Types keys at the prompt the link waits at; the time of each echo.
+bool measure(Link* link, int keys, Figures* out) {
+  std::vector<double> us;
+  us.reserve(static_cast<size_t>(keys));
+  for (int i = 0; i < keys; i++) {
+    bool add = i % 2 == 0;
+    auto start = Clock::now();
+    if (!link->send(add ? "a" : "\x7f")) return false;
+    if (!link->wait_for(add ? "a" : "\b \b")) return false;
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  std::sort(us.begin(), us.end());
+  auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))]; };
+  out->p50 = at(0.50);
+  out->p90 = at(0.90);
+  out->p99 = at(0.99);
+  out->worst = us.back();
+  out->count = us.size();
+  return true;
+}
+
+void print(const char* name, const Figures& f, double telnet_p99) {
+  std::printf("%-7s %6zu keys  p50 %8.0f us  p90 %8.0f us  p99 %8.0f us  worst %8.0f us", name, f.count, f.p50,
+              f.p90, f.p99, f.worst);
+  if (telnet_p99 > 0) std::printf("  p99 %.2fx telnet's", f.p99 / telnet_p99);
+  std::printf("\n");
+}
+
+bool parse(int argc, char** argv, Args* a) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string k = argv[i], v = argv[i + 1];
+    if (k == "--telnet") a->telnet = std::stoi(v);
+    else if (k == "--ssh") a->ssh = std::stoi(v);
+    else if (k == "--web") a->web = std::stoi(v);
+    else if (k == "--keys") a->keys = std::stoi(v);
+    else if (k == "--user") a->user = v;
+    else if (k == "--password") a->password = v;
+    else return false;
+  }
+  return a->telnet > 0 && !a->user.empty() && a->keys > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args a;
+  if (!parse(argc, argv, &a)) {
+    std::fprintf(stderr,
+                 "usage: nv_echo_latency --telnet PORT [--ssh PORT] [--web PORT] --user NAME --password PW "
+                 "[--keys N]\n");
+    return 2;
+  }
+  Figures telnet, ssh, web;
+  {
+    TelnetLink link(a.telnet);
+    if (!link.ok() || !link.wait_for("Name: ") || !measure(&link, a.keys, &telnet)) {
+      std::fprintf(stderr, "nv_echo_latency: telnet failed\n");
+      return 1;
+    }
+  }
+  print("telnet", telnet, 0);
+  int rc = 0;
+  if (a.ssh > 0) {
+    SshLink link(a.ssh, a.user, a.password);
+    if (!link.ok() || !link.wait_for("Your choice: ") || !measure(&link, a.keys, &ssh)) {
+      std::fprintf(stderr, "nv_echo_latency: SSH failed: %s\n", link.error().c_str());
+      rc = 1;
+    } else {
+      print("SSH", ssh, telnet.p99);
+    }
+  }
+  if (a.web > 0) {
+    WebLink link(a.web);
+    if (!link.ok() || !link.wait_for("Name: ") || !measure(&link, a.keys, &web)) {
+      std::fprintf(stderr, "nv_echo_latency: web failed\n");
+      rc = 1;
+    } else {
+      print("web", web, telnet.p99);
+    }
+  }
+  return rc;
+}

@@ -1,0 +1,138 @@
+// Checking a source's texts and converting them to code page 437.
+#include "formats/convert.h"
+
+#include <cstdio>
+
+#include "runtime/cp437.h"
+#include "formats/translit.h"
+#include "runtime/rt_text.h"
+
+namespace nvqdb {
+
+namespace {
+
+
+// The length of the UTF-8 sequence that starts with byte b (1 when it is
+// not a lead byte).
+size_t sequence_length(unsigned char b) {
+  if ((b & 0xE0) == 0xC0) return 2;
+  if ((b & 0xF0) == 0xE0) return 3;
+  if ((b & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+bool invisible(std::string_view ch) {
+  static const char* const kInvisible[] = {
+      "\xC2\xAD",      // soft hyphen
+      "\xE2\x80\x8B",  // zero-width space
+      "\xE2\x80\x8C",  // zero-width non-joiner
+      "\xE2\x80\x8D",  // zero-width joiner
+      "\xE2\x80\x8E",  // left-to-right mark
+      "\xE2\x80\x8F",  // right-to-left mark
+      "\xE2\x81\xA0",  // word joiner
+      "\xEF\xBB\xBF",  // byte order mark
+  };
+  for (const char* s : kInvisible)
+    if (ch == s) return true;
+  return false;
+}
+
+std::string describe(uint32_t cp, bool invalid, unsigned char byte) {
+  char buf[64];
+  if (invalid)
+    std::snprintf(buf, sizeof buf, "the byte 0x%02X, which is not valid UTF-8", byte);
+  else if (cp < 32 || cp == 127)
+    std::snprintf(buf, sizeof buf, "the control character 0x%02X, which cannot be stored", cp);
+  else
+    std::snprintf(buf, sizeof buf, "U+%04X, which has no code page 437 form", cp);
+  return buf;
+}
+
+}  // namespace
+
+bool convert_field(std::string_view utf8, size_t limit, const char* field, const std::string& where,
+                   const ConvertOptions& options, Diagnostics* diagnostics, std::string* out,
+                   FieldKind kind) {
+  // A stored text is one line: tabs and line ends inside it become blanks.
+  std::string flat;
+  if (!options.verbatim) utf8 = nvrt::trim(utf8, " \t\r\n");
+  flat.reserve(utf8.size());
+  for (size_t k = 0; !options.verbatim && k < utf8.size(); ++k) {
+    if (utf8[k] == '\r' && k + 1 < utf8.size() && utf8[k + 1] == '\n') continue;
+    flat += utf8[k] == '\r' || utf8[k] == '\n' || utf8[k] == '\t' ? ' ' : utf8[k];
+  }
+  if (!options.verbatim) utf8 = flat;
+  std::string result;
+  result.reserve(utf8.size());
+  size_t i = 0;
+  size_t column = 0;  // characters so far, for the report
+  while (i < utf8.size()) {
+    ++column;
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 32 && b < 127) {  // printable ASCII stands for itself
+      result += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    size_t len = sequence_length(b);
+    if (i + len > utf8.size()) len = utf8.size() - i;
+    std::string_view ch = utf8.substr(i, len);
+    if (invisible(ch)) {
+      i += len;
+      continue;
+    }
+    nvrt::Cp437Conversion c = nvrt::utf8_to_cp437(ch);
+    bool bad = !c.ok;
+    uint32_t cp = bad ? c.bad_codepoint : 0;
+    // The converter reports broken UTF-8 as U+FFFD; a real U+FFFD is its
+    // three bytes.
+    const bool invalid = bad && cp == 0xFFFD && ch != "\xEF\xBF\xBD";
+    if (invalid) len = 1;  // go on with the next byte
+    if (!bad && c.text.size() == 1 && static_cast<unsigned char>(c.text[0]) < 32) {
+      bad = true;
+      cp = static_cast<unsigned char>(c.text[0]);
+    } else if (!bad && c.text.size() == 1 && c.text[0] == '\x7f') {
+      bad = true;
+      cp = 127;
+    }
+    if (bad) {
+      const std::string what = where + ": " + field + ", character " + std::to_string(column) +
+                               ": " + describe(cp, invalid, static_cast<unsigned char>(utf8[i]));
+      if (!options.replace) {
+        diagnostics->errors.push_back(what);
+        return false;
+      }
+      // A transliteration where there is one (an s with cedilla: s), else "?".
+      const std::string ascii = invalid || cp < 128 ? std::string() : transliterate(ch);
+      if (ascii.empty()) {
+        diagnostics->warnings.push_back(what + ", replaced by \"?\"");
+        result += '?';
+      } else {
+        diagnostics->warnings.push_back(what + ", written as \"" + ascii + "\"");
+        result += ascii;
+      }
+      i += len;
+      continue;
+    }
+    if (kind == FieldKind::kHeader)
+      for (char& b : c.text)
+        if (static_cast<unsigned char>(b) == 0xFF) b = ' ';
+    result += c.text;
+    i += len;
+  }
+  if (result.size() > limit) {
+    const std::string what = where + ": " + field + " is " + std::to_string(result.size()) +
+                             " characters long, more than its " + std::to_string(limit);
+    if (options.strict) {
+      diagnostics->errors.push_back(what);
+      return false;
+    }
+    diagnostics->warnings.push_back(what + "; cut to " + std::to_string(limit));
+    result.resize(limit);
+    while (!result.empty() && result.back() == ' ') result.pop_back();
+  }
+  *out = std::move(result);
+  return true;
+}
+
+}  // namespace nvqdb

@@ -1,0 +1,90 @@
+// The CSV reader of read_source (see source.h).
+#include <cctype>
+#include <string>
+
+#include "formats/csv.h"
+#include "formats/source.h"
+#include "runtime/rt_text.h"
+
+namespace nvqdb {
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(nvrt::trim(s)); }
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string at_line(int line) { return "line " + std::to_string(line); }
+
+}  // namespace
+
+bool read_csv_source(std::string_view data, Source* source, std::vector<std::string>* errors) {
+  CsvResult csv = read_csv(data);
+  if (!csv.ok) {
+    errors->push_back(at_line(csv.error_line) + ": " + csv.error);
+    return false;
+  }
+  if (csv.records.empty()) {
+    errors->push_back("line 1: no header row (category, question, answer, points)");
+    return false;
+  }
+  const CsvRecord& head = csv.records.front();
+  int col_category = -1, col_question = -1, col_answer = -1, col_points = -1;
+  const size_t before = errors->size();
+  for (size_t i = 0; i < head.fields.size(); ++i) {
+    const std::string name = lower(trimmed(head.fields[i]));
+    int* slot = name == "category"   ? &col_category
+                : name == "question" ? &col_question
+                : name == "answer"   ? &col_answer
+                : name == "points"   ? &col_points
+                                     : nullptr;
+    if (!slot) {
+      errors->push_back(at_line(head.line) + ": unknown column \"" + trimmed(head.fields[i]) +
+                        "\" (the columns are category, question, answer, points)");
+    } else if (*slot >= 0) {
+      errors->push_back(at_line(head.line) + ": the column \"" + name + "\" is named twice");
+    } else {
+      *slot = static_cast<int>(i);
+    }
+  }
+  if (col_question < 0) errors->push_back(at_line(head.line) + ": the header row names no column \"question\"");
+  if (col_answer < 0) errors->push_back(at_line(head.line) + ": the header row names no column \"answer\"");
+  if (errors->size() != before) return false;
+
+  std::vector<SourceQuestion> questions;
+  for (size_t r = 1; r < csv.records.size(); ++r) {
+    const CsvRecord& rec = csv.records[r];
+    const std::string where = at_line(rec.line);
+    if (rec.fields.size() != head.fields.size()) {
+      errors->push_back(where + ": " + std::to_string(rec.fields.size()) +
+                        " fields, where the header row names " +
+                        std::to_string(head.fields.size()));
+      continue;
+    }
+    SourceQuestion q;
+    q.where = where;
+    q.question = rec.fields[col_question];
+    q.answer = rec.fields[col_answer];
+    if (col_category >= 0) {
+      q.category = trimmed(rec.fields[col_category]);
+      int32_t n = 0;
+      if (parse_int32(q.category, &n) && n >= 0) q.catno = n;
+    }
+    if (col_points >= 0) {
+      const std::string points = trimmed(rec.fields[col_points]);
+      if (!points.empty() && !parse_int32(points, &q.points)) {
+        errors->push_back(where + ": the points \"" + points + "\" are not a whole number");
+        continue;
+      }
+    }
+    questions.push_back(std::move(q));
+  }
+  if (errors->size() != before) return false;
+  return take_questions(&questions, at_line(head.line) + ": the file holds no questions after its header row",
+                        source, errors);
+}
+
+}  // namespace nvqdb

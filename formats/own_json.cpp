@@ -1,0 +1,103 @@
+// The reader of the tool's own JSON for read_source (see source.h).
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "formats/encodings.h"
+#include "formats/json_lines.h"
+#include "formats/source.h"
+
+namespace nvqdb {
+
+namespace {
+
+using nlohmann::json;
+
+// A 32-bit whole number under key, or fallback when the key is absent.
+bool get_int(const json& obj, const char* key, int32_t fallback, int32_t* out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) {
+    *out = fallback;
+    return true;
+  }
+  if (!it->is_number_integer()) return false;
+  const long long v = it->get<long long>();
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors) {
+  json doc;
+  if (!parse_json(data, "questions", &doc, errors)) return false;
+  if (!doc.is_object() || !doc.contains("questions") || !doc["questions"].is_array()) {
+    errors->push_back("line 1: no \"questions\" array, as \"nvqdb list --json\" prints it");
+    return false;
+  }
+  const size_t before = errors->size();
+  SourceHeader header;
+  struct HeaderField {
+    const char* key;
+    std::string* out;
+  } header_fields[] = {{"title", &header.title},     {"category", &header.category},
+                       {"summary", &header.summary}, {"details", &header.details},
+                       {"extra1", &header.extra1},   {"extra2", &header.extra2}};
+  for (const HeaderField& f : header_fields) {
+    auto it = doc.find(f.key);
+    if (it == doc.end()) continue;
+    if (!it->is_string()) {
+      errors->push_back(std::string("line 1: the header field \"") + f.key + "\" is not a text");
+      continue;
+    }
+    *f.out = it->get<std::string>();
+  }
+
+  const json& list = doc["questions"];
+  const std::vector<int> lines = array_element_lines(data, "questions");
+  std::vector<SourceQuestion> questions;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const json& r = list[i];
+    SourceQuestion q;
+    q.where = entry_where(lines, i);
+    if (!r.is_object()) {
+      errors->push_back(q.where + ": not an object");
+      continue;
+    }
+    auto text = r.find("text");
+    auto answer = r.find("answer");
+    if (text == r.end() || !text->is_string()) {
+      errors->push_back(q.where + ": \"text\" is missing or not a text");
+      continue;
+    }
+    if (answer == r.end() || !answer->is_string()) {
+      errors->push_back(q.where + ": \"answer\" is missing or not a text");
+      continue;
+    }
+    q.question = text->get<std::string>();
+    q.answer = answer->get<std::string>();
+    int32_t catno = 0;
+    if (!get_int(r, "catno", 0, &catno) || catno < 0) {
+      errors->push_back(q.where + ": \"catno\" is not a category number");
+      continue;
+    }
+    q.catno = catno;
+    if (!get_int(r, "points", 1, &q.points)) {
+      errors->push_back(q.where + ": \"points\" is not a whole number");
+      continue;
+    }
+    if (!get_int(r, "edited", 0, &q.edited) || (q.edited != 0 && q.edited != 1)) {
+      errors->push_back(q.where + ": \"edited\" is neither 0 nor 1");
+      continue;
+    }
+    questions.push_back(std::move(q));
+  }
+  if (errors->size() != before) return false;
+  source->questions = std::move(questions);
+  source->header = std::move(header);
+  source->verbatim = true;
+  return true;
+}
+
+}  // namespace nvqdb

@@ -1,0 +1,28 @@
+// Writing a question pack: a new question data file with its header
+// record and its questions, all or nothing. nvqdb pack and the trivia
+// game's accepted suggestions both write packs through this.
+#ifndef NV_FORMATS_PACK_WRITER_H_
+#define NV_FORMATS_PACK_WRITER_H_
+
+#include <string>
+#include <vector>
+
+#include "formats/prepare.h"
+
+namespace nvqdb {
+
+// The six fields of a pack's header block, in code page 437, each within
+// its size (title 59, category 23, summary 79, details 159, extras 11).
+struct PackHeader {
+  std::string title, category, summary, details, extra1, extra2;
+};
+
+// Creates the pack at path (a host path) and appends the questions (each
+// under its catno), in one transaction. Never overwrites a file. On a
+// failure the file is removed again and *why says what went wrong.
+bool write_pack(const std::string& path, const PackHeader& header, const std::vector<StoredQuestion>& questions,
+                std::string* why);
+
+}  // namespace nvqdb
+
+#endif  // NV_FORMATS_PACK_WRITER_H_

@@ -1,0 +1,127 @@
+// Preparing source questions for storing: checks, conversion, duplicates.
+#include "formats/prepare.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "runtime/cp437.h"
+
+namespace nvqdb {
+
+namespace {
+
+// Empty, or blanks only (a verbatim text is not trimmed).
+bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+// The question text as a caller can answer it once the type and choices
+// are gone: a true/false statement asks "True or false: ..."; with
+// choices, a multiple-choice question lists its choices behind the text,
+// in an order drawn from the question itself (the same source gives the
+// same text each time, so that a second import finds it present).
+void compose(const SourceQuestion& q, bool choices, std::string* text, std::string* answer) {
+  *text = q.question;
+  *answer = q.answer;
+  if (q.true_false) {
+    *text = "True or false: " + q.question;
+    *answer = upper_ascii(q.answer);
+    return;
+  }
+  if (!choices || q.wrong_choices.empty()) return;
+  std::vector<std::string> all = q.wrong_choices;
+  all.push_back(q.answer);
+  std::mt19937 draw(static_cast<uint32_t>(std::hash<std::string>{}(q.question + '\n' + q.answer)));
+  std::shuffle(all.begin(), all.end(), draw);
+  *text += " Choices: ";
+  for (size_t i = 0; i < all.size(); ++i) *text += (i ? ", " : "") + all[i];
+}
+
+// A category name shortened to its field at the last word boundary that
+// fits (a name without one is cut), without a dangling blank, "&", ":",
+// "-" or ",".
+std::string shorten_category(const std::string& name) {
+  if (name.size() <= kCategoryChars) return name;
+  size_t cut = kCategoryChars;
+  if (name[cut] != ' ') {
+    const size_t blank_at = name.rfind(' ', kCategoryChars - 1);
+    if (blank_at != std::string::npos && blank_at > 0) cut = blank_at;
+  }
+  std::string shortened = name.substr(0, cut);
+  while (!shortened.empty() && std::string(" &:-,").find(shortened.back()) != std::string::npos)
+    shortened.pop_back();
+  return shortened.empty() ? name.substr(0, kCategoryChars) : shortened;
+}
+
+}  // namespace
+
+bool prepare_questions(const Source& source, const ConvertOptions& given, bool category_names,
+                       std::vector<StoredQuestion>* out, Diagnostics* diagnostics) {
+  ConvertOptions options = given;
+  options.verbatim = source.verbatim;
+  const size_t before = diagnostics->errors.size();
+  std::vector<StoredQuestion> result;
+  result.reserve(source.questions.size());
+  std::map<std::string, std::string> shortened_from;  // shortened name -> the first long name
+  for (const SourceQuestion& q : source.questions) {
+    StoredQuestion s;
+    s.where = q.where;
+    s.source_catno = q.catno;
+    s.points = q.points;
+    s.edited = q.edited;
+    std::string text, answer;
+    compose(q, options.choices, &text, &answer);
+    bool good = convert_field(text, kQuestionChars, "the question", q.where, options, diagnostics, &s.text);
+    good = convert_field(answer, kAnswerChars, "the answer", q.where, options, diagnostics, &s.answer) && good;
+    if (category_names) {
+      // A long name is shortened at a word boundary, not cut (unless strict).
+      const size_t limit = options.strict ? size_t{kCategoryChars} : q.category.size() + kCategoryChars;
+      good = convert_field(q.category, limit, "the category", q.where, options, diagnostics, &s.category) && good;
+      const std::string full = s.category;
+      s.category = shorten_category(full);
+      if (s.category != full) {
+        auto [it, first] = shortened_from.emplace(s.category, full);
+        const std::string shown = "\"" + nvrt::cp437_to_utf8(full) + "\"";
+        if (first)
+          diagnostics->warnings.push_back(q.where + ": the category " + shown + " is longer than " +
+                                          std::to_string(kCategoryChars) + " characters; shortened to \"" +
+                                          nvrt::cp437_to_utf8(s.category) + "\"");
+        else if (it->second != full)
+          diagnostics->warnings.push_back(q.where + ": the category " + shown + " is shortened to \"" +
+                                          nvrt::cp437_to_utf8(s.category) + "\" as well, and shares it with \"" +
+                                          nvrt::cp437_to_utf8(it->second) + "\"");
+      }
+    }
+    if (q.points < kMinPoints || q.points > kMaxPoints) {
+      diagnostics->errors.push_back(q.where + ": the points " + std::to_string(q.points) +
+                                    " are outside " + std::to_string(kMinPoints) + " to " +
+                                    std::to_string(kMaxPoints));
+      good = false;
+    }
+    if (good && blank(s.text)) {
+      diagnostics->errors.push_back(q.where + ": the question is empty");
+      good = false;
+    }
+    if (good && blank(s.answer)) {
+      diagnostics->errors.push_back(q.where + ": the answer is empty");
+      good = false;
+    }
+    if (good && category_names && s.category.empty()) {
+      diagnostics->errors.push_back(q.where + ": the category is empty");
+      good = false;
+    }
+    if (good) result.push_back(std::move(s));
+    else ++diagnostics->refused;
+  }
+  if (diagnostics->errors.size() != before) return false;
+  *out = std::move(result);
+  return true;
+}
+
+}  // namespace nvqdb

@@ -1,0 +1,44 @@
+// From source questions to questions ready to be stored: every text
+// checked and converted (see convert.h), every fault collected, so that a
+// source is either accepted whole or refused with all its faults named.
+#ifndef NV_FORMATS_PREPARE_H_
+#define NV_FORMATS_PREPARE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/convert.h"
+#include "formats/source.h"
+
+namespace nvqdb {
+
+// The points a question may carry, as the question editor takes them.
+enum : int32_t { kMinPoints = 1, kMaxPoints = 254 };
+
+// A question in its stored form: texts in code page 437, cut to their
+// fields.
+struct StoredQuestion {
+  std::string where;      // as in the source
+  std::string category;   // code page 437, at most 23 characters; empty when none was read
+  std::optional<int32_t> source_catno;  // a category number given by the source
+  int32_t catno = 0;      // the category it is stored under (set by the caller)
+  std::string text;       // at most 399 characters, not blank
+  std::string answer;     // at most 79 characters, not blank
+  int32_t points = 1;     // kMinPoints to kMaxPoints
+  int32_t edited = 0;
+};
+
+// Converts every question (verbatim when the source says so). A question
+// whose text or answer is empty (or blanks only), or whose points lie
+// outside kMinPoints to kMaxPoints, is refused. With category_names, the
+// category names are converted too (and an empty one is refused);
+// otherwise they are left empty. Returns false when any question was
+// refused.
+bool prepare_questions(const Source& source, const ConvertOptions& options, bool category_names,
+                       std::vector<StoredQuestion>* out, Diagnostics* diagnostics);
+
+}  // namespace nvqdb
+
+#endif  // NV_FORMATS_PREPARE_H_

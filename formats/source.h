@@ -1,0 +1,98 @@
+// Questions as they come from a source file, before they are checked and
+// converted for a question data file.
+//
+// Three formats are read:
+//   csv      RFC 4180 with a header row naming the columns "category",
+//            "question", "answer" and "points" (any order, any letter case;
+//            "question" and "answer" are required, "points" defaults to 1);
+//   opentdb  the JSON that the Open Trivia Database API returns: its
+//            "results" array, each entry's "question", "correct_answer",
+//            "category", "type" and "incorrect_answers", in any of the
+//            API's encodings (HTML references,
+//            base64, URL encoding; found out from the data unless given);
+//   json     the tool's own JSON, as "nvqdb list --json" and "nvqdb export
+//            --format json" print it: the header fields and a "questions"
+//            array, each question with its category number, points and
+//            edited flag.
+// Texts are UTF-8. Each question knows where it stood ("line 7", or "entry
+// 3 (line 12)" for JSON), so that every later report can name it.
+#ifndef NV_FORMATS_SOURCE_H_
+#define NV_FORMATS_SOURCE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nvqdb {
+
+enum class Format { kCsv, kOpenTdb, kJson };
+
+// How the Open Trivia Database texts are encoded: the API's "encode"
+// parameter (none: HTML references; "url3986" and "urlLegacy": percent
+// encoding; "base64").
+enum class OpenTdbEncoding { kAuto, kHtml, kUrl, kBase64 };
+
+struct SourceQuestion {
+  std::string where;     // "line 7", "entry 3 (line 12)"
+  std::string category;  // may be empty
+  std::string question;
+  std::string answer;
+  int32_t points = 1;
+  std::optional<int32_t> catno;  // own JSON, or a CSV category given as a number
+  int32_t edited = 0;            // own JSON only
+  // Open Trivia only: a true/false statement (type "boolean"), and the
+  // wrong choices of a multiple-choice question ("incorrect_answers").
+  bool true_false = false;
+  std::vector<std::string> wrong_choices{};
+};
+
+// The header fields of a question data file (own JSON only).
+struct SourceHeader {
+  std::string title, category, summary, details, extra1, extra2;
+};
+
+struct Source {
+  std::vector<SourceQuestion> questions;
+  std::optional<SourceHeader> header;
+  bool verbatim = false;  // texts as a question file held them (own JSON)
+};
+
+// "csv", "opentdb", "json"; false for any other name.
+bool parse_format(std::string_view name, Format* format);
+const char* format_name(Format format);
+// "auto", "html", "url3986" or "urlLegacy" (both percent encoding),
+// "base64".
+bool parse_encoding(std::string_view name, OpenTdbEncoding* encoding);
+
+// The format of data: a file name ending in ".csv" is CSV; JSON (the first
+// non-blank byte is "{") with a "results" array is opentdb, with a
+// "questions" array json (broken JSON is told apart by which of the two
+// keys it holds). False when none fits.
+bool detect_format(std::string_view file_name, std::string_view data, Format* format);
+
+// Reads the questions of data. On a fault, returns false and appends to
+// errors one text per fault, each naming its line or entry ("line 7: the
+// points are not a whole number"); nothing is returned then.
+bool read_source(std::string_view data, Format format, OpenTdbEncoding encoding, Source* source,
+                 std::vector<std::string>* errors);
+
+// The format readers behind read_source.
+bool read_csv_source(std::string_view data, Source* source, std::vector<std::string>* errors);
+bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source* source,
+                         std::vector<std::string>* errors);
+bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors);
+
+// The end of every reader: a reader without questions is refused with
+// empty_fault; otherwise the questions become the source's, without header.
+bool take_questions(std::vector<SourceQuestion>* questions, const std::string& empty_fault,
+                    Source* source, std::vector<std::string>* errors);
+
+// Parses a whole number of the points column or a category number: an
+// optional sign and digits, within 32 bits.
+bool parse_int32(std::string_view text, int32_t* value);
+
+}  // namespace nvqdb
+
+#endif  // NV_FORMATS_SOURCE_H_

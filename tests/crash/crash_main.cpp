@@ -1,0 +1,442 @@
+// nv_crash: the crash trials of make crash. Each operation that writes the
+// question files (nvqdb add, import, pack and import-main; nvhost during a
+// background import and during a save of the question editor) is killed
+// with SIGKILL, CRASH_TRIALS times: every other trial at a random moment,
+// the others right after a flush to disk (after a commit), through the
+// crash library. Then what was killed is started again and the work is let
+// finish, and every file is checked: nvqdb check (the header, dense
+// numbering, keys), each question exactly once, the categories consistent.
+// nvhost listens on 127.0.0.1 on a port of its own and is driven over
+// telnet. Prints a table of trials, damaged files, lost, duplicated and
+// dropped jobs.
+//
+//   nv_crash [--trials N] [--seed S] [--only OPERATION] [--verbose 1]
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/crash/crash_check.h"
+#include "tests/server/host_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kBin = NV_BUILD_DIR "/bin/";
+const std::string kNvqdb = kBin + "nvqdb";
+const std::string kShim = NV_BUILD_DIR "/lib/libnv_crashpoint.so";
+const std::string kPassword = "crash trial 1";
+constexpr int kPackQuestions = 4;  // one a second in the background import
+
+std::mt19937 rng;
+
+int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+long flushes(const fs::path& count_file) {
+  std::ifstream in(count_file);
+  long n = 0;
+  in >> n;
+  return n;
+}
+
+// The crash library's environment: kill after flush `at` (0: never),
+// counting into count_file.
+std::vector<std::string> crash_env(long at, const fs::path& count_file) {
+  return {"LD_PRELOAD=" + kShim, "NV_CRASH_AFTER_SYNC=" + std::to_string(at), "NV_CRASH_COUNT=" + count_file.string()};
+}
+
+// A CSV of n questions in the given categories, numbered from first.
+std::string questions_csv(int first, int n, const std::vector<std::string>& categories) {
+  std::string csv = "category,question,answer,points\n";
+  for (int i = first; i < first + n; ++i)
+    csv += categories[static_cast<size_t>(i) % categories.size()] + ",Question number " + std::to_string(i) +
+           " of the crash trials?,Answer " + std::to_string(i) + "," + std::to_string(1 + i % 9) + "\n";
+  return csv;
+}
+
+struct Row {
+  std::string operation;
+  int trials = 0, damaged = 0, lost = 0, duplicated = 0, dropped = 0;
+  std::string first_fault;
+};
+
+bool verbose = false;
+
+void record(Row* row, const crash::Findings& f) {
+  if (verbose && (f.damaged || f.lost || f.duplicated))
+    std::printf("  %s: trial %d: %s lost %d duplicated %d\n", row->operation.c_str(), row->trials,
+                f.why.c_str(), f.lost, f.duplicated);
+  row->damaged += f.damaged ? 1 : 0;
+  row->lost += f.lost;
+  row->duplicated += f.duplicated;
+  if (row->first_fault.empty() && f.damaged) row->first_fault = f.why;
+}
+
+// ---- nvqdb ----------------------------------------------------------------
+
+struct ToolOperation {
+  const char* name;
+  std::function<void(const fs::path& dir)> setup;
+  std::function<std::vector<std::string>(const fs::path& dir)> command;
+  std::string file;        // the question file, in the trial's directory
+  std::string categories;  // its category list ("" for a plain question file)
+};
+
+// Runs a command killed at a random moment within `within` (or after flush
+// `flush` when it is not 0). Returns when it has ended.
+void run_killed(const std::vector<std::string>& argv, long flush, std::chrono::microseconds within,
+                const fs::path& count_file) {
+  if (flush > 0) {
+    crash::run(argv, nullptr, crash_env(flush, count_file));
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(uniform(0, static_cast<int>(within.count()))));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
+  Row row;
+  row.operation = std::string("nvqdb ") + op.name;
+  const std::vector<std::string> known = {"GENERAL"};
+  auto state = [&](const fs::path& dir, crash::Findings* f) {
+    if (!fs::exists(dir / op.file)) return crash::Census();
+    return crash::census(kNvqdb, (dir / op.file).string(), op.categories.empty() ? "" : (dir / op.categories).string(),
+                         known, f);
+  };
+  // A clean run: what the work leaves, how long it takes, how many flushes.
+  const fs::path clean = root / (std::string(op.name) + "-clean");
+  fs::create_directories(clean);
+  op.setup(clean);
+  const auto t0 = Clock::now();
+  if (crash::run(op.command(clean), nullptr, crash_env(0, root / "count")) != 0) {
+    row.first_fault = "the clean run failed";
+    return row;
+  }
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0);
+  const long total = flushes(root / "count");
+  crash::Findings ignored;
+  const crash::Census after = state(clean, &ignored);
+  fs::remove_all(clean);
+
+  for (int t = 0; t < trials; ++t) {
+    const fs::path dir = root / (std::string(op.name) + "-" + std::to_string(t));
+    fs::create_directories(dir);
+    op.setup(dir);
+    const long flush = t % 2 == 1 && total > 0 ? uniform(1, static_cast<int>(total)) : 0;
+    run_killed(op.command(dir), flush, took, root / "count");
+    crash::Findings f;
+    const crash::Census left = state(dir, &f);
+    // What was killed runs again unless its work is done.
+    if (left != after || f.damaged || fs::exists(dir / "NV_TRCAT.JNL")) {
+      crash::Findings again;
+      if (crash::run(op.command(dir), nullptr) != 0) ++row.dropped;
+      f = crash::Findings();
+    }
+    const crash::Census final_state = state(dir, &f);
+    crash::compare(after, final_state, &f);
+    record(&row, f);
+    ++row.trials;
+    fs::remove_all(dir);
+  }
+  return row;
+}
+
+// ---- nvhost ---------------------------------------------------------------
+
+// A host directory: the module, a database of questions in GENERAL, a pack
+// in the category CRASH, a sysop; the import takes a question a second.
+void make_host(const fs::path& dir) {
+  std::string mcv = read_file(NV_SOURCE_DIR "/data/NV_TRVNT.MCV");
+  mcv = std::regex_replace(mcv, std::regex("(\noption 5 number 1 20 = )[^\n]*"), "$011");
+  write_file(dir / "NV_TRVNT.MCV", mcv);
+  fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
+  write_file(dir / "NV_TRVNT.MDF", "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n");
+  write_file(dir / "base.csv", questions_csv(1, 20, {"GENERAL"}));
+  write_file(dir / "pack.csv", questions_csv(1000, kPackQuestions, {"Crash"}));
+  crash::run({kNvqdb, "--dir", dir.string(), "import-main", (dir / "base.csv").string()}, nullptr);
+  crash::run({kNvqdb, "pack", (dir / "pack.csv").string(), "-o", (dir / "CRASH.QDB").string(), "--category", "Crash",
+              "--title", "Crash trials"},
+             nullptr);
+  fs::remove(dir / "base.csv");
+  fs::remove(dir / "pack.csv");
+  std::string out;
+  hosttest::run({kBin + "nvhost", "--dir", dir.string(), "user", "add", "Sysop", "--sysop"}, kPassword + "\n", &out);
+}
+
+struct Host {
+  hosttest::HostProcess process;
+  bool start(const fs::path& dir, const std::vector<std::string>& env) {
+    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    const bool ok = process.start({"--dir", dir.string(), "--listen", "127.0.0.1:0", "--login-delay-ms", "20"}) &&
+                    process.wait_log("question service active");
+    for (const std::string& e : env) unsetenv(e.substr(0, e.find('=')).c_str());
+    return ok;
+  }
+};
+
+bool log_in(hosttest::TelnetClient* c, int port) {
+  return c->connect_to(port) && c->wait_for("Name: ") && (c->line("Sysop"), c->wait_for("Password: ")) &&
+         (c->line(kPassword), c->wait_for("Your choice: "));
+}
+
+bool import_done(const fs::path& dir) { return fs::exists(dir / "CRASH.Q$$") && !fs::exists(dir / "NV_TRQDB.IMP"); }
+
+// Waits for a condition, polling, up to seconds.
+bool wait_until(const std::function<bool()>& done, int seconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Starts the pack's import through the picker: I, Enter, Y.
+bool start_import(Host* host) {
+  hosttest::TelnetClient c;
+  if (!log_in(&c, host->process.port())) return false;
+  c.line("1");
+  c.line("I");
+  if (!c.wait_for("Crash trials")) return false;
+  c.raw("\r");
+  c.raw("Y");
+  return host->process.wait_log("Question Database Import started.");
+}
+
+// Adds one question through the question editor's form and saves it.
+bool save_question(Host* host, int n, bool wait_saved, const fs::path& dir) {
+  hosttest::TelnetClient c;
+  if (!log_in(&c, host->process.port())) return false;
+  c.line("1");
+  c.line("Q");
+  auto failed = [&](const char* waiting) {
+    if (verbose) std::printf("  question editor: no \"%s\" on the screen:\n%s\n", waiting, c.screen().text().c_str());
+    return false;
+  };
+  if (!c.wait_for("Answer 1")) return failed("Answer 1");
+  c.raw("\x01");  // Ctrl-A: the add form
+  if (!c.wait_for("Number")) return failed("Number");
+  c.raw("\t\x7f" "5\t");
+  c.raw("Saved question " + std::to_string(n) + " of the crash trials?\t\t\t\t\t");
+  c.raw("SAVED " + std::to_string(n));
+  c.raw("\x13");  // Ctrl-S
+  if (!wait_saved) return true;
+  return wait_until(
+      [&] {
+        std::string out;
+        crash::run({kNvqdb, "list", (dir / "NV_TRQDB.DAT").string()}, &out);
+        return out.find("SAVED " + std::to_string(n)) != std::string::npos;
+      },
+      10);
+}
+
+crash::Census host_census(const fs::path& dir, crash::Findings* f) {
+  return crash::census(kNvqdb, (dir / "NV_TRQDB.DAT").string(), (dir / "NV_TRCAT.DB").string(), {"GENERAL"}, f);
+}
+
+Row host_import_trials(const fs::path& root, int trials) {
+  Row row;
+  row.operation = "nvhost background import";
+  // The clean run: the flushes from the start of the import to its end.
+  const fs::path clean = root / "host-import-clean";
+  fs::create_directories(clean);
+  make_host(clean);
+  Host host;
+  if (!host.start(clean, crash_env(0, root / "count")) || !start_import(&host)) {
+    row.first_fault = "the clean run failed: " + host.process.log();
+    return row;
+  }
+  const long first = flushes(root / "count");
+  wait_until([&] { return import_done(clean); }, kPackQuestions + 10);
+  const long last = flushes(root / "count");
+  host.process.stop(SIGTERM);
+  crash::Findings ignored;
+  const crash::Census after = host_census(clean, &ignored);
+  fs::remove_all(clean);
+
+  for (int t = 0; t < trials; ++t) {
+    const fs::path dir = root / ("host-import-" + std::to_string(t));
+    fs::create_directories(dir);
+    make_host(dir);
+    const long flush = t % 2 == 1 ? uniform(static_cast<int>(first) + 1, static_cast<int>(last)) : 0;
+    Host killed;
+    if (!killed.start(dir, crash_env(flush, root / "count")) || !start_import(&killed)) {
+      // Killed before the import could start: nothing to finish.
+      if (flush == 0) row.first_fault = "could not start the import";
+    } else if (flush == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(uniform(0, (kPackQuestions + 1) * 1000)));
+    } else {
+      wait_until([&] { return import_done(dir); }, kPackQuestions + 10);
+    }
+    killed.process.stop(SIGKILL);
+    // Started again, the host finishes the import from its recovery file.
+    Host again;
+    if (!again.start(dir, {}) || !wait_until([&] { return import_done(dir); }, kPackQuestions + 10)) ++row.dropped;
+    again.process.stop(SIGTERM);
+    crash::Findings f;
+    crash::compare(after, host_census(dir, &f), &f);
+    record(&row, f);
+    ++row.trials;
+    fs::remove_all(dir);
+  }
+  return row;
+}
+
+Row host_editor_trials(const fs::path& root, int trials) {
+  Row row;
+  row.operation = "nvhost question editor save";
+  const fs::path clean = root / "host-editor-clean";
+  fs::create_directories(clean);
+  make_host(clean);
+  crash::Findings ignored;
+  const crash::Census before = host_census(clean, &ignored);
+  Host host;
+  if (!host.start(clean, crash_env(0, root / "count"))) return row;
+  const long first = flushes(root / "count");
+  const auto t0 = Clock::now();
+  save_question(&host, 0, true, clean);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
+  const long last = flushes(root / "count");
+  host.process.stop(SIGTERM);
+  fs::remove_all(clean);
+
+  for (int t = 0; t < trials; ++t) {
+    const fs::path dir = root / ("host-editor-" + std::to_string(t));
+    fs::create_directories(dir);
+    make_host(dir);
+    const long flush = t % 2 == 1 && last > first ? uniform(static_cast<int>(first) + 1, static_cast<int>(last)) : 0;
+    Host killed;
+    if (killed.start(dir, crash_env(flush, root / "count"))) {
+      if (flush == 0) {
+        std::thread typing([&] { save_question(&killed, t, false, dir); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(uniform(0, static_cast<int>(took.count()))));
+        killed.process.stop(SIGKILL);
+        typing.join();
+      } else {
+        save_question(&killed, t, true, dir);
+        killed.process.stop(SIGKILL);
+      }
+    }
+    // The sysop starts the host again and saves the question once more if
+    // it did not arrive.
+    Host again;
+    crash::Findings f;
+    crash::Census expected = before;
+    expected["GENERAL|SAVED " + std::to_string(t) + "|Saved question " + std::to_string(t) + " of the crash trials?"] = 1;
+    const crash::Census left = host_census(dir, &f);
+    bool finished = again.start(dir, {});
+    if (finished && left != expected && !f.damaged) finished = save_question(&again, t, true, dir);
+    if (!finished) ++row.dropped;
+    again.process.stop(SIGTERM);
+    f = crash::Findings();
+    crash::compare(expected, host_census(dir, &f), &f);
+    record(&row, f);
+    ++row.trials;
+    fs::remove_all(dir);
+  }
+  return row;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int trials = 50;
+  unsigned seed = static_cast<unsigned>(std::random_device{}());
+  std::string only;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--trials") trials = std::atoi(argv[i + 1]);
+    else if (a == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (a == "--only") only = argv[i + 1];
+    else if (a == "--verbose") verbose = std::atoi(argv[i + 1]) != 0;
+  }
+  rng.seed(seed);
+  setvbuf(stdout, nullptr, _IOLBF, 0);  // nothing buffered is copied into the children
+  char tmpl[] = "/tmp/nv_crash_XXXXXX";
+  if (!mkdtemp(tmpl)) return 2;
+  const fs::path root = tmpl;
+  write_file(root / "source.csv", questions_csv(1, 3000, {"Alpha", "Beta", "Gamma"}));
+  const std::string source = (root / "source.csv").string();
+  auto plain_file = [](const fs::path& dir) {
+    crash::run({kNvqdb, "create", (dir / "Q.QDB").string(), "--title", "Trials"}, nullptr);
+    write_file(dir / "base.csv", questions_csv(1, 50, {"1", "2"}));
+    crash::run({kNvqdb, "import", (dir / "Q.QDB").string(), (dir / "base.csv").string()}, nullptr);
+  };
+  const std::vector<ToolOperation> tools = {
+      {"add", plain_file,
+       [](const fs::path& d) {
+         return std::vector<std::string>{kNvqdb, "add", (d / "Q.QDB").string(), "--category-number", "2", "--points", "7",
+                                         "--answer", "Added", "--text", "The question that was added?"};
+       },
+       "Q.QDB", ""},
+      {"import", plain_file,
+       [source](const fs::path& d) {
+         return std::vector<std::string>{kNvqdb, "import", (d / "Q.QDB").string(), source};
+       },
+       "Q.QDB", ""},
+      {"pack", [](const fs::path&) {},
+       [source](const fs::path& d) {
+         return std::vector<std::string>{kNvqdb, "pack", source, "-o", (d / "P.QDB").string(), "--category", "Crash"};
+       },
+       "P.QDB", ""},
+      {"import-main", [](const fs::path&) {},
+       [source](const fs::path& d) {
+         return std::vector<std::string>{kNvqdb, "--dir", d.string(), "import-main", source};
+       },
+       "NV_TRQDB.DAT", "NV_TRCAT.DB"},
+  };
+  std::printf("crash trials: %d per operation, seed %u\n", trials, seed);
+  std::vector<Row> rows;
+  for (const ToolOperation& op : tools)
+    if (only.empty() || only == op.name) rows.push_back(tool_trials(op, root, trials));
+  if (only.empty() || only == "host-import") rows.push_back(host_import_trials(root, trials));
+  if (only.empty() || only == "host-editor") rows.push_back(host_editor_trials(root, trials));
+
+  std::printf("\n| operation | trials | damaged files | lost | duplicated | dropped jobs |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  bool clean = true;
+  for (const Row& r : rows) {
+    std::printf("| %s | %d | %d | %d | %d | %d |\n", r.operation.c_str(), r.trials, r.damaged, r.lost, r.duplicated,
+                r.dropped);
+    clean = clean && r.damaged == 0 && r.lost == 0 && r.duplicated == 0 && r.dropped == 0 && r.trials == trials;
+  }
+  for (const Row& r : rows)
+    if (!r.first_fault.empty()) std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
+  fs::remove_all(root);
+  return clean ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The layer check itself: it passes on a downward tree and names each
+# include that points up or sideways, in a small tree of its own.
+set -euo pipefail
+check=${1:?usage: test_check_layers.sh CHECK_SCRIPT}
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+
+put() { mkdir -p "$tree/$(dirname "$1")"; printf '%s\n' "$2" > "$tree/$1"; }
+put triviant/core/a.h '#include "host/host.h"'
+put triviant/store/b.cpp '#include "triviant/core/a.h"'
+put triviant/shell/c.cpp '#include "triviant/screens/question/q.h"'
+put tools/t.cpp '#include "formats/f.h"'
+bash "$check" "$tree" >/dev/null || { echo "FAIL: a downward tree was refused"; exit 1; }
+
+# Each row: a file, an include it may not have.
+cases=(
+  "triviant/store/x.cpp triviant/shell/nv_globals.h"
+  "triviant/core/x.cpp triviant/store/nv_qdb.h"
+  "triviant/screens/question/x.cpp triviant/screens/category/nv_cated.h"
+  "triviant/screens/picker/x.h triviant/shell/nv_menu.h"
+  "tools/x.cpp server/options.h"
+  "bench/x.cpp tools/nvqdb_file.h"
+  "modules/trivia/x.cpp triviant/store/nv_trcat.h"
+  "runtime/x.cpp server/server.h"
+  "host/x.h runtime/nvrt.h"
+)
+for row in "${cases[@]}"; do
+  read -r file include <<<"$row"
+  put "$file" "#include \"$include\""
+  if out=$(bash "$check" "$tree" 2>&1); then
+    echo "FAIL: $file including $include passed"; exit 1
+  fi
+  grep -q "^$file:1: includes \"$include\"" <<<"$out" || { echo "FAIL: not named: $out"; exit 1; }
+  rm "$tree/$file"
+done
+echo "ok"
