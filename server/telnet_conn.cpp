@@ -109,7 +109,30 @@ void TelnetConn::send(std::string_view bytes) {
 
 void TelnetConn::set_paused(bool on) {
   paused_ = on;
-  if (on) editor_.clear();
+  if (on) {
+    editor_.clear();
+    kept_.clear();
+  }
+}
+
+void TelnetConn::set_held(bool on) {
+  held_ = on;
+  if (on || kept_.empty()) return;
+  std::string kept;
+  kept.swap(kept_);
+  feed_data(kept);
+}
+
+// One byte at a time: a line may start the pause (a failed login) or the
+// hold, and what follows it in the same read is then dropped or kept.
+void TelnetConn::feed_data(std::string_view data) {
+  for (size_t i = 0; i < data.size() && !paused_ && !broken_; i++) {
+    if (held_) {
+      kept_.append(data.substr(i));
+      return;
+    }
+    editor_.feed(data.substr(i, 1));
+  }
 }
 
 void TelnetConn::set_term_setting(TermSetting setting) {
@@ -134,8 +157,7 @@ void TelnetConn::handle(telnet_event_t* ev) {
     case TELNET_EV_DATA:
       // One byte at a time: a line may start the pause (a failed login), and
       // what follows it in the same read is then dropped as well.
-      for (size_t i = 0; i < ev->data.size && !paused_ && !broken_; i++)
-        editor_.feed(std::string_view(ev->data.buffer + i, 1));
+      feed_data(std::string_view(ev->data.buffer, ev->data.size));
       break;
     case TELNET_EV_SEND:
       owner_->write_raw(std::string_view(ev->data.buffer, ev->data.size));

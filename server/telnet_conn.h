@@ -66,6 +66,10 @@ class TelnetConn final : public Session {
   void set_secret(bool on) override { editor_.set_secret(on); }
   // While paused every typed byte is dropped (the pause after a failed login).
   void set_paused(bool on) override;
+  // While held, typed bytes are kept instead of taken, and taken in order
+  // once it is released (the host holds a terminal whose output backs up,
+  // even in the middle of a read).
+  void set_held(bool on);
   // The account's choice of character set.
   void set_term_setting(TermSetting setting) override;
 
@@ -93,7 +97,11 @@ class TelnetConn final : public Session {
   std::string ttype_;
   int width_ = 80;
   int height_ = 24;
+  void feed_data(std::string_view data);
+
   bool paused_ = false;
+  bool held_ = false;
+  std::string kept_;     // typed while held
   bool broken_ = false;  // after a protocol error nothing more is read
   SbState sb_state_ = SbState::kData;
   size_t sb_length_ = 0;
