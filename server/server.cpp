@@ -38,7 +38,7 @@ constexpr int kSocketSendBuffer = 128 << 10;  // the kernel doubles it
 // output), until the waiting output is down to the low mark.
 constexpr size_t kReadHighWater = 256 << 10;
 constexpr size_t kReadLowWater = 64 << 10;
-constexpr size_t kReadSize = 4096;
+constexpr size_t kReadSize = 4096;  // taken from a socket at a time
 // Connections taken per turn of the loop: a crowd calling at once is let in
 // a few at a time, between the reads of the users already in.
 constexpr int kAcceptsPerTurn = 8;
@@ -476,7 +476,8 @@ void Server::write(Conn* c, std::string_view bytes) {
       c->held = true;
       c->telnet.set_held(true);
       uv_read_stop(reinterpret_cast<uv_stream_t*>(&c->tcp));
-      oplog("channel " + std::to_string(c->channel) + ": the terminal reads slowly; not reading from it until it catches up");
+      oplog("channel " + std::to_string(c->channel) +
+            ": the terminal reads slowly; not reading from it until it catches up");
     }
     return;
   }
