@@ -65,6 +65,8 @@ class TelnetConn final : public Session {
   void set_secret(bool on) override { stream_.set_secret(on); }
   // While paused every typed byte is dropped (the pause after a failed login).
   void set_paused(bool on) override { stream_.set_paused(on); }
+  // While held, typed bytes are kept (TerminalStream::set_held).
+  void set_held(bool on) { stream_.set_held(on); }
   // The account's choice of character set.
   void set_term_setting(TermSetting setting) override { stream_.set_term_setting(setting); }
 
