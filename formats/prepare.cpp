@@ -43,9 +43,8 @@ void compose(const SourceQuestion& q, bool choices, std::string* text, std::stri
   for (size_t i = 0; i < all.size(); ++i) *text += (i ? ", " : "") + all[i];
 }
 
-// A category name shortened to its field at the last word boundary that
-// fits (a name without one is cut), without a dangling blank, "&", ":",
-// "-" or ",".
+}  // namespace
+
 std::string shorten_category(const std::string& name) {
   if (name.size() <= kCategoryChars) return name;
   size_t cut = kCategoryChars;
@@ -58,8 +57,6 @@ std::string shorten_category(const std::string& name) {
     shortened.pop_back();
   return shortened.empty() ? name.substr(0, kCategoryChars) : shortened;
 }
-
-}  // namespace
 
 bool prepare_questions(const Source& source, const ConvertOptions& given, bool category_names,
                        std::vector<StoredQuestion>* out, Diagnostics* diagnostics) {
@@ -87,7 +84,11 @@ bool prepare_questions(const Source& source, const ConvertOptions& given, bool c
       s.category = shorten_category(full);
       if (s.category != full) {
         auto [it, first] = shortened_from.emplace(s.category, full);
-        const std::string shown = "\"" + nvrt::cp437_to_utf8(full) + "\"";
+        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) of a
+        // literal put before a string.
+        std::string shown = "\"";
+        shown += nvrt::cp437_to_utf8(full);
+        shown += '"';
         if (first)
           diagnostics->warnings.push_back(q.where + ": the category " + shown + " is longer than " +
                                           std::to_string(kCategoryChars) + " characters; shortened to \"" +

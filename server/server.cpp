@@ -17,6 +17,7 @@
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
 #include "server/address_limit.h"
+#include "server/listen_tcp.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
 #include "server/output_queue.h"
@@ -649,23 +650,8 @@ void Server::accept_one() {
   // well; the output queue holds the rest, within its cap.
   int send_buffer = kSocketSendBuffer;
   uv_send_buffer_size(reinterpret_cast<uv_handle_t*>(&raw->tcp), &send_buffer);
-  sockaddr_storage addr{};
-  int len = sizeof(addr);
-  char host[INET6_ADDRSTRLEN] = "?";
-  int port = 0;
-  if (uv_tcp_getpeername(&raw->tcp, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    if (addr.ss_family == AF_INET6) {
-      auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-      uv_ip6_name(a, host, sizeof(host));
-      port = ntohs(a->sin6_port);
-    } else {
-      auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-      uv_ip4_name(a, host, sizeof(host));
-      port = ntohs(a->sin_port);
-    }
-  }
-  raw->address = host;
-  raw->peer = std::string(host) + ":" + std::to_string(port);
+  raw->peer = peer_name(&raw->tcp);
+  raw->address = peer_address(raw->peer);
   sync_clock();
   std::string refusal;
   if (!address_limit_.admit(raw->address, &refusal)) {

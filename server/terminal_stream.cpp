@@ -2,10 +2,20 @@
 #include "server/terminal_stream.h"
 
 #include <algorithm>
-
-#include "server/telnet_conn.h"
+#include <cctype>
 
 namespace nvhost {
+
+bool cp437_terminal_type(std::string_view type) {
+  std::string t(type);
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const kNames[] = {"ANSI", "ANSI-BBS", "PCANSI", "PC-ANSI", "SYNCTERM"};
+  for (const char* name : kNames) {
+    if (t == name) return true;
+  }
+  return t.find("437") != std::string::npos;
+}
+
 
 TerminalStream::TerminalStream(Sink sink, bool utf8_only)
     : sink_(std::move(sink)),

@@ -55,6 +55,11 @@ class TerminalStream final : public Session {
   bool paused_ = false;
 };
 
+// True when a terminal type names a code page 437 terminal ("ANSI",
+// "ANSI-BBS", "PCANSI", "PC-ANSI", "SYNCTERM" or a name holding "437",
+// letter case ignored).
+bool cp437_terminal_type(std::string_view type);
+
 }  // namespace nvhost
 
 #endif  // NV_SERVER_TERMINAL_STREAM_H_

@@ -21,11 +21,11 @@ class NV_Rnd;
 
 // The module's objects as the service uses them; any may be null.
 struct NV_ServiceObjects {
-  int16_t active;           // 1 while the database and its objects exist
-  NV_TRQDB* qdb;            // the category-aware question database
-  NV_TRCat_List* catlist;   // the category list
-  NV_RandQ* randq;          // the weighted pick for "GENERAL"
-  NV_Rnd* rnd;              // the random source
+  int16_t active;          // 1 while the database and its objects exist
+  NV_TRQDB* qdb;           // the category-aware question database
+  NV_TRCat_List* catlist;  // the category list
+  NV_RandQ* randq;         // the weighted pick for "GENERAL"
+  NV_Rnd* rnd;             // the random source
 };
 
 // The number of questions in "GENERAL".
