@@ -1,113 +1,121 @@
 // Reading and writing CSV records.
 #include "formats/csv.h"
 
+#include <sstream>
+
 namespace nvqdb {
 
-namespace {
+CsvReader::CsvReader(std::istream& in) : in_(in) {
+  if (peek(0) == 0xEF && peek(1) == 0xBB && peek(2) == 0xBF) pos_ = 3;
+}
 
-// Walks the data one character at a time, keeping the line number.
-class CsvScanner {
- public:
-  explicit CsvScanner(std::string_view data) : data_(data) {
-    if (data_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
-  }
-
-  CsvResult run() {
-    CsvResult result;
-    while (pos_ < data_.size()) {
-      if (at_line_end()) {  // an empty line
-        skip_line_end();
-        continue;
-      }
-      CsvRecord record;
-      record.line = line_;
-      if (!read_record(&record)) {
-        result.ok = false;
-        result.error_line = error_line_;
-        result.error = error_;
-        result.records.clear();
-        return result;
-      }
-      result.records.push_back(std::move(record));
-    }
-    return result;
-  }
-
- private:
-  // CR LF, LF, or a CR alone (old Mac files and some spreadsheets).
-  bool at_line_end() const { return data_[pos_] == '\n' || data_[pos_] == '\r'; }
-  bool crlf_at(size_t at) const { return data_[at] == '\r' && at + 1 < data_.size() && data_[at + 1] == '\n'; }
-  void skip_line_end() {
-    pos_ += crlf_at(pos_) ? 2 : 1;
-    ++line_;
-  }
-  bool fail(int line, const char* what) {
-    error_line_ = line;
-    error_ = what;
-    return false;
-  }
-
-  // Reads fields up to the end of the record (line end or end of data).
-  bool read_record(CsvRecord* record) {
-    for (;;) {
-      std::string field;
-      if (pos_ < data_.size() && data_[pos_] == '"') {
-        if (!read_quoted(&field)) return false;
-      } else {
-        if (!read_plain(&field)) return false;
-      }
-      record->fields.push_back(std::move(field));
-      if (pos_ >= data_.size()) return true;
-      if (data_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      skip_line_end();  // read_* stop only at a comma, a line end or the end
-      return true;
+int CsvReader::refill(size_t ahead) {
+  if (!end_) {
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    char chunk[65536];
+    while (buf_.size() <= ahead && !end_) {
+      in_.read(chunk, sizeof chunk);
+      buf_.append(chunk, static_cast<size_t>(in_.gcount()));
+      end_ = in_.gcount() == 0 || !in_;
     }
   }
+  return pos_ + ahead < buf_.size() ? static_cast<unsigned char>(buf_[pos_ + ahead]) : -1;
+}
 
-  bool read_plain(std::string* field) {
-    while (pos_ < data_.size() && data_[pos_] != ',' && !at_line_end()) {
-      if (data_[pos_] == '"') return fail(line_, "a quote inside a field that does not start with one");
-      *field += data_[pos_++];
+bool CsvReader::next(CsvRecord* record) {
+  if (failed_) return false;
+  while (peek(0) >= 0 && at_line_end()) skip_line_end();  // empty lines
+  if (peek(0) < 0) return false;
+  record->line = line_;
+  record->fields.clear();
+  return read_record(record);
+}
+
+// CR LF, LF, or a CR alone (old Mac files and some spreadsheets).
+bool CsvReader::at_line_end() { return peek(0) == '\n' || peek(0) == '\r'; }
+
+bool CsvReader::crlf_here() { return peek(0) == '\r' && peek(1) == '\n'; }
+
+void CsvReader::skip_line_end() {
+  pos_ += crlf_here() ? 2 : 1;
+  ++line_;
+}
+
+bool CsvReader::fail(int line, const char* what) {
+  failed_ = true;
+  error_line_ = line;
+  error_ = what;
+  return false;
+}
+
+// Reads fields up to the end of the record (line end or end of data).
+bool CsvReader::read_record(CsvRecord* record) {
+  for (;;) {
+    std::string field;
+    if (peek(0) == '"') {
+      if (!read_quoted(&field)) return false;
+    } else {
+      if (!read_plain(&field)) return false;
     }
+    record->fields.push_back(std::move(field));
+    if (peek(0) < 0) return true;
+    if (peek(0) == ',') {
+      ++pos_;
+      continue;
+    }
+    skip_line_end();  // read_* stop only at a comma, a line end or the end
     return true;
   }
+}
 
-  bool read_quoted(std::string* field) {
-    const int opened = line_;
-    ++pos_;  // the opening quote
-    for (;;) {
-      if (pos_ >= data_.size()) return fail(opened, "a quoted field is not closed");
-      const char c = data_[pos_];
-      if (c == '"') {
-        if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '"') {
-          *field += '"';
-          pos_ += 2;
-          continue;
-        }
-        ++pos_;  // the closing quote
-        if (pos_ < data_.size() && data_[pos_] != ',' && !at_line_end())
-          return fail(line_, "text after the closing quote of a field");
-        return true;
-      }
-      if (c == '\n' || (c == '\r' && !crlf_at(pos_))) ++line_;
-      *field += c;
-      ++pos_;
-    }
+bool CsvReader::read_plain(std::string* field) {
+  int c;
+  while ((c = peek(0)) >= 0 && c != ',' && !at_line_end()) {
+    if (c == '"') return fail(line_, "a quote inside a field that does not start with one");
+    *field += static_cast<char>(c);
+    ++pos_;
   }
+  return true;
+}
 
-  std::string_view data_;
-  size_t pos_ = 0;
-  int line_ = 1;
-  int error_line_ = 0;
-  std::string error_;
-};
+bool CsvReader::read_quoted(std::string* field) {
+  const int opened = line_;
+  ++pos_;  // the opening quote
+  for (;;) {
+    const int c = peek(0);
+    if (c < 0) return fail(opened, "a quoted field is not closed");
+    if (c == '"') {
+      if (peek(1) == '"') {
+        *field += '"';
+        pos_ += 2;
+        continue;
+      }
+      ++pos_;  // the closing quote
+      if (peek(0) >= 0 && peek(0) != ',' && !at_line_end())
+        return fail(line_, "text after the closing quote of a field");
+      return true;
+    }
+    if (c == '\n' || (c == '\r' && !crlf_here())) ++line_;
+    *field += static_cast<char>(c);
+    ++pos_;
+  }
+}
 
-}  // namespace
-
-CsvResult read_csv(std::string_view data) { return CsvScanner(data).run(); }
+CsvResult read_csv(std::string_view data) {
+  std::istringstream in{std::string(data)};
+  CsvReader reader(in);
+  CsvResult result;
+  CsvRecord record;
+  while (reader.next(&record)) result.records.push_back(record);
+  if (reader.failed()) {
+    result.ok = false;
+    result.error_line = reader.error_line();
+    result.error = reader.error();
+    result.records.clear();
+  }
+  return result;
+}
 
 std::string csv_field(std::string_view text) {
   const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||

@@ -11,6 +11,7 @@
 #ifndef NV_FORMATS_CSV_H_
 #define NV_FORMATS_CSV_H_
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,41 @@ struct CsvResult {
   std::vector<CsvRecord> records;
   int error_line = 0;  // when !ok: the line of the fault
   std::string error;   // when !ok: what is wrong, e.g. "unterminated quoted field"
+};
+
+// Reads records one at a time from a stream of any size, holding one
+// record (and a read buffer) at a time.
+class CsvReader {
+ public:
+  explicit CsvReader(std::istream& in);
+  // The next record; false at the end of the data or at a fault.
+  bool next(CsvRecord* record);
+  bool failed() const { return failed_; }
+  int error_line() const { return error_line_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  // The byte ahead of the current one, -1 past the end.
+  int peek(size_t ahead) {
+    return pos_ + ahead < buf_.size() ? static_cast<unsigned char>(buf_[pos_ + ahead]) : refill(ahead);
+  }
+  int refill(size_t ahead);
+  bool at_line_end();
+  bool crlf_here();  // a CR LF pair stands at the current byte
+  void skip_line_end();
+  bool fail(int line, const char* what);
+  bool read_record(CsvRecord* record);
+  bool read_plain(std::string* field);
+  bool read_quoted(std::string* field);
+
+  std::istream& in_;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool end_ = false;
+  int line_ = 1;
+  bool failed_ = false;
+  int error_line_ = 0;
+  std::string error_;
 };
 
 // Splits data into records.

@@ -1,5 +1,6 @@
 // The CSV reader of read_source (see source.h).
 #include <cctype>
+#include <sstream>
 #include <string>
 
 #include "formats/csv.h"
@@ -21,17 +22,17 @@ std::string at_line(int line) { return "line " + std::to_string(line); }
 
 }  // namespace
 
-bool read_csv_source(std::string_view data, Source* source, std::vector<std::string>* errors) {
-  CsvResult csv = read_csv(data);
-  if (!csv.ok) {
-    errors->push_back(at_line(csv.error_line) + ": " + csv.error);
+bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* info,
+                     std::vector<std::string>* errors) {
+  CsvReader csv(in);
+  CsvRecord head;
+  if (!csv.next(&head)) {
+    if (csv.failed())
+      errors->push_back(at_line(csv.error_line()) + ": " + csv.error());
+    else
+      errors->push_back("line 1: no header row (category, question, answer, points)");
     return false;
   }
-  if (csv.records.empty()) {
-    errors->push_back("line 1: no header row (category, question, answer, points)");
-    return false;
-  }
-  const CsvRecord& head = csv.records.front();
   int col_category = -1, col_question = -1, col_answer = -1, col_points = -1;
   const size_t before = errors->size();
   for (size_t i = 0; i < head.fields.size(); ++i) {
@@ -54,9 +55,9 @@ bool read_csv_source(std::string_view data, Source* source, std::vector<std::str
   if (col_answer < 0) errors->push_back(at_line(head.line) + ": the header row names no column \"answer\"");
   if (errors->size() != before) return false;
 
-  std::vector<SourceQuestion> questions;
-  for (size_t r = 1; r < csv.records.size(); ++r) {
-    const CsvRecord& rec = csv.records[r];
+  size_t taken = 0;
+  CsvRecord rec;
+  while (csv.next(&rec)) {
     const std::string where = at_line(rec.line);
     if (rec.fields.size() != head.fields.size()) {
       errors->push_back(where + ": " + std::to_string(rec.fields.size()) +
@@ -80,11 +81,25 @@ bool read_csv_source(std::string_view data, Source* source, std::vector<std::str
         continue;
       }
     }
-    questions.push_back(std::move(q));
+    ++taken;
+    if (errors->size() == before) take(std::move(q));
+  }
+  if (csv.failed()) {
+    // A fault of the file itself ends the reading; it is named alone.
+    errors->resize(before);
+    errors->push_back(at_line(csv.error_line()) + ": " + csv.error());
+    return false;
   }
   if (errors->size() != before) return false;
-  return take_questions(&questions, at_line(head.line) + ": the file holds no questions after its header row",
-                        source, errors);
+  if (taken == 0) {
+    errors->push_back(at_line(head.line) + ": the file holds no questions after its header row");
+    return false;
+  }
+  info->header.reset();
+  info->verbatim = false;
+  info->questions = taken;
+  return true;
 }
+
 
 }  // namespace nvqdb

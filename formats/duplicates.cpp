@@ -1,36 +1,52 @@
 // Finding the questions of a source that a question data file holds already.
 #include "formats/duplicates.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstring>
 
 namespace nvqdb {
 
 namespace {
 
-std::string key_of(int32_t catno, const std::string& answer, const std::string& text) {
-  std::string key = std::to_string(catno);
-  key += '\0';
-  key += answer;
-  key += '\0';
-  key += text;
-  return key;
+uint64_t fingerprint_of(int32_t catno, const char* answer, const char* text) {
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      h ^= static_cast<unsigned char>(p[i]);
+      h *= 1099511628211ull;
+    }
+  };
+  mix(reinterpret_cast<const char*>(&catno), sizeof catno);
+  mix(answer, std::strlen(answer) + 1);
+  mix(text, std::strlen(text) + 1);
+  return h;
 }
 
 }  // namespace
 
+DuplicateFinder::DuplicateFinder(NV_CrQDB& db) : db_(db) {
+  NV_Btv::ReadBracket bracket(&db);
+  for (NV_QRec r = db.first_question(0); r.abspos != 0; r = db.next_question(0, r))
+    if (r.qnum != 0) prints_.emplace_back(fingerprint_of(r.catno, r.answer, r.text), r.qnum);
+  std::sort(prints_.begin(), prints_.end());
+}
+
+uint32_t DuplicateFinder::find(const StoredQuestion& q) {
+  const uint64_t print = fingerprint_of(q.catno, q.answer.c_str(), q.text.c_str());
+  auto it = std::lower_bound(prints_.begin(), prints_.end(), std::make_pair(print, uint32_t{0}));
+  for (; it != prints_.end() && it->first == print; ++it) {
+    const NV_QRec* r = db_.get_question(it->second);
+    if (r->abspos != 0 && r->catno == q.catno && q.answer == r->answer && q.text == r->text) return it->second;
+  }
+  return 0;
+}
+
 std::vector<Duplicate> find_duplicates(NV_CrQDB& db, const std::vector<StoredQuestion>& questions) {
   std::vector<Duplicate> found;
   if (questions.empty()) return found;
-  std::unordered_map<std::string, uint32_t> present;
-  for (NV_QRec r = db.first_question(0); r.abspos != 0; r = db.next_question(0, r)) {
-    if (r.qnum == 0) continue;  // the header record
-    present.emplace(key_of(r.catno, r.answer, r.text), r.qnum);
-  }
-  for (size_t i = 0; i < questions.size(); ++i) {
-    const StoredQuestion& q = questions[i];
-    auto it = present.find(key_of(q.catno, q.answer, q.text));
-    if (it != present.end()) found.push_back(Duplicate{i, it->second});
-  }
+  DuplicateFinder finder(db);
+  for (size_t i = 0; i < questions.size(); ++i)
+    if (const uint32_t qnum = finder.find(questions[i])) found.push_back(Duplicate{i, qnum});
   return found;
 }
 

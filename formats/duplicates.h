@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/prepare.h"
@@ -15,6 +16,21 @@ namespace nvqdb {
 struct Duplicate {
   size_t index;   // in the questions given
   uint32_t qnum;  // the question of the file that it repeats
+};
+
+// The questions of a file, kept as fingerprints (a few bytes each, so a
+// file of any size fits), to tell which questions of a source it holds
+// already; a fingerprint that matches is confirmed against the record.
+class DuplicateFinder {
+ public:
+  // Reads every question of db once.
+  explicit DuplicateFinder(NV_CrQDB& db);
+  // The number of the question of db that q (its catno set) repeats, or 0.
+  uint32_t find(const StoredQuestion& q);
+
+ private:
+  NV_CrQDB& db_;
+  std::vector<std::pair<uint64_t, uint32_t>> prints_;  // fingerprint, qnum; sorted
 };
 
 // Every question (with its catno set) that db holds already, in the order

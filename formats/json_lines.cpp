@@ -9,120 +9,113 @@ namespace nvqdb {
 
 namespace {
 
-// A reader that only finds where the parser gives up, and on what token:
-// the library's other exceptions (a number out of range) carry no place.
-struct FaultFinder : nlohmann::json_sax<nlohmann::json> {
-  size_t position = 0;
-  std::string token;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t at, const std::string& last_token, const nlohmann::json::exception&) override {
-    position = at;
-    token = last_token;
-    return false;
+// The source's bytes, read in blocks, with the line of the byte last taken
+// counted only when asked.
+class LineCountingBuffer : public std::streambuf {
+ public:
+  explicit LineCountingBuffer(std::istream& in) : in_(in) {}
+  int line() {
+    int n = lines_before_;
+    for (const char* p = eback(); p < gptr(); ++p) n += *p == '\n';
+    return n + 1;
   }
+
+ protected:
+  int_type underflow() override {
+    for (const char* p = eback(); p < egptr(); ++p) lines_before_ += *p == '\n';
+    in_.read(block_, sizeof block_);
+    const std::streamsize got = in_.gcount();
+    setg(block_, block_, block_ + got);
+    return got > 0 ? traits_type::to_int_type(block_[0]) : traits_type::eof();
+  }
+
+ private:
+  std::istream& in_;
+  char block_[65536];
+  int lines_before_ = 0;
 };
 
-// "entry 3 (line 12)" when the line lies inside an element of the array
-// under key, else "line 12".
-std::string place_of_line(std::string_view data, std::string_view key, int line) {
-  const std::vector<int> lines = key.empty() ? std::vector<int>() : array_element_lines(data, key);
-  size_t entry = lines.size();
-  for (size_t i = 0; i < lines.size() && lines[i] <= line; ++i) entry = i;
-  if (entry == lines.size()) return "line " + std::to_string(line);
-  return "entry " + std::to_string(entry + 1) + " (line " + std::to_string(line) + ")";
-}
+struct Stop {};  // thrown by a callback to end the read early
 
 }  // namespace
 
-bool parse_json(std::string_view data, std::string_view array_key, nlohmann::json* doc,
-                std::vector<std::string>* errors) {
-  try {
-    *doc = nlohmann::json::parse(data);
+bool scan_json(std::istream& source, std::string_view array_key,
+               const std::function<void(const std::string& where, nlohmann::json& element)>& on_element,
+               const std::function<void(const std::string& key, nlohmann::json& value)>& on_top,
+               bool* array_found, std::vector<std::string>* errors) {
+  LineCountingBuffer buffer(source);
+  std::istream in(&buffer);
+  using Event = nlohmann::json::parse_event_t;
+  std::string key;          // the current key of the top-level object
+  bool in_array = false;    // inside the array under array_key
+  size_t index = 0;         // the element being read
+  int element_line = 0;
+  bool top_is_object = false;
+  *array_found = false;
+  auto where = [&](int line) {
+    return "entry " + std::to_string(index + 1) + " (line " + std::to_string(line) + ")";
+  };
+  auto callback = [&](int depth, Event event, nlohmann::json& parsed) -> bool {
+    if (depth == 0) {
+      if (event == Event::object_start) top_is_object = true;
+      if (event == Event::array_start || (event == Event::value && !top_is_object)) throw Stop{};
+      return event != Event::object_end;  // the whole object is not kept
+    }
+    if (depth == 1) {
+      if (event == Event::key) {
+        key = parsed.get<std::string>();
+        return true;
+      }
+      if (event == Event::array_start && key == array_key) {
+        in_array = *array_found = true;
+        return true;
+      }
+      if (event == Event::array_end && in_array) {
+        in_array = false;
+        return false;
+      }
+      if (event == Event::value || event == Event::object_end || event == Event::array_end) {
+        on_top(key, parsed);
+        return false;
+      }
+      return true;
+    }
+    if (depth == 2 && in_array) {
+      if (event == Event::object_start || event == Event::array_start) {
+        element_line = buffer.line();
+        return true;
+      }
+      if (event == Event::value || event == Event::object_end || event == Event::array_end) {
+        if (event == Event::value) element_line = buffer.line();
+        on_element(where(element_line), parsed);
+        ++index;
+        return false;
+      }
+    }
     return true;
-  } catch (const nlohmann::json::parse_error& e) {
-    errors->push_back("line " + std::to_string(line_of_offset(data, e.byte > 0 ? e.byte - 1 : 0)) +
-                      ": not valid JSON");
+  };
+  try {
+    nlohmann::json ignored = nlohmann::json::parse(in, callback);
+    (void)ignored;
+    return true;
+  } catch (const Stop&) {
+    return true;  // not an object: nothing under array_key
+  } catch (const nlohmann::json::parse_error&) {
+    errors->push_back("line " + std::to_string(buffer.line()) + ": not valid JSON");
   } catch (const nlohmann::json::exception& e) {
-    // Valid syntax the library cannot hold, such as 1E400.
-    FaultFinder finder;
-    nlohmann::json::sax_parse(data, &finder);
-    const int line = line_of_offset(data, finder.position > 0 ? finder.position - 1 : 0);
-    std::string what = e.id == 406 ? "the number " + finder.token + " is out of range"
-                                   : std::string("not readable JSON (") + e.what() + ")";
-    errors->push_back(place_of_line(data, array_key, line) + ": " + what);
+    const int line = buffer.line();
+    const std::string place = in_array ? where(line) : "line " + std::to_string(line);
+    if (e.id == 406) {
+      // "number overflow parsing '1E400'": the number as written.
+      const std::string text = e.what();
+      const size_t open = text.find('\''), close = text.rfind('\'');
+      const std::string number = open != std::string::npos && close > open ? text.substr(open + 1, close - open - 1) : "";
+      errors->push_back(place + ": the number " + number + " is out of range");
+    } else {
+      errors->push_back(place + ": not readable JSON (" + e.what() + ")");
+    }
   }
   return false;
-}
-
-int line_of_offset(std::string_view data, size_t offset) {
-  int line = 1;
-  for (size_t i = 0; i < offset && i < data.size(); ++i)
-    if (data[i] == '\n') ++line;
-  return line;
-}
-
-std::vector<int> array_element_lines(std::string_view data, std::string_view key) {
-  std::vector<int> lines;
-  int line = 1;
-  int depth = 0;
-  bool in_target = false;    // inside the wanted array (at depth 2)
-  bool want_element = false; // the next value at depth 2 starts an element
-  std::string last_string;   // the last string seen at depth 1 (a key)
-  bool key_matches = false;  // the last key at depth 1 is the wanted one
-  for (size_t i = 0; i < data.size(); ++i) {
-    const char c = data[i];
-    if (c == '\n') {
-      ++line;
-      continue;
-    }
-    if (std::isspace(static_cast<unsigned char>(c))) continue;
-    if (in_target && depth == 2 && want_element && c != ']') {
-      lines.push_back(line);
-      want_element = false;
-    }
-    if (c == '"') {
-      std::string s;
-      for (++i; i < data.size() && data[i] != '"'; ++i) {
-        if (data[i] == '\\') ++i;
-        else s += data[i];
-      }
-      if (depth == 1) last_string = std::move(s);
-      continue;
-    }
-    if (c == ':' && depth == 1) key_matches = last_string == key;
-    if (c == '{' || c == '[') {
-      ++depth;
-      if (c == '[' && depth == 2 && key_matches) {
-        in_target = true;
-        want_element = true;
-      }
-    } else if (c == '}' || c == ']') {
-      if (depth == 2 && in_target) return lines;
-      --depth;
-    } else if (c == ',' && depth == 2 && in_target) {
-      want_element = true;
-    } else if (c == ',' && depth == 1) {
-      key_matches = false;
-    }
-  }
-  return lines;
-}
-
-std::string entry_where(const std::vector<int>& lines, size_t index) {
-  std::string where = "entry " + std::to_string(index + 1);
-  if (index < lines.size()) where += " (line " + std::to_string(lines[index]) + ")";
-  return where;
 }
 
 }  // namespace nvqdb

@@ -1,9 +1,12 @@
-// Line numbers for JSON documents, so that faults in them can be reported
-// by line as in the other formats.
+// JSON documents of any size read one array element at a time, with line
+// numbers, so that faults in them can be reported by line and entry as in
+// the other formats.
 #ifndef NV_FORMATS_JSON_LINES_H_
 #define NV_FORMATS_JSON_LINES_H_
 
 #include <cstddef>
+#include <functional>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,26 +15,18 @@
 
 namespace nvqdb {
 
-// Parses data into *doc. On a syntax error (or invalid UTF-8) appends "line
-// N: not valid JSON" to errors and returns false; valid JSON that the
-// library cannot hold (a number out of range, such as 1E400) is named with
-// its line, and with its entry when it lies in an element of the array
-// under array_key ("entry 3 (line 12): the number 1E400 is out of range").
-// No exception of the JSON library leaves this function.
-bool parse_json(std::string_view data, std::string_view array_key, nlohmann::json* doc,
-                std::vector<std::string>* errors);
-
-// The line (from 1) of the byte at offset.
-int line_of_offset(std::string_view data, size_t offset);
-
-// The lines on which the elements of the array under key of the top-level
-// object start, in order; empty when there is no such array. The document
-// must be well-formed JSON (parse it first).
-std::vector<int> array_element_lines(std::string_view data, std::string_view key);
-
-// "entry 3 (line 12)" for the element at index 2; "entry 3" when its line
-// is not known.
-std::string entry_where(const std::vector<int>& lines, size_t index);
+// Reads a JSON document from a stream of any size, one element of the array
+// under array_key of the top-level object at a time: on_element gets each
+// element (an object or not) with its place ("entry 3 (line 12)"), on_top
+// every other value of the top-level object with its key; neither is kept
+// afterwards. *array_found tells whether the array was there. A fault of the
+// document itself (a syntax error, a number out of range) is appended to
+// errors with its line, and its entry inside the array, and ends the read
+// with false.
+bool scan_json(std::istream& in, std::string_view array_key,
+               const std::function<void(const std::string& where, nlohmann::json& element)>& on_element,
+               const std::function<void(const std::string& key, nlohmann::json& value)>& on_top,
+               bool* array_found, std::vector<std::string>* errors);
 
 }  // namespace nvqdb
 

@@ -16,23 +16,25 @@ using nlohmann::json;
 // Base64 is recognised by the entries' "type", which the API sends
 // encoded like every other text ("multiple" and "boolean"). Percent
 // encoding never leaves a blank in a text, and every real question has
-// one.
-OpenTdbEncoding guess_encoding(const json& results) {
+// one. Looks at every entry (a first read of the source).
+struct EncodingGuess {
+  bool base64 = false;
   bool any_blank = false;
-  for (const json& r : results) {
-    if (!r.is_object()) continue;
+  void look_at(const json& r) {
+    if (!r.is_object()) return;
     auto type = r.find("type");
     if (type != r.end() && type->is_string()) {
       const std::string& t = type->get_ref<const std::string&>();
-      if (t == "bXVsdGlwbGU=" || t == "Ym9vbGVhbg==") return OpenTdbEncoding::kBase64;
+      if (t == "bXVsdGlwbGU=" || t == "Ym9vbGVhbg==") base64 = true;
     }
     auto q = r.find("question");
-    if (q != r.end() && q->is_string() &&
-        q->get_ref<const std::string&>().find(' ') != std::string::npos)
+    if (q != r.end() && q->is_string() && q->get_ref<const std::string&>().find(' ') != std::string::npos)
       any_blank = true;
   }
-  return any_blank ? OpenTdbEncoding::kHtml : OpenTdbEncoding::kUrl;
-}
+  OpenTdbEncoding result() const {
+    return base64 ? OpenTdbEncoding::kBase64 : any_blank ? OpenTdbEncoding::kHtml : OpenTdbEncoding::kUrl;
+  }
+};
 
 Decoded decode(const std::string& text, OpenTdbEncoding encoding) {
   switch (encoding) {
@@ -44,34 +46,43 @@ Decoded decode(const std::string& text, OpenTdbEncoding encoding) {
 
 }  // namespace
 
-bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source* source,
-                         std::vector<std::string>* errors) {
-  json doc;
-  if (!parse_json(data, "results", &doc, errors)) return false;
-  if (!doc.is_object() || !doc.contains("results") || !doc["results"].is_array()) {
-    errors->push_back("line 1: no \"results\" array, as the Open Trivia Database sends it");
-    return false;
+bool scan_opentdb_source(const OpenSource& open, OpenTdbEncoding encoding, const TakeQuestion& take,
+                         SourceInfo* info, std::vector<std::string>* errors) {
+  bool found = false;
+  long long response_code = 0;
+  auto on_top = [&](const std::string& key, const json& value) {
+    if (key == "response_code" && value.is_number_integer()) response_code = value.get<long long>();
+  };
+  auto check_response = [&]() {
+    if (!found) {
+      errors->push_back("line 1: no \"results\" array, as the Open Trivia Database sends it");
+      return false;
+    }
+    if (response_code != 0) {
+      errors->push_back("line 1: the service answered with response code " + std::to_string(response_code) +
+                        " (no questions)");
+      return false;
+    }
+    return true;
+  };
+  if (encoding == OpenTdbEncoding::kAuto) {
+    EncodingGuess guess;
+    std::unique_ptr<std::istream> first = open();
+    if (!scan_json(*first, "results", [&](const std::string&, const json& r) { guess.look_at(r); }, on_top, &found,
+                   errors) ||
+        !check_response())
+      return false;
+    encoding = guess.result();
   }
-  if (doc.contains("response_code") && doc["response_code"].is_number_integer() &&
-      doc["response_code"].get<long long>() != 0) {
-    errors->push_back("line 1: the service answered with response code " +
-                      std::to_string(doc["response_code"].get<long long>()) +
-                      " (no questions)");
-    return false;
-  }
-  const json& results = doc["results"];
-  const std::vector<int> lines = array_element_lines(data, "results");
-  if (encoding == OpenTdbEncoding::kAuto) encoding = guess_encoding(results);
 
   const size_t before = errors->size();
-  std::vector<SourceQuestion> questions;
-  for (size_t i = 0; i < results.size(); ++i) {
-    const json& r = results[i];
+  size_t taken = 0;
+  auto on_element = [&](const std::string& where, const json& r) {
     SourceQuestion q;
-    q.where = entry_where(lines, i);
+    q.where = where;
     if (!r.is_object()) {
       errors->push_back(q.where + ": not an object");
-      continue;
+      return;
     }
     struct Field {
       const char* key;
@@ -114,10 +125,21 @@ bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source
         q.wrong_choices.push_back(std::move(d.text));
       }
     }
-    if (good) questions.push_back(std::move(q));
-  }
+    if (!good) return;
+    ++taken;
+    if (errors->size() == before) take(std::move(q));
+  };
+  std::unique_ptr<std::istream> in = open();
+  if (!scan_json(*in, "results", on_element, on_top, &found, errors) || !check_response()) return false;
   if (errors->size() != before) return false;
-  return take_questions(&questions, "line 1: the \"results\" array holds no questions", source, errors);
+  if (taken == 0) {
+    errors->push_back("line 1: the \"results\" array holds no questions");
+    return false;
+  }
+  info->header.reset();
+  info->verbatim = false;
+  info->questions = taken;
+  return true;
 }
 
 }  // namespace nvqdb

@@ -29,13 +29,8 @@ bool get_int(const json& obj, const char* key, int32_t fallback, int32_t* out) {
 
 }  // namespace
 
-bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors) {
-  json doc;
-  if (!parse_json(data, "questions", &doc, errors)) return false;
-  if (!doc.is_object() || !doc.contains("questions") || !doc["questions"].is_array()) {
-    errors->push_back("line 1: no \"questions\" array, as \"nvqdb list --json\" prints it");
-    return false;
-  }
+bool scan_json_source(std::istream& in, const TakeQuestion& take, SourceInfo* info,
+                      std::vector<std::string>* errors) {
   const size_t before = errors->size();
   SourceHeader header;
   struct HeaderField {
@@ -44,59 +39,62 @@ bool read_json_source(std::string_view data, Source* source, std::vector<std::st
   } header_fields[] = {{"title", &header.title},     {"category", &header.category},
                        {"summary", &header.summary}, {"details", &header.details},
                        {"extra1", &header.extra1},   {"extra2", &header.extra2}};
-  for (const HeaderField& f : header_fields) {
-    auto it = doc.find(f.key);
-    if (it == doc.end()) continue;
-    if (!it->is_string()) {
-      errors->push_back(std::string("line 1: the header field \"") + f.key + "\" is not a text");
-      continue;
+  auto on_top = [&](const std::string& key, const json& value) {
+    for (const HeaderField& f : header_fields) {
+      if (key != f.key) continue;
+      if (!value.is_string())
+        errors->push_back(std::string("line 1: the header field \"") + f.key + "\" is not a text");
+      else
+        *f.out = value.get<std::string>();
     }
-    *f.out = it->get<std::string>();
-  }
-
-  const json& list = doc["questions"];
-  const std::vector<int> lines = array_element_lines(data, "questions");
-  std::vector<SourceQuestion> questions;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const json& r = list[i];
+  };
+  size_t taken = 0;
+  auto on_element = [&](const std::string& where, const json& r) {
     SourceQuestion q;
-    q.where = entry_where(lines, i);
+    q.where = where;
     if (!r.is_object()) {
       errors->push_back(q.where + ": not an object");
-      continue;
+      return;
     }
     auto text = r.find("text");
     auto answer = r.find("answer");
     if (text == r.end() || !text->is_string()) {
       errors->push_back(q.where + ": \"text\" is missing or not a text");
-      continue;
+      return;
     }
     if (answer == r.end() || !answer->is_string()) {
       errors->push_back(q.where + ": \"answer\" is missing or not a text");
-      continue;
+      return;
     }
     q.question = text->get<std::string>();
     q.answer = answer->get<std::string>();
     int32_t catno = 0;
     if (!get_int(r, "catno", 0, &catno) || catno < 0) {
       errors->push_back(q.where + ": \"catno\" is not a category number");
-      continue;
+      return;
     }
     q.catno = catno;
     if (!get_int(r, "points", 1, &q.points)) {
       errors->push_back(q.where + ": \"points\" is not a whole number");
-      continue;
+      return;
     }
     if (!get_int(r, "edited", 0, &q.edited) || (q.edited != 0 && q.edited != 1)) {
       errors->push_back(q.where + ": \"edited\" is neither 0 nor 1");
-      continue;
+      return;
     }
-    questions.push_back(std::move(q));
+    ++taken;
+    if (errors->size() == before) take(std::move(q));
+  };
+  bool found = false;
+  if (!scan_json(in, "questions", on_element, on_top, &found, errors)) return false;
+  if (!found) {
+    errors->push_back("line 1: no \"questions\" array, as \"nvqdb list --json\" prints it");
+    return false;
   }
   if (errors->size() != before) return false;
-  source->questions = std::move(questions);
-  source->header = std::move(header);
-  source->verbatim = true;
+  info->header = std::move(header);
+  info->verbatim = true;
+  info->questions = taken;
   return true;
 }
 

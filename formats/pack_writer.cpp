@@ -12,6 +12,18 @@ namespace nvqdb {
 
 bool write_pack(const std::string& path, const PackHeader& header, const std::vector<StoredQuestion>& questions,
                 std::string* why) {
+  return write_pack(
+      path, header,
+      [&](QuestionAppender& appender, std::string* fault) {
+        for (const StoredQuestion& q : questions)
+          if (!appender.add(q, fault)) return false;
+        return true;
+      },
+      why);
+}
+
+bool write_pack(const std::string& path, const PackHeader& header,
+                const std::function<bool(QuestionAppender&, std::string* why)>& fill, std::string* why) {
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
     *why = "exists; a pack never overwrites a file";
@@ -29,7 +41,8 @@ bool write_pack(const std::string& path, const PackHeader& header, const std::ve
   bool ok;
   {
     NV_CrQDB db(made.temp_path().c_str());
-    ok = append_questions(&db, questions, why);
+    QuestionAppender appender(&db);
+    ok = appender.begin(why) && fill(appender, why) && appender.commit(why);
   }
   return ok && made.commit(why);
 }

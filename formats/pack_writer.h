@@ -4,10 +4,12 @@
 #ifndef NV_FORMATS_PACK_WRITER_H_
 #define NV_FORMATS_PACK_WRITER_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "formats/prepare.h"
+#include "formats/qdb_append.h"
 
 namespace nvqdb {
 
@@ -22,6 +24,11 @@ struct PackHeader {
 // failure the file is removed again and *why says what went wrong.
 bool write_pack(const std::string& path, const PackHeader& header, const std::vector<StoredQuestion>& questions,
                 std::string* why);
+
+// The same for questions that fill hands to the appender one at a time
+// (a source of any size); fill returns false, with *why, to give up.
+bool write_pack(const std::string& path, const PackHeader& header,
+                const std::function<bool(QuestionAppender&, std::string* why)>& fill, std::string* why);
 
 }  // namespace nvqdb
 

@@ -43,6 +43,7 @@ void compose(const SourceQuestion& q, bool choices, std::string* text, std::stri
   for (size_t i = 0; i < all.size(); ++i) *text += (i ? ", " : "") + all[i];
 }
 
+
 }  // namespace
 
 std::string shorten_category(const std::string& name) {
@@ -58,67 +59,72 @@ std::string shorten_category(const std::string& name) {
   return shortened.empty() ? name.substr(0, kCategoryChars) : shortened;
 }
 
+QuestionPreparer::QuestionPreparer(const ConvertOptions& options, bool category_names)
+    : options_(options), category_names_(category_names) {}
+
+bool QuestionPreparer::prepare(const SourceQuestion& q, StoredQuestion* out, Diagnostics* diagnostics) {
+  StoredQuestion& s = *out;
+  s.where = q.where;
+  s.source_catno = q.catno;
+  s.points = q.points;
+  s.edited = q.edited;
+  std::string text, answer;
+  compose(q, options_.choices, &text, &answer);
+  bool good = convert_field(text, kQuestionChars, "the question", q.where, options_, diagnostics, &s.text);
+  good = convert_field(answer, kAnswerChars, "the answer", q.where, options_, diagnostics, &s.answer) && good;
+  if (category_names_) {
+    // A long name is shortened at a word boundary, not cut (unless strict).
+    const size_t limit = options_.strict ? size_t{kCategoryChars} : q.category.size() + kCategoryChars;
+    good = convert_field(q.category, limit, "the category", q.where, options_, diagnostics, &s.category) && good;
+    const std::string full = s.category;
+    s.category = shorten_category(full);
+    if (s.category != full) {
+      auto [it, first] = shortened_from_.emplace(s.category, full);
+      std::string shown = nvrt::cp437_to_utf8(full);  // in quotes
+      shown.insert(shown.begin(), '"');
+      shown += '"';
+      if (first)
+        diagnostics->warnings.push_back(q.where + ": the category " + shown + " is longer than " +
+                                        std::to_string(kCategoryChars) + " characters; shortened to \"" +
+                                        nvrt::cp437_to_utf8(s.category) + "\"");
+      else if (it->second != full)
+        diagnostics->warnings.push_back(q.where + ": the category " + shown + " is shortened to \"" +
+                                        nvrt::cp437_to_utf8(s.category) + "\" as well, and shares it with \"" +
+                                        nvrt::cp437_to_utf8(it->second) + "\"");
+    }
+  }
+  if (q.points < kMinPoints || q.points > kMaxPoints) {
+    diagnostics->errors.push_back(q.where + ": the points " + std::to_string(q.points) + " are outside " +
+                                  std::to_string(kMinPoints) + " to " + std::to_string(kMaxPoints));
+    good = false;
+  }
+  if (good && blank(s.text)) {
+    diagnostics->errors.push_back(q.where + ": the question is empty");
+    good = false;
+  }
+  if (good && blank(s.answer)) {
+    diagnostics->errors.push_back(q.where + ": the answer is empty");
+    good = false;
+  }
+  if (good && category_names_ && s.category.empty()) {
+    diagnostics->errors.push_back(q.where + ": the category is empty");
+    good = false;
+  }
+  if (!good) ++diagnostics->refused;
+  return good;
+}
+
 bool prepare_questions(const Source& source, const ConvertOptions& given, bool category_names,
                        std::vector<StoredQuestion>* out, Diagnostics* diagnostics) {
   ConvertOptions options = given;
   options.verbatim = source.verbatim;
+  QuestionPreparer preparer(options, category_names);
   const size_t before = diagnostics->errors.size();
   std::vector<StoredQuestion> result;
   result.reserve(source.questions.size());
-  std::map<std::string, std::string> shortened_from;  // shortened name -> the first long name
   for (const SourceQuestion& q : source.questions) {
     StoredQuestion s;
-    s.where = q.where;
-    s.source_catno = q.catno;
-    s.points = q.points;
-    s.edited = q.edited;
-    std::string text, answer;
-    compose(q, options.choices, &text, &answer);
-    bool good = convert_field(text, kQuestionChars, "the question", q.where, options, diagnostics, &s.text);
-    good = convert_field(answer, kAnswerChars, "the answer", q.where, options, diagnostics, &s.answer) && good;
-    if (category_names) {
-      // A long name is shortened at a word boundary, not cut (unless strict).
-      const size_t limit = options.strict ? size_t{kCategoryChars} : q.category.size() + kCategoryChars;
-      good = convert_field(q.category, limit, "the category", q.where, options, diagnostics, &s.category) && good;
-      const std::string full = s.category;
-      s.category = shorten_category(full);
-      if (s.category != full) {
-        auto [it, first] = shortened_from.emplace(s.category, full);
-        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) of a
-        // literal put before a string.
-        std::string shown = "\"";
-        shown += nvrt::cp437_to_utf8(full);
-        shown += '"';
-        if (first)
-          diagnostics->warnings.push_back(q.where + ": the category " + shown + " is longer than " +
-                                          std::to_string(kCategoryChars) + " characters; shortened to \"" +
-                                          nvrt::cp437_to_utf8(s.category) + "\"");
-        else if (it->second != full)
-          diagnostics->warnings.push_back(q.where + ": the category " + shown + " is shortened to \"" +
-                                          nvrt::cp437_to_utf8(s.category) + "\" as well, and shares it with \"" +
-                                          nvrt::cp437_to_utf8(it->second) + "\"");
-      }
-    }
-    if (q.points < kMinPoints || q.points > kMaxPoints) {
-      diagnostics->errors.push_back(q.where + ": the points " + std::to_string(q.points) +
-                                    " are outside " + std::to_string(kMinPoints) + " to " +
-                                    std::to_string(kMaxPoints));
-      good = false;
-    }
-    if (good && blank(s.text)) {
-      diagnostics->errors.push_back(q.where + ": the question is empty");
-      good = false;
-    }
-    if (good && blank(s.answer)) {
-      diagnostics->errors.push_back(q.where + ": the answer is empty");
-      good = false;
-    }
-    if (good && category_names && s.category.empty()) {
-      diagnostics->errors.push_back(q.where + ": the category is empty");
-      good = false;
-    }
-    if (good) result.push_back(std::move(s));
-    else ++diagnostics->refused;
+    if (preparer.prepare(q, &s, diagnostics)) result.push_back(std::move(s));
   }
   if (diagnostics->errors.size() != before) return false;
   *out = std::move(result);

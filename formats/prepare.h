@@ -5,6 +5,7 @@
 #define NV_FORMATS_PREPARE_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,23 @@ std::string shorten_category(const std::string& name);
 // they are left empty. Returns false when any question was refused.
 bool prepare_questions(const Source& source, const ConvertOptions& options, bool category_names,
                        std::vector<StoredQuestion>* out, Diagnostics* diagnostics);
+
+// prepare_questions one question at a time, for sources read as a stream:
+// the same checks and conversions, and the same warnings about category
+// names shortened alike, which look back at the names before.
+class QuestionPreparer {
+ public:
+  // options.verbatim as the source says.
+  QuestionPreparer(const ConvertOptions& options, bool category_names);
+  // False when q is refused (the reasons are in diagnostics, whose refused
+  // count grows by one).
+  bool prepare(const SourceQuestion& q, StoredQuestion* out, Diagnostics* diagnostics);
+
+ private:
+  ConvertOptions options_;
+  bool category_names_;
+  std::map<std::string, std::string> shortened_from_;  // shortened name -> the first long name
+};
 
 }  // namespace nvqdb
 

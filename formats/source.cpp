@@ -5,6 +5,9 @@
 #include <charconv>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "formats/json_lines.h"
 
 namespace nvqdb {
 
@@ -34,52 +37,112 @@ bool parse_encoding(std::string_view name, OpenTdbEncoding* encoding) {
   return true;
 }
 
-bool detect_format(std::string_view file_name, std::string_view data, Format* format) {
-  auto ends_with = [&](std::string_view suffix) {
-    if (file_name.size() < suffix.size()) return false;
-    std::string_view tail = file_name.substr(file_name.size() - suffix.size());
-    for (size_t i = 0; i < suffix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(tail[i])) != suffix[i]) return false;
-    return true;
-  };
-  if (ends_with(".csv")) {
-    *format = Format::kCsv;
-    return true;
-  }
-  size_t i = data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
-  if (i >= data.size() || data[i] != '{') return false;
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(data.substr(i), nullptr, false);
-  } catch (const nlohmann::json::exception&) {
-    doc = nlohmann::json(nlohmann::json::value_t::discarded);
-  }
-  if (doc.is_discarded()) {
-    // Broken JSON: told apart by its keys, so that the reader can name the
-    // line of the fault.
-    const bool results = data.find("\"results\"") != std::string_view::npos;
-    const bool questions = data.find("\"questions\"") != std::string_view::npos;
-    if (results == questions) return false;
-    *format = results ? Format::kOpenTdb : Format::kJson;
-    return true;
-  }
-  if (!doc.is_object()) return false;
-  if (doc.contains("results") && doc["results"].is_array()) *format = Format::kOpenTdb;
-  else if (doc.contains("questions") && doc["questions"].is_array()) *format = Format::kJson;
-  else return false;
+namespace {
+
+bool ends_with_csv(std::string_view file_name) {
+  static const char kSuffix[] = ".csv";
+  if (file_name.size() < 4) return false;
+  std::string_view tail = file_name.substr(file_name.size() - 4);
+  for (size_t i = 0; i < 4; ++i)
+    if (std::tolower(static_cast<unsigned char>(tail[i])) != kSuffix[i]) return false;
   return true;
 }
 
-bool read_source(std::string_view data, Format format, OpenTdbEncoding encoding, Source* source,
-                 std::vector<std::string>* errors) {
+OpenSource over(std::string_view data) {
+  return [data]() -> std::unique_ptr<std::istream> {
+    return std::make_unique<std::istringstream>(std::string(data));
+  };
+}
+
+// Whether the text holds needle, read in blocks.
+bool holds(std::istream& in, const std::string& needle) {
+  std::string carry;
+  char block[65536];
+  while (in.read(block, sizeof block), in.gcount() > 0) {
+    carry.append(block, static_cast<size_t>(in.gcount()));
+    if (carry.find(needle) != std::string::npos) return true;
+    carry.erase(0, carry.size() > needle.size() ? carry.size() - needle.size() : 0);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool detect_stream_format(std::string_view file_name, const OpenSource& open, Format* format) {
+  if (ends_with_csv(file_name)) {
+    *format = Format::kCsv;
+    return true;
+  }
+  {
+    std::unique_ptr<std::istream> in = open();
+    char bom[3] = {};
+    in->read(bom, 3);
+    if (!(in->gcount() == 3 && std::string_view(bom, 3) == "\xEF\xBB\xBF")) {
+      in->clear();
+      in->seekg(0);
+    }
+    int c;
+    while ((c = in->get()) != EOF && std::isspace(c)) {
+    }
+    if (c != '{') return false;
+  }
+  // The first array of the top-level object under either key decides.
+  std::vector<std::string> faults;
+  bool results = false, questions = false;
+  {
+    std::unique_ptr<std::istream> in = open();
+    auto ignore = [](const std::string&, nlohmann::json&) {};
+    bool found = false;
+    if (scan_json(*in, "results", ignore, ignore, &found, &faults) && found) {
+      *format = Format::kOpenTdb;
+      return true;
+    }
+    results = found;
+  }
+  {
+    std::unique_ptr<std::istream> in = open();
+    auto ignore = [](const std::string&, nlohmann::json&) {};
+    bool found = false;
+    const size_t before = faults.size();
+    if (scan_json(*in, "questions", ignore, ignore, &found, &faults) && found) {
+      *format = Format::kJson;
+      return true;
+    }
+    if (faults.size() == before) return false;  // valid JSON with neither array
+    questions = found;
+  }
+  // Broken JSON: told apart by its keys, so that the reader can name the
+  // line of the fault.
+  if (!results && !questions) {
+    std::unique_ptr<std::istream> a = open();
+    results = holds(*a, "\"results\"");
+    std::unique_ptr<std::istream> b = open();
+    questions = holds(*b, "\"questions\"");
+  }
+  if (results == questions) return false;
+  *format = results ? Format::kOpenTdb : Format::kJson;
+  return true;
+}
+
+bool detect_format(std::string_view file_name, std::string_view data, Format* format) {
+  return detect_stream_format(file_name, over(data), format);
+}
+
+bool scan_source(const OpenSource& open, Format format, OpenTdbEncoding encoding, const TakeQuestion& take,
+                 SourceInfo* info, std::vector<std::string>* errors) {
   // The readers name every fault with its place; whatever the JSON library
   // may still raise is refused here, never let through.
   try {
     switch (format) {
-      case Format::kCsv: return read_csv_source(data, source, errors);
-      case Format::kOpenTdb: return read_opentdb_source(data, encoding, source, errors);
-      case Format::kJson: return read_json_source(data, source, errors);
+      case Format::kCsv: {
+        std::unique_ptr<std::istream> in = open();
+        return scan_csv_source(*in, take, info, errors);
+      }
+      case Format::kOpenTdb: return scan_opentdb_source(open, encoding, take, info, errors);
+      case Format::kJson: {
+        std::unique_ptr<std::istream> in = open();
+        return scan_json_source(*in, take, info, errors);
+      }
     }
   } catch (const nlohmann::json::exception& e) {
     errors->push_back(std::string("line 1: not readable JSON (") + e.what() + ")");
@@ -87,16 +150,30 @@ bool read_source(std::string_view data, Format format, OpenTdbEncoding encoding,
   return false;
 }
 
-bool take_questions(std::vector<SourceQuestion>* questions, const std::string& empty_fault,
-                    Source* source, std::vector<std::string>* errors) {
-  if (questions->empty()) {
-    errors->push_back(empty_fault);
+bool read_source(std::string_view data, Format format, OpenTdbEncoding encoding, Source* source,
+                 std::vector<std::string>* errors) {
+  std::vector<SourceQuestion> questions;
+  SourceInfo info;
+  if (!scan_source(over(data), format, encoding, [&](SourceQuestion&& q) { questions.push_back(std::move(q)); },
+                   &info, errors))
     return false;
-  }
-  source->questions = std::move(*questions);
-  source->header.reset();
-  source->verbatim = false;
+  source->questions = std::move(questions);
+  source->header = std::move(info.header);
+  source->verbatim = info.verbatim;
   return true;
+}
+
+bool read_csv_source(std::string_view data, Source* source, std::vector<std::string>* errors) {
+  return read_source(data, Format::kCsv, OpenTdbEncoding::kAuto, source, errors);
+}
+
+bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source* source,
+                         std::vector<std::string>* errors) {
+  return read_source(data, Format::kOpenTdb, encoding, source, errors);
+}
+
+bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors) {
+  return read_source(data, Format::kJson, OpenTdbEncoding::kAuto, source, errors);
 }
 
 bool parse_int32(std::string_view text, int32_t* value) {

@@ -20,6 +20,9 @@
 #define NV_FORMATS_SOURCE_H_
 
 #include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,16 +81,39 @@ bool detect_format(std::string_view file_name, std::string_view data, Format* fo
 bool read_source(std::string_view data, Format format, OpenTdbEncoding encoding, Source* source,
                  std::vector<std::string>* errors);
 
-// The format readers behind read_source.
+// Sources of any size are read one question at a time. take gets each
+// question as it is read; open gives the source from its start (readers
+// that must look at it twice, such as the Open Trivia Database's guessed
+// encoding, call it twice). After the end, *info holds the header (own
+// JSON), whether the texts are verbatim and how many questions there were.
+// The faults are those of read_source; on a fault the questions handed to
+// take before it are to be forgotten.
+using TakeQuestion = std::function<void(SourceQuestion&&)>;
+using OpenSource = std::function<std::unique_ptr<std::istream>()>;
+struct SourceInfo {
+  std::optional<SourceHeader> header;
+  bool verbatim = false;
+  size_t questions = 0;
+};
+bool scan_source(const OpenSource& open, Format format, OpenTdbEncoding encoding, const TakeQuestion& take,
+                 SourceInfo* info, std::vector<std::string>* errors);
+
+// The format of a source as detect_format finds it, read from its start
+// only as far as it must.
+bool detect_stream_format(std::string_view file_name, const OpenSource& open, Format* format);
+
+// read_source for one format.
 bool read_csv_source(std::string_view data, Source* source, std::vector<std::string>* errors);
 bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source* source,
                          std::vector<std::string>* errors);
 bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors);
 
-// The end of every reader: a reader without questions is refused with
-// empty_fault; otherwise the questions become the source's, without header.
-bool take_questions(std::vector<SourceQuestion>* questions, const std::string& empty_fault,
-                    Source* source, std::vector<std::string>* errors);
+// The format readers behind scan_source.
+bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* info, std::vector<std::string>* errors);
+bool scan_opentdb_source(const OpenSource& open, OpenTdbEncoding encoding, const TakeQuestion& take,
+                         SourceInfo* info, std::vector<std::string>* errors);
+bool scan_json_source(std::istream& in, const TakeQuestion& take, SourceInfo* info,
+                      std::vector<std::string>* errors);
 
 // Parses a whole number of the points column or a category number: an
 // optional sign and digits, within 32 bits.

@@ -19,12 +19,23 @@ namespace {
 using nvqdb::to_utf8;
 
 // CSV with a header row; the category column holds the category number.
-std::string as_csv(NV_CrQDB& db) {
-  std::string out = nvqdb::csv_record({"category", "question", "answer", "points"});
-  for (NV_QRec r = db.first_question(NV_QKEY_QNUM); r.abspos != 0; r = db.next_question(NV_QKEY_QNUM, r))
-    out += nvqdb::csv_record({std::to_string(r.catno), to_utf8(r.text), to_utf8(r.answer),
-                              std::to_string(r.points)});
-  return out;
+// Written a question at a time.
+bool write_csv(NV_CrQDB& db, FILE* out) {
+  std::string text = nvqdb::csv_record({"category", "question", "answer", "points"});
+  bool ok = true;
+  nvqdb::for_each_question(db, [&](const NV_QRec& r) {
+    text += nvqdb::csv_record({std::to_string(r.catno), to_utf8(r.text), to_utf8(r.answer), std::to_string(r.points)});
+    if (text.size() > 65536) {
+      ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+      text.clear();
+    }
+    return ok;
+  });
+  return ok && std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}
+
+bool write_as(const std::string& format, NV_CrQDB& db, FILE* out) {
+  return format == "csv" ? write_csv(db, out) : nvqdb::write_file_json(db, out);
 }
 
 nvqdb::Run setup(CLI::App& app) {
@@ -41,11 +52,7 @@ nvqdb::Run setup(CLI::App& app) {
   return [st]() -> int {
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
-    const std::string text = st->format == "csv" ? as_csv(*db) : nvqdb::file_json(*db);
-    if (st->output.empty()) {
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      return std::fflush(stdout) == 0 ? nvqdb::kOk : nvqdb::kWrite;
-    }
+    if (st->output.empty()) return write_as(st->format, *db, stdout) ? nvqdb::kOk : nvqdb::kWrite;
     std::error_code ec;
     if (std::filesystem::equivalent(st->file, st->output, ec)) {
       nvqdb::error(st->output + ": is the question file itself");
@@ -54,11 +61,11 @@ nvqdb::Run setup(CLI::App& app) {
     // Written beside the target and renamed over it, so that a failed or
     // killed export never leaves half a file.
     nvqdb::NewFile made(nvqdb::host_path(st->output), true);
-    std::ofstream out(made.temp_path(), std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
+    FILE* out = std::fopen(made.temp_path().c_str(), "wb");
+    bool written = out && write_as(st->format, *db, out);
+    written = out && std::fclose(out) == 0 && written;
     std::string why = "cannot be written";
-    if (!out || !made.commit(&why)) {
+    if (!written || !made.commit(&why)) {
       nvqdb::error(st->output + ": " + why);
       return nvqdb::kWrite;
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "formats/qdb_append.h"
+#include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
 #include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
@@ -32,36 +33,43 @@ nvqdb::Run setup(CLI::App& app) {
   nvqdb::add_source_options(sub, &st->options);
   nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int {
+    nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
-    nvqdb::Source source;
-    std::vector<nvqdb::StoredQuestion> questions;
-    const int loaded = nvqdb::load_source(st->source, st->options, false, &source, &questions);
-    if (loaded != nvqdb::kOk) return loaded;
-    for (nvqdb::StoredQuestion& q : questions) q.catno = q.source_catno.value_or(st->catno);
+    nvqdb::SourceFile source;
+    int code = source.open(st->source, st->options);
+    if (code != nvqdb::kOk) return code;
     bool named = false;
-    for (const nvqdb::SourceQuestion& q : source.questions) named = named || (!q.catno && !q.category.empty());
+    code = source.check(false, [&](const nvqdb::SourceQuestion& q, const nvqdb::StoredQuestion&) {
+      named = named || (!q.catno && !q.category.empty());
+    });
+    if (code != nvqdb::kOk) return code;
     if (named)
       std::fprintf(stderr,
                    "nvqdb: note: a question data file keeps category numbers, not names; questions "
                    "named by category go to number %d (import-main files them by name)\n",
                    st->catno);
-    nvqdb::report_duplicates(st->source, st->options, *db, &questions);
-    const uint32_t before = db->num_questions();
+    nvqdb::DuplicateReport duplicates(st->source, st->options, *db);
     std::string why;
-    if (!nvqdb::append_questions(db.get(), questions, &why)) {
-      nvqdb::error(st->file + ": " + why);
+    nvqdb::QuestionAppender appender(db.get());
+    bool ok = appender.begin(&why) && source.write(false, [&](nvqdb::StoredQuestion& q) {
+      q.catno = q.source_catno.value_or(st->catno);
+      return !duplicates.keep(q) || appender.add(q, &why);
+    });
+    duplicates.finish();
+    if (!ok || !appender.commit(&why)) {
+      nvqdb::error(st->file + ": " + (why.empty() ? "the source changed while it was read; nothing was imported" : why));
       return nvqdb::kWrite;
     }
-    if (questions.empty()) {
+    const size_t n = appender.added();
+    if (n == 0) {
       std::printf("no questions to import\n");
       return nvqdb::kOk;
     }
-    const uint32_t last = before + static_cast<uint32_t>(questions.size());
-    std::printf("%s imported into %s (%s)\n", nvqdb::counted(questions.size(), "question", "questions").c_str(),
-                st->file.c_str(),
-                (last == before + 1 ? "number " + std::to_string(last)
-                                    : "numbers " + std::to_string(before + 1) + " to " + std::to_string(last))
+    const uint32_t first = appender.first_qnum(), last = first + static_cast<uint32_t>(n) - 1;
+    std::printf("%s imported into %s (%s)\n", nvqdb::counted(n, "question", "questions").c_str(), st->file.c_str(),
+                (n == 1 ? "number " + std::to_string(last)
+                        : "numbers " + std::to_string(first) + " to " + std::to_string(last))
                     .c_str());
     return nvqdb::kOk;
   };

@@ -3,6 +3,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -35,15 +43,20 @@ void add_duplicate_option(CLI::App* sub, SourceOptions* options) {
                 "leave out questions that the file holds already (same category, answer and text)");
 }
 
-void report_duplicates(const std::string& source, const SourceOptions& options, NV_CrQDB& db,
-                       std::vector<StoredQuestion>* questions) {
-  std::vector<std::string> notes;
-  const size_t found = handle_duplicates(db, options.skip_duplicates, questions, &notes);
-  if (found == 0) return;
-  print_messages(source, notes, "note");
-  std::fprintf(stderr, "nvqdb: note: %s: %s already present%s\n", source.c_str(),
-               counted(found, "question is", "questions are").c_str(),
-               options.skip_duplicates ? ", left out" : "; --skip-duplicates leaves them out");
+bool DuplicateReport::keep(const StoredQuestion& q) {
+  const uint32_t qnum = finder_.find(q);
+  if (qnum == 0) return true;
+  if (++found_ <= 20)
+    std::fprintf(stderr, "nvqdb: note: %s: %s: already present as question %u\n", source_.c_str(), q.where.c_str(), qnum);
+  return !skip_;
+}
+
+void DuplicateReport::finish() const {
+  if (found_ == 0) return;
+  if (found_ > 20) std::fprintf(stderr, "nvqdb: note: %s: %zu more\n", source_.c_str(), found_ - 20);
+  std::fprintf(stderr, "nvqdb: note: %s: %s already present%s\n", source_.c_str(),
+               counted(found_, "question is", "questions are").c_str(),
+               skip_ ? ", left out" : "; --skip-duplicates leaves them out");
 }
 
 void print_messages(const std::string& source, const std::vector<std::string>& messages,
@@ -54,47 +67,106 @@ void print_messages(const std::string& source, const std::vector<std::string>& m
     std::fprintf(stderr, "nvqdb: %s: %s: %zu more\n", kind, source.c_str(), messages.size() - shown);
 }
 
-int load_source(const std::string& path, const SourceOptions& options, bool category_names,
-                Source* source, std::vector<StoredQuestion>* questions) {
-  std::string data;
-  if (path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    data = all.str();
-  } else {
+SourceFile::~SourceFile() {
+  if (copied_) std::remove(readable_.c_str());
+}
+
+OpenSource SourceFile::opener() const {
+  const std::string file = readable_;
+  return [file]() -> std::unique_ptr<std::istream> {
+    return std::make_unique<std::ifstream>(file, std::ios::binary);
+  };
+}
+
+int SourceFile::open(const std::string& path, const SourceOptions& options) {
+  path_ = path;
+  readable_ = path;
+  convert_ = options.convert;
+  struct stat st {};
+  if (path != "-") {
     if (!check_readable(path, path, true)) return kFile;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      error(path + ": cannot be read");
+    stat(path.c_str(), &st);
+  }
+  if (path == "-" || S_ISFIFO(st.st_mode)) {
+    // A stream is read twice: it is kept in a temporary file.
+    const int from = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY);
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/nvqdb-source-XXXXXX";
+    const int fd = from < 0 ? -1 : mkstemp(name.data());
+    if (fd < 0) {
+      error(path + ": cannot be kept for reading (" + std::string(std::strerror(errno)) + ")");
       return kFile;
     }
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    readable_ = name;
+    copied_ = true;
+    char block[65536];
+    ssize_t n;
+    bool ok = true;
+    while (ok && (n = ::read(from, block, sizeof block)) > 0) ok = ::write(fd, block, static_cast<size_t>(n)) == n;
+    ok = ::close(fd) == 0 && ok && n == 0;
+    if (from != 0) ::close(from);
+    if (!ok) {
+      error(path + ": cannot be kept for reading");
+      return kFile;
+    }
   }
-  Format format;
   if (!options.format.empty()) {
-    parse_format(options.format, &format);
-  } else if (!detect_format(path, data, &format)) {
+    parse_format(options.format, &format_);
+  } else if (!detect_stream_format(path, opener(), &format_)) {
     error(path + ": the format is not clear; give --format csv, opentdb or json");
     return kUsage;
   }
-  OpenTdbEncoding encoding = OpenTdbEncoding::kAuto;
-  parse_encoding(options.encoding, &encoding);
-  std::vector<std::string> faults;
-  if (!read_source(data, format, encoding, source, &faults)) {
-    print_messages(path, faults, "error");
-    error(path + ": not read as " + format_name(format) + "; nothing was imported");
+  parse_encoding(options.encoding, &encoding_);
+  return kOk;
+}
+
+int SourceFile::check(bool category_names, const See& see) {
+  ConvertOptions options = convert_;
+  options.verbatim = format_ == Format::kJson;  // own JSON holds texts as stored
+  QuestionPreparer preparer(options, category_names);
+  std::vector<std::string> refused;  // the first faults, to be shown
+  size_t faults = 0, refused_questions = 0;
+  auto take = [&](SourceQuestion&& q) {
+    StoredQuestion s;
+    Diagnostics diagnostics;
+    const bool good = preparer.prepare(q, &s, &diagnostics);
+    print_messages(path_, diagnostics.warnings, "warning");
+    for (std::string& e : diagnostics.errors)
+      if (refused.size() < 20) refused.push_back(std::move(e));
+    faults += diagnostics.errors.size();
+    refused_questions += diagnostics.refused;
+    if (good && faults == 0) see(q, s);
+  };
+  std::vector<std::string> read_faults;
+  if (!scan_source(opener(), format_, encoding_, take, &info_, &read_faults)) {
+    print_messages(path_, read_faults, "error");
+    error(path_ + ": not read as " + format_name(format_) + "; nothing was imported");
     return kFile;
   }
-  Diagnostics diagnostics;
-  const bool good = prepare_questions(*source, options.convert, category_names, questions, &diagnostics);
-  print_messages(path, diagnostics.warnings, "warning");
-  if (!good) {
-    print_messages(path, diagnostics.errors, "error");
-    error(path + ": " + counted(diagnostics.refused, "question", "questions") +
-          " refused; nothing was imported");
+  if (refused_questions > 0) {
+    print_messages(path_, refused, "error");
+    if (faults > refused.size())
+      std::fprintf(stderr, "nvqdb: error: %s: %zu more\n", path_.c_str(), faults - refused.size());
+    error(path_ + ": " + counted(refused_questions, "question", "questions") + " refused; nothing was imported");
     return kText;
   }
   return kOk;
+}
+
+bool SourceFile::write(bool category_names, const Write& write) {
+  ConvertOptions options = convert_;
+  options.verbatim = format_ == Format::kJson;
+  QuestionPreparer preparer(options, category_names);
+  bool going = true;
+  auto take = [&](SourceQuestion&& q) {
+    if (!going) return;
+    StoredQuestion s;
+    Diagnostics diagnostics;  // told in check()
+    if (preparer.prepare(q, &s, &diagnostics)) going = write(s);
+  };
+  std::vector<std::string> read_faults;
+  SourceInfo again;
+  return scan_source(opener(), format_, encoding_, take, &again, &read_faults) && going;
 }
 
 }  // namespace nvqdb

@@ -4,10 +4,12 @@
 #ifndef NV_TOOLS_VERB_IMPORT_COMMON_H_
 #define NV_TOOLS_VERB_IMPORT_COMMON_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "formats/convert.h"
+#include "formats/duplicates.h"
 #include "formats/prepare.h"
 #include "formats/source.h"
 #include "triviant/store/nv_crqdb.h"
@@ -25,24 +27,78 @@ struct SourceOptions {
   bool skip_duplicates = false;  // import, import-main: leave out questions already present
 };
 
+// The page cache of the files that the bulk verbs write (import, pack,
+// import-main): large enough that the indexes of a large import stay in
+// memory while the whole tool stays well under 64 MB.
+constexpr int kBulkCacheKib = 32 * 1024;
+
 // Adds --format, --encoding, --strict and --replace to a verb.
 void add_source_options(CLI::App* sub, SourceOptions* options);
 
-// Reads the source file (a path, or "-" for the standard input), finds its
-// format, reads and converts its questions. Warnings and faults go to the
-// error output, each with the source's name and the line or entry. Returns
-// kOk, or the exit code of the refusal (nothing has been written then).
-int load_source(const std::string& path, const SourceOptions& options, bool category_names,
-                Source* source, std::vector<StoredQuestion>* questions);
+// A source read twice, one question at a time, so that a source of any
+// size is checked whole before anything is written and memory stays
+// bounded: check() reads, checks and converts every question, printing the
+// warnings and faults (each with the source's name and the line or entry)
+// and showing each question to the verb; write() reads them again for
+// writing. The standard input ("-") is kept in a temporary file for the
+// second reading.
+class SourceFile {
+ public:
+  SourceFile() = default;
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  // Opens the source and finds its format. kOk, or the exit code of the
+  // refusal (printed).
+  int open(const std::string& path, const SourceOptions& options);
+
+  // Every question, checked and converted (with category_names, their
+  // category names too); see gets each accepted one. kOk, or the exit code
+  // of the refusal (printed; nothing has been written then).
+  using See = std::function<void(const SourceQuestion&, const StoredQuestion&)>;
+  int check(bool category_names, const See& see);
+
+  // The questions again, as check() converted them, to write: write gets
+  // each in turn; its false ends the reading (false is returned).
+  using Write = std::function<bool(StoredQuestion&)>;
+  bool write(bool category_names, const Write& write);
+
+  // After check(): the header of own JSON, the number of questions.
+  const SourceInfo& info() const { return info_; }
+
+ private:
+  OpenSource opener() const;
+
+  std::string path_;      // as given, for messages
+  std::string readable_;  // the file read: path_, or the copy of the standard input
+  bool copied_ = false;
+  Format format_ = Format::kCsv;
+  OpenTdbEncoding encoding_ = OpenTdbEncoding::kAuto;
+  ConvertOptions convert_;
+  SourceInfo info_;
+};
 
 // Adds --skip-duplicates (the verbs that add to an existing file).
 void add_duplicate_option(CLI::App* sub, SourceOptions* options);
 
-// Names the questions (their catno set) that db holds already, and leaves
-// them out when options.skip_duplicates; prints a note for each (at most
-// 20 named) and one line with their number.
-void report_duplicates(const std::string& source, const SourceOptions& options, NV_CrQDB& db,
-                       std::vector<StoredQuestion>* questions);
+// The questions of an import that the file holds already, met one at a
+// time as they are written: each is named in a note (the first 20), left
+// out when options.skip_duplicates, and finish() prints their number.
+class DuplicateReport {
+ public:
+  DuplicateReport(const std::string& source, const SourceOptions& options, NV_CrQDB& db)
+      : source_(source), skip_(options.skip_duplicates), finder_(db) {}
+  // False when q (its catno set) is a duplicate to be left out.
+  bool keep(const StoredQuestion& q);
+  void finish() const;
+
+ private:
+  std::string source_;
+  bool skip_;
+  DuplicateFinder finder_;
+  size_t found_ = 0;
+};
 
 // Prints every message of a list (at most 20 faults; the number of the
 // rest after them), each prefixed with the source's name.

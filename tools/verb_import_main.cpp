@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 
+#include "runtime/dfa_cache.h"
 #include "runtime/dirlock.h"
 #include "runtime/nvrt.h"
 #include "triviant/store/nv_qdbfile.h"
@@ -181,6 +182,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     ~Unlock() { nvrt::unlock_host_dir(fd); }
   } unlock{lock};
 
+  nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
   Runtime runtime;
   if (!runtime.start(dir, drives, &why)) {
     nvqdb::error(why);
@@ -199,21 +201,9 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
                   (std::filesystem::path(cat_path).parent_path() / "NV_TRCAT.JNL").string()};
   const uint64_t recovered = finish_interrupted(plan, db_path);
 
-  nvqdb::Source source;
-  std::vector<nvqdb::StoredQuestion> questions;
-  const int loaded = nvqdb::load_source(source_path, options, true, &source, &questions);
-  if (loaded != nvqdb::kOk) return loaded;
-  uint64_t source_print = nvqdb::fingerprint("");
-  for (const nvqdb::StoredQuestion& q : questions)
-    source_print = nvqdb::fingerprint(q.category + '\0' + q.answer + '\0' + q.text + '\0' +
-                                          std::to_string(q.points) + "/" + std::to_string(q.edited) + '\0',
-                                      source_print);
-  if (recovered != 0 && recovered == source_print) {
-    std::printf("%s of %s had been imported into %s by the run that was interrupted; nothing more to do\n",
-                nvqdb::counted(questions.size(), "question", "questions").c_str(), source_path.c_str(),
-                db_path.c_str());
-    return nvqdb::kOk;
-  }
+  nvqdb::SourceFile source;
+  int code = source.open(source_path, options);
+  if (code != nvqdb::kOk) return code;
 
   // The new list is planned beside NV_TRCAT.DB, which stays as it is until
   // the questions have committed.
@@ -226,25 +216,47 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     copy.close();
     if (!copy || !present) std::filesystem::remove(plan.pending, ec);  // no list yet: the default one
   }
+  NV_TRCat_List categories(plan.pending.c_str());
+  const int room = NV_TRCat_List::kMaxEntries - categories.count();
+
+  // The first reading checks the whole source and keeps what the writing
+  // needs: the categories the list lacks (each with the line that first
+  // names it, no more than can be refused by), the fingerprint of the
+  // questions and the last one.
+  std::vector<std::pair<std::string, std::string>> missing;
+  std::set<std::string> seen;
+  uint64_t source_print = nvqdb::fingerprint("");
+  uint32_t count = 0;
+  code = source.check(true, [&](const nvqdb::SourceQuestion&, const nvqdb::StoredQuestion& q) {
+    if (static_cast<int>(missing.size()) <= room && categories.find_catno(q.category.c_str()) < 0 &&
+        seen.insert(folded(q.category)).second)
+      missing.emplace_back(q.category, q.where);
+    source_print = nvqdb::fingerprint(q.category + '\0' + q.answer + '\0' + q.text + '\0' +
+                                          std::to_string(q.points) + "/" + std::to_string(q.edited) + '\0',
+                                      source_print);
+    ++count;
+  });
+  if (code != nvqdb::kOk) {
+    plan.drop();
+    return code;
+  }
+  if (recovered != 0 && recovered == source_print) {
+    plan.drop();
+    std::printf("%s of %s had been imported into %s by the run that was interrupted; nothing more to do\n",
+                nvqdb::counted(count, "question", "questions").c_str(), source_path.c_str(), db_path.c_str());
+    return nvqdb::kOk;
+  }
+  if (static_cast<int>(missing.size()) > room) {
+    plan.drop();
+    const auto& first_out = missing[static_cast<size_t>(room)];  // the first that does not fit
+    nvqdb::error(source_path + ": " + first_out.second + ": category \"" + nvqdb::to_utf8(first_out.first) +
+                 "\" does not fit: the category list holds at most 250; nothing was imported");
+    return nvqdb::kWrite;
+  }
   const bool db_existed = std::filesystem::exists(db_path, ec);
   bool ok = true;
-  // The categories the list lacks, each with the line that first names it;
-  // they must all fit before anything is written.
-  std::vector<std::pair<std::string, std::string>> missing;
+  uint32_t added = 0;
   {
-    NV_TRCat_List categories(plan.pending.c_str());
-    std::set<std::string> seen;
-    for (const nvqdb::StoredQuestion& q : questions)
-      if (categories.find_catno(q.category.c_str()) < 0 && seen.insert(folded(q.category)).second)
-        missing.emplace_back(q.category, q.where);
-    const int room = NV_TRCat_List::kMaxEntries - categories.count();
-    if (static_cast<int>(missing.size()) > room) {
-      plan.drop();
-      const auto& first_out = missing[static_cast<size_t>(room)];  // the first that does not fit
-      nvqdb::error(source_path + ": " + first_out.second + ": category \"" + nvqdb::to_utf8(first_out.first) +
-                   "\" does not fit: the category list holds at most 250; nothing was imported");
-      return nvqdb::kWrite;
-    }
     for (size_t i = 0; ok && i < missing.size(); ++i) {
       const char* name = missing[i].first.c_str();
       if (categories.find_catno(name) < 0) categories.add_category(name, general ? 1 : 0);
@@ -253,7 +265,6 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
         ok = false;
       }
     }
-    for (nvqdb::StoredQuestion& q : questions) q.catno = categories.find_catno(q.category.c_str());
     // With nothing new, NV_TRCAT.DB stays as it is; a directory without one
     // gets the default list, as the module would make it.
     const bool new_list = !missing.empty() || categories_before == 0;
@@ -272,22 +283,31 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     }
     if (ok) {
       NV_TRQDB db(&categories, made ? made->temp_path().c_str() : db_path.c_str());
-      if (!db.is_open()) {
-        why = "not a question data file, or damaged";
-        ok = false;
-      }
-      if (ok) nvqdb::report_duplicates(source_path, options, db, &questions);
-      nvqdb::ImportJournal journal;
-      if (ok && !questions.empty()) {
-        const nvqdb::StoredQuestion& last = questions.back();
-        journal.last_qnum = db.num_questions() + static_cast<uint32_t>(questions.size());
-        journal.last_question = nvqdb::question_fingerprint(last.catno, last.points, last.answer, last.text);
+      nvqdb::DuplicateReport duplicates(source_path, options, db);
+      nvqdb::QuestionAppender appender(&db);
+      nvqdb::StoredQuestion written;  // the last question added
+      ok = appender.begin(&why) && source.write(true, [&](nvqdb::StoredQuestion& q) {
+        q.catno = categories.find_catno(q.category.c_str());
+        if (!duplicates.keep(q)) return true;
+        written = q;
+        return appender.add(q, &why);
+      });
+      duplicates.finish();
+      if (!ok && why.empty()) why = "the source changed while it was read; nothing was imported";
+      // The journal, before the commit, names the last question that the
+      // commit brings.
+      if (ok && appender.added() > 0) {
+        nvqdb::ImportJournal journal;
+        journal.last_qnum = appender.first_qnum() + appender.added() - 1;
+        journal.last_question =
+            nvqdb::question_fingerprint(written.catno, written.points, written.answer, written.text);
         journal.categories_before = categories_before;
         journal.source = source_print;
-        journal.count = static_cast<uint32_t>(questions.size());
+        journal.count = appender.added();
         ok = nvqdb::write_journal(plan.journal, journal, &why);
       }
-      ok = ok && nvqdb::append_questions(&db, questions, &why);
+      ok = ok && appender.commit(&why);
+      added = appender.added();
     }
     if (ok && made) ok = made->commit(&why);
   }
@@ -303,7 +323,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     return nvqdb::kWrite;
   }
   plan.drop();
-  std::printf("%s imported into %s", nvqdb::counted(questions.size(), "question", "questions").c_str(),
+  std::printf("%s imported into %s", nvqdb::counted(added, "question", "questions").c_str(),
               db_path.c_str());
   if (!missing.empty()) {
     std::printf("; new categories:");

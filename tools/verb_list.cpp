@@ -25,15 +25,14 @@ nvqdb::Run setup(CLI::App& app) {
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
     if (st->json) {
-      std::fputs(nvqdb::file_json(*db).c_str(), stdout);
-      return nvqdb::kOk;
+      return nvqdb::write_file_json(*db, stdout) ? nvqdb::kOk : nvqdb::kWrite;
     }
     using nvqdb::to_utf8;
     std::printf("qnum\tcatno\tcatqnum\tpoints\tedited\tanswer\ttext\n");
-    for (NV_QRec r = db->first_question(NV_QKEY_QNUM); r.abspos != 0;
-         r = db->next_question(NV_QKEY_QNUM, r))
-      std::printf("%u\t%d\t%u\t%d\t%d\t%s\t%s\n", r.qnum, r.catno, r.catqnum, r.points, r.edited,
-                  to_utf8(r.answer).c_str(), to_utf8(r.text).c_str());
+    nvqdb::for_each_question(*db, [](const NV_QRec& r) {
+      return std::printf("%u\t%d\t%u\t%d\t%d\t%s\t%s\n", r.qnum, r.catno, r.catqnum, r.points, r.edited,
+                         to_utf8(r.answer).c_str(), to_utf8(r.text).c_str()) > 0;
+    });
     return nvqdb::kOk;
   };
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "host/text.h"
+#include "formats/qdb_append.h"
+#include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
 #include "formats/pack_writer.h"
 #include "formats/nvqdb_text.h"
@@ -24,22 +26,21 @@ struct HeaderField {
   std::string stored;  // code page 437
 };
 
-// The category of a pack: the one the source names for all its questions.
-// Several names are refused with the line of the first that differs.
-bool source_category(const std::vector<nvqdb::SourceQuestion>& questions, std::string* name,
-                     std::string* why) {
-  for (const nvqdb::SourceQuestion& q : questions) {
-    if (q.category.empty()) continue;
-    if (name->empty()) {
-      *name = q.category;
-    } else if (!sameas(name->c_str(), q.category.c_str())) {
-      *why = q.where + ": category \"" + q.category + "\" where the questions before are \"" + *name +
-             "\"; a pack holds one category (give --category to put them all in one)";
-      return false;
+// The category of a pack: the one the source names for all its questions,
+// taken one question at a time. Several names are refused with the line of
+// the first that differs.
+struct SourceCategory {
+  std::string name, why;
+  void see(const nvqdb::SourceQuestion& q) {
+    if (q.category.empty() || !why.empty()) return;
+    if (name.empty()) {
+      name = q.category;
+    } else if (!sameas(name.c_str(), q.category.c_str())) {
+      why = q.where + ": category \"" + q.category + "\" where the questions before are \"" + name +
+            "\"; a pack holds one category (give --category to put them all in one)";
     }
   }
-  return true;
-}
+};
 
 nvqdb::Run setup(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
@@ -63,31 +64,36 @@ nvqdb::Run setup(CLI::App& app) {
     sub->add_option(std::string("--") + st->fields[i].name, st->fields[i].value, help[i]);
   nvqdb::add_source_options(sub, &st->options);
   return [st, sub]() -> int {
+    nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
     const std::string path = nvqdb::host_path(st->output);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
       nvqdb::error(st->output + ": exists; pack never overwrites a file");
       return nvqdb::kFile;
     }
-    nvqdb::Source source;
-    std::vector<nvqdb::StoredQuestion> questions;
-    const int loaded = nvqdb::load_source(st->source, st->options, false, &source, &questions);
-    if (loaded != nvqdb::kOk) return loaded;
+    nvqdb::SourceFile source;
+    int code = source.open(st->source, st->options);
+    if (code != nvqdb::kOk) return code;
+    SourceCategory named;
+    code = source.check(false, [&](const nvqdb::SourceQuestion& q, const nvqdb::StoredQuestion&) { named.see(q); });
+    if (code != nvqdb::kOk) return code;
 
     // Header fields: the options, else the source's own header.
     HeaderField* f = st->fields;
     for (HeaderField& h : st->fields) h.given = sub->count(std::string("--") + h.name) > 0;
-    if (source.header) {
-      const std::string* from[6] = {&source.header->title,   &source.header->category,
-                                    &source.header->summary, &source.header->details,
-                                    &source.header->extra1,  &source.header->extra2};
+    if (const auto& header = source.info().header) {
+      const std::string* from[6] = {&header->title,   &header->category, &header->summary,
+                                    &header->details, &header->extra1,   &header->extra2};
       for (int i = 0; i < 6; ++i)
         if (!f[i].given) f[i].value = *from[i];
     }
     std::string why;
-    if (!f[1].given && f[1].value.empty() && !source_category(source.questions, &f[1].value, &why)) {
-      nvqdb::error(st->source + ": " + why);
-      return nvqdb::kUsage;
+    if (!f[1].given && f[1].value.empty()) {
+      if (!named.why.empty()) {
+        nvqdb::error(st->source + ": " + named.why);
+        return nvqdb::kUsage;
+      }
+      f[1].value = named.name;
     }
     nvqdb::Diagnostics diagnostics;
     for (HeaderField& h : st->fields) {
@@ -120,16 +126,28 @@ nvqdb::Run setup(CLI::App& app) {
                    "cannot open a longer one; use a name like NAME.QDB of at most 8 letters\n",
                    st->output.c_str());
 
-    for (nvqdb::StoredQuestion& q : questions) q.catno = q.source_catno.value_or(0);
     const nvqdb::PackHeader header{f[0].stored, f[1].stored, f[2].stored, f[3].stored, f[4].stored, f[5].stored};
-    if (!nvqdb::write_pack(path, header, questions, &why)) {
+    size_t added = 0;
+    const bool ok = nvqdb::write_pack(
+        path, header,
+        [&](nvqdb::QuestionAppender& appender, std::string* why) {
+          const bool read = source.write(false, [&](nvqdb::StoredQuestion& q) {
+            q.catno = q.source_catno.value_or(0);
+            return appender.add(q, why);
+          });
+          added = appender.added();
+          if (!read && why->empty()) *why = "the source changed while it was read";
+          return read;
+        },
+        &why);
+    if (!ok) {
       nvqdb::error(st->output + ": " + why);
       const bool file_fault =
           why.starts_with("cannot be created") || why.find("exists") != std::string::npos;
       return file_fault ? nvqdb::kFile : nvqdb::kWrite;
     }
     std::printf("%s: pack of %s in category %s\n", st->output.c_str(),
-                nvqdb::counted(questions.size(), "question", "questions").c_str(),
+                nvqdb::counted(added, "question", "questions").c_str(),
                 nvqdb::to_utf8(f[1].stored).c_str());
     return nvqdb::kOk;
   };

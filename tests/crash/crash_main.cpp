@@ -185,7 +185,10 @@ void make_host(const fs::path& dir) {
   mcv = std::regex_replace(mcv, std::regex("(\noption 5 number 1 20 = )[^\n]*"), "$011");
   write_file(dir / "NV_TRVNT.MCV", mcv);
   fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
-  write_file(dir / "NV_TRVNT.MDF", "name = Triviant\nlibrary = " NV_BUILD_DIR "/lib/libnv_trvnt.so\n");
+  // The shipped descriptor (load order, service, menu), on the built library.
+  write_file(dir / "NV_TRVNT.MDF", std::regex_replace(read_file(NV_SOURCE_DIR "/data/NV_TRVNT.MDF"),
+                                                      std::regex("library = [^\n]*"),
+                                                      "library = " NV_BUILD_DIR "/lib/libnv_trvnt.so"));
   write_file(dir / "base.csv", questions_csv(1, 20, {"GENERAL"}));
   write_file(dir / "pack.csv", questions_csv(1000, kPackQuestions, {"Crash"}));
   crash::run({kNvqdb, "--dir", dir.string(), "import-main", (dir / "base.csv").string()}, nullptr);

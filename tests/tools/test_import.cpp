@@ -1,5 +1,6 @@
 // nvqdb import, export and pack as their users run them: the built binary
 // on real-looking sample files, good and malformed.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,44 @@ TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
   r = run({"pack", sample("bad_char.csv"), "-o", "BAD.QDB", "--title", "Weather"});
   EXPECT_EQ(r.code, 4);
   EXPECT_FALSE(nvtest::read_bytes(dir.file("BAD.QDB")).size());
+}
+
+// A large source read one question at a time is still checked whole
+// before anything is written: a fault after many good rows leaves the file
+// byte for byte as it was, for every verb that writes.
+TEST_F(Import, ASourceThatGoesBadAfterManyGoodRowsLeavesTheFileByteForByte) {
+  ASSERT_EQ(run({"import", "Q.QDB", sample("quiz.csv")}).code, 0);
+  const std::string before = nvtest::read_bytes(dir.file("Q.QDB"));
+  std::string good = "category,question,answer,points\n";
+  for (int i = 1; i <= 5000; ++i) good += "Big,Good question " + std::to_string(i) + "?,Answer " + std::to_string(i) + ",3\n";
+  struct Case {
+    const char* tail;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"Big,Bad points?,Answer,lots\n", 3, "line 5002: the points \"lots\" are not a whole number"},
+      {"Big,Too many points?,Answer,999\n", 4, "line 5002: the points 999 are outside 1 to 254"},
+      {"Big,\"Never closed?,Answer,1\n", 3, "line 5002: a quoted field is not closed"},
+  };
+  for (const Case& c : cases) {
+    nvtest::write_bytes(dir.file("big.csv"), good + c.tail + "Big,Last question?,Answer,1\n");
+    for (std::vector<std::string> args : {std::vector<std::string>{"import", "Q.QDB", "big.csv"},
+                                          std::vector<std::string>{"pack", "big.csv", "-o", "BIG.QDB", "--category", "X"},
+                                          std::vector<std::string>{"--dir", dir.path(), "import-main", "big.csv"}}) {
+      nvtest::Run r = run(args);
+      EXPECT_EQ(r.code, c.code) << args[0] << r.err;
+      EXPECT_THAT(r.err, HasSubstr(c.message)) << args[0];
+      EXPECT_EQ(nvtest::read_bytes(dir.file("Q.QDB")), before) << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("BIG.QDB")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NV_TRQDB.DAT")));
+  }
+  // The same source without its fault goes in whole.
+  nvtest::write_bytes(dir.file("big.csv"), good);
+  nvtest::Run r = run({"import", "Q.QDB", "big.csv"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "5000 questions imported into Q.QDB (numbers 10 to 5009)\n");
+  EXPECT_EQ(run({"check", "Q.QDB"}).code, 0);
 }
 
 }  // namespace
