@@ -61,7 +61,8 @@ double read_goal(const std::string& op) {
 
 Row compare(const std::string& op, const std::string& db, double a, double b, double goal,
             std::string (*show)(double), const std::string& goal_text = "") {
-  Row r{op, db, show(a), show(b), "-", "-", "", ""};
+  // A figure without a goal of its own is shown for reference.
+  Row r{op, db, show(a), show(b), "-", "reference", "-", ""};
   if (a >= 0 && b > 0) {
     char t[16];
     std::snprintf(t, sizeof t, "%.2f", a / b);
@@ -222,7 +223,8 @@ int print_report(int argc, char** argv) {
     if (f.contains("base")) {
       r = compare(f.value("op", ""), f.value("db", ""), value, f.value("base", -1.0), f.value("goal_ratio", 0.0), show);
     } else {
-      r = Row{f.value("op", ""), f.value("db", ""), show(value) + (unit == "q/s" ? " q/s" : ""), "-", "-", "-", "", ""};
+      r = Row{f.value("op", ""), f.value("db", ""), show(value) + (unit == "q/s" ? " q/s" : ""), "-", "-",
+              "reference", "-", ""};
       if (f.contains("min") || f.contains("max")) {
         const bool at_least = f.contains("min");
         const double bound = f.value(at_least ? "min" : "max", 0.0);

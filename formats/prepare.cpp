@@ -43,9 +43,9 @@ void compose(const SourceQuestion& q, bool choices, std::string* text, std::stri
   for (size_t i = 0; i < all.size(); ++i) *text += (i ? ", " : "") + all[i];
 }
 
-// A category name shortened to its field at the last word boundary that
-// fits (a name without one is cut), without a dangling blank, "&", ":",
-// "-" or ",".
+
+}  // namespace
+
 std::string shorten_category(const std::string& name) {
   if (name.size() <= kCategoryChars) return name;
   size_t cut = kCategoryChars;
@@ -58,8 +58,6 @@ std::string shorten_category(const std::string& name) {
     shortened.pop_back();
   return shortened.empty() ? name.substr(0, kCategoryChars) : shortened;
 }
-
-}  // namespace
 
 QuestionPreparer::QuestionPreparer(const ConvertOptions& options, bool category_names)
     : options_(options), category_names_(category_names) {}

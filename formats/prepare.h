@@ -31,12 +31,22 @@ struct StoredQuestion {
   int32_t edited = 0;
 };
 
-// Converts every question (verbatim when the source says so). A question
-// whose text or answer is empty (or blanks only), or whose points lie
-// outside kMinPoints to kMaxPoints, is refused. With category_names, the
-// category names are converted too (and an empty one is refused);
-// otherwise they are left empty. Returns false when any question was
-// refused.
+// A category name (code page 437) longer than kCategoryChars shortened at
+// the last word boundary that fits, without a dangling blank, "&", ":",
+// "-" or "," (a name without a blank is cut); a shorter one as it is.
+std::string shorten_category(const std::string& name);
+
+// Converts every question (verbatim when the source says so). An Open
+// Trivia true/false statement becomes "True or false: ..." with the answer
+// TRUE or FALSE; with options.choices a multiple-choice question's choices
+// follow its text (" Choices: A, B, C, D", in an order drawn from the
+// question, the same each time). A question whose text or answer is empty
+// (or blanks only), or whose points lie outside kMinPoints to kMaxPoints,
+// is refused, and counted once in diagnostics->refused however many faults
+// it has. With category_names, the category names are converted too (and
+// an empty one is refused), a long one shortened (shorten_category; one
+// warning per name, naming both forms; refused when strict); otherwise
+// they are left empty. Returns false when any question was refused.
 bool prepare_questions(const Source& source, const ConvertOptions& options, bool category_names,
                        std::vector<StoredQuestion>* out, Diagnostics* diagnostics);
 

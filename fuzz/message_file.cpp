@@ -1,5 +1,6 @@
 // Fuzz target: a message file as the host reads it, and every option and
 // text a module may ask of it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,16 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HMCVFILE mcv = opnmsg("FUZZ.MCV");
   if (mcv == nullptr) return 0;
   setmbk(mcv);
-  // Each option call reads the file afresh: the first entries stand for all.
-  int asked = 0;
+  // The first entries stand for all. Each option call reads and parses the
+  // whole file afresh, so the options are asked of two of them only: the
+  // first, and one the input's size picks.
+  const size_t pick = content.entries.empty() ? 0 : size % std::min<size_t>(content.entries.size(), 8);
+  size_t asked = 0;
   for (const auto& [number, entry] : content.entries) {
-    if (++asked > 8) break;
-    const int value = numopt(number, -5, 5);
-    if (value < -5 || value > 5) abort();
-    const short yes = ynopt(number);
-    if (yes != 0 && yes != 1) abort();
-    char* text = stgopt(number);
-    if (text != nullptr) galfree(text);
+    if (asked == 8) break;
+    if (asked == 0 || asked == pick) {
+      const int value = numopt(number, -5, 5);
+      if (value < -5 || value > 5) abort();
+      const short yes = ynopt(number);
+      if (yes != 0 && yes != 1) abort();
+      char* text = stgopt(number);
+      if (text != nullptr) galfree(text);
+    }
+    ++asked;
     (void)getmsg(number);
     prfmsg(number, 1, "text", 2L);
   }

@@ -6,19 +6,19 @@
 #define NV_HOST_KEYS_H_
 
 enum {
-  KEY_CTRL_A = 1,      // add
-  KEY_CTRL_C = 3,      // page down
-  KEY_BACKSPACE = 8,   // Ctrl-H
-  KEY_TAB = 9,         // Ctrl-I
-  KEY_CTRL_L = 12,     // redraw
-  KEY_ENTER = 13,      // carriage return, Ctrl-M
-  KEY_CTRL_R = 18,     // page up
-  KEY_CTRL_S = 19,     // save
-  KEY_CTRL_T = 20,     // next order
-  KEY_CTRL_V = 22,     // insert mode
-  KEY_CTRL_X = 24,     // leave
-  KEY_ESC = 27,        // the start of a cursor key's sequence, or alone
-  KEY_DEL = 127,       // rubout
+  KEY_CTRL_A = 1,     // add
+  KEY_CTRL_C = 3,     // page down
+  KEY_BACKSPACE = 8,  // Ctrl-H
+  KEY_TAB = 9,        // Ctrl-I
+  KEY_CTRL_L = 12,    // redraw
+  KEY_ENTER = 13,     // carriage return, Ctrl-M
+  KEY_CTRL_R = 18,    // page up
+  KEY_CTRL_S = 19,    // save
+  KEY_CTRL_T = 20,    // next order
+  KEY_CTRL_V = 22,    // insert mode
+  KEY_CTRL_X = 24,    // leave
+  KEY_ESC = 27,       // the start of a cursor key's sequence, or alone
+  KEY_DEL = 127,      // rubout
 };
 
 // "ESC [ n ~": n for Home and End (in both numberings terminals use),

@@ -508,13 +508,17 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
   if (f == kNext || f == kPrev) {
     // Equal values first (by position), then the nearest other value: two
     // seeks on (value, position), however many records share the value.
-    // The second step the same way in one read transaction reads ahead.
+    // A step reads ahead in a read transaction when a walk shows: the
+    // second step the same way, or any step inside nested brackets (a
+    // caller holding one around several steps of its own).
     const bool next = f == kNext;
     hit = take_ahead(k, next, &pos, &stored, &data);
     if (!hit) {
-      const bool walking = reading_ && streak_key_ == k && streak_forward_ == next;
-      Find along = keys_[k].dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
-      if (walking) along = static_cast<Find>(kGtAhead + (along == kGt ? 0 : along == kLt ? 1 : along == kNextSame ? 2 : 3));
+      const bool walking =
+          reading_ && ((streak_key_ == k && streak_forward_ == next) || read_depth_ > 1);
+      const bool dups = keys_[k].dups != 0;
+      Find along = dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
+      if (walking) along = dups ? (next ? kNextSameAhead : kPrevSameAhead) : (next ? kGtAhead : kLtAhead);
       else ahead_.clear();
       hit = seek(k, along, &walk_val_, &pos, &stored, &data);
       ahead_key_ = k;

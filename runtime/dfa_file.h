@@ -183,10 +183,11 @@ struct dfafile {
   int found_key_ = -1;
   std::string found_val_;
   std::string found_data_;
-  // A walk along a key inside a read bracket: after its second step in a
-  // row the same way, one statement reads kAhead records and the steps
-  // after take them from here, while the read transaction stands and the
-  // walk goes on from where the last of them left it.
+  // A walk along a key inside a read bracket: from its second step in a
+  // row the same way (from its first inside nested brackets), one
+  // statement reads kAhead records and the steps after take them from
+  // here, while the read transaction stands and the walk goes on from
+  // where the last of them left it.
   struct Ahead {
     long long pos;
     std::string value, data;

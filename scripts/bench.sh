@@ -8,7 +8,8 @@
 # repetitions (one process per database, so that each keeps its site open),
 # measures resident memory in one process per database and side, measures
 # the file sizes and the bulk tools (nvqdb import, export, list) as child
-# processes, and prints the table (also kept in BUILD_DIR/bench-results).
+# processes, and prints the table (also kept in BUILD_DIR/bench-results),
+# then the trivia room's own table (nv_bench_room).
 # NV_BENCH_FILTER narrows the timed benchmarks (a Google Benchmark regex).
 set -euo pipefail
 
@@ -61,4 +62,10 @@ echo "bench: file sizes and the bulk tools"
 
 echo
 "$bin" report "$out/memory.jsonl" "$out/files.jsonl" "${times[@]}" | tee "$out/table.txt"
+
+# The trivia room's goals, in a table of their own.
+if [ -x "$build/bin/nv_bench_room" ]; then
+  echo
+  "$build/bin/nv_bench_room" | tee "$out/room.txt"
+fi
 echo "bench: $(( $(date +%s) - start )) s in all"

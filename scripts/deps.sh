@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   dpkg-dev file systemd
-  libssh-dev libwebsockets-dev libjs-xterm node-xterm openssh-client sshpass chromium
+  libssh-dev libwebsockets-dev libwebsockets-evlib-uv libjs-xterm node-xterm openssh-client sshpass chromium
 )
 
 # make fuzz needs clang and its fuzzer runtime.

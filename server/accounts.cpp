@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "server/private_file.h"
+
 namespace nvhost {
 
 namespace {
@@ -206,35 +208,7 @@ bool AccountStore::save(const std::vector<Account>& accounts, std::string* error
     list.push_back(std::move(item));
   }
   std::string text = json{{"accounts", list}}.dump(2) + "\n";
-  std::string tmp = path_ + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *error = "cannot write " + tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fchmod(fd, 0600) == 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  int err = errno;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
-    if (ok) err = errno;
-    ::unlink(tmp.c_str());
-    *error = "cannot write " + path_ + ": " + std::strerror(err);
-    return false;
-  }
-  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return write_private_file(path_, text, error);
 }
 
 bool AccountStore::add(const std::string& name, const std::string& password, bool sysop,

@@ -12,9 +12,10 @@
 // beside nvhost's own bin/; the data files come from share/triviant/ there
 // (the build tree has the same shape as an installed one).
 //
-// A directory that holds any of these files, ACCOUNTS.JSON or NVHOST.LCK
-// (in any letter case) holds a host already and is refused with nothing
-// changed. A missing directory is made (its parent must exist).
+// A directory that holds any of these files, NV_TRGAM.DB, ACCOUNTS.JSON,
+// NVHOST.LCK or SSH_HOST_ED25519_KEY (in any letter case) holds a host
+// already and is refused with nothing changed. A missing directory is made
+// (its parent must exist).
 #ifndef NV_SERVER_HOST_INIT_H_
 #define NV_SERVER_HOST_INIT_H_
 

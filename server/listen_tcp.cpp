@@ -33,7 +33,7 @@ std::string peer_name(uv_tcp_t* handle) {
   int len = sizeof(addr);
   char host[INET6_ADDRSTRLEN] = "?";
   int port = 0;
-  if (uv_tcp_getpeername(handle, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return "?";
+  if (uv_tcp_getpeername(handle, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return "?:0";
   if (addr.ss_family == AF_INET6) {
     auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
     uv_ip6_name(a, host, sizeof(host));
@@ -45,6 +45,8 @@ std::string peer_name(uv_tcp_t* handle) {
   }
   return std::string(host) + ":" + std::to_string(port);
 }
+
+std::string peer_address(const std::string& peer) { return peer.substr(0, peer.rfind(':')); }
 
 std::string shown_address(const std::string& host, int port) {
   return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);

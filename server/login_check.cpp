@@ -1,6 +1,9 @@
 // Login checks and password hashing on libuv's thread pool.
 #include "server/login_check.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <uv.h>
 
 #include <cstring>
@@ -31,6 +34,16 @@ struct LoginCheck::Job {
 };
 
 namespace {
+
+// The pool's threads hash at a lower priority than the loop's thread, so
+// that a crowd of logins does not take the CPU from the echo of the users
+// already in.
+void lower_priority_once() {
+  thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+}
 
 void wipe(std::string* secret) {
   if (!secret->empty()) explicit_bzero(secret->data(), secret->size());
@@ -106,6 +119,7 @@ void LoginCheck::start_next(const std::string& address) {
 
 void LoginCheck::work(uv_work_s* req) {
   Job* job = static_cast<Job*>(req->data);
+  lower_priority_once();
   if (job->hash_only) {
     job->hash = hash_password(job->attempt.password, &job->error);
   } else if (!job->skip) {

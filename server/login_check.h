@@ -13,7 +13,8 @@
 // address and the name, and the verdict says how long the address is now
 // refused. The checks of one address run one after the other, never side
 // by side, so each one sees the penalties of the one before, and one
-// address never holds more than one thread of the pool.
+// address never holds more than one thread of the pool. The pool's threads
+// run at a lower priority (nice 10) than the loop.
 //
 // Every callback runs on the loop's thread, never from inside the call
 // that asked for it. A check that is cancelled (its connection went away)

@@ -11,13 +11,16 @@
 
 #include <uv.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "server/accounts.h"
 #include "server/login_check.h"
+#include "server/oplog.h"
 #include "server/output_queue.h"
 #include "server/session.h"
+#include "server/terminal_stream.h"
 
 namespace nvhost {
 
@@ -78,6 +81,39 @@ class RemoteHost {
   // How long a connection may take to log in (0: no limit).
   virtual int64_t login_timeout_ms() const = 0;
 };
+
+// The sink of a remote caller's TerminalStream: output to write, lines
+// and keys to the channel *channel of host (dropped while it is -1).
+inline TerminalStream::Sink channel_sink(RemoteHost* host, const int* channel,
+                                         std::function<void(std::string_view)> write) {
+  return TerminalStream::Sink{
+      std::move(write),
+      [host, channel](std::string_view line) {
+        if (*channel >= 0) host->typed_line(*channel, line);
+      },
+      [host, channel](unsigned char key) {
+        if (*channel >= 0) host->typed_key(*channel, key);
+      },
+  };
+}
+
+// Appends bytes to a remote caller's waiting output *out. Past
+// kMaxQueuedOutput the caller reads nothing: the output is let go, *stalled
+// is set and the host hangs the channel (if any) up. False when the bytes
+// were not taken.
+inline bool queue_output(RemoteHost* host, int channel, std::string* out, bool* stalled,
+                         std::string_view bytes) {
+  if (*stalled) return false;
+  out->append(bytes);
+  if (out->size() <= kMaxQueuedOutput) return true;
+  *stalled = true;
+  out->clear();
+  if (channel >= 0) {
+    oplog("channel " + std::to_string(channel) + ": the terminal reads nothing; hanging up");
+    host->drop(channel);
+  }
+  return false;
+}
 
 }  // namespace nvhost
 

@@ -17,6 +17,7 @@
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
 #include "server/address_limit.h"
+#include "server/listen_tcp.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
 #include "server/output_queue.h"
@@ -32,13 +33,12 @@ namespace {
 
 constexpr int64_t kCleanupIntervalMs = 24LL * 3600 * 1000;
 constexpr int kSocketSendBuffer = 128 << 10;  // the kernel doubles it
-// A terminal with this much output waiting is not read from (so that what
-// it types makes no more output) until the waiting output is down to the
-// low mark. One read takes at most kReadSize bytes, so a read of keys that
-// each redraw a screen cannot run past the output cap at once.
+// A terminal with this much output waiting is not read from, and what it
+// typed in the read at hand is kept for later (so that it makes no more
+// output), until the waiting output is down to the low mark.
 constexpr size_t kReadHighWater = 256 << 10;
 constexpr size_t kReadLowWater = 64 << 10;
-constexpr size_t kReadSize = 4096;
+constexpr size_t kReadSize = 4096;  // taken from a socket at a time
 // Connections taken per turn of the loop: a crowd calling at once is let in
 // a few at a time, between the reads of the users already in.
 constexpr int kAcceptsPerTurn = 8;
@@ -474,8 +474,10 @@ void Server::write(Conn* c, std::string_view bytes) {
   if (c->out.write(bytes)) {
     if (!c->held && c->out.backlog() > kReadHighWater) {
       c->held = true;
+      c->telnet.set_held(true);
       uv_read_stop(reinterpret_cast<uv_stream_t*>(&c->tcp));
-      oplog("channel " + std::to_string(c->channel) + ": the terminal reads slowly; not reading from it until it catches up");
+      oplog("channel " + std::to_string(c->channel) +
+            ": the terminal reads slowly; not reading from it until it catches up");
     }
     return;
   }
@@ -633,7 +635,13 @@ void Server::accept_one() {
     }
     if (!conn->held) return;
     conn->held = false;
-    uv_read_start(reinterpret_cast<uv_stream_t*>(&conn->tcp), on_alloc, on_read);
+    // What it typed while held is taken now; that may hold it again.
+    sync_clock();
+    conn->telnet.set_held(false);
+    after_dispatch();
+    if (!conn->held && !conn->closing) {
+      uv_read_start(reinterpret_cast<uv_stream_t*>(&conn->tcp), on_alloc, on_read);
+    }
   });
   c->open_handles = 2;
   Conn* raw = c.get();
@@ -649,23 +657,8 @@ void Server::accept_one() {
   // well; the output queue holds the rest, within its cap.
   int send_buffer = kSocketSendBuffer;
   uv_send_buffer_size(reinterpret_cast<uv_handle_t*>(&raw->tcp), &send_buffer);
-  sockaddr_storage addr{};
-  int len = sizeof(addr);
-  char host[INET6_ADDRSTRLEN] = "?";
-  int port = 0;
-  if (uv_tcp_getpeername(&raw->tcp, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    if (addr.ss_family == AF_INET6) {
-      auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-      uv_ip6_name(a, host, sizeof(host));
-      port = ntohs(a->sin6_port);
-    } else {
-      auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-      uv_ip4_name(a, host, sizeof(host));
-      port = ntohs(a->sin_port);
-    }
-  }
-  raw->address = host;
-  raw->peer = std::string(host) + ":" + std::to_string(port);
+  raw->peer = peer_name(&raw->tcp);
+  raw->address = peer_address(raw->peer);
   sync_clock();
   std::string refusal;
   if (!address_limit_.admit(raw->address, &refusal)) {

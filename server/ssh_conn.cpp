@@ -34,16 +34,7 @@ SshConn::SshConn(SshServer* server, ssh_session session, int fd, std::string add
       session_(session),
       address_(std::move(address)),
       peer_(std::move(peer)),
-      term_(TerminalStream::Sink{
-                [this](std::string_view bytes) { write(bytes); },
-                [this](std::string_view line) {
-                  if (channel_no_ >= 0) server_->host()->typed_line(channel_no_, line);
-                },
-                [this](unsigned char key) {
-                  if (channel_no_ >= 0) server_->host()->typed_key(channel_no_, key);
-                },
-            },
-            false) {
+      term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }), false) {
   uv_loop_t* loop = server_->host()->loop();
   uv_poll_init(loop, &poll_, fd);
   uv_timer_init(loop, &timer_);
@@ -334,17 +325,7 @@ int SshConn::on_data(ssh_session, ssh_channel, void* data, uint32_t len, int is_
 void SshConn::on_close(ssh_session, ssh_channel, void* self) { static_cast<SshConn*>(self)->peer_closed_ = true; }
 
 void SshConn::write(std::string_view bytes) {
-  if (state_ == State::kGone || stalled_) return;
-  out_.append(bytes);
-  if (out_.size() > kMaxQueuedOutput) {
-    stalled_ = true;
-    out_.clear();
-    if (channel_no_ >= 0) {
-      oplog("channel " + std::to_string(channel_no_) + ": the terminal reads nothing; hanging up");
-      server_->host()->drop(channel_no_);
-    }
-    return;
-  }
+  if (state_ == State::kGone || !queue_output(server_->host(), channel_no_, &out_, &stalled_, bytes)) return;
   flush();
   watch();
 }

@@ -9,38 +9,13 @@
 #include <cstring>
 #include <sstream>
 
+#include "server/private_file.h"
+
 namespace nvhost {
 
 namespace {
 
 constexpr const char* kHostKeyFile = "SSH_HOST_ED25519_KEY";
-
-bool write_private(const std::string& path, const std::string& text, std::string* error) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *error = "cannot write " + tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fchmod(fd, 0600) == 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  int err = errno;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (ok) err = errno;
-    ::unlink(tmp.c_str());
-    *error = "cannot write " + path + ": " + std::strerror(err);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -73,7 +48,7 @@ ssh_key load_host_key(const std::string& dir, bool* made, std::string* error) {
   std::string body(text);
   std::memset(text, 0, body.size());
   ssh_string_free_char(text);
-  bool ok = write_private(path, body, error);
+  bool ok = write_private_file(path, body, error);
   std::fill(body.begin(), body.end(), '\0');
   if (!ok) {
     ssh_key_free(key);

@@ -89,7 +89,7 @@ void SshServer::accept_one() {
   int copy = uv_fileno(reinterpret_cast<uv_handle_t*>(tcp), &fd) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   close_tcp();
   if (copy < 0) return;
-  std::string address = peer.substr(0, peer.rfind(':'));
+  std::string address = peer_address(peer);
   std::string refusal;
   if (stopped_ || !host_->admit(address, &refusal)) {
     // Before the key exchange there is no way to tell the client why.

@@ -2,7 +2,6 @@
 #include "server/telnet_conn.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace nvhost {
 
@@ -19,23 +18,15 @@ const telnet_telopt_t kOptions[] = {
 
 }  // namespace
 
-bool cp437_terminal_type(std::string_view type) {
-  std::string t(type);
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const char* const kNames[] = {"ANSI", "ANSI-BBS", "PCANSI", "PC-ANSI", "SYNCTERM"};
-  for (const char* name : kNames) {
-    if (t == name) return true;
-  }
-  return t.find("437") != std::string::npos;
-}
-
 TelnetConn::TelnetConn(Owner* owner)
     : owner_(owner),
-      editor_(InputEditor::Sink{
-          [this](std::string_view text) { send(text); },
-          [this](std::string_view line) { owner_->typed_line(line); },
-          [this](unsigned char key) { owner_->typed_key(key); },
-      }) {
+      stream_(TerminalStream::Sink{
+                  // telnet_send doubles every byte 255.
+                  [this](std::string_view text) { telnet_send(telnet_, text.data(), text.size()); },
+                  [this](std::string_view line) { owner_->typed_line(line); },
+                  [this](unsigned char key) { owner_->typed_key(key); },
+              },
+              false) {
   telnet_ = telnet_init(kOptions, &TelnetConn::on_event, 0, this);
 }
 
@@ -102,27 +93,8 @@ bool TelnetConn::watch_subnegotiations(std::string_view raw) {
 }
 
 void TelnetConn::send(std::string_view bytes) {
-  if (telnet_ == nullptr || bytes.empty()) return;
-  std::string text = out_.translate(bytes);
-  telnet_send(telnet_, text.data(), text.size());  // doubles every byte 255
-}
-
-void TelnetConn::set_paused(bool on) {
-  paused_ = on;
-  if (on) editor_.clear();
-}
-
-void TelnetConn::set_term_setting(TermSetting setting) {
-  setting_ = setting;
-  update_charset();
-}
-
-void TelnetConn::update_charset() {
-  bool utf8 = true;
-  if (setting_ == TermSetting::kCp437) utf8 = false;
-  else if (setting_ == TermSetting::kAuto) utf8 = !cp437_terminal_type(ttype_);
-  out_.set_utf8(utf8);
-  editor_.set_utf8(utf8);
+  if (telnet_ == nullptr) return;
+  stream_.send(bytes);
 }
 
 void TelnetConn::on_event(telnet_t*, telnet_event_t* ev, void* self) {
@@ -132,10 +104,9 @@ void TelnetConn::on_event(telnet_t*, telnet_event_t* ev, void* self) {
 void TelnetConn::handle(telnet_event_t* ev) {
   switch (ev->type) {
     case TELNET_EV_DATA:
-      // One byte at a time: a line may start the pause (a failed login), and
-      // what follows it in the same read is then dropped as well.
-      for (size_t i = 0; i < ev->data.size && !paused_ && !broken_; i++)
-        editor_.feed(std::string_view(ev->data.buffer + i, 1));
+      // A line may start the pause (a failed login); what follows it in the
+      // same read is then dropped as well.
+      if (!broken_) stream_.receive(std::string_view(ev->data.buffer, ev->data.size));
       break;
     case TELNET_EV_SEND:
       owner_->write_raw(std::string_view(ev->data.buffer, ev->data.size));
@@ -145,8 +116,7 @@ void TelnetConn::handle(telnet_event_t* ev) {
       break;
     case TELNET_EV_TTYPE:
       if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr) {
-        ttype_.assign(ev->ttype.name, std::min<size_t>(std::char_traits<char>::length(ev->ttype.name), 40));
-        update_charset();
+        stream_.set_terminal_type(ev->ttype.name);
       }
       break;
     case TELNET_EV_SUBNEGOTIATION:

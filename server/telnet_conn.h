@@ -1,6 +1,6 @@
 // One telnet connection, without the socket: the telnet protocol
-// (libtelnet), the keyboard side (InputEditor) and the screen side
-// (OutputTranslator).
+// (libtelnet) around the caller's terminal (TerminalStream: the keyboard
+// side and the screen side).
 //
 // At start the host offers to echo and to suppress go-ahead (so the client
 // sends each key as it is typed and shows nothing itself), offers and asks
@@ -22,9 +22,8 @@
 #include <string_view>
 
 #include "server/accounts.h"
-#include "server/input_editor.h"
-#include "server/output_xlat.h"
 #include "server/session.h"
+#include "server/terminal_stream.h"
 
 namespace nvhost {
 
@@ -61,23 +60,24 @@ class TelnetConn final : public Session {
   void send(std::string_view bytes) override;
 
   // Line mode or character mode (btutrg).
-  void set_char_mode(bool on) override { editor_.set_char_mode(on); }
+  void set_char_mode(bool on) override { stream_.set_char_mode(on); }
   // Secret typing: the line is not echoed.
-  void set_secret(bool on) override { editor_.set_secret(on); }
+  void set_secret(bool on) override { stream_.set_secret(on); }
   // While paused every typed byte is dropped (the pause after a failed login).
-  void set_paused(bool on) override;
+  void set_paused(bool on) override { stream_.set_paused(on); }
+  // While held, typed bytes are kept (TerminalStream::set_held).
+  void set_held(bool on) { stream_.set_held(on); }
   // The account's choice of character set.
-  void set_term_setting(TermSetting setting) override;
+  void set_term_setting(TermSetting setting) override { stream_.set_term_setting(setting); }
 
-  bool utf8() const override { return out_.utf8(); }
+  bool utf8() const override { return stream_.utf8(); }
   int width() const { return width_; }
   int height() const { return height_; }
-  const std::string& terminal_type() const { return ttype_; }
+  const std::string& terminal_type() const { return stream_.terminal_type(); }
 
  private:
   static void on_event(telnet_t* t, telnet_event_t* ev, void* self);
   void handle(telnet_event_t* ev);
-  void update_charset();
   bool watch_subnegotiations(std::string_view raw);
 
   // The longest subnegotiation taken (window size and terminal type need
@@ -87,20 +87,13 @@ class TelnetConn final : public Session {
 
   Owner* owner_;
   telnet_t* telnet_ = nullptr;
-  InputEditor editor_;
-  OutputTranslator out_;
-  TermSetting setting_ = TermSetting::kAuto;
-  std::string ttype_;
+  TerminalStream stream_;
   int width_ = 80;
   int height_ = 24;
-  bool paused_ = false;
   bool broken_ = false;  // after a protocol error nothing more is read
   SbState sb_state_ = SbState::kData;
   size_t sb_length_ = 0;
 };
-
-// True when a terminal type names a code page 437 terminal.
-bool cp437_terminal_type(std::string_view type);
 
 }  // namespace nvhost
 

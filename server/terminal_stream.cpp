@@ -2,10 +2,20 @@
 #include "server/terminal_stream.h"
 
 #include <algorithm>
-
-#include "server/telnet_conn.h"
+#include <cctype>
 
 namespace nvhost {
+
+bool cp437_terminal_type(std::string_view type) {
+  std::string t(type);
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const kNames[] = {"ANSI", "ANSI-BBS", "PCANSI", "PC-ANSI", "SYNCTERM"};
+  for (const char* name : kNames) {
+    if (t == name) return true;
+  }
+  return t.find("437") != std::string::npos;
+}
+
 
 TerminalStream::TerminalStream(Sink sink, bool utf8_only)
     : sink_(std::move(sink)),
@@ -18,8 +28,24 @@ TerminalStream::TerminalStream(Sink sink, bool utf8_only)
   update_charset();
 }
 
+// One byte at a time: a line may start the pause or the hold, and what
+// follows it in the same piece is then dropped or kept.
 void TerminalStream::receive(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size() && !paused_; i++) editor_.feed(bytes.substr(i, 1));
+  for (size_t i = 0; i < bytes.size() && !paused_; i++) {
+    if (held_) {
+      kept_.append(bytes.substr(i));
+      return;
+    }
+    editor_.feed(bytes.substr(i, 1));
+  }
+}
+
+void TerminalStream::set_held(bool on) {
+  held_ = on;
+  if (on || kept_.empty()) return;
+  std::string kept;
+  kept.swap(kept_);
+  receive(kept);
 }
 
 void TerminalStream::set_terminal_type(std::string_view type) {
@@ -35,7 +61,10 @@ void TerminalStream::send(std::string_view bytes) {
 
 void TerminalStream::set_paused(bool on) {
   paused_ = on;
-  if (on) editor_.clear();
+  if (on) {
+    editor_.clear();
+    kept_.clear();
+  }
 }
 
 void TerminalStream::set_term_setting(TermSetting setting) {

@@ -33,6 +33,10 @@ class TerminalStream final : public Session {
   // Bytes the caller typed. While paused they are dropped; a line that
   // starts the pause drops the rest of the same piece as well.
   void receive(std::string_view bytes);
+  // While held, typed bytes are kept instead of taken, from the middle of a
+  // piece on, and taken in order when it is released (the host holds a
+  // terminal whose output backs up). A pause drops what was kept.
+  void set_held(bool on);
   void set_terminal_type(std::string_view type);
   const std::string& terminal_type() const { return ttype_; }
 
@@ -53,7 +57,14 @@ class TerminalStream final : public Session {
   TermSetting setting_ = TermSetting::kAuto;
   std::string ttype_;
   bool paused_ = false;
+  bool held_ = false;
+  std::string kept_;  // typed while held
 };
+
+// True when a terminal type names a code page 437 terminal ("ANSI",
+// "ANSI-BBS", "PCANSI", "PC-ANSI", "SYNCTERM" or a name holding "437",
+// letter case ignored).
+bool cp437_terminal_type(std::string_view type);
 
 }  // namespace nvhost
 

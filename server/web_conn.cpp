@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "server/oplog.h"
 #include "server/web_server.h"
 
 namespace nvhost {
@@ -23,16 +22,7 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string address, bool admitted
       wsi_(wsi),
       address_(std::move(address)),
       admitted_(admitted),
-      term_(TerminalStream::Sink{
-                [this](std::string_view bytes) { write(bytes); },
-                [this](std::string_view line) {
-                  if (channel_no_ >= 0) server_->host()->typed_line(channel_no_, line);
-                },
-                [this](unsigned char key) {
-                  if (channel_no_ >= 0) server_->host()->typed_key(channel_no_, key);
-                },
-            },
-            true) {
+      term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }), true) {
   term_.set_terminal_type("xterm");
   if (!admitted_) {
     term_.send("\n" + refusal + "\n");
@@ -85,17 +75,7 @@ void WebConn::attach(int width, int height) {
 }
 
 void WebConn::write(std::string_view bytes) {
-  if (closing_ || stalled_) return;
-  out_.append(bytes);
-  if (out_.size() > kMaxQueuedOutput) {
-    stalled_ = true;
-    out_.clear();
-    if (channel_no_ >= 0) {
-      oplog("channel " + std::to_string(channel_no_) + ": the terminal reads nothing; hanging up");
-      server_->host()->drop(channel_no_);
-    }
-    return;
-  }
+  if (closing_ || !queue_output(server_->host(), channel_no_, &out_, &stalled_, bytes)) return;
   lws_callback_on_writable(wsi_);
 }
 

@@ -96,9 +96,18 @@ nvqdb::Run setup(CLI::App& app) {
       f[1].value = named.name;
     }
     nvqdb::Diagnostics diagnostics;
-    for (HeaderField& h : st->fields)
-      nvqdb::convert_field(h.value, h.max, (std::string("the ") + h.name).c_str(), std::string("--") + h.name,
+    for (HeaderField& h : st->fields) {
+      // A long category loses whole words, as the questions' categories do.
+      const bool category = &h == &f[1] && !st->options.convert.strict;
+      nvqdb::convert_field(h.value, category ? h.value.size() + h.max : h.max,
+                           (std::string("the ") + h.name).c_str(), std::string("--") + h.name,
                            st->options.convert, &diagnostics, &h.stored, nvqdb::FieldKind::kHeader);
+      const std::string full = h.stored;
+      if (category && (h.stored = nvqdb::shorten_category(full)) != full)
+        diagnostics.warnings.push_back("--category: the category \"" + nvqdb::to_utf8(full) + "\" is longer than " +
+                                       std::to_string(h.max) + " characters; shortened to \"" +
+                                       nvqdb::to_utf8(h.stored) + "\"");
+    }
     nvqdb::print_messages(st->output, diagnostics.warnings, "warning");
     if (diagnostics.failed()) {
       nvqdb::print_messages(st->output, diagnostics.errors, "error");

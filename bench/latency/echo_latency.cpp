@@ -4,10 +4,11 @@
 //
 //   nv_echo_latency --telnet PORT --ssh PORT --web PORT --user NAME --password PW [--keys N]
 //
-// Each way in types N keys one after the other at a line prompt ("a", then
-// Backspace, so the line never fills) and waits for each echo ("a", then
-// "\b \b"). It prints the 50th, 90th and 99th percentile and the worst, in
-// microseconds, and each one's p99 beside telnet's.
+// Each way in types N keys at a line prompt ("a", then Backspace, so the
+// line never fills) and waits for each echo ("a", then "\b \b"), the ways
+// taking turns key by key, so that whatever else the machine does weighs
+// on all of them alike. It prints the 50th, 90th and 99th percentile and
+// the worst, in microseconds, and each one's p99 beside telnet's.
 #include <arpa/inet.h>
 #include <libssh/libssh.h>
 #include <libwebsockets.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,25 +233,26 @@ struct Figures {
   size_t count = 0;
 };
 
-// Types keys at the prompt the link waits at; the time of each echo.
-bool measure(Link* link, int keys, Figures* out) {
-  std::vector<double> us;
-  us.reserve(static_cast<size_t>(keys));
-  for (int i = 0; i < keys; i++) {
-    bool add = i % 2 == 0;
-    auto start = Clock::now();
-    if (!link->send(add ? "a" : "\x7f")) return false;
-    if (!link->wait_for(add ? "a" : "\b \b")) return false;
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
+// One key at the prompt the link waits at: the time until its echo, in
+// microseconds; negative on failure.
+double one_key(Link* link, int i) {
+  bool add = i % 2 == 0;
+  auto start = Clock::now();
+  if (!link->send(add ? "a" : "\x7f") || !link->wait_for(add ? "a" : "\b \b")) return -1;
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+Figures figures(std::vector<double> us) {
+  Figures out;
+  if (us.empty()) return out;
   std::sort(us.begin(), us.end());
   auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))]; };
-  out->p50 = at(0.50);
-  out->p90 = at(0.90);
-  out->p99 = at(0.99);
-  out->worst = us.back();
-  out->count = us.size();
-  return true;
+  out.p50 = at(0.50);
+  out.p90 = at(0.90);
+  out.p99 = at(0.99);
+  out.worst = us.back();
+  out.count = us.size();
+  return out;
 }
 
 void print(const char* name, const Figures& f, double telnet_p99) {
@@ -283,33 +286,48 @@ int main(int argc, char** argv) {
                  "[--keys N]\n");
     return 2;
   }
-  Figures telnet, ssh, web;
-  {
-    TelnetLink link(a.telnet);
-    if (!link.ok() || !link.wait_for("Name: ") || !measure(&link, a.keys, &telnet)) {
-      std::fprintf(stderr, "nv_echo_latency: telnet failed\n");
+  TelnetLink telnet(a.telnet);
+  if (!telnet.ok() || !telnet.wait_for("Name: ")) {
+    std::fprintf(stderr, "nv_echo_latency: telnet failed\n");
+    return 1;
+  }
+  std::unique_ptr<SshLink> ssh;
+  if (a.ssh > 0) {
+    ssh = std::make_unique<SshLink>(a.ssh, a.user, a.password);
+    if (!ssh->ok() || !ssh->wait_for("Your choice: ")) {
+      std::fprintf(stderr, "nv_echo_latency: SSH failed: %s\n", ssh->error().c_str());
       return 1;
     }
   }
-  print("telnet", telnet, 0);
-  int rc = 0;
-  if (a.ssh > 0) {
-    SshLink link(a.ssh, a.user, a.password);
-    if (!link.ok() || !link.wait_for("Your choice: ") || !measure(&link, a.keys, &ssh)) {
-      std::fprintf(stderr, "nv_echo_latency: SSH failed: %s\n", link.error().c_str());
-      rc = 1;
-    } else {
-      print("SSH", ssh, telnet.p99);
-    }
-  }
+  std::unique_ptr<WebLink> web;
   if (a.web > 0) {
-    WebLink link(a.web);
-    if (!link.ok() || !link.wait_for("Name: ") || !measure(&link, a.keys, &web)) {
+    web = std::make_unique<WebLink>(a.web);
+    if (!web->ok() || !web->wait_for("Name: ")) {
       std::fprintf(stderr, "nv_echo_latency: web failed\n");
-      rc = 1;
-    } else {
-      print("web", web, telnet.p99);
+      return 1;
     }
   }
+  struct Way {
+    const char* name;
+    Link* link;
+    std::vector<double> us;
+  };
+  std::vector<Way> ways = {{"telnet", &telnet, {}}};
+  if (ssh) ways.push_back({"SSH", ssh.get(), {}});
+  if (web) ways.push_back({"web", web.get(), {}});
+  for (int i = 0; i < a.keys; i++) {
+    for (Way& w : ways) {
+      double us = one_key(w.link, i);
+      if (us < 0) {
+        std::fprintf(stderr, "nv_echo_latency: %s lost its echo\n", w.name);
+        return 1;
+      }
+      w.us.push_back(us);
+    }
+  }
+  Figures base = figures(ways[0].us);
+  print(ways[0].name, base, 0);
+  for (size_t k = 1; k < ways.size(); k++) print(ways[k].name, figures(ways[k].us), base.p99);
+  int rc = 0;
   return rc;
 }

@@ -89,7 +89,7 @@ class Game : public RoomHost {
   std::map<int, Caller> callers;
   bool ticking = false;
   uint32_t last_hrt = 0;
-  int64_t clock_ms = 0;
+  int64_t clock_units = 0;
 };
 
 module_record g_record;
@@ -108,10 +108,12 @@ std::string trim(const char* text) {
 
 // The host's clock in milliseconds, counted from the game's start.
 int64_t clock_ms() {
+  // The timer's units (1/65536 s) are summed whole, so that no rounding
+  // adds up over the calls.
   uint32_t h = hrtval();
-  g_game->clock_ms += static_cast<int64_t>(static_cast<uint32_t>(h - g_game->last_hrt)) * 1000 / 65536;
+  g_game->clock_units += static_cast<uint32_t>(h - g_game->last_hrt);
   g_game->last_hrt = h;
-  return g_game->clock_ms;
+  return g_game->clock_units * 1000 / 65536;
 }
 
 void tick();

@@ -224,3 +224,48 @@ TEST_F(ModuleImport, AHolderWhoHangsUpWhileTheDatabaseIsClosedReleasesThePicker)
 }
 
 }  // namespace
+
+namespace {
+
+// A pack dropped into the directory by hand, with escape sequences in its
+// header, texts and answers: nothing of them reaches the sysop's screens
+// (list, information, progress, question editor and its form) or a caller
+// module (the exported questions).
+TEST_F(ModuleImport, EscapeSequencesOfAPackReachNoTerminal) {
+  const std::string evil = "\x1b]0;PWNED\x07\x1b[6n\x1b[2J";
+  host.remove("QUIZ.QDB");
+  ASSERT_EQ(create_question_file("EVIL.QDB", ("Title" + evil).c_str(), "Evil", ("Sum" + evil).c_str(),
+                                 ("Details" + evil).c_str(), "", ""),
+            1);
+  {
+    NV_CrQDB pack("EVIL.QDB");
+    pack.add_question(0, ("Question one" + evil + "?").c_str(), ("Answer" + evil).c_str(), 3);
+    pack.add_question(0, ("Question two" + evil + "?").c_str(), "PLAIN", 4);
+  }
+  const int ch = sysop_at_menu();
+  start_import(ch);
+  host.type(ch, "I");  // the progress
+  host.advance(20);
+  ASSERT_TRUE(host.exists("EVIL.Q$$"));
+  host.type(ch, "Q");
+  host.keys(ch, "\r");  // the edit form of question 1
+  host.keys(ch, "\x1by");
+  const std::string seen = host.all_output(ch);
+  EXPECT_THAT(seen, HasSubstr("Title"));
+  EXPECT_THAT(seen, HasSubstr("Question one"));
+  EXPECT_THAT(seen, Not(HasSubstr("\x1b]0;")));
+  EXPECT_THAT(seen, Not(HasSubstr("\x1b[6n")));
+  EXPECT_THAT(seen, Not(HasSubstr("\x07")));
+  for (int q = 1; q <= 2; ++q) {
+    const nv_trvnt_question reply = get_question(q);
+    ASSERT_EQ(reply.qnum, q);
+    for (const char* field : {reply.text, reply.answer, reply.category}) {
+      for (const char* p = field; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        EXPECT_FALSE(c < 32 || c == 127) << q << ": " << field;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -50,7 +50,8 @@ std::string shq(const std::string& s) { return "'" + s + "'"; }
 // and its run paths then show the same on their own).
 std::vector<std::string> without_build_tree() {
   std::string out;
-  if (sh("unshare -m true 2>/dev/null && command -v unshare", &out) != 0) return {};
+  const std::string probe = "unshare -m /bin/sh -c 'mount -t tmpfs none \"" NV_BUILD_DIR "/bin\"'";
+  if (sh(probe + " 2>/dev/null && command -v unshare", &out) != 0) return {};
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return {out, "-m", "/bin/sh", "-c",
           "for d in bin lib share install-test/prefix; do mount -t tmpfs none \"$0/$d\" || exit 9; done; exec \"$@\"",

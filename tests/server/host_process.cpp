@@ -229,15 +229,20 @@ bool TelnetClient::read_some(int timeout_ms) {
   return true;
 }
 
-bool TelnetClient::wait_for(const std::string& needle) {
+bool wait_for_text(std::string* recent, std::string* last, const std::string& needle,
+                   const std::function<bool(int timeout_ms)>& read_some) {
   auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
   size_t at;
-  while ((at = recent_.find(needle)) == std::string::npos) {
+  while ((at = recent->find(needle)) == std::string::npos) {
     if (!read_some(ms_left(deadline))) return false;
   }
-  last_ = recent_.substr(0, at + needle.size());
-  recent_.erase(0, at + needle.size());
+  *last = recent->substr(0, at + needle.size());
+  recent->erase(0, at + needle.size());
   return true;
+}
+
+bool TelnetClient::wait_for(const std::string& needle) {
+  return wait_for_text(&recent_, &last_, needle, [this](int ms) { return read_some(ms); });
 }
 
 bool TelnetClient::wait_closed() {

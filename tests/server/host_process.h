@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <libtelnet.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ constexpr int kWaitMs = 15000;
 // its exit code (-1 when it could not run or took too long); its standard
 // output and error go to *output.
 int run(const std::vector<std::string>& argv, const std::string& stdin_text, std::string* output);
+
+// Calls read_some (which waits at most the milliseconds it is given) until
+// *recent holds needle; then moves what came up to the needle's end from
+// *recent into *last. False when read_some fails first or kWaitMs pass.
+bool wait_for_text(std::string* recent, std::string* last, const std::string& needle,
+                   const std::function<bool(int timeout_ms)>& read_some);
 
 // nvhost running in the background, its standard error read by the test.
 class HostProcess {

@@ -78,14 +78,7 @@ bool PtyClient::read_some(int timeout_ms) {
 }
 
 bool PtyClient::wait_for(const std::string& needle) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
-  size_t at;
-  while ((at = recent_.find(needle)) == std::string::npos) {
-    if (!read_some(ms_left(deadline))) return false;
-  }
-  last_ = recent_.substr(0, at + needle.size());
-  recent_.erase(0, at + needle.size());
-  return true;
+  return wait_for_text(&recent_, &last_, needle, [this](int ms) { return read_some(ms); });
 }
 
 int PtyClient::wait_exit() {

@@ -163,6 +163,10 @@ TEST_F(NvHost, TwoCallersShareTheTriviaRoomButCannotEnterTheQuestionModule) {
   b.line("leave");
   ASSERT_TRUE(b.wait_for("Your choice: ")) << b.all();
   stop_host();
+  // The reload closed the database and opened it again, and said so.
+  EXPECT_TRUE(std::regex_search(host.log(), std::regex("question service inactive\n[^\n]*reloaded NV_TRVNT.MDF\n"
+                                                       "[^\n]*question service active\n")))
+      << host.log();
 }
 
 // Without a database the question module mails the sysop, who reads it

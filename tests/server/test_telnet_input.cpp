@@ -271,4 +271,27 @@ TEST(TerminalTypes, CodePage437Names) {
   }
 }
 
+// The host holds a terminal whose output backs up in the middle of a read:
+// the rest is kept, in order, and taken when it is released; a pause
+// (a failed login) drops what was kept.
+TEST_F(TelnetInput, HeldInputIsKeptInOrderAndTakenOnRelease) {
+  rec.on_line = [this](std::string_view line) {
+    if (line == "one") conn.set_held(true);
+  };
+  feed("one\r\ntwo\r\nthr");
+  feed("ee\r\n");  // a later read while held
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"one"}));
+  conn.set_held(false);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"one", "two", "three"}));
+
+  conn.set_held(true);
+  feed("four\r\n");
+  conn.set_paused(true);
+  conn.set_paused(false);
+  conn.set_held(false);
+  feed("five\r\n");
+  EXPECT_EQ(rec.lines.back(), "five");
+  EXPECT_EQ(rec.lines.size(), 4u);
+}
+
 }  // namespace

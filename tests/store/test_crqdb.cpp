@@ -204,4 +204,32 @@ TEST(OldFormat, APackOfTheFormerFormatIsConvertedOnOpenByteForByte) {
   EXPECT_STREQ(again.get_question(6)->text, "Largest planet?");
 }
 
+// A file of the former format whose records disagree with their keys (two
+// records with the same numbers, which the old indexes on the key columns
+// could not see) cannot be converted: it is refused and left as it was.
+TEST(OldFormat, AFileThatCannotBeConvertedIsLeftAsItWas) {
+  nvtest::TempDir dir;
+  const std::string path = dir.file("BAD.QDB");
+  std::filesystem::copy_file(std::string(NV_SOURCE_DIR) + "/tests/store/fixtures/V1.QDB", path);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE dfa_records SET data = (SELECT data FROM dfa_records WHERE pos = 2) "
+                           "WHERE pos = 3",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);  // the last connection: the log goes into the file
+  }
+  const std::string before = nvtest::read_bytes(path);
+  nvrt::dfa_set_durable(false);
+  {
+    NV_CrQDB db(path.c_str());
+    EXPECT_FALSE(db.is_open());
+    EXPECT_EQ(db.num_questions(), 0u);
+  }
+  EXPECT_EQ(nvtest::read_bytes(path), before);
+  EXPECT_NE(nvrt::dfa_last_error().find("cannot convert"), std::string::npos) << nvrt::dfa_last_error();
+}
+
 }  // namespace

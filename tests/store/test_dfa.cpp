@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/dfa_control.h"
+#include "runtime/dfa_pack.h"
 #include "tests/store/test_dfa_util.h"
 
 namespace {
@@ -418,6 +419,26 @@ TEST_F(DataFile, WalksInsideAReadBracketMeetTheSameRecords) {
   dfaGetAbsLock(&r, dfaAbs(), 0, 0);
   EXPECT_EQ(r.id, 41u);  // the delete began a new read transaction
   dfaReadEnd();
+}
+
+TEST(DataFilePacking, RecordsComeBackByteForByte) {
+  const std::string cases[] = {
+      std::string("\0", 1), std::string(256, '\0'), std::string(257, '\0'), std::string(600, '\0') + "x",
+      "abc", std::string("a\0b\0\0c\0", 7), std::string(80, '\xff') + std::string(79, '\0'),
+  };
+  for (const std::string& c : cases) {
+    const std::string packed = nvrt::dfa_pack(c.data(), c.size());
+    std::vector<unsigned char> out(1000, 0xAA);
+    ASSERT_EQ(nvrt::dfa_unpack(packed.data(), packed.size(), out.data(), out.size()), c.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), c.size()), c);
+    EXPECT_EQ(out[c.size()], 0xAA);  // nothing written beyond
+  }
+  // Zero runs are written short; a cut-off unpack stops at its room.
+  EXPECT_EQ(nvrt::dfa_pack(std::string(300, '\0').data(), 300), std::string("\0\xff\0\x2b", 4));
+  unsigned char small[4];
+  EXPECT_EQ(nvrt::dfa_unpack("\0\xff", 2, small, sizeof small), 4u);
+  // A packed form cut inside a run marker counts the run as one zero.
+  EXPECT_EQ(nvrt::dfa_unpack("a\0", 2, small, sizeof small), 2u);
 }
 
 TEST_F(DataFile, SelectionIsAStack) {

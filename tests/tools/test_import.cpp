@@ -278,6 +278,16 @@ TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("--title: the title is 70 characters long, more than its 59; cut to 59"));
   EXPECT_THAT(run({"header", "LONG.QDB"}).out, HasSubstr("title: " + std::string(59, 'T') + "\n"));
+  // A long category loses whole words, as in the questions (strict refuses it).
+  r = run({"pack", sample("bad_char.csv"), "-o", "GAMES.QDB", "--replace", "--category", "Entertainment: Video Games"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("--category: the category \"Entertainment: Video Games\" is longer than 23 characters; "
+                               "shortened to \"Entertainment: Video\""));
+  EXPECT_THAT(run({"header", "GAMES.QDB"}).out, HasSubstr("category: Entertainment: Video\n"));
+  r = run({"pack", sample("bad_char.csv"), "-o", "GAMES2.QDB", "--replace", "--strict", "--category",
+           "Entertainment: Video Games"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_THAT(r.err, HasSubstr("--category: the category is 26 characters long, more than its 23"));
 
   // A name the picker could not open is warned about.
   r = run({"pack", sample("bad_char.csv"), "-o", "WEATHER_QUESTIONS.QDB", "--replace"});

@@ -153,8 +153,9 @@ TEST_F(KilledRuns, ImportMainLeavesTheOldStateOrTheNewAndARerunFinishesOnce) {
     EXPECT_TRUE(left.empty() || left == after || journal) << "killed after flush " << k;
     // Only the journal's window (questions in, categories not yet) shows
     // questions without their category.
-    if (!journal)
+    if (!journal) {
       for (const auto& [question, n] : left) EXPECT_THAT(question, ::testing::Not(HasSubstr("<no category")));
+    }
     // The sysop runs it again: the questions are there once, under their
     // categories, and nothing of the tool's is left.
     if (left != after || journal) {

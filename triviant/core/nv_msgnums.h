@@ -5,16 +5,16 @@
 
 enum : int {
   // The main menu.
-  MSG_WELCOME = 9,            // on entry, and on an empty line at the menu
+  MSG_WELCOME = 9,  // on entry, and on an empty line at the menu
   MSG_MENU_PROMPT = 10,
   MSG_NO_SUCH_COMMAND = 11,
-  MSG_SCREEN_TAKEN = 12,      // to the holder of a screen that a reload takes away
-  MSG_CONFIGURATION = 13,     // key F
-  MSG_LEAVING = 14,           // key X
-  MSG_HELP = 15,              // key ?
-  MSG_NO_DATABASE = 16,       // C, I or Q without the database (QPath)
-  MSG_SCREEN_IN_USE = 39,     // C, I or Q while a screen that excludes it is in use
-  MSG_IMPORT_RUNNING = 40,    // C or Q while a pack is being imported
+  MSG_SCREEN_TAKEN = 12,    // to the holder of a screen that a reload takes away
+  MSG_CONFIGURATION = 13,   // key F
+  MSG_LEAVING = 14,         // key X
+  MSG_HELP = 15,            // key ?
+  MSG_NO_DATABASE = 16,     // C, I or Q without the database (QPath)
+  MSG_SCREEN_IN_USE = 39,   // C, I or Q while a screen that excludes it is in use
+  MSG_IMPORT_RUNNING = 40,  // C or Q while a pack is being imported
 
   // The confirmation box, rows 10 to 15; 18 takes the item word.
   MSG_CONFIRM_TOP = 17,
@@ -29,12 +29,12 @@ enum : int {
   MSG_PICKER_TITLE = 25,
   MSG_PACK_LINE = 26,
   MSG_PACK_LINE_HILITE = 27,
-  MSG_PICKER_STATUS = 28,     // the number of packs
+  MSG_PICKER_STATUS = 28,  // the number of packs
   MSG_SCAN_BEGINS = 29,
-  MSG_SCAN_DOT = 30,          // one pack read
+  MSG_SCAN_DOT = 30,  // one pack read
   MSG_PACK_INFO = 31,
-  MSG_PACK_ASK = 32,          // import it? Y/N
-  MSG_PACK_NOT_TAKEN = 34,    // N: back to the list
+  MSG_PACK_ASK = 32,        // import it? Y/N
+  MSG_PACK_NOT_TAKEN = 34,  // N: back to the list
   MSG_CATEGORIES_FULL = 36,
   MSG_IMPORT_STARTED = 37,
   MSG_IMPORT_PROGRESS = 38,
@@ -42,14 +42,14 @@ enum : int {
 
   // The category editor.
   MSG_CATEDIT_TITLE = 41,
-  MSG_CATEDIT_STATUS = 42,    // the number of categories
+  MSG_CATEDIT_STATUS = 42,  // the number of categories
   MSG_CATEGORY_LINE = 43,
   MSG_CATEGORY_LINE_HILITE = 44,
   MSG_NOTE_GENERAL_EDIT = 45,
   MSG_NOTE_GENERAL_DELETE = 46,
-  MSG_NAME_TAKEN = 47,        // form error: another category has the name
-  MSG_NAME_EMPTY = 48,        // form error
-  MSG_NOTE_REFUSED = 49,      // list full, or the category holds questions
+  MSG_NAME_TAKEN = 47,    // form error: another category has the name
+  MSG_NAME_EMPTY = 48,    // form error
+  MSG_NOTE_REFUSED = 49,  // list full, or the category holds questions
 
   // The question editor and its form.
   MSG_QEDIT_TITLE = 51,

@@ -328,6 +328,6 @@ void NV_TRImp::show_progress() {
   stzcpy(questions, spr("%ld", static_cast<long>(n)), sizeof(questions));
   stzcpy(done_text, spr("%ld", static_cast<long>(done)), sizeof(done_text));
   stzcpy(qnum_text, spr("%ld", static_cast<long>(last_qnum)), sizeof(qnum_text));
-  prfmsg(MSG_IMPORT_PROGRESS, path, header.title, header.category, questions, header.summary, done_text,
-         qnum_text, average, percentage, left, spent);
+  prfmsg(MSG_IMPORT_PROGRESS, clean(path), header.title, header.category, questions,
+         header.summary, done_text, qnum_text, average, percentage, left, spent);
 }

@@ -5,7 +5,8 @@
 // Questions come from the database only while it is open (active 1 and
 // both the database and the category list there); otherwise the counts are
 // 0 and the replies empty. A reply is one 912-byte block, zero wherever no
-// field fills it; qnum 0 means there was no question.
+// field fills it; qnum 0 means there was no question. Its answer and text
+// hold no control byte: each became a blank (triviant/core/nv_clean.h).
 #ifndef TRIVIANT_SERVICE_NV_SERVICE_H_
 #define TRIVIANT_SERVICE_NV_SERVICE_H_
 
@@ -20,11 +21,11 @@ class NV_Rnd;
 
 // The module's objects as the service uses them; any may be null.
 struct NV_ServiceObjects {
-  int16_t active;           // 1 while the database and its objects exist
-  NV_TRQDB* qdb;            // the category-aware question database
-  NV_TRCat_List* catlist;   // the category list
-  NV_RandQ* randq;          // the weighted pick for "GENERAL"
-  NV_Rnd* rnd;              // the random source
+  int16_t active;          // 1 while the database and its objects exist
+  NV_TRQDB* qdb;           // the category-aware question database
+  NV_TRCat_List* catlist;  // the category list
+  NV_RandQ* randq;         // the weighted pick for "GENERAL"
+  NV_Rnd* rnd;             // the random source
 };
 
 // The number of questions in "GENERAL".

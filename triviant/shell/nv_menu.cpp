@@ -13,6 +13,7 @@
 #include "triviant/core/nv_config.h"
 #include "triviant/shell/nv_globals.h"
 #include "triviant/core/nv_log.h"
+#include "triviant/core/nv_selection.h"
 #include "triviant/core/nv_version.h"
 
 namespace {
@@ -158,7 +159,7 @@ int16_t NV_input() {
 }
 
 void NV_status() {
-  setmbk(nv_mcv);
+  NV_MessageSelection messages(nv_mcv);
   int32_t substate = usrptr->substt;
   if (status == STATUS_SCAN_STEP) {
     if (substate == SUBST_PICKER_SCAN) {
@@ -199,7 +200,6 @@ void NV_status() {
   } else {
     dfsthn();
   }
-  rstmbk();
 }
 
 void show_version() {

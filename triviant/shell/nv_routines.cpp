@@ -51,8 +51,7 @@ void question_redraw_list() { nv_qedit->redraw_list(); }
 }  // namespace
 
 const NV_CatEdit::Routines kCatEditRoutines = {
-    cat_verify_field, cat_add_done,    cat_edit_done,
-    cat_delete_now,   cat_redraw_list, cat_clear_note,
+    cat_verify_field, cat_add_done, cat_edit_done, cat_delete_now, cat_redraw_list, cat_clear_note,
 };
 
 const NV_QEdit::Routines kQEditRoutines = {

@@ -20,6 +20,7 @@
 #include "triviant/core/nv_config.h"
 #include "triviant/shell/nv_globals.h"
 #include "triviant/core/nv_log.h"
+#include "triviant/core/nv_selection.h"
 #include "triviant/shell/nv_menu.h"
 #include "triviant/shell/nv_routines.h"
 #include "triviant/core/nv_version.h"
@@ -109,12 +110,11 @@ extern "C" void init__nv_trvnt(void) {
 extern "C" void reload__NV_TRVNT(void) { dynamic_reload(); }
 
 void dynamic_reload() {
-  setmbk(nv_mcv);
+  NV_MessageSelection messages(nv_mcv);
   dynamic_close();
   read_entry_value();
   read_cfg4();
   dynamic_init();
-  rstmbk();
 }
 
 void dynamic_init() {
@@ -150,7 +150,7 @@ void dynamic_init() {
     shocst(kImportResumedTitle, "Question Database Import continuing");
   nv_randq = new NV_RandQ(nv_catlist, nv_qdb);
   nv_randq->rebuild();
-  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_modnum, kCatEditRoutines);
+  nv_catedit = new NV_CatEdit(*nv_catlist, *nv_qdb, nv_trimp, nv_modnum, kCatEditRoutines);
   nv_qedit = new NV_QEdit(*nv_catlist, *nv_qdb, MSG_QEDIT_TITLE, nv_modnum, kQEditRoutines);
 
   active = 1;
@@ -210,9 +210,10 @@ void NV_shutdown() {
 
   // The working objects go first: the question database and the editors
   // refer to the category list until they are destroyed.
-  setmbk(nv_mcv);
-  dynamic_close();
-  rstmbk();
+  {
+    NV_MessageSelection messages(nv_mcv);
+    dynamic_close();
+  }
 
   delete nv_picker;
   nv_picker = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
@@ -80,6 +81,9 @@ void NV_TRCat_List::fload() {
     NV_CatEntry& entry = entries_[count_];
     entry.name[sizeof(entry.name) - 1] = '\0';
     entry.type[sizeof(entry.type) - 1] = '\0';
+    // A name from a file edited by hand may hold control bytes, which no
+    // screen or caller may meet (triviant/core/nv_clean.h).
+    clean_text(entry.name);
     ++count_;
   }
   fclose(file);

@@ -59,7 +59,8 @@ class NV_TRCat_List : public NV_GenLst {
  public:
   enum { kMaxEntries = 250, kNameSize = 24, kPathSize = 260 };
 
-  // Keeps path (cut to 259 characters) and loads the list (fload).
+  // Keeps path (cut to 259 characters) and loads the list (fload). A
+  // control byte in a loaded name becomes a blank.
   explicit NV_TRCat_List(const char* path);
   ~NV_TRCat_List() override;
 

@@ -31,11 +31,6 @@ void form_error(int msgnum, const A&... a) {
   prf("\x1b[K\x1b[u");
 }
 
-// True while a running import fills the category with that number: it
-// must stay even before its first question is in.
-bool import_fills(const NV_TRCat_List& list, int32_t catno) {
-  return nv_trimp.is_running() && list.find_catno(nv_trimp.header.category) == catno;
-}
 
 }  // namespace
 
@@ -59,7 +54,12 @@ bool NV_CatEdit::fields_stand(void (*done)(short)) {
   return true;
 }
 
-NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database, int modnum, const Routines& routines)
+bool NV_CatEdit::import_fills(int32_t catno) const {
+  return import_.is_running() && catlist.find_catno(import_.header.category) == catno;
+}
+
+NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database, const NV_TRImp& import, int modnum,
+                       const Routines& routines)
     : NV_ArrEdit(list, kTitleMsg),
       catlist(list),
       db(database),
@@ -69,6 +69,7 @@ NV_CatEdit::NV_CatEdit(NV_TRCat_List& list, NV_TRQDB& database, int modnum, cons
       holder(-1),
       target(-1),
       shown(-1),
+      import_(import),
       modnum_(modnum),
       routines_(routines) {
   fit_bottom();
@@ -193,7 +194,7 @@ void NV_CatEdit::on_delete() {
     show_note(MSG_NOTE_GENERAL_DELETE, 40, "GENERAL");
     return;
   }
-  if (db.num_in_category(entry->name) != 0 || import_fills(catlist, entry->catno)) {
+  if (db.num_in_category(entry->name) != 0 || import_fills(entry->catno)) {
     show_note(MSG_NOTE_REFUSED, 38);
     return;
   }
@@ -296,7 +297,7 @@ void NV_CatEdit::delete_now() {
   const NV_CatEntry* entry = index >= 0 ? catlist.entry_at(index) : nullptr;
   // While the prompt waited, an import may have begun to fill it.
   if (entry == nullptr || db.num_in_category(entry->name) != 0 ||
-      import_fills(catlist, entry->catno)) {
+      import_fills(entry->catno)) {
     redraw_list();
     if (entry != nullptr) show_note(MSG_NOTE_REFUSED, 38);
     return;

@@ -16,10 +16,11 @@
 // five-second timer clears. Form errors (47: the name belongs to another
 // category, 48: the name is empty) go to row 11 of the form.
 //
-// The module has one editor (nv_catedit), created by the delayed open and
-// destroyed by the close; one channel holds it at a time (in_use, holder).
-// The plain routines below work on that one editor; the form engine and the
-// confirmation prompt call them.
+// The module has one editor, created by the delayed open and destroyed by
+// the close; one channel holds it at a time (in_use, holder). Its owner
+// hands it the plain routines that the form engine, the confirmation prompt
+// and the note timer call back (Routines), each of which reaches this one
+// editor.
 #ifndef TRIVIANT_SCREENS_CATEGORY_NV_CATED_H_
 #define TRIVIANT_SCREENS_CATEGORY_NV_CATED_H_
 
@@ -29,6 +30,7 @@
 
 class NV_TRCat_List;
 struct NV_CatEntry;
+class NV_TRImp;
 class NV_TRQDB;
 
 class NV_CatEdit : public NV_ArrEdit {
@@ -36,7 +38,7 @@ class NV_CatEdit : public NV_ArrEdit {
   // The plain routines that the host calls back (the form engine, the
   // yes/no prompt, the note timer). Each one reaches this editor and calls
   // the operation of the same name below; whoever owns the editor provides
-  // them, with the module's message file selected around the form's.
+  // them, and selects the module's message file around the form's three.
   struct Routines {
     int (*verify_field)(int field, char* answer);
     void (*add_done)(short flag);
@@ -46,10 +48,12 @@ class NV_CatEdit : public NV_ArrEdit {
     void (*clear_note)();
   };
 
-  // Over the category list (shown as the list) and the main database (for
-  // the question counts); neither is owned. Title message 41; modnum is
-  // the module's number, the state a user returns to from a form.
-  NV_CatEdit(NV_TRCat_List& catlist, NV_TRQDB& db, int modnum, const Routines& routines);
+  // Over the category list (shown as the list), the main database (for
+  // the question counts) and the background import (whose category stays);
+  // none is owned. Title message 41; modnum is the module's number, the
+  // state a user returns to from a form.
+  NV_CatEdit(NV_TRCat_List& catlist, NV_TRQDB& db, const NV_TRImp& import, int modnum,
+             const Routines& routines);
   ~NV_CatEdit() override;
 
   // Messages 43 (plain) and 44 (highlighted) for the entry at cur.
@@ -131,6 +135,11 @@ class NV_CatEdit : public NV_ArrEdit {
   // refused: the form is started again with the error on row 11.
   bool fields_stand(void (*done)(short));
 
+  // True while the running import fills the category with that number:
+  // it must stay even before its first question is in.
+  bool import_fills(int32_t catno) const;
+
+  const NV_TRImp& import_;
   int modnum_;
   Routines routines_;
 };

@@ -1,4 +1,5 @@
 // The import picker.
+#include "triviant/core/nv_clean.h"
 #include "triviant/screens/picker/nv_qdbpick.h"
 
 #include <cctype>
@@ -109,7 +110,7 @@ void NV_QDB_Pick::draw_entry(int32_t at_line, int msgnum) {
   prf("\x1b[%d;1H", row);
   char questions[16];
   stzcpy(questions, spr("%ld", static_cast<long>(entry->questions)), sizeof(questions));
-  prfmsg(msgnum, entry->file, entry->title, entry->category, questions, entry->summary);
+  prfmsg(msgnum, clean(entry->file), entry->title, entry->category, questions, entry->summary);
   prf("\x1b[%d;1H", row);
 }
 
@@ -133,8 +134,8 @@ void NV_QDB_Pick::on_enter() {
   const uint32_t estimate = n * static_cast<uint32_t>(Cfg4.import_interval) * 100U;
   char questions[16];
   stzcpy(questions, spr("%ld", static_cast<long>(n)), sizeof(questions));
-  prfmsg(MSG_PACK_INFO, entry->file, header.title, header.category, questions, header.summary,
-         header.details, format_hundredths(estimate));
+  prfmsg(MSG_PACK_INFO, clean(entry->file), header.title, header.category, questions,
+         header.summary, header.details, format_hundredths(estimate));
   usrptr->substt = SUBST_PACK_INFO;
   prfmsg(MSG_PACK_ASK);
 }

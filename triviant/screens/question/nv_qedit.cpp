@@ -1,5 +1,6 @@
 // The question editor's browser: the window over the database, its moves,
 // the jump by number, the orders and the deletion.
+#include "triviant/core/nv_clean.h"
 #include "triviant/screens/question/nv_qedit.h"
 
 #include <cstring>
@@ -104,7 +105,8 @@ void NV_QEdit::draw_row(int32_t n, int msgnum) {
     const NV_CatEntry* entry = cat_list.entry_by_catno(row.catno);
     const char* name =
         entry != nullptr ? entry->name : spr("No Cat! catno: %ld", static_cast<long>(row.catno));
-    prfmsg(msgnum, static_cast<long>(row.qnum), name, static_cast<long>(row.points), row.answer);
+    prfmsg(msgnum, static_cast<long>(row.qnum), name, static_cast<long>(row.points),
+           clean(row.answer));
   }
   prf("\x1b[%d;1H", n + 7);
 }

@@ -19,9 +19,10 @@
 // question count from column 10, the order from column 24 and the typed
 // number from column 45.
 //
-// The module has one editor (nv_qedit), created by the delayed open and
-// destroyed by the close; one channel holds it at a time (in_use, holder).
-// redraw_list and delete_highlighted, the prompt's routines, work on it.
+// The module has one editor, created by the delayed open and destroyed by
+// the close; one channel holds it at a time (in_use, holder). Its owner
+// hands it the plain routines that the host calls back (Routines), each of
+// which reaches this one editor.
 #ifndef TRIVIANT_SCREENS_QUESTION_NV_QEDIT_H_
 #define TRIVIANT_SCREENS_QUESTION_NV_QEDIT_H_
 

@@ -1,4 +1,5 @@
 // The question editor's add and edit forms.
+#include "triviant/core/nv_clean.h"
 #include "triviant/screens/question/nv_qform.h"
 
 #include <cstring>
@@ -203,6 +204,9 @@ bool NV_QForm::open_edit(const NV_QRec& row) {
   opened_ = row;
   char lines[kQuestionLines][kQuestionLineSize];
   text_to_lines(row.text, lines);
+  // What the database holds reaches the screen without control bytes;
+  // saving then stores the lines as shown.
+  for (auto& line : lines) clean_text(line);
   const NV_CatEntry* entry = cat_list_.entry_by_catno(row.catno);
   const char* presets[kFields][2] = {
       {"QNUM", l2as(static_cast<long>(row.qnum))},
@@ -213,7 +217,7 @@ bool NV_QForm::open_edit(const NV_QRec& row) {
       {"Q3", lines[2]},
       {"Q4", lines[3]},
       {"Q5", lines[4]},
-      {"ANSWER", row.answer},
+      {"ANSWER", clean(row.answer)},
   };
   return open(presets, routines_.edit_done);
 }
