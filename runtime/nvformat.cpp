@@ -1,5 +1,6 @@
 // Type-safe formatting: each conversion is checked against the kind of its
 // parameter, then handed alone, with the properly typed value, to snprintf.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,17 +61,31 @@ void append_one(std::string* out, const std::string& spec, T value) {
   out->append(big.data(), static_cast<size_t>(n));
 }
 
-void report(const char* fmt, const std::string& conv, int param, const char* why) {
-  std::string line = "format \"";
-  line += fmt;
-  line += "\": conversion ";
-  line += conv;
-  line += " (parameter ";
-  line += std::to_string(param);
-  line += "): ";
-  line += why;
-  host_log(line);
-}
+// The conversions of one text that did not fit. The first is logged with
+// the text it stands in (cut when long), the rest only counted, so that a
+// text full of faults costs one log line of bounded length.
+class Faults {
+ public:
+  void add(const std::string& conv, int param, const char* why) {
+    if (count_++ > 0) return;
+    first_ = "conversion " + conv + " (parameter " + std::to_string(param) + "): " + why;
+  }
+  void log(const char* fmt) const {
+    if (count_ == 0) return;
+    constexpr size_t kQuoted = 80;  // characters of the text quoted at most
+    std::string line = "format \"";
+    const size_t len = std::strlen(fmt);
+    line.append(fmt, std::min(len, kQuoted));
+    if (len > kQuoted) line += "...";
+    line += "\": " + first_;
+    if (count_ > 1) line += " (and " + std::to_string(count_ - 1) + " more)";
+    host_log(line);
+  }
+
+ private:
+  int count_ = 0;
+  std::string first_;
+};
 
 // Reads a width or precision: digits, or "*" taking an integer parameter.
 // Returns false when "*" finds no integer.
@@ -104,6 +119,7 @@ bool read_number(const char*& p, ArgCursor& args, long* value, bool* given) {
 void format_append(std::string* out, const char* fmt, const nv_arg* args, int nargs) {
   if (!fmt) return;
   ArgCursor cursor(args, nargs);
+  Faults faults;
   const char* p = fmt;
   while (*p) {
     if (*p != '%') {
@@ -156,7 +172,7 @@ void format_append(std::string* out, const char* fmt, const nv_arg* args, int na
     if (conv == 'n') {
       cursor.next();
       out->append(kMismatch);
-      report(fmt, text, param, "%n is not honoured");
+      faults.add(text, param, "%n is not honoured");
       continue;
     }
     const char* kinds = nullptr;  // the flags that apply to this conversion
@@ -170,13 +186,13 @@ void format_append(std::string* out, const char* fmt, const nv_arg* args, int na
     }
     if (!kinds) {
       out->append(kMismatch);
-      report(fmt, text, param, "unknown conversion");
+      faults.add(text, param, "unknown conversion");
       continue;
     }
     const nv_arg* a = cursor.next();
     if (!ok) {
       out->append(kMismatch);
-      report(fmt, text, param, "width or precision \"*\" without a number");
+      faults.add(text, param, "width or precision \"*\" without a number");
       continue;
     }
     std::string spec = "%";
@@ -211,9 +227,10 @@ void format_append(std::string* out, const char* fmt, const nv_arg* args, int na
     }
     if (!fits) {
       out->append(kMismatch);
-      report(fmt, text, param, a ? "the parameter is of another kind" : "no parameter left");
+      faults.add(text, param, a ? "the parameter is of another kind" : "no parameter left");
     }
   }
+  faults.log(fmt);
 }
 
 }  // namespace nvrt

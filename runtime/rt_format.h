@@ -10,8 +10,9 @@
 namespace nvrt {
 
 // Appends fmt formatted with args to out. A conversion that does not fit
-// its parameter (kind, or none left) appends "<?>" and is logged, as is
-// "%n", which is never honoured.
+// its parameter (kind, or none left) appends "<?>", as does "%n", which is
+// never honoured. Such faults are logged in one line per call: the first
+// of them, with the start of fmt, and how many more there were.
 void format_append(std::string* out, const char* fmt, const nv_arg* args, int nargs);
 
 }  // namespace nvrt

@@ -145,4 +145,21 @@ TEST_F(OutputTest, PrfCollectsUntilClearedAndOutprfSendsACopy) {
   clrprf();
 }
 
+TEST_F(OutputTest, AFormatFullOfFaultsIsLoggedOnceAndShort) {
+  // A message text of 20000 bad conversions: each shows its marker, but the
+  // log gets one line, not 20000 lines that each quote the whole text.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "%y";
+  prf(text.c_str());
+  const size_t before = front.logged.size();
+  clrprf();
+  prf(text.c_str(), 1);
+  ASSERT_EQ(front.logged.size(), before + 1);
+  const std::string& line = front.logged.back();
+  EXPECT_LT(line.size(), 300u);
+  EXPECT_THAT(line, ::testing::HasSubstr("conversion %y (parameter 1): unknown conversion (and 19999 more)"));
+  EXPECT_THAT(line, ::testing::HasSubstr("%y%y...\""));
+  clrprf();
+}
+
 }  // namespace
