@@ -14,25 +14,27 @@ namespace {
 class LineCountingBuffer : public std::streambuf {
  public:
   explicit LineCountingBuffer(std::istream& in) : in_(in) {}
+  // Counts on from where the last count stopped: every byte is counted once.
   int line() {
-    int n = lines_before_;
-    for (const char* p = eback(); p < gptr(); ++p) n += *p == '\n';
-    return n + 1;
+    for (; counted_ < gptr(); ++counted_) lines_ += *counted_ == '\n';
+    return lines_ + 1;
   }
 
  protected:
   int_type underflow() override {
-    for (const char* p = eback(); p < egptr(); ++p) lines_before_ += *p == '\n';
+    for (; counted_ < egptr(); ++counted_) lines_ += *counted_ == '\n';
     in_.read(block_, sizeof block_);
     const std::streamsize got = in_.gcount();
     setg(block_, block_, block_ + got);
+    counted_ = block_;
     return got > 0 ? traits_type::to_int_type(block_[0]) : traits_type::eof();
   }
 
  private:
   std::istream& in_;
   char block_[65536];
-  int lines_before_ = 0;
+  const char* counted_ = nullptr;  // bytes before it are counted
+  int lines_ = 0;
 };
 
 struct Stop {};  // thrown by a callback to end the read early
@@ -92,6 +94,8 @@ bool scan_json(std::istream& source, std::string_view array_key,
         return false;
       }
     }
+    // What lies deeper in other values of the top-level object is not kept.
+    if (!in_array && (event == Event::value || event == Event::object_end || event == Event::array_end)) return false;
     return true;
   };
   try {

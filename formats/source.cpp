@@ -86,30 +86,29 @@ bool detect_stream_format(std::string_view file_name, const OpenSource& open, Fo
     }
     if (c != '{') return false;
   }
-  // The first array of the top-level object under either key decides.
-  std::vector<std::string> faults;
+  // The first array of the top-level object under either key decides;
+  // the reading stops there.
   bool results = false, questions = false;
   {
     std::unique_ptr<std::istream> in = open();
-    auto ignore = [](const std::string&, nlohmann::json&) {};
-    bool found = false;
-    if (scan_json(*in, "results", ignore, ignore, &found, &faults) && found) {
-      *format = Format::kOpenTdb;
+    struct Found {};
+    std::string key;
+    using Event = nlohmann::json::parse_event_t;
+    auto callback = [&](int depth, Event event, nlohmann::json& parsed) -> bool {
+      if (depth == 1 && event == Event::key) key = parsed.get<std::string>();
+      if (depth == 1 && event == Event::array_start && (key == "results" || key == "questions")) throw Found{};
+      return depth < 1 || (event != Event::value && event != Event::object_end && event != Event::array_end);
+    };
+    try {
+      nlohmann::json ignored = nlohmann::json::parse(*in, callback);
+      (void)ignored;
+      return false;  // valid JSON with neither array
+    } catch (const Found&) {
+      *format = key == "results" ? Format::kOpenTdb : Format::kJson;
       return true;
+    } catch (const nlohmann::json::exception&) {
+      // Broken JSON: see below.
     }
-    results = found;
-  }
-  {
-    std::unique_ptr<std::istream> in = open();
-    auto ignore = [](const std::string&, nlohmann::json&) {};
-    bool found = false;
-    const size_t before = faults.size();
-    if (scan_json(*in, "questions", ignore, ignore, &found, &faults) && found) {
-      *format = Format::kJson;
-      return true;
-    }
-    if (faults.size() == before) return false;  // valid JSON with neither array
-    questions = found;
   }
   // Broken JSON: told apart by its keys, so that the reader can name the
   // line of the fault.

@@ -37,14 +37,15 @@ Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
 Screen::~Screen() { vterm_free(vt_); }
 
 void Screen::feed(std::string_view bytes) {
-  std::string in = held_ + std::string(bytes);
+  std::string in = held_;
+  in += bytes;
   held_.clear();
   // A sequence cut at the end of this piece waits for the next one.
   if (!in.empty() && in.back() == '\x1b') {
-    held_ = "\x1b";
+    held_.assign(1, '\x1b');
     in.pop_back();
   } else if (in.size() >= 2 && in.compare(in.size() - 2, 2, "\x1b[") == 0) {
-    held_ = "\x1b[";
+    held_.assign("\x1b[", 2);
     in.resize(in.size() - 2);
   }
   std::string cooked;
