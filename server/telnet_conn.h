@@ -15,7 +15,8 @@
 #ifndef NV_SERVER_TELNET_CONN_H_
 #define NV_SERVER_TELNET_CONN_H_
 
-#include <cstddef>
+#include <cstddef>  // size_t, which libtelnet.h uses without including it
+
 #include <libtelnet.h>
 
 #include <string>
