@@ -5,10 +5,10 @@
 
 #include "bench/bench_raw.h"
 #include "runtime/dfa_control.h"
+#include "tests/harness/scripted_host.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/harness/scripted_host.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +22,7 @@ uint64_t mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "to", "vi",
+const char* const kSyllables[] = {"ka",  "lo",  "mi",  "ne",  "ru",  "sa",  "to",  "vi",
                                   "ber", "dan", "gor", "hil", "mar", "tin", "wes", "zor"};
 
 // A made-up word of two to four syllables.

@@ -19,7 +19,7 @@
 #include <vector>
 
 struct BenchDb {
-  const char* name;     // folder under the data root, upper case ("Q1M")
+  const char* name;  // folder under the data root, upper case ("Q1M")
   uint32_t questions;
   int categories;
 };

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dfa_control.h"
-#include "triviant/store/nv_qdbfile.h"
 #include "formats/prepare.h"
 #include "formats/qdb_append.h"
 #include "formats/source.h"
+#include "runtime/dfa_control.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace {
 

@@ -52,10 +52,8 @@ int main(int argc, char** argv) {
   // Our own flag first; Google Benchmark takes the rest.
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--nv_data=", 10) == 0)
-      set_bench_root(argv[i] + 10);
-    else
-      argv[kept++] = argv[i];
+    if (std::strncmp(argv[i], "--nv_data=", 10) == 0) set_bench_root(argv[i] + 10);
+    else argv[kept++] = argv[i];
   }
   argc = kept;
   if (bench_root().empty()) {

@@ -34,7 +34,8 @@ bool serve(const BenchDb& db, Draw draw) {
   int empty = 0;
   for (int i = 0; i < kDraws; ++i) {
     s = s * 1103515245u + 12345u;
-    const std::string name = i % 5 == 0 ? "GENERAL" : bench_category(static_cast<int>((s >> 8) % db.categories));
+    const std::string name =
+        i % 5 == 0 ? "GENERAL" : bench_category(static_cast<int>((s >> 8) % db.categories));
     empty += !draw(name.c_str(), s >> 4, s >> 12);
   }
   return empty * 100 < kDraws;
@@ -91,7 +92,7 @@ int memory_probe(int argc, char** argv) {
     nv_trvnt_question out;
     ok = raw.ok() && serve(*db, [&](const char* name, uint32_t d1, uint32_t d2) {
            return std::strcmp(name, "GENERAL") == 0 ? raw.random_general(d1, d2, &out)
-                                                     : raw.random_in_category(name, d1, &out);
+                                                    : raw.random_in_category(name, d1, &out);
          });
     after = resident_kib();
   }
@@ -99,7 +100,7 @@ int memory_probe(int argc, char** argv) {
     std::fprintf(stderr, "nv_bench memory %s %s: the reads failed\n", db->name, argv[4]);
     return 1;
   }
-  std::printf("{\"db\": \"%s\", \"side\": \"%s\", \"kib\": %ld}\n", db->name,
-              module ? "module" : "baseline", after - before);
+  std::printf("{\"db\": \"%s\", \"side\": \"%s\", \"kib\": %ld}\n", db->name, module ? "module" : "baseline",
+              after - before);
   return 0;
 }

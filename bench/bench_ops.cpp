@@ -45,8 +45,8 @@ using Step = std::function<void()>;
 // Runs module() and baseline() once per iteration, in alternating order,
 // each after its untimed setup (when given), and reports the mean time of a
 // call of each.
-void paired(benchmark::State& state, const Step& module, const Step& baseline,
-            const Step& module_setup = {}, const Step& baseline_setup = {}) {
+void paired(benchmark::State& state, const Step& module, const Step& baseline, const Step& module_setup = {},
+            const Step& baseline_setup = {}) {
   using Clock = std::chrono::steady_clock;
   Clock::duration spent[2] = {};
   bool module_first = true;
@@ -165,8 +165,9 @@ void random_general(benchmark::State& state, const char* db, bool cold, bool aft
   };
   if (after_change) {
     bool touched = true;
-    paired(state, module, floor, [&] { touched = s->touch_module_file() && touched; },
-           [&] { touched = c.floor().touch() && touched; });
+    paired(
+        state, module, floor, [&] { touched = s->touch_module_file() && touched; },
+        [&] { touched = c.floor().touch() && touched; });
     if (!touched) state.SkipWithError("the change before a draw failed");
   } else if (cold) {
     paired(state, module, floor, c.module_setup(module), c.floor_setup(floor));
@@ -217,7 +218,10 @@ void walk_page(benchmark::State& state, const char* db, int key, bool cold) {
     c.floor().get_question(floor_start, &q);
     floor_answer = q.answer;
   };
-  Step module = [&] { module_walk(); benchmark::DoNotOptimize(rec); };
+  Step module = [&] {
+    module_walk();
+    benchmark::DoNotOptimize(rec);
+  };
   Step floor = [&] { benchmark::DoNotOptimize(floor_walk()); };
   if (cold) {
     const std::string dos_file = bench_dos_path(s->db(), "NV_TRQDB.DAT");
@@ -289,7 +293,9 @@ void add_question(benchmark::State& state, const char* db, bool durable) {
         const std::string cat = bench_category(static_cast<int>(added++ % cats));
         refused += copy.store().add_question(cat.c_str(), text.c_str(), answer.c_str(), 3) == 0;
       },
-      [&] { refused += copy.raw().add(static_cast<int>(added++ % cats), text.c_str(), answer.c_str(), 3) == 0; });
+      [&] {
+        refused += copy.raw().add(static_cast<int>(added++ % cats), text.c_str(), answer.c_str(), 3) == 0;
+      });
   if (refused) state.SkipWithError("an add was refused");
 }
 

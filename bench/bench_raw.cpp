@@ -53,8 +53,8 @@ NaturalWriter::~NaturalWriter() {
   sqlite3_close(db_);
 }
 
-bool NaturalWriter::add(uint32_t qnum, int32_t catno, uint32_t catqnum, const char* answer,
-                        int32_t points, const char* scrambled_text) {
+bool NaturalWriter::add(uint32_t qnum, int32_t catno, uint32_t catqnum, const char* answer, int32_t points,
+                        const char* scrambled_text) {
   sqlite3_bind_int64(insert_, 1, qnum);
   sqlite3_bind_int(insert_, 2, catno);
   sqlite3_bind_int64(insert_, 3, catqnum);
@@ -91,9 +91,11 @@ RawQuestions::RawQuestions(const std::string& path, bool durable, std::vector<st
   // (a row-value comparison under a collation would scan the index).
   page_[1] = prepare(("SELECT * FROM (SELECT " + cols +
                       " FROM questions WHERE answer = ?3 COLLATE NOCASE AND qnum > ?1 ORDER BY qnum LIMIT ?2)"
-                      " UNION ALL SELECT * FROM (SELECT " + cols +
+                      " UNION ALL SELECT * FROM (SELECT " +
+                      cols +
                       " FROM questions WHERE answer > ?3 COLLATE NOCASE ORDER BY answer COLLATE NOCASE, qnum"
-                      " LIMIT ?2) LIMIT ?2").c_str());
+                      " LIMIT ?2) LIMIT ?2")
+                         .c_str());
   insert_ = prepare("INSERT INTO questions VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6)");
   renumber_ = prepare("UPDATE questions SET qnum = ?2, catqnum = ?3 WHERE qnum = ?1");
   delete_ = prepare("DELETE FROM questions WHERE qnum = ?1");
@@ -172,7 +174,8 @@ bool RawQuestions::get_question(uint32_t qnum, nv_trvnt_question* out) {
 
 uint32_t RawQuestions::count_in_category(int32_t catno) {
   sqlite3_bind_int(count_, 1, catno);
-  uint32_t n = sqlite3_step(count_) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(count_, 0)) : 0;
+  uint32_t n =
+      sqlite3_step(count_) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(count_, 0)) : 0;
   sqlite3_reset(count_);
   return n;
 }
@@ -237,7 +240,9 @@ int RawQuestions::walk(int key, uint32_t qnum, const std::string& answer, int n,
 uint32_t RawQuestions::add(int32_t catno, const char* text, const char* answer, int32_t points) {
   if (!step_done(begin_)) return 0;
   uint32_t catqnum = count_in_category(catno) + 1;
-  uint32_t qnum = sqlite3_step(last_qnum_) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(last_qnum_, 0)) + 1 : 1;
+  uint32_t qnum = sqlite3_step(last_qnum_) == SQLITE_ROW
+                      ? static_cast<uint32_t>(sqlite3_column_int64(last_qnum_, 0)) + 1
+                      : 1;
   sqlite3_reset(last_qnum_);
   std::string scrambled = text;
   NV_CrQDB::scramble(scrambled.data());
@@ -246,7 +251,8 @@ uint32_t RawQuestions::add(int32_t catno, const char* text, const char* answer, 
   sqlite3_bind_int64(insert_, 3, catqnum);
   sqlite3_bind_text(insert_, 4, answer, -1, SQLITE_STATIC);
   sqlite3_bind_int(insert_, 5, points);
-  sqlite3_bind_blob(insert_, 6, scrambled.c_str(), static_cast<int>(std::strlen(scrambled.c_str())), SQLITE_STATIC);
+  sqlite3_bind_blob(insert_, 6, scrambled.c_str(), static_cast<int>(std::strlen(scrambled.c_str())),
+                    SQLITE_STATIC);
   if (!step_done(insert_)) {
     exec("ROLLBACK");
     return 0;
@@ -281,7 +287,9 @@ bool RawQuestions::erase(uint32_t qnum) {
     }
   }
   if (ok) {
-    uint32_t top = sqlite3_step(last_qnum_) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(last_qnum_, 0)) : 0;
+    uint32_t top = sqlite3_step(last_qnum_) == SQLITE_ROW
+                       ? static_cast<uint32_t>(sqlite3_column_int64(last_qnum_, 0))
+                       : 0;
     sqlite3_reset(last_qnum_);
     if (freed < top) {
       sqlite3_bind_int64(by_qnum_, 1, top);

@@ -15,8 +15,8 @@ namespace {
 using nlohmann::json;
 
 struct Median {
-  double us = -1;       // median time in microseconds; -1: none
-  std::string error;    // why there is none
+  double us = -1;     // median time in microseconds; -1: none
+  std::string error;  // why there is none
 };
 
 // "op/DB/side" -> median.
@@ -57,7 +57,6 @@ double read_goal(const std::string& op) {
   if (op == "general_rebuild" || op == "category_walk") return 2;
   return 0;
 }
-
 
 Row compare(const std::string& op, const std::string& db, double a, double b, double goal,
             std::string (*show)(double), const std::string& goal_text = "") {
@@ -141,11 +140,23 @@ int print_report(int argc, char** argv) {
   // (the runs themselves are interleaved).
   auto rank = [](const std::string& key) {
     static const char* const kDbs[] = {"/Q10K", "/Q1M", "/Q1M250"};
-    static const char* const kOps[] = {
-        "get_question", "get_question[cold]", "random_named", "random_named[cold]", "random_general",
-        "random_general[cold]", "general_rebuild", "walk_page_key0", "walk_page_key0[cold]",
-        "walk_page_key2", "walk_page_key2[cold]", "category_walk", "add_question[durable]",
-        "add_question[no-sync]", "delete_question[durable]", "delete_question[no-sync]", "delayed_open"};
+    static const char* const kOps[] = {"get_question",
+                                       "get_question[cold]",
+                                       "random_named",
+                                       "random_named[cold]",
+                                       "random_general",
+                                       "random_general[cold]",
+                                       "general_rebuild",
+                                       "walk_page_key0",
+                                       "walk_page_key0[cold]",
+                                       "walk_page_key2",
+                                       "walk_page_key2[cold]",
+                                       "category_walk",
+                                       "add_question[durable]",
+                                       "add_question[no-sync]",
+                                       "delete_question[durable]",
+                                       "delete_question[no-sync]",
+                                       "delayed_open"};
     constexpr int kNumOps = sizeof kOps / sizeof kOps[0];
     int db = 9, op = 99;
     for (int i = 0; i < 3; ++i) {
@@ -188,11 +199,13 @@ int print_report(int argc, char** argv) {
   for (const char* db : {"Q10K", "Q1M", "Q1M250"}) {
     std::string d = db;
     if (us("general_rebuild/" + d + "/module") >= 0)
-      rows.push_back(compare("GENERAL rebuild against a named draw", d, us("general_rebuild/" + d + "/module"),
-                             us("random_named/" + d + "/module"), 0, show_time));
+      rows.push_back(compare("GENERAL rebuild against a named draw", d,
+                             us("general_rebuild/" + d + "/module"), us("random_named/" + d + "/module"), 0,
+                             show_time));
   }
   const char* kFlat = "no growth (<= 1.25)";
-  for (const char* op : {"get_question", "random_named", "random_general", "walk_page_key0", "walk_page_key2"}) {
+  for (const char* op :
+       {"get_question", "random_named", "random_general", "walk_page_key0", "walk_page_key2"}) {
     // The floor grows too (a deeper tree, more misses): the ratio to it is
     // what must stay.
     auto ratio = [&](const char* db) {
@@ -217,21 +230,33 @@ int print_report(int argc, char** argv) {
     json f = json::parse(line, nullptr, false);
     if (!f.is_object()) continue;
     const std::string unit = f.value("unit", "");
-    std::string (*show)(double) = unit == "us" ? show_time : unit == "KiB" ? show_kib : unit == "B" ? show_bytes : show_plain;
+    std::string (*show)(double) = unit == "us"    ? show_time
+                                  : unit == "KiB" ? show_kib
+                                  : unit == "B"   ? show_bytes
+                                                  : show_plain;
     const double value = f.value("value", -1.0);
     Row r;
     if (f.contains("base")) {
-      r = compare(f.value("op", ""), f.value("db", ""), value, f.value("base", -1.0), f.value("goal_ratio", 0.0), show);
+      r = compare(f.value("op", ""), f.value("db", ""), value, f.value("base", -1.0),
+                  f.value("goal_ratio", 0.0), show);
     } else {
-      r = Row{f.value("op", ""), f.value("db", ""), show(value) + (unit == "q/s" ? " q/s" : ""), "-", "-",
-              "reference", "-", ""};
+      r = Row{f.value("op", ""),
+              f.value("db", ""),
+              show(value) + (unit == "q/s" ? " q/s" : ""),
+              "-",
+              "-",
+              "reference",
+              "-",
+              ""};
       if (f.contains("min") || f.contains("max")) {
         const bool at_least = f.contains("min");
         const double bound = f.value(at_least ? "min" : "max", 0.0);
         char g[32];
         std::snprintf(g, sizeof g, at_least ? ">= %.0f" : "< %.0f", bound);
         r.goal = g;
-        r.verdict = value < 0 ? "MISSED (no figure)" : (at_least ? value >= bound : value < bound) ? "met" : "MISSED";
+        r.verdict = value < 0                                     ? "MISSED (no figure)"
+                    : (at_least ? value >= bound : value < bound) ? "met"
+                                                                  : "MISSED";
       }
     }
     rows.push_back(r);

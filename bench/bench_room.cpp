@@ -61,14 +61,22 @@ void BM_AnswerCheck(benchmark::State& state) {
     const char* typed;
   };
   const Pair pairs[] = {
-      {"Reykjav\xa1k", "reykjavik"},         {"Mr. Spock", "mr spock"},
-      {"6", "six"},                          {"Eight", "8"},
-      {"Apollo 11", "apollo eleven"},        {"Sherlock Holmes", "Sherlok Holmes"},
-      {"The The", "The"},                    {"Leonardo da Vinci", "leonardo davinci"},
-      {"Twenty-first century", "21st century"}, {"Pacific Ocean", "atlantic ocean"},
-      {"1440", "1441"},                      {"Antidisestablishmentarianism", "antidisestablishmentarianisn"},
-      {"The Beatles", "beatles"},            {"Mount Kilimanjaro", "mt kilimanjaro"},
-      {"Ulaanbaatar", "ulan bator"},         {"One hundred", "100"},
+      {"Reykjav\xa1k", "reykjavik"},
+      {"Mr. Spock", "mr spock"},
+      {"6", "six"},
+      {"Eight", "8"},
+      {"Apollo 11", "apollo eleven"},
+      {"Sherlock Holmes", "Sherlok Holmes"},
+      {"The The", "The"},
+      {"Leonardo da Vinci", "leonardo davinci"},
+      {"Twenty-first century", "21st century"},
+      {"Pacific Ocean", "atlantic ocean"},
+      {"1440", "1441"},
+      {"Antidisestablishmentarianism", "antidisestablishmentarianisn"},
+      {"The Beatles", "beatles"},
+      {"Mount Kilimanjaro", "mt kilimanjaro"},
+      {"Ulaanbaatar", "ulan bator"},
+      {"One hundred", "100"},
   };
   std::vector<trivia::AnswerKey> keys;
   for (const Pair& p : pairs) keys.emplace_back(p.right);
@@ -97,7 +105,9 @@ class BufferHost : public trivia::RoomHost {
     nv_trvnt_question q{};
     q.qnum = 1;
     q.points = 100;
-    std::snprintf(q.category, sizeof q.category, "SCIENCE\xff" "FICTION");
+    std::snprintf(q.category, sizeof q.category,
+                  "SCIENCE\xff"
+                  "FICTION");
     std::snprintf(q.answer, sizeof q.answer, "Sherlock Holmes and Doctor Watson");
     std::snprintf(q.text, sizeof q.text,
                   "Which two characters of Arthur Conan Doyle share rooms at 221B Baker Street, solve "
@@ -181,7 +191,8 @@ void BM_ScoreWrite(benchmark::State& state) {
     std::string player = "Player" + std::to_string(i % 250);
     std::string category = "CATEGORY" + std::to_string(i % 37);
     Clock::time_point t = Clock::now();
-    bool ok = book.record_win(player, category, "2026-12", static_cast<int>(i % 20) + 1, static_cast<int>(i % 4) + 1);
+    bool ok = book.record_win(player, category, "2026-12", static_cast<int>(i % 20) + 1,
+                              static_cast<int>(i % 4) + 1);
     samples.push_back(elapsed_us(t));
     if (!ok) state.SkipWithError("the write was refused");
     ++i;
@@ -194,10 +205,8 @@ BENCHMARK(BM_ScoreWrite)->Iterations(2000);
 
 std::string shown_us(double us) {
   char b[32];
-  if (us < 1000)
-    std::snprintf(b, sizeof b, "%.2f us", us);
-  else
-    std::snprintf(b, sizeof b, "%.3f ms", us / 1000);
+  if (us < 1000) std::snprintf(b, sizeof b, "%.2f us", us);
+  else std::snprintf(b, sizeof b, "%.3f ms", us / 1000);
   return b;
 }
 
@@ -212,18 +221,19 @@ void print_table() {
       {"RoomTick250", "round tick, 250 players (clue)", 1000},
       {"ScoreWrite", "score write, synchronous FULL", 1000},
   };
-  std::printf("\n%-32s %10s %10s %10s %12s %s\n", "trivia room", "median", "p99", "max", "goal (p99)", "verdict");
+  std::printf("\n%-32s %10s %10s %10s %12s %s\n", "trivia room", "median", "p99", "max", "goal (p99)",
+              "verdict");
   for (const Goal& g : goals) {
     const std::vector<double>& s = g_samples[g.name];
     if (s.empty()) {
-      std::printf("%-32s %10s %10s %10s %12s %s\n", g.what, "-", "-", "-", ("< " + shown_us(g.goal_us)).c_str(),
-                  "not run");
+      std::printf("%-32s %10s %10s %10s %12s %s\n", g.what, "-", "-", "-",
+                  ("< " + shown_us(g.goal_us)).c_str(), "not run");
       continue;
     }
     const double p99 = percentile(s, 0.99);
     std::printf("%-32s %10s %10s %10s %12s %s\n", g.what, shown_us(percentile(s, 0.5)).c_str(),
-                shown_us(p99).c_str(), shown_us(percentile(s, 1.0)).c_str(), ("< " + shown_us(g.goal_us)).c_str(),
-                p99 < g.goal_us ? "met" : "MISSED");
+                shown_us(p99).c_str(), shown_us(percentile(s, 1.0)).c_str(),
+                ("< " + shown_us(g.goal_us)).c_str(), p99 < g.goal_us ? "met" : "MISSED");
   }
 }
 

@@ -65,8 +65,7 @@ BenchSite::BenchSite(const BenchDb& db) : db_(db) {
   exports_.get_next_category =
       host_->symbol<decltype(exports_.get_next_category)>("NV_trvnt_get_next_category");
   if (!exports_.get_question || !exports_.get_random_question || !exports_.active ||
-      !exports_.get_next_category ||
-      exports_.active() != 1) {
+      !exports_.get_next_category || exports_.active() != 1) {
     error_ = "the module did not open " + file_;
     return;
   }
@@ -92,9 +91,10 @@ BenchSite::~BenchSite() {
 
 bool BenchSite::touch_module_file() {
   sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "PRAGMA synchronous=OFF; UPDATE dfa_meta SET value = value WHERE name = 'format'",
-                         nullptr, nullptr, nullptr) == SQLITE_OK;
+  bool ok =
+      sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_exec(db, "PRAGMA synchronous=OFF; UPDATE dfa_meta SET value = value WHERE name = 'format'",
+                   nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
 }
@@ -127,7 +127,8 @@ WriteCopy::WriteCopy(BenchSite& site, const std::string& key, bool durable) {
   if (!ec) fs::copy_file(site.natural(), natural_, ec);
   if (ec) return;
   nvrt::dfa_set_durable(durable);
-  store_ = std::make_unique<NV_TRQDB>(&site.categories(), bench_dos_path(site.db(), (std::string(name) + ".DAT").c_str()).c_str());
+  store_ = std::make_unique<NV_TRQDB>(
+      &site.categories(), bench_dos_path(site.db(), (std::string(name) + ".DAT").c_str()).c_str());
   nvrt::dfa_set_durable(true);
   raw_ = std::make_unique<RawQuestions>(natural_, durable, site.names());
 }

@@ -21,9 +21,9 @@
 #include "bench/bench_data.h"
 #include "bench/bench_raw.h"
 #include "include/nv_trvnt.h"
+#include "tests/harness/scripted_host.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/harness/scripted_host.h"
 
 struct BenchExports {
   nv_trvnt_question (*get_question)(int32_t);

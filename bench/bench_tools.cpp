@@ -118,15 +118,17 @@ int files_probe(int argc, char** argv) {
 
     // The same rows through the sqlite3 shell: the floor of a dump.
     const std::string data = (dir / "NV_TRQDB.DAT").string(), natural = (dir / "NATURAL.DB").string();
-    ChildRun csv_floor = run_child({"sqlite3", "-csv", natural,
-                                    "SELECT catno, text, answer, points FROM questions ORDER BY qnum"}, out);
-    ChildRun list_floor = run_child(
-        {"sqlite3", natural, "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions ORDER BY qnum"},
-        out);
-    ChildRun json_floor = run_child({"sqlite3", "-json", natural,
-                                     "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions "
-                                     "ORDER BY qnum"},
-                                    out);
+    ChildRun csv_floor = run_child(
+        {"sqlite3", "-csv", natural, "SELECT catno, text, answer, points FROM questions ORDER BY qnum"}, out);
+    ChildRun list_floor =
+        run_child({"sqlite3", natural,
+                   "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions ORDER BY qnum"},
+                  out);
+    ChildRun json_floor =
+        run_child({"sqlite3", "-json", natural,
+                   "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions "
+                   "ORDER BY qnum"},
+                  out);
     struct Tool {
       const char* op;
       std::vector<std::string> args;

@@ -3,14 +3,13 @@
 
 #include <cstdio>
 
-#include "runtime/cp437.h"
 #include "formats/translit.h"
+#include "runtime/cp437.h"
 #include "runtime/rt_text.h"
 
 namespace nvqdb {
 
 namespace {
-
 
 // The length of the UTF-8 sequence that starts with byte b (1 when it is
 // not a lead byte).
@@ -39,12 +38,10 @@ bool invisible(std::string_view ch) {
 
 std::string describe(uint32_t cp, bool invalid, unsigned char byte) {
   char buf[64];
-  if (invalid)
-    std::snprintf(buf, sizeof buf, "the byte 0x%02X, which is not valid UTF-8", byte);
+  if (invalid) std::snprintf(buf, sizeof buf, "the byte 0x%02X, which is not valid UTF-8", byte);
   else if (cp < 32 || cp == 127)
     std::snprintf(buf, sizeof buf, "the control character 0x%02X, which cannot be stored", cp);
-  else
-    std::snprintf(buf, sizeof buf, "U+%04X, which has no code page 437 form", cp);
+  else std::snprintf(buf, sizeof buf, "U+%04X, which has no code page 437 form", cp);
   return buf;
 }
 
@@ -96,8 +93,8 @@ bool convert_field(std::string_view utf8, size_t limit, const char* field, const
       cp = 127;
     }
     if (bad) {
-      const std::string what = where + ": " + field + ", character " + std::to_string(column) +
-                               ": " + describe(cp, invalid, static_cast<unsigned char>(utf8[i]));
+      const std::string what = where + ": " + field + ", character " + std::to_string(column) + ": " +
+                               describe(cp, invalid, static_cast<unsigned char>(utf8[i]));
       if (!options.replace) {
         diagnostics->errors.push_back(what);
         return false;

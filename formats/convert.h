@@ -15,9 +15,9 @@
 // hold: the scramble turns some into the terminator, and a terminal would
 // act on them) is refused, or with replace becomes its ASCII
 // transliteration (iconv //TRANSLIT: "s" for an s with cedilla), or "?"
-// where there is none, and is reported one by one. A text longer than its field is cut with a warning, or with
-// strict refused. In a pack header the byte 255 separates the fields, so a
-// no-break space there becomes a plain blank.
+// where there is none, and is reported one by one. A text longer than its field is cut with a warning, or
+// with strict refused. In a pack header the byte 255 separates the fields, so a no-break space there becomes
+// a plain blank.
 #ifndef NV_FORMATS_CONVERT_H_
 #define NV_FORMATS_CONVERT_H_
 
@@ -29,10 +29,10 @@
 namespace nvqdb {
 
 struct ConvertOptions {
-  bool strict = false;   // refuse texts that are too long instead of cutting them
-  bool replace = false;  // replace characters that cannot be stored by "?"
-  bool verbatim = false; // texts as stored before (own JSON): no trimming, no blanks for line ends
-  bool choices = false;  // Open Trivia multiple choice: the choices join the question text
+  bool strict = false;    // refuse texts that are too long instead of cutting them
+  bool replace = false;   // replace characters that cannot be stored by "?"
+  bool verbatim = false;  // texts as stored before (own JSON): no trimming, no blanks for line ends
+  bool choices = false;   // Open Trivia multiple choice: the choices join the question text
 };
 
 // What a conversion found: warnings (cuts, replacements) and errors (a

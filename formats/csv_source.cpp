@@ -27,10 +27,8 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
   CsvReader csv(in);
   CsvRecord head;
   if (!csv.next(&head)) {
-    if (csv.failed())
-      errors->push_back(at_line(csv.error_line()) + ": " + csv.error());
-    else
-      errors->push_back("line 1: no header row (category, question, answer, points)");
+    if (csv.failed()) errors->push_back(at_line(csv.error_line()) + ": " + csv.error());
+    else errors->push_back("line 1: no header row (category, question, answer, points)");
     return false;
   }
   int col_category = -1, col_question = -1, col_answer = -1, col_points = -1;
@@ -51,7 +49,8 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
       *slot = static_cast<int>(i);
     }
   }
-  if (col_question < 0) errors->push_back(at_line(head.line) + ": the header row names no column \"question\"");
+  if (col_question < 0)
+    errors->push_back(at_line(head.line) + ": the header row names no column \"question\"");
   if (col_answer < 0) errors->push_back(at_line(head.line) + ": the header row names no column \"answer\"");
   if (errors->size() != before) return false;
 
@@ -61,8 +60,7 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
     const std::string where = at_line(rec.line);
     if (rec.fields.size() != head.fields.size()) {
       errors->push_back(where + ": " + std::to_string(rec.fields.size()) +
-                        " fields, where the header row names " +
-                        std::to_string(head.fields.size()));
+                        " fields, where the header row names " + std::to_string(head.fields.size()));
       continue;
     }
     SourceQuestion q;
@@ -100,6 +98,5 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
   info->questions = taken;
   return true;
 }
-
 
 }  // namespace nvqdb

@@ -36,7 +36,8 @@ uint32_t DuplicateFinder::find(const StoredQuestion& q) {
   auto it = std::lower_bound(prints_.begin(), prints_.end(), std::make_pair(print, uint32_t{0}));
   for (; it != prints_.end() && it->first == print; ++it) {
     const NV_QRec* r = db_.get_question(it->second);
-    if (r->abspos != 0 && r->catno == q.catno && q.answer == r->answer && q.text == r->text) return it->second;
+    if (r->abspos != 0 && r->catno == q.catno && q.answer == r->answer && q.text == r->text)
+      return it->second;
   }
   return 0;
 }

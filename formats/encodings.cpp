@@ -31,11 +31,20 @@ bool valid_utf8(std::string_view s) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
     size_t len;
     uint32_t v;
-    if (b < 0x80) { ++i; continue; }
-    if ((b & 0xE0) == 0xC0) { len = 2; v = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { len = 3; v = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { len = 4; v = b & 0x07; }
-    else return false;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((b & 0xE0) == 0xC0) {
+      len = 2;
+      v = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      len = 3;
+      v = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      len = 4;
+      v = b & 0x07;
+    } else return false;
     if (i + len > s.size()) return false;
     for (size_t k = 1; k < len; ++k) {
       const unsigned char c = static_cast<unsigned char>(s[i + k]);

@@ -48,9 +48,9 @@ bool scan_json(std::istream& source, std::string_view array_key,
   LineCountingBuffer buffer(source);
   std::istream in(&buffer);
   using Event = nlohmann::json::parse_event_t;
-  std::string key;          // the current key of the top-level object
-  bool in_array = false;    // inside the array under array_key
-  size_t index = 0;         // the element being read
+  std::string key;        // the current key of the top-level object
+  bool in_array = false;  // inside the array under array_key
+  size_t index = 0;       // the element being read
   int element_line = 0;
   bool top_is_object = false;
   *array_found = false;
@@ -95,7 +95,8 @@ bool scan_json(std::istream& source, std::string_view array_key,
       }
     }
     // What lies deeper in other values of the top-level object is not kept.
-    if (!in_array && (event == Event::value || event == Event::object_end || event == Event::array_end)) return false;
+    if (!in_array && (event == Event::value || event == Event::object_end || event == Event::array_end))
+      return false;
     return true;
   };
   try {
@@ -113,7 +114,8 @@ bool scan_json(std::istream& source, std::string_view array_key,
       // "number overflow parsing '1E400'": the number as written.
       const std::string text = e.what();
       const size_t open = text.find('\''), close = text.rfind('\'');
-      const std::string number = open != std::string::npos && close > open ? text.substr(open + 1, close - open - 1) : "";
+      const std::string number =
+          open != std::string::npos && close > open ? text.substr(open + 1, close - open - 1) : "";
       errors->push_back(place + ": the number " + number + " is out of range");
     } else {
       errors->push_back(place + ": not readable JSON (" + e.what() + ")");

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "formats/nvqdb_text.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "runtime/nvrt.h"
-#include "formats/nvqdb_text.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_selection.h"
 #include "triviant/store/nv_qpath.h"
@@ -65,8 +65,8 @@ bool module_database(std::string* dos_path, std::string* directory, std::string*
   if (from == NV_QPathFrom::kNoDirectory) {
     const bool drive = dir.size() >= 2 && dir[1] == ':' && dir[0] >= 'A' && dir[0] <= 'Z';
     if (drive && nvrt::map_path(dir.substr(0, 2)).empty()) {
-      *why = shown + ", whose drive " + dir.substr(0, 2) + " has no root here; give --drive " + dir.substr(0, 1) +
-             "=ROOT as nvhost has it";
+      *why = shown + ", whose drive " + dir.substr(0, 2) + " has no root here; give --drive " +
+             dir.substr(0, 1) + "=ROOT as nvhost has it";
       return false;
     }
     // What the runtime maps the path to may exist and still not be found,
@@ -74,10 +74,12 @@ bool module_database(std::string* dos_path, std::string* directory, std::string*
     std::error_code ec;
     const std::string mapped = nvrt::map_path(dir);
     if (!dir.empty() && std::filesystem::is_directory(mapped, ec))
-      *why = shown + " (" + mapped + "), which the module does not find as written (a trailing \"/\", or a "
-                                     "drive or root alone); correct option 6";
+      *why = shown + " (" + mapped +
+             "), which the module does not find as written (a trailing \"/\", or a "
+             "drive or root alone); correct option 6";
     else
-      *why = shown + (dir.empty() ? "" : " (" + mapped + ")") + ", which does not exist; create it or correct option 6";
+      *why = shown + (dir.empty() ? "" : " (" + mapped + ")") +
+             ", which does not exist; create it or correct option 6";
     return false;
   }
   if (!find(dir, &is_dir) || !is_dir) {

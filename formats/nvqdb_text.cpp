@@ -20,8 +20,8 @@ bool to_stored(const std::string& utf8, const char* field, size_t max_chars, boo
   for (size_t i = 0; i < c.text.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(c.text[i]);
     if (b < 32) {
-      std::snprintf(buf, sizeof buf, "%s: control character 0x%02X at character %zu cannot be stored",
-                    field, b, i + 1);
+      std::snprintf(buf, sizeof buf, "%s: control character 0x%02X at character %zu cannot be stored", field,
+                    b, i + 1);
       *why = buf;
       return false;
     }

@@ -68,8 +68,9 @@ bool scan_opentdb_source(const OpenSource& open, OpenTdbEncoding encoding, const
   if (encoding == OpenTdbEncoding::kAuto) {
     EncodingGuess guess;
     std::unique_ptr<std::istream> first = open();
-    if (!scan_json(*first, "results", [&](const std::string&, const json& r) { guess.look_at(r); }, on_top, &found,
-                   errors) ||
+    if (!scan_json(
+            *first, "results", [&](const std::string&, const json& r) { guess.look_at(r); }, on_top, &found,
+            errors) ||
         !check_response())
       return false;
     encoding = guess.result();

@@ -44,8 +44,7 @@ bool scan_json_source(std::istream& in, const TakeQuestion& take, SourceInfo* in
       if (key != f.key) continue;
       if (!value.is_string())
         errors->push_back(std::string("line 1: the header field \"") + f.key + "\" is not a text");
-      else
-        *f.out = value.get<std::string>();
+      else *f.out = value.get<std::string>();
     }
   };
   size_t taken = 0;

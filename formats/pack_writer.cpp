@@ -3,15 +3,15 @@
 
 #include <filesystem>
 
+#include "formats/new_file.h"
+#include "formats/qdb_append.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
-#include "formats/qdb_append.h"
-#include "formats/new_file.h"
 
 namespace nvqdb {
 
-bool write_pack(const std::string& path, const PackHeader& header, const std::vector<StoredQuestion>& questions,
-                std::string* why) {
+bool write_pack(const std::string& path, const PackHeader& header,
+                const std::vector<StoredQuestion>& questions, std::string* why) {
   return write_pack(
       path, header,
       [&](QuestionAppender& appender, std::string* fault) {

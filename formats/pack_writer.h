@@ -22,8 +22,8 @@ struct PackHeader {
 // Creates the pack at path (a host path) and appends the questions (each
 // under its catno), in one transaction. Never overwrites a file. On a
 // failure the file is removed again and *why says what went wrong.
-bool write_pack(const std::string& path, const PackHeader& header, const std::vector<StoredQuestion>& questions,
-                std::string* why);
+bool write_pack(const std::string& path, const PackHeader& header,
+                const std::vector<StoredQuestion>& questions, std::string* why);
 
 // The same for questions that fill hands to the appender one at a time
 // (a source of any size); fill returns false, with *why, to give up.

@@ -43,7 +43,6 @@ void compose(const SourceQuestion& q, bool choices, std::string* text, std::stri
   for (size_t i = 0; i < all.size(); ++i) *text += (i ? ", " : "") + all[i];
 }
 
-
 }  // namespace
 
 std::string shorten_category(const std::string& name) {
@@ -75,7 +74,8 @@ bool QuestionPreparer::prepare(const SourceQuestion& q, StoredQuestion* out, Dia
   if (category_names_) {
     // A long name is shortened at a word boundary, not cut (unless strict).
     const size_t limit = options_.strict ? size_t{kCategoryChars} : q.category.size() + kCategoryChars;
-    good = convert_field(q.category, limit, "the category", q.where, options_, diagnostics, &s.category) && good;
+    good =
+        convert_field(q.category, limit, "the category", q.where, options_, diagnostics, &s.category) && good;
     const std::string full = s.category;
     s.category = shorten_category(full);
     if (s.category != full) {
@@ -88,9 +88,9 @@ bool QuestionPreparer::prepare(const SourceQuestion& q, StoredQuestion* out, Dia
                                         std::to_string(kCategoryChars) + " characters; shortened to \"" +
                                         nvrt::cp437_to_utf8(s.category) + "\"");
       else if (it->second != full)
-        diagnostics->warnings.push_back(q.where + ": the category " + shown + " is shortened to \"" +
-                                        nvrt::cp437_to_utf8(s.category) + "\" as well, and shares it with \"" +
-                                        nvrt::cp437_to_utf8(it->second) + "\"");
+        diagnostics->warnings.push_back(
+            q.where + ": the category " + shown + " is shortened to \"" + nvrt::cp437_to_utf8(s.category) +
+            "\" as well, and shares it with \"" + nvrt::cp437_to_utf8(it->second) + "\"");
     }
   }
   if (q.points < kMinPoints || q.points > kMaxPoints) {

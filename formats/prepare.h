@@ -21,13 +21,13 @@ enum : int32_t { kMinPoints = 1, kMaxPoints = 254 };
 // A question in its stored form: texts in code page 437, cut to their
 // fields.
 struct StoredQuestion {
-  std::string where;      // as in the source
-  std::string category;   // code page 437, at most 23 characters; empty when none was read
+  std::string where;                    // as in the source
+  std::string category;                 // code page 437, at most 23 characters; empty when none was read
   std::optional<int32_t> source_catno;  // a category number given by the source
-  int32_t catno = 0;      // the category it is stored under (set by the caller)
-  std::string text;       // at most 399 characters, not blank
-  std::string answer;     // at most 79 characters, not blank
-  int32_t points = 1;     // kMinPoints to kMaxPoints
+  int32_t catno = 0;                    // the category it is stored under (set by the caller)
+  std::string text;                     // at most 399 characters, not blank
+  std::string answer;                   // at most 79 characters, not blank
+  int32_t points = 1;                   // kMinPoints to kMaxPoints
   int32_t edited = 0;
 };
 

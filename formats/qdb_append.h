@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "triviant/store/nv_crqdb.h"
 #include "formats/prepare.h"
+#include "triviant/store/nv_crqdb.h"
 
 namespace nvqdb {
 
@@ -43,7 +43,7 @@ class QuestionAppender {
  private:
   NV_CrQDB* db_;
   bool open_ = false;
-  uint32_t base_ = 0;    // questions in the file at begin()
+  uint32_t base_ = 0;  // questions in the file at begin()
   uint32_t added_ = 0;
   std::map<int32_t, uint32_t> in_category_;  // questions per category so far
 };

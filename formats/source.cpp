@@ -96,7 +96,8 @@ bool detect_stream_format(std::string_view file_name, const OpenSource& open, Fo
     using Event = nlohmann::json::parse_event_t;
     auto callback = [&](int depth, Event event, nlohmann::json& parsed) -> bool {
       if (depth == 1 && event == Event::key) key = parsed.get<std::string>();
-      if (depth == 1 && event == Event::array_start && (key == "results" || key == "questions")) throw Found{};
+      if (depth == 1 && event == Event::array_start && (key == "results" || key == "questions"))
+        throw Found{};
       return depth < 1 || (event != Event::value && event != Event::object_end && event != Event::array_end);
     };
     try {
@@ -153,8 +154,9 @@ bool read_source(std::string_view data, Format format, OpenTdbEncoding encoding,
                  std::vector<std::string>* errors) {
   std::vector<SourceQuestion> questions;
   SourceInfo info;
-  if (!scan_source(over(data), format, encoding, [&](SourceQuestion&& q) { questions.push_back(std::move(q)); },
-                   &info, errors))
+  if (!scan_source(
+          over(data), format, encoding, [&](SourceQuestion&& q) { questions.push_back(std::move(q)); }, &info,
+          errors))
     return false;
   source->questions = std::move(questions);
   source->header = std::move(info.header);

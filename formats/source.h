@@ -109,7 +109,8 @@ bool read_opentdb_source(std::string_view data, OpenTdbEncoding encoding, Source
 bool read_json_source(std::string_view data, Source* source, std::vector<std::string>* errors);
 
 // The format readers behind scan_source.
-bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* info, std::vector<std::string>* errors);
+bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* info,
+                     std::vector<std::string>* errors);
 bool scan_opentdb_source(const OpenSource& open, OpenTdbEncoding encoding, const TakeQuestion& take,
                          SourceInfo* info, std::vector<std::string>* errors);
 bool scan_json_source(std::istream& in, const TakeQuestion& take, SourceInfo* info,

@@ -7,8 +7,8 @@
 
 #include "fuzz/fuzz_host.h"
 #include "host/host.h"
-#include "triviant/import/nv_trimp.h"
 #include "triviant/core/nv_config.h"
+#include "triviant/import/nv_trimp.h"
 #include "triviant/shell/nv_globals.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
@@ -46,8 +46,7 @@ Module& module_objects() {
     setmbk(mcv);
     Cfg4.import_interval = 1;
     m.catlist = std::make_unique<NV_TRCat_List>("NV_TRCAT.DB");
-    if (!host.exists("NV_TRQDB.DAT") &&
-        create_question_file("NV_TRQDB.DAT", "", "", "", "", "", "") != 1)
+    if (!host.exists("NV_TRQDB.DAT") && create_question_file("NV_TRQDB.DAT", "", "", "", "", "", "") != 1)
       abort();
     m.db = std::make_unique<NV_TRQDB>(m.catlist.get(), "NV_TRQDB.DAT");
     nv_catlist = m.catlist.get();

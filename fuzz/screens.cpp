@@ -10,10 +10,10 @@
 
 #include "host/host.h"
 #include "runtime/dfa_control.h"
+#include "tests/harness/scripted_host.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/harness/scripted_host.h"
 
 namespace {
 

@@ -12,8 +12,7 @@ namespace nvfuzz {
 
 // A refusal names at least one fault and returns no questions; every
 // question taken knows where it stood.
-inline void check_source(bool ok, const nvqdb::Source& source,
-                         const std::vector<std::string>& errors) {
+inline void check_source(bool ok, const nvqdb::Source& source, const std::vector<std::string>& errors) {
   if (!ok) {
     if (errors.empty() || !source.questions.empty()) abort();
     return;

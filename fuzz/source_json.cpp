@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/source.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/source_checks.h"
-#include "formats/source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nvqdb::Source source;

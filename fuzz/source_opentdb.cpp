@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/source.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/source_checks.h"
-#include "formats/source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const nvqdb::OpenTdbEncoding encoding = kEncodings[data[0] % 4];
   nvqdb::Source source;
   std::vector<std::string> errors;
-  const bool ok =
-      nvqdb::read_opentdb_source(nvfuzz::as_text(data + 1, size - 1), encoding, &source, &errors);
+  const bool ok = nvqdb::read_opentdb_source(nvfuzz::as_text(data + 1, size - 1), encoding, &source, &errors);
   nvfuzz::check_source(ok, source, errors);
   return 0;
 }

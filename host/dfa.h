@@ -30,10 +30,10 @@ typedef struct dfafile* DFAFILE;
 
 // Kinds of a key segment.
 enum {
-  DFA_SEG_UINT = 1,    // unsigned little-endian integer of 1, 2, 4 or 8 bytes
-  DFA_SEG_INT = 2,     // signed little-endian integer of 1, 2, 4 or 8 bytes
-  DFA_SEG_STRING = 3,  // zero-terminated text within length bytes, compared byte-wise
-  DFA_SEG_ISTRING = 4, // the same, compared without regard to the case of a to z
+  DFA_SEG_UINT = 1,     // unsigned little-endian integer of 1, 2, 4 or 8 bytes
+  DFA_SEG_INT = 2,      // signed little-endian integer of 1, 2, 4 or 8 bytes
+  DFA_SEG_STRING = 3,   // zero-terminated text within length bytes, compared byte-wise
+  DFA_SEG_ISTRING = 4,  // the same, compared without regard to the case of a to z
 };
 
 struct dfa_segment {
@@ -43,17 +43,26 @@ struct dfa_segment {
 };
 
 struct dfa_keydef {
-  int nsegs;                        // 1 to 8
+  int nsegs;  // 1 to 8
   struct dfa_segment segs[8];
-  int dups;                         // 1: several records may share a value
+  int dups;  // 1: several records may share a value
 };
 
 // Operation codes.
 enum {
-  DFA_GET_EQUAL = 5, DFA_GET_NEXT = 6, DFA_GET_PREV = 7, DFA_GET_GREATER = 8,
-  DFA_GET_GREATER_EQUAL = 9, DFA_GET_LESS = 10, DFA_GET_LESS_EQUAL = 11,
-  DFA_GET_FIRST = 12, DFA_GET_LAST = 13,
-  DFA_STEP_NEXT = 24, DFA_STEP_FIRST = 33, DFA_STEP_LAST = 34, DFA_STEP_PREV = 35,
+  DFA_GET_EQUAL = 5,
+  DFA_GET_NEXT = 6,
+  DFA_GET_PREV = 7,
+  DFA_GET_GREATER = 8,
+  DFA_GET_GREATER_EQUAL = 9,
+  DFA_GET_LESS = 10,
+  DFA_GET_LESS_EQUAL = 11,
+  DFA_GET_FIRST = 12,
+  DFA_GET_LAST = 13,
+  DFA_STEP_NEXT = 24,
+  DFA_STEP_FIRST = 33,
+  DFA_STEP_LAST = 34,
+  DFA_STEP_PREV = 35,
   DFA_QUERY_OFFSET = 50,  // add to a read code for its key-only query (55 to 63)
   DFA_QUERY_EQUAL = DFA_QUERY_OFFSET + DFA_GET_EQUAL,
   DFA_QUERY_NEXT = DFA_QUERY_OFFSET + DFA_GET_NEXT,

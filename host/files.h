@@ -23,10 +23,10 @@ enum {
 
 // The search block of fnd1st and fndnxt.
 struct fndblk {
-  char name[256];   // the name found (without directory), as stored on disk
-  int attr;         // FA_DIREC for a directory, else 0
-  long size;        // size in bytes
-  void* state;      // the host's search state; null when no search is open
+  char name[256];  // the name found (without directory), as stored on disk
+  int attr;        // FA_DIREC for a directory, else 0
+  long size;       // size in bytes
+  void* state;     // the host's search state; null when no search is open
 };
 
 // Starts a search for pattern (a path whose last component may hold * and

@@ -55,7 +55,7 @@ struct fsdscb_block {
 // The form user block of the current user.
 struct fsdusr_block {
   char reserved[200];
-  int32_t ansimode;       // 200: the terminal's screen kind, for getasc
+  int32_t ansimode;  // 200: the terminal's screen kind, for getasc
   char reserved2[52];
 };
 static_assert(offsetof(struct fsdusr_block, ansimode) == 200, "form user block layout");

@@ -12,8 +12,8 @@ extern "C" {
 // message msgnum of the current message file formatted with the parameters.
 // Delivered into the addressee's mailbox (an mbox file under the host's
 // MAIL directory). Returns 1 when delivered, 0 when not (logged).
-int NV_msg_send_mailmsg_args(const char* addressee, const char* sender_name, const char* subject,
-                             int msgnum, const struct nv_arg* args, int nargs);
+int NV_msg_send_mailmsg_args(const char* addressee, const char* sender_name, const char* subject, int msgnum,
+                             const struct nv_arg* args, int nargs);
 
 #ifdef __cplusplus
 }

@@ -15,16 +15,16 @@ extern "C" {
 // in the order the host calls them, as native pointers. A slot may be null;
 // the host then does nothing at that event.
 struct module_record {
-  char descrp[25];            // the module's name, as gmdnam gives it
-  short (*logon)(void);       // slot 1: a user logs on; returns 0
-  short (*input)(void);       // slot 2: a line was typed; 0 hands the user back to the host
-  void (*status)(void);       // slot 3: a channel event for the user (see status)
-  void (*inject)(void);       // slot 4: unused by this host
-  short (*logoff)(void);      // slot 5: the user logs off; returns 0
-  void (*hangup)(void);       // slot 6: the user's channel dropped or logged off
-  void (*cleanup)(void);      // slot 7: the host's periodic clean-up
-  void (*delacct)(void);      // slot 8: an account is removed
-  void (*shutdown)(void);     // slot 9: the host shuts down
+  char descrp[25];         // the module's name, as gmdnam gives it
+  short (*logon)(void);    // slot 1: a user logs on; returns 0
+  short (*input)(void);    // slot 2: a line was typed; 0 hands the user back to the host
+  void (*status)(void);    // slot 3: a channel event for the user (see status)
+  void (*inject)(void);    // slot 4: unused by this host
+  short (*logoff)(void);   // slot 5: the user logs off; returns 0
+  void (*hangup)(void);    // slot 6: the user's channel dropped or logged off
+  void (*cleanup)(void);   // slot 7: the host's periodic clean-up
+  void (*delacct)(void);   // slot 8: an account is removed
+  void (*shutdown)(void);  // slot 9: the host shuts down
 };
 
 static_assert(offsetof(struct module_record, descrp) == 0, "module record layout");

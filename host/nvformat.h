@@ -76,8 +76,7 @@ inline nv_arg make_arg(const T& x) {
     a.kind = NV_ARG_DBL;
     a.v.d = static_cast<double>(x);
   } else if constexpr (std::is_same_v<D, char*> || std::is_same_v<D, const char*> ||
-                       std::is_same_v<D, unsigned char*> ||
-                       std::is_same_v<D, const unsigned char*> ||
+                       std::is_same_v<D, unsigned char*> || std::is_same_v<D, const unsigned char*> ||
                        std::is_same_v<D, signed char*> || std::is_same_v<D, const signed char*>) {
     a.kind = NV_ARG_STR;
     a.v.s = reinterpret_cast<const char*>(x);

@@ -12,22 +12,22 @@ extern "C" {
 
 // Flags word bits that the host itself uses.
 enum {
-  USR_FLAG_CHARMODE = 0x0001,  // set by full-screen tools while they own the keys
-  USR_FLAG_NOPARSE = 0x0002,   // the next input routine call carries no parsed line
+  USR_FLAG_CHARMODE = 0x0001,    // set by full-screen tools while they own the keys
+  USR_FLAG_NOPARSE = 0x0002,     // the next input routine call carries no parsed line
   USR_FLAG_FULLSCREEN = 0x2000,  // a full-screen tool owns the terminal
 };
 
 // The user record of one channel; lives while the channel is connected.
 struct user {
-  int32_t flags;        // 0: flags word (USR_FLAG_...)
-  int32_t channel;      // 4: the channel number
-  int32_t reserved1[4]; // 8
-  int32_t state;        // 24: module state: the number of the module the user is in
-  int32_t substt;       // 28: substate, owned by the module in state
-  char userid[30];      // 32: the account name, empty before login
-  char reserved2[14];   // 62
-  int16_t modval;       // 76: a value that a module sets on entry (its own use)
-  char reserved3[50];   // 78
+  int32_t flags;         // 0: flags word (USR_FLAG_...)
+  int32_t channel;       // 4: the channel number
+  int32_t reserved1[4];  // 8
+  int32_t state;         // 24: module state: the number of the module the user is in
+  int32_t substt;        // 28: substate, owned by the module in state
+  char userid[30];       // 32: the account name, empty before login
+  char reserved2[14];    // 62
+  int16_t modval;        // 76: a value that a module sets on entry (its own use)
+  char reserved3[50];    // 78
 };
 static_assert(offsetof(struct user, flags) == 0, "user record layout");
 static_assert(offsetof(struct user, state) == 24, "user record layout");
@@ -43,13 +43,13 @@ enum {
 
 // The account record of the user logged on to a channel.
 struct account {
-  char userid[30];        // 0: account name
-  char reserved1[179];    // 30
-  uint8_t scnwid;         // 209: screen width in columns
-  uint8_t termkind;       // 210: ACC_TERM_...
-  uint8_t scnlen;         // 211: screen height in rows
-  uint8_t sysop;          // 212: 1 for a sysop account
-  char reserved2[43];     // 213
+  char userid[30];      // 0: account name
+  char reserved1[179];  // 30
+  uint8_t scnwid;       // 209: screen width in columns
+  uint8_t termkind;     // 210: ACC_TERM_...
+  uint8_t scnlen;       // 211: screen height in rows
+  uint8_t sysop;        // 212: 1 for a sysop account
+  char reserved2[43];   // 213
 };
 static_assert(offsetof(struct account, scnwid) == 209, "account record layout");
 static_assert(offsetof(struct account, scnlen) == 211, "account record layout");

@@ -21,11 +21,11 @@ extern "C" {
  * name is as the category list stores it: capitals, each blank held as the
  * byte 255. Unused bytes are zero. */
 struct nv_trvnt_question {
-  int32_t qnum;        /* question number; 0: no question */
-  int32_t points;      /* point value */
-  char category[24];   /* category name */
-  char answer[80];     /* the answer */
-  char text[800];      /* the question text, plain */
+  int32_t qnum;      /* question number; 0: no question */
+  int32_t points;    /* point value */
+  char category[24]; /* category name */
+  char answer[80];   /* the answer */
+  char text[800];    /* the question text, plain */
 };
 
 #ifdef __cplusplus

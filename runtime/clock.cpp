@@ -78,15 +78,13 @@ int now(void) {
 
 char* ncedat(int date) {
   static char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", (date >> 5) & 15, date & 31,
-                ((date >> 9) + 1980) % 100);
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", (date >> 5) & 15, date & 31, ((date >> 9) + 1980) % 100);
   return text;
 }
 
 char* nctime(int time) {
   static char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (time >> 11) & 31, (time >> 5) & 63,
-                (time & 31) * 2);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (time >> 11) & 31, (time >> 5) & 63, (time & 31) * 2);
   return text;
 }
 

@@ -58,11 +58,20 @@ size_t decode_one(std::string_view s, size_t i, uint32_t* cp) {
   const unsigned char b = static_cast<unsigned char>(s[i]);
   size_t len;
   uint32_t v;
-  if (b < 0x80) { *cp = b; return 1; }
-  if ((b & 0xE0) == 0xC0) { len = 2; v = b & 0x1F; }
-  else if ((b & 0xF0) == 0xE0) { len = 3; v = b & 0x0F; }
-  else if ((b & 0xF8) == 0xF0) { len = 4; v = b & 0x07; }
-  else return 0;
+  if (b < 0x80) {
+    *cp = b;
+    return 1;
+  }
+  if ((b & 0xE0) == 0xC0) {
+    len = 2;
+    v = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3;
+    v = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4;
+    v = b & 0x07;
+  } else return 0;
   if (i + len > s.size()) return 0;
   for (size_t k = 1; k < len; ++k) {
     const unsigned char c = static_cast<unsigned char>(s[i + k]);
@@ -134,11 +143,20 @@ void Utf8Decoder::feed(unsigned char byte, std::string* out) {
     reset();
   }
   if (need_ == 0) {
-    if (byte < 0x80) { *out += static_cast<char>(byte); return; }
-    if ((byte & 0xE0) == 0xC0) { need_ = 1; cp_ = byte & 0x1F; }
-    else if ((byte & 0xF0) == 0xE0) { need_ = 2; cp_ = byte & 0x0F; }
-    else if ((byte & 0xF8) == 0xF0) { need_ = 3; cp_ = byte & 0x07; }
-    else *out += '?';
+    if (byte < 0x80) {
+      *out += static_cast<char>(byte);
+      return;
+    }
+    if ((byte & 0xE0) == 0xC0) {
+      need_ = 1;
+      cp_ = byte & 0x1F;
+    } else if ((byte & 0xF0) == 0xE0) {
+      need_ = 2;
+      cp_ = byte & 0x0F;
+    } else if ((byte & 0xF8) == 0xF0) {
+      need_ = 3;
+      cp_ = byte & 0x07;
+    } else *out += '?';
     length_ = need_ + 1;
     return;
   }

@@ -23,11 +23,11 @@ std::string cp437_to_utf8(std::string_view bytes);
 
 // The result of converting UTF-8 text to code page 437.
 struct Cp437Conversion {
-  bool ok = true;           // false: a character had no form (see bad_*)
-  std::string text;         // the converted text (up to the fault when !ok)
-  size_t bad_offset = 0;    // byte offset of the first character without a form
+  bool ok = true;              // false: a character had no form (see bad_*)
+  std::string text;            // the converted text (up to the fault when !ok)
+  size_t bad_offset = 0;       // byte offset of the first character without a form
   uint32_t bad_codepoint = 0;  // that character (0xFFFD for invalid UTF-8)
-  int replaced = 0;         // characters replaced by "?" (replace mode)
+  int replaced = 0;            // characters replaced by "?" (replace mode)
 };
 
 // UTF-8 to code page 437. Characters of the code page map to their byte;
@@ -49,7 +49,10 @@ class Utf8Decoder {
   // Feeds one byte; appends to out what it completes (nothing while a
   // character is still incomplete).
   void feed(unsigned char byte, std::string* out);
-  void reset() { need_ = 0; cp_ = 0; }
+  void reset() {
+    need_ = 0;
+    cp_ = 0;
+  }
 
  private:
   int need_ = 0;

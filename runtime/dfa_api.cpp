@@ -15,8 +15,8 @@
 namespace {
 
 dfafile* g_current = nullptr;
-std::vector<dfafile*> g_saved;           // dfaSetBlk pushes, dfaRstBlk pops
-std::unordered_set<dfafile*> g_files;    // every handle not yet closed
+std::vector<dfafile*> g_saved;         // dfaSetBlk pushes, dfaRstBlk pops
+std::unordered_set<dfafile*> g_files;  // every handle not yet closed
 bool g_durable = true;
 int g_exit_after = 0;
 std::string g_last_error;

@@ -43,8 +43,7 @@ class Converter {
       // Read in the order of the old index, so that the new table is
       // written in key order, its pages filled.
       const std::string column = dfa_old_key_column(kk);
-      if (!exec("DROP INDEX " + dfa_key_object(kk)) ||
-          !exec(dfa_key_table_sql(kk, keys_[k].dups != 0)) ||
+      if (!exec("DROP INDEX " + dfa_key_object(kk)) || !exec(dfa_key_table_sql(kk, keys_[k].dups != 0)) ||
           !copy("SELECT pos, data FROM dfa_old_records ORDER BY " + column + ", pos",
                 "INSERT INTO " + dfa_key_object(kk) + "(value, pos) VALUES (?2, ?1)", kk))
         return false;
@@ -57,8 +56,7 @@ class Converter {
         !exec("UPDATE sqlite_sequence SET seq = max(seq, " + std::to_string(seq) +
               ") WHERE name = 'dfa_records'"))
       return false;
-    return exec("UPDATE dfa_meta SET value = '" + std::to_string(kDfaVersion) +
-                "' WHERE name = 'version'");
+    return exec("UPDATE dfa_meta SET value = '" + std::to_string(kDfaVersion) + "' WHERE name = 'version'");
   }
 
   // Steps through the rows of from (position, data) and binds to the
@@ -72,8 +70,8 @@ class Converter {
     while (ok && (rc = sqlite3_step(in)) == SQLITE_ROW) {
       const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(in, 1));
       const size_t n = data ? static_cast<size_t>(sqlite3_column_bytes(in, 1)) : 0;
-      const std::string value = key < 0 ? dfa_pack(data, n)
-                                        : dfa_key_from_record(keys_[static_cast<size_t>(key)], data, n);
+      const std::string value =
+          key < 0 ? dfa_pack(data, n) : dfa_key_from_record(keys_[static_cast<size_t>(key)], data, n);
       sqlite3_bind_int64(out, 1, sqlite3_column_int64(in, 0));
       sqlite3_bind_blob(out, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
       if (sqlite3_step(out) != SQLITE_DONE) {

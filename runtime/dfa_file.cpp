@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -19,9 +19,9 @@
 
 namespace {
 
+using nvrt::dfa_key_object;
 using nvrt::DfaSchema;
 using nvrt::DfaSchemaEntry;
-using nvrt::dfa_key_object;
 
 constexpr const char* kFormat = "nvdfa";
 constexpr int kMaxKeys = 16;
@@ -102,8 +102,7 @@ dfafile::dfafile(const std::string& path, unsigned reclen, bool read_only) : pat
   prepare_slots();
 }
 
-dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys)
-    : path_(path) {
+dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys) : path_(path) {
   std::string why;
   if (maxlen == 0 || maxlen > 65535 || !keys || nkeys < 1 || nkeys > kMaxKeys) {
     nvrt::dfa_log(path + ": cannot create: bad description");
@@ -156,9 +155,9 @@ void dfafile::kill(const char* what) {
   finds_.clear();
   for (sqlite3_stmt* s : key_stmts_) sqlite3_finalize(s);
   key_stmts_.clear();
-  for (sqlite3_stmt** s : {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1],
-                           &steps_[2], &steps_[3], &version_, &read_begin_, &read_commit_,
-                           &write_begin_, &write_commit_, &write_rollback_}) {
+  for (sqlite3_stmt** s :
+       {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1], &steps_[2], &steps_[3], &version_,
+        &read_begin_, &read_commit_, &write_begin_, &write_commit_, &write_rollback_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -234,8 +233,9 @@ bool dfafile::create_schema() {
   }
   sqlite3_finalize(st);
   st = nullptr;
-  if (ok) ok = sqlite3_prepare_v2(db_, "INSERT INTO dfa_keys VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &st,
-                                  nullptr) == SQLITE_OK;
+  if (ok)
+    ok = sqlite3_prepare_v2(db_, "INSERT INTO dfa_keys VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &st, nullptr) ==
+         SQLITE_OK;
   for (size_t k = 0; ok && k < keys_.size(); ++k) {
     for (int s = 0; ok && s < keys_[k].nsegs; ++s) {
       const dfa_segment& g = keys_[k].segs[s];
@@ -260,8 +260,7 @@ bool dfafile::create_schema() {
 int dfafile::check_schema(unsigned reclen) {
   DfaSchema found;
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st,
-                              nullptr);
+  int rc = sqlite3_prepare_v2(db_, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st, nullptr);
   if (rc != SQLITE_OK) {
     nvrt::dfa_log(path_ + ": not a data file: " + sqlite3_errmsg(db_));
     return 0;
@@ -304,8 +303,7 @@ int dfafile::check_schema(unsigned reclen) {
       !parse_number(meta["nkeys"], &nkeys) || nkeys < 1 || nkeys > kMaxKeys)
     return refuse("bad description");
   if (static_cast<unsigned>(maxlen) != reclen)
-    return refuse("maximum record length " + std::to_string(maxlen) + ", expected " +
-                  std::to_string(reclen));
+    return refuse("maximum record length " + std::to_string(maxlen) + ", expected " + std::to_string(reclen));
   maxlen_ = static_cast<unsigned>(maxlen);
 
   keys_.assign(static_cast<size_t>(nkeys), dfa_keydef{});
@@ -333,8 +331,8 @@ int dfafile::check_schema(unsigned reclen) {
       ok = false;
       break;
     }
-    key.segs[key.nsegs] = dfa_segment{static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[3]),
-                                      static_cast<uint16_t>(v[4])};
+    key.segs[key.nsegs] =
+        dfa_segment{static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[3]), static_cast<uint16_t>(v[4])};
     key.dups = static_cast<int>(v[5]);
     key.nsegs++;
   }
@@ -342,8 +340,7 @@ int dfafile::check_schema(unsigned reclen) {
   if (!ok || (rc != SQLITE_DONE && rc != SQLITE_ROW)) return refuse("bad keys");
   std::string why;
   for (size_t k = 0; k < keys_.size(); ++k)
-    if (!nvrt::dfa_key_valid(keys_[k], maxlen_, &why))
-      return refuse("key " + std::to_string(k) + ": " + why);
+    if (!nvrt::dfa_key_valid(keys_[k], maxlen_, &why)) return refuse("key " + std::to_string(k) + ": " + why);
 
   if (found != nvrt::dfa_schema(static_cast<int>(version), keys_)) return refuse("unexpected schema");
   return static_cast<int>(version);
@@ -358,8 +355,8 @@ void dfafile::prepare_slots() {
 sqlite3_stmt* dfafile::stmt(std::string_view sql, sqlite3_stmt** slot) {
   if (!db_) return nullptr;
   if (!*slot) {
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                slot, nullptr);
     if (rc != SQLITE_OK) {
       *slot = nullptr;
       fail(rc, "prepare");
@@ -514,8 +511,7 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     const bool next = f == kNext;
     hit = take_ahead(k, next, &pos, &stored, &data);
     if (!hit) {
-      const bool walking =
-          reading_ && ((streak_key_ == k && streak_forward_ == next) || read_depth_ > 1);
+      const bool walking = reading_ && ((streak_key_ == k && streak_forward_ == next) || read_depth_ > 1);
       const bool dups = keys_[k].dups != 0;
       Find along = dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
       if (walking) along = dups ? (next ? kNextSameAhead : kPrevSameAhead) : (next ? kGtAhead : kLtAhead);
@@ -534,8 +530,8 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
   // A walk goes on from the key as the record holds it. In a damaged file
   // the index's copy may disagree with the record; a step onto such a
   // record ends the walk, which could otherwise go round for ever.
-  std::string held = nvrt::dfa_key_from_record(
-      keys_[k], reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  std::string held =
+      nvrt::dfa_key_from_record(keys_[k], reinterpret_cast<const unsigned char*>(data.data()), data.size());
   if ((f == kNext || f == kPrev) && held != stored) {
     nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
     return false;
@@ -599,10 +595,22 @@ bool dfafile::step(int opcode, void* buffer) {
   int i;
   const char* sql;
   switch (opcode) {
-    case DFA_STEP_FIRST: i = 0; sql = "SELECT pos, data FROM dfa_records ORDER BY pos LIMIT 1"; break;
-    case DFA_STEP_LAST: i = 1; sql = "SELECT pos, data FROM dfa_records ORDER BY pos DESC LIMIT 1"; break;
-    case DFA_STEP_NEXT: i = 2; sql = "SELECT pos, data FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1"; break;
-    case DFA_STEP_PREV: i = 3; sql = "SELECT pos, data FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1"; break;
+    case DFA_STEP_FIRST:
+      i = 0;
+      sql = "SELECT pos, data FROM dfa_records ORDER BY pos LIMIT 1";
+      break;
+    case DFA_STEP_LAST:
+      i = 1;
+      sql = "SELECT pos, data FROM dfa_records ORDER BY pos DESC LIMIT 1";
+      break;
+    case DFA_STEP_NEXT:
+      i = 2;
+      sql = "SELECT pos, data FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1";
+      break;
+    case DFA_STEP_PREV:
+      i = 3;
+      sql = "SELECT pos, data FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1";
+      break;
     default: return false;
   }
   if (i >= 2 && walk_pos_ == 0) return false;

@@ -97,8 +97,22 @@ struct dfafile {
  private:
   // The finds; the last four read ahead (kAhead rows) for a walk.
   enum Find {
-    kEq, kGt, kGe, kLt, kLe, kFirst, kLast, kNext, kPrev, kNextSame, kPrevSame,
-    kGtAhead, kLtAhead, kNextSameAhead, kPrevSameAhead, kFinds
+    kEq,
+    kGt,
+    kGe,
+    kLt,
+    kLe,
+    kFirst,
+    kLast,
+    kNext,
+    kPrev,
+    kNextSame,
+    kPrevSame,
+    kGtAhead,
+    kLtAhead,
+    kNextSameAhead,
+    kPrevSameAhead,
+    kFinds
   };
   static constexpr int kAhead = 16;  // a page of the list window and one more
   // The statements on a key's table.
@@ -142,17 +156,16 @@ struct dfafile {
   // and begins it again afterwards while a read bracket stands.
   void pause_read();
   void resume_read();
-  bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored,
-            std::string* data);
+  bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored, std::string* data);
   bool take_ahead(int k, bool forward, long long* pos, std::string* stored, std::string* data);
 
   std::string path_;
   sqlite3* db_ = nullptr;
   unsigned maxlen_ = 0;
   std::vector<dfa_keydef> keys_;
-  std::vector<sqlite3_stmt*> finds_;  // kFinds per key, prepared when first used
+  std::vector<sqlite3_stmt*> finds_;      // kFinds per key, prepared when first used
   std::vector<sqlite3_stmt*> key_stmts_;  // kKeyStmts per key, the same
-  std::vector<unsigned char> rec_;    // a record unpacked, maxlen_ bytes
+  std::vector<unsigned char> rec_;        // a record unpacked, maxlen_ bytes
   sqlite3_stmt* read_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* update_ = nullptr;
@@ -165,21 +178,21 @@ struct dfafile {
   sqlite3_stmt* read_begin_ = nullptr;  // BEGIN (deferred)
   sqlite3_stmt* read_commit_ = nullptr;
 
-  uint32_t cur_pos_ = 0;     // the current record; 0 when none
-  int cur_key_ = -1;         // the current key; -1 when none
-  uint32_t walk_pos_ = 0;    // where next and previous continue from
-  std::string walk_val_;     // ... and its stored key value
+  uint32_t cur_pos_ = 0;   // the current record; 0 when none
+  int cur_key_ = -1;       // the current key; -1 when none
+  uint32_t walk_pos_ = 0;  // where next and previous continue from
+  std::string walk_val_;   // ... and its stored key value
   unsigned last_len_ = 0;
   bool bracket_ = false;
-  int read_depth_ = 0;       // read brackets open
-  bool reading_ = false;     // a read transaction of ours is open
+  int read_depth_ = 0;    // read brackets open
+  bool reading_ = false;  // a read transaction of ours is open
   // The record the last find found, read with it: the read that usually
   // follows a key-only query (get_current) takes it without a statement.
   // Outside a read bracket the first read after the find drops it; every
   // write does.
   // Inside a read bracket it stays until the bracket ends, and every read
   // by position puts its record there too.
-  uint32_t found_pos_ = 0;   // 0: none
+  uint32_t found_pos_ = 0;  // 0: none
   int found_key_ = -1;
   std::string found_val_;
   std::string found_data_;
@@ -198,7 +211,7 @@ struct dfafile {
   bool ahead_forward_ = true;
   uint32_t ahead_from_pos_ = 0;
   std::string ahead_from_val_;
-  int streak_key_ = -1;      // the key of the last find when it was a step
+  int streak_key_ = -1;  // the key of the last find when it was a step
   bool streak_forward_ = true;
 };
 

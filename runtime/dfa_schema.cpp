@@ -59,8 +59,7 @@ DfaSchema dfa_schema(int version, const std::vector<dfa_keydef>& keys) {
     const bool dups = keys[k].dups != 0;
     if (version == kDfaOldVersion)
       s[name] = DfaSchemaEntry{"index", "dfa_records", dfa_old_index_sql(kk, dups)};
-    else
-      s[name] = DfaSchemaEntry{"table", name, dfa_key_table_sql(kk, dups)};
+    else s[name] = DfaSchemaEntry{"table", name, dfa_key_table_sql(kk, dups)};
   }
   return s;
 }

@@ -40,22 +40,22 @@ struct Form {
   bool prepared = false;  // fsdroom succeeded
   bool running = false;   // between fsdego and the completion routine
   FormLayout layout;
-  char* area = nullptr;        // the answers (the user's scratch area)
-  std::string rendered;        // the last getasc
+  char* area = nullptr;  // the answers (the user's scratch area)
+  std::string rendered;  // the last getasc
 
   int (*check)(int, char*) = nullptr;
   void (*done)(short) = nullptr;
-  bool holds_prev = false;     // prev_state and prev_mode are the user's own
+  bool holds_prev = false;  // prev_state and prev_mode are the user's own
   int prev_state = 0;
   int prev_mode = 0;
 
-  FieldState edit;             // the field the user is in
+  FieldState edit;  // the field the user is in
   bool insert = true;
   Esc esc = Esc::kNone;
   std::string csi_params;
-  bool csi_spoiled = false;    // the sequence's parameters ran too long
-  bool asking = false;         // the abandon question is on the bottom row
-  bool noticed = false;        // an engine notice is on the bottom row
+  bool csi_spoiled = false;  // the sequence's parameters ran too long
+  bool asking = false;       // the abandon question is on the bottom row
+  bool noticed = false;      // an engine notice is on the bottom row
 };
 
 struct ChannelForms {
@@ -132,8 +132,7 @@ void move_to(int row, int col) { prf("\x1b[%d;%dH", row, col); }
 void draw_field(ChannelForms& c, int i) {
   Form& f = c.form;
   move_to(f.layout.flds[i].row, f.layout.flds[i].col);
-  std::string image =
-      field_image(f.layout, f.area, i, shown_from(f, i, f.running && i == c.scb.curfld));
+  std::string image = field_image(f.layout, f.area, i, shown_from(f, i, f.running && i == c.scb.curfld));
   prf("%s", image.c_str());
 }
 
@@ -190,8 +189,7 @@ bool leave_ok(int channel, ChannelForms& c) {
   // The check may change the answer in place (upper case, trimming).
   answer_of(f, i)[f.layout.room[i]] = '\0';
   f.edit.value = answer_of(f, i);
-  if (f.edit.pos > static_cast<int>(f.edit.value.size()))
-    f.edit.pos = static_cast<int>(f.edit.value.size());
+  if (f.edit.pos > static_cast<int>(f.edit.value.size())) f.edit.pos = static_cast<int>(f.edit.value.size());
   draw_field(c, i);
   if (result == FSD_REFUSE) {
     place_cursor(c);
@@ -199,8 +197,8 @@ bool leave_ok(int channel, ChannelForms& c) {
   }
   if (static_cast<int>(f.edit.value.size()) < f.layout.flds[i].min) {
     f.noticed = true;
-    bottom_line(channel, "\x1b[1;31mThis field needs at least " +
-                             std::to_string(f.layout.flds[i].min) + " characters.");
+    bottom_line(channel, "\x1b[1;31mThis field needs at least " + std::to_string(f.layout.flds[i].min) +
+                             " characters.");
     place_cursor(c);
     return false;
   }
@@ -344,8 +342,7 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
       f.esc = Esc::kNone;
       sequence_key(channel, c, static_cast<char>(ch), "");
       return;
-    case Esc::kNone:
-      break;
+    case Esc::kNone: break;
   }
   switch (ch) {
     case KEY_ESC:

@@ -21,9 +21,9 @@
 namespace nvrt {
 
 struct FieldState {
-  std::string value;   // the answer
-  int pos = 0;         // the cursor, 0..value.size()
-  std::string typed;   // a choice field: the start text typed so far
+  std::string value;  // the answer
+  int pos = 0;        // the cursor, 0..value.size()
+  std::string typed;  // a choice field: the start text typed so far
 };
 
 // Free fields. Each returns true when the answer changed.

@@ -21,13 +21,12 @@ bool fail(FormLayout* layout, std::string reason, std::string* error) {
 
 }  // namespace
 
-bool build_form_layout(std::string_view screen_text, std::string_view field_list,
-                       FormLayout* layout, std::string* error) {
+bool build_form_layout(std::string_view screen_text, std::string_view field_list, FormLayout* layout,
+                       std::string* error) {
   *layout = FormLayout{};
   std::string why;
   if (!parse_form_screen(screen_text, &layout->screen, &why)) return fail(layout, why, error);
-  if (!parse_form_spec(field_list, &layout->spec, &why))
-    return fail(layout, "field list: " + why, error);
+  if (!parse_form_spec(field_list, &layout->spec, &why)) return fail(layout, "field list: " + why, error);
   if (layout->screen.fields.size() != layout->spec.size())
     return fail(layout,
                 "the screen marks " + std::to_string(layout->screen.fields.size()) +

@@ -33,8 +33,8 @@ struct FormLayout {
 
 // Builds the layout. False with a reason when the screen or the
 // field list is malformed, or when they do not name the same fields.
-bool build_form_layout(std::string_view screen_text, std::string_view field_list,
-                       FormLayout* layout, std::string* error);
+bool build_form_layout(std::string_view screen_text, std::string_view field_list, FormLayout* layout,
+                       std::string* error);
 
 // Copies preset answers into area: NAME=value entries, each ended by a zero
 // byte, the list ended by a further zero byte, read within budget bytes.

@@ -118,8 +118,7 @@ class CursorTracker {
           attributes_.append(sequence);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -184,11 +183,9 @@ bool parse_form_screen(std::string_view text, FormScreen* screen, std::string* e
       field.width = width;
     } else {
       size_t end = inner.find_last_not_of('_');
-      field.name = end == std::string_view::npos ? std::string()
-                                                 : std::string(inner.substr(0, end + 1));
+      field.name = end == std::string_view::npos ? std::string() : std::string(inner.substr(0, end + 1));
       field.width = static_cast<int>(inner.size()) + 2;
-      if (field.width > kMaxWidth)
-        return fail(error, "field marker too wide at " + where(cursor), screen);
+      if (field.width > kMaxWidth) return fail(error, "field marker too wide at " + where(cursor), screen);
     }
     bool name_ok = !field.name.empty() && field.name.size() <= kMaxName;
     for (char c : field.name) {

@@ -26,10 +26,10 @@ namespace nvrt {
 
 struct ScreenField {
   std::string name;
-  int row = 1;              // 1-based
-  int col = 1;              // 1-based
+  int row = 1;  // 1-based
+  int col = 1;  // 1-based
   int width = 1;
-  std::string attributes;   // the colour sequences in force at the marker
+  std::string attributes;  // the colour sequences in force at the marker
 };
 
 // The screen split into literal text and fields: piece i of the text is

@@ -29,8 +29,8 @@ bool parse_number(std::string_view text, int* value) {
 bool attribute_word(std::string_view word) {
   if (word == ")") return true;
   if (!word.empty() && word.back() == ')') word.remove_suffix(1);
-  return word == "MULTICHOICE" || word.starts_with("MIN=") ||
-         word.starts_with("MAX=") || word.starts_with("ALT=");
+  return word == "MULTICHOICE" || word.starts_with("MIN=") || word.starts_with("MAX=") ||
+         word.starts_with("ALT=");
 }
 
 // The word that starts at the first non-blank byte from pos on.
@@ -77,8 +77,7 @@ bool fail(std::string* error, std::string reason, std::vector<FormField>* fields
 
 }  // namespace
 
-bool parse_form_spec(std::string_view spec, std::vector<FormField>* fields,
-                     std::string* error) {
+bool parse_form_spec(std::string_view spec, std::vector<FormField>* fields, std::string* error) {
   fields->clear();
   size_t pos = 0;
   while (true) {
@@ -89,8 +88,7 @@ bool parse_form_spec(std::string_view spec, std::vector<FormField>* fields,
     FormField field;
     field.name = std::string(spec.substr(start, pos - start));
     if (field.name.empty()) return fail(error, "a field without a name", fields);
-    if (field.name.size() > kMaxName)
-      return fail(error, "field name too long: " + field.name, fields);
+    if (field.name.size() > kMaxName) return fail(error, "field name too long: " + field.name, fields);
     for (const FormField& f : *fields) {
       if (f.name == field.name) return fail(error, "field given twice: " + field.name, fields);
     }
@@ -99,13 +97,11 @@ bool parse_form_spec(std::string_view spec, std::vector<FormField>* fields,
       bool closed = false;
       while (!closed) {
         while (pos < spec.size() && is_space(spec[pos])) pos++;
-        if (pos >= spec.size())
-          return fail(error, "unclosed attribute list of " + field.name, fields);
+        if (pos >= spec.size()) return fail(error, "unclosed attribute list of " + field.name, fields);
         std::string_view word = take_word(spec, &pos, &closed);
         if (word.empty()) continue;  // a bare ")"
         std::string_view key = word.substr(0, word.find('='));
-        std::string_view value =
-            key.size() < word.size() ? word.substr(key.size() + 1) : std::string_view();
+        std::string_view value = key.size() < word.size() ? word.substr(key.size() + 1) : std::string_view();
         bool ok = true;
         if (key == "MIN" && key.size() < word.size()) {
           ok = parse_number(value, &field.min);
@@ -116,8 +112,7 @@ bool parse_form_spec(std::string_view spec, std::vector<FormField>* fields,
         } else if (word == "MULTICHOICE") {
           field.multichoice = true;
         } else {
-          return fail(error, "unknown attribute of " + field.name + ": " + std::string(word),
-                      fields);
+          return fail(error, "unknown attribute of " + field.name + ": " + std::string(word), fields);
         }
         if (!ok) {
           return fail(error, "bad number in " + field.name + ": " + std::string(word), fields);

@@ -25,9 +25,9 @@
 namespace nvrt {
 
 struct FormField {
-  std::string name;               // 1 to 23 characters
+  std::string name;  // 1 to 23 characters
   int min = 0;
-  int max = 0;                    // 0: not given
+  int max = 0;  // 0: not given
   bool multichoice = false;
   std::vector<std::string> alts;  // the ALT choices, in order
 };
@@ -35,8 +35,7 @@ struct FormField {
 // Parses a field list. Returns false with a reason (and leaves
 // fields empty) when it is malformed: an unknown attribute, a number that is
 // not one, an unclosed "(", a name that is empty, too long or given twice.
-bool parse_form_spec(std::string_view spec, std::vector<FormField>* fields,
-                     std::string* error);
+bool parse_form_spec(std::string_view spec, std::vector<FormField>* fields, std::string* error);
 
 }  // namespace nvrt
 

@@ -20,8 +20,8 @@ namespace nvrt {
 
 namespace {
 
-char words[256];   // margv points into this copy of the line
-size_t walk = 0;   // the command-character position in input
+char words[256];  // margv points into this copy of the line
+size_t walk = 0;  // the command-character position in input
 char empty_word[1];
 
 bool blank(char c) { return c == ' ' || c == '\t'; }

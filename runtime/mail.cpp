@@ -37,9 +37,8 @@ std::string header_value(const char* text) {
 
 }  // namespace nvrt
 
-extern "C" int NV_msg_send_mailmsg_args(const char* addressee, const char* sender_name,
-                                        const char* subject, int msgnum,
-                                        const struct nv_arg* args, int nargs) {
+extern "C" int NV_msg_send_mailmsg_args(const char* addressee, const char* sender_name, const char* subject,
+                                        int msgnum, const struct nv_arg* args, int nargs) {
   using namespace nvrt;
   std::string to = addressee ? addressee : "";
   if (!plain_name(to)) {

@@ -51,8 +51,7 @@ bool read_file(const std::string& name, MsgContent* content, std::string* proble
   bool ok = regular_file(path) && load_messages(path, content, &line, &reason);
   if (!ok) {
     if (reason.empty()) reason = "cannot be read";
-    *problem = line > 0 ? name + " line " + std::to_string(line) + ": " + reason
-                        : name + ": " + reason;
+    *problem = line > 0 ? name + " line " + std::to_string(line) + ": " + reason : name + ": " + reason;
   }
   return ok;
 }
@@ -150,8 +149,8 @@ int numopt(int msgnum, int floor, int ceiling) {
   const nvrt::MsgEntry* e = nvrt::option(msgnum, std::to_string(floor), &scratch, &told);
   if (!e || e->kind != nvrt::MsgEntry::kNumber) {
     if (!told) {
-      nvrt::host_log("option " + std::to_string(msgnum) + ": no number option; " +
-                     std::to_string(floor) + " taken");
+      nvrt::host_log("option " + std::to_string(msgnum) + ": no number option; " + std::to_string(floor) +
+                     " taken");
     }
     return floor;
   }

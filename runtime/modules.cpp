@@ -22,7 +22,6 @@ namespace {
 // A descriptor line may end in CR LF.
 constexpr std::string_view kDescriptorBlanks = " \t\r";
 
-
 // An order value: a whole number; anything else leaves the default.
 void read_order(const std::string& value, int* order) {
   int v = 0;

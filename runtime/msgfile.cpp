@@ -93,9 +93,7 @@ bool unescape(std::string_view line, std::string* out, std::string* reason) {
         i += 2;
         break;
       }
-      default:
-        *reason = std::string("bad escape \\") + line[i];
-        return false;
+      default: *reason = std::string("bad escape \\") + line[i]; return false;
     }
   }
   return true;
@@ -126,16 +124,15 @@ void parse_option(int n, std::string_view rest, MsgEntry* e) {
   e->text = std::string(value);
   if (kind == "number") {
     e->kind = MsgEntry::kNumber;
-    if (!parse_integer(word(&decl), &e->min) || !parse_integer(word(&decl), &e->max) ||
-        !trim(decl).empty() || e->min > e->max) {
+    if (!parse_integer(word(&decl), &e->min) || !parse_integer(word(&decl), &e->max) || !trim(decl).empty() ||
+        e->min > e->max) {
       return broken("bad range (number MIN MAX expected)");
     }
     if (!parse_integer(value, &e->number)) return broken("bad number \"" + e->text + "\"");
     if (e->number < e->min || e->number > e->max) {
       long long clamped = e->number < e->min ? e->min : e->max;
-      e->fault = name + "value " + std::to_string(e->number) + " outside " +
-                 std::to_string(e->min) + ".." + std::to_string(e->max) + ", " +
-                 std::to_string(clamped) + " taken";
+      e->fault = name + "value " + std::to_string(e->number) + " outside " + std::to_string(e->min) + ".." +
+                 std::to_string(e->max) + ", " + std::to_string(clamped) + " taken";
       e->number = clamped;
     }
   } else if (kind == "yesno") {

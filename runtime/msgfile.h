@@ -20,13 +20,13 @@ namespace nvrt {
 struct MsgEntry {
   enum Kind { kMessage, kNumber, kYesNo, kText };
   Kind kind = kMessage;
-  std::string text;        // the body with escapes resolved, or the raw option value
-  long long min = 0;       // kNumber: the declared range
+  std::string text;   // the body with escapes resolved, or the raw option value
+  long long min = 0;  // kNumber: the declared range
   long long max = 0;
-  long long number = 0;    // kNumber: the value (clamped); kYesNo: 1 or 0
-  int line = 0;            // the entry's first line in the file (1-based)
-  std::string fault;       // what is wrong with the option's line; empty when sound
-  bool usable = true;      // false: the option counts as missing
+  long long number = 0;  // kNumber: the value (clamped); kYesNo: 1 or 0
+  int line = 0;          // the entry's first line in the file (1-based)
+  std::string fault;     // what is wrong with the option's line; empty when sound
+  bool usable = true;    // false: the option counts as missing
 };
 
 struct MsgContent {

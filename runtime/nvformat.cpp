@@ -35,9 +35,7 @@ class ArgCursor {
   int pos_ = 0;
 };
 
-bool is_integer(const nv_arg* a) {
-  return a && (a->kind == NV_ARG_INT || a->kind == NV_ARG_UINT);
-}
+bool is_integer(const nv_arg* a) { return a && (a->kind == NV_ARG_INT || a->kind == NV_ARG_UINT); }
 
 long long as_signed(const nv_arg* a) {
   return a->kind == NV_ARG_INT ? a->v.i : static_cast<long long>(a->v.u);
@@ -177,11 +175,20 @@ void format_append(std::string* out, const char* fmt, const nv_arg* args, int na
     }
     const char* kinds = nullptr;  // the flags that apply to this conversion
     switch (conv) {
-      case 'd': case 'i': kinds = "-+ 0"; break;
+      case 'd':
+      case 'i': kinds = "-+ 0"; break;
       case 'u': kinds = "-0"; break;
-      case 'x': case 'X': case 'o': kinds = "-#0"; break;
-      case 'c': case 's': case 'p': kinds = "-"; break;
-      case 'e': case 'f': case 'g': case 'E': case 'G': kinds = "-+ #0"; break;
+      case 'x':
+      case 'X':
+      case 'o': kinds = "-#0"; break;
+      case 'c':
+      case 's':
+      case 'p': kinds = "-"; break;
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'E':
+      case 'G': kinds = "-+ #0"; break;
       default: break;
     }
     if (!kinds) {
@@ -205,14 +212,19 @@ void format_append(std::string* out, const char* fmt, const nv_arg* args, int na
     }
     bool fits = false;
     switch (conv) {
-      case 'd': case 'i':
+      case 'd':
+      case 'i':
         if ((fits = is_integer(a))) append_one(out, spec + "lld", as_signed(a));
         break;
-      case 'u': case 'x': case 'X': case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o':
         if ((fits = is_integer(a))) append_one(out, spec + "ll" + conv, as_unsigned(a));
         break;
       case 'c':
-        if ((fits = is_integer(a))) append_one(out, spec + "c", static_cast<int>(static_cast<unsigned char>(as_signed(a))));
+        if ((fits = is_integer(a)))
+          append_one(out, spec + "c", static_cast<int>(static_cast<unsigned char>(as_signed(a))));
         break;
       case 's':
         if ((fits = a && a->kind == NV_ARG_STR)) append_one(out, spec + "s", a->v.s ? a->v.s : "(null)");

@@ -22,7 +22,7 @@ namespace nvrt {
 namespace {
 
 // Module 0 until the front end sets its own top level.
-module_record default_top_level = {"Host", nullptr, nullptr, nullptr, nullptr,
+module_record default_top_level = {"Host",  nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr, nullptr, nullptr, nullptr};
 
 module_record* module_at(int n) {
@@ -35,8 +35,8 @@ module_record* module_at(int n) {
 // user back at the top level first.
 module_record* module_of(Channel* c) {
   if (!module_at(c->usr.state)) {
-    host_log("channel " + std::to_string(c->usr.channel) + ": module state " +
-             std::to_string(c->usr.state) + " is no module; back to the top level");
+    host_log("channel " + std::to_string(c->usr.channel) + ": module state " + std::to_string(c->usr.state) +
+             " is no module; back to the top level");
     c->usr.state = 0;
     c->usr.substt = 0;
   }
@@ -144,7 +144,8 @@ bool start(const Settings& settings, FrontEnd* front_end, std::string* error) {
   s.channels.assign(static_cast<size_t>(settings.max_channels), Channel{});
   if (!s.clock_set)
     s.clock_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::system_clock::now().time_since_epoch()).count();
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
   s.notices.clear();
   s.modules.assign(1, s.top_level ? s.top_level : &default_top_level);
   publish_modules();

@@ -29,7 +29,10 @@ class FrontEnd {
   // page 437). The front end translates for the terminal.
   virtual void send(int channel, std::string_view bytes) = 0;
   // btutrg: 0 line mode, 1 character mode.
-  virtual void mode_changed(int channel, int mode) { (void)channel; (void)mode; }
+  virtual void mode_changed(int channel, int mode) {
+    (void)channel;
+    (void)mode;
+  }
   // A line of the host's log (notices, errors, debug output), time-stamped.
   virtual void log(std::string_view line) { (void)line; }
 };

@@ -18,7 +18,10 @@ std::string& buffer() {
 
 }  // namespace
 
-void output_reset() { buffer().clear(); buffer().shrink_to_fit(); }
+void output_reset() {
+  buffer().clear();
+  buffer().shrink_to_fit();
+}
 
 }  // namespace nvrt
 

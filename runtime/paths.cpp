@@ -49,8 +49,7 @@ std::string map_path(std::string_view dos_path) {
   std::string p(dos_path);
   std::replace(p.begin(), p.end(), '\\', '/');
   std::string root;
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
     char drive = ascii_upper(p[0]);
     auto it = s.settings.drives.find(drive);
     if (it == s.settings.drives.end() || it->second.empty()) return "";  // not configured

@@ -22,21 +22,21 @@ struct Channel {
   bool connected = false;
   user usr{};
   account acc{};
-  int mode = 0;              // btutrg: 0 line mode, 1 character mode
-  std::string pending;       // typed bytes of the current event 4 (btuict)
-  std::vector<char> vda;     // the user's scratch area (vdaptr)
+  int mode = 0;           // btutrg: 0 line mode, 1 character mode
+  std::string pending;    // typed bytes of the current event 4 (btuict)
+  std::vector<char> vda;  // the user's scratch area (vdaptr)
 };
 
 // A loaded module library.
 struct Library {
-  std::string descriptor;    // the descriptor file as the front end named it
-  std::string base;          // its base name without extension, as given
-  void* handle = nullptr;    // dlopen handle
+  std::string descriptor;  // the descriptor file as the front end named it
+  std::string base;        // its base name without extension, as given
+  void* handle = nullptr;  // dlopen handle
 };
 
 struct Timer {
   int64_t due_ms;
-  uint64_t seq;              // arming order, for timers due at the same time
+  uint64_t seq;  // arming order, for timers due at the same time
   void (*routine)(void);
 };
 
@@ -57,7 +57,7 @@ struct State {
   std::map<std::string, std::unique_ptr<std::string>> module_names;  // gmdnam texts
 
   int64_t clock_ms = 0;
-  bool clock_set = false;    // set_clock came before start()
+  bool clock_set = false;  // set_clock came before start()
   std::vector<Timer> timers;
   uint64_t timer_seq = 0;
 

@@ -77,8 +77,8 @@ bool valid_account_name(const std::string& name, std::string* why) {
     return false;
   }
   for (unsigned char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == ' ' || c == '-' || c == '_';
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+              c == '-' || c == '_';
     if (!ok) {
       *why = "a name holds only letters, digits, blanks, \"-\" and \"_\"";
       return false;
@@ -146,16 +146,15 @@ bool AccountStore::load(std::vector<Account>* out, std::string* error) const {
   std::stringstream text;
   text << in.rdbuf();
   json doc = json::parse(text.str(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("accounts") ||
-      !doc["accounts"].is_array()) {
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("accounts") || !doc["accounts"].is_array()) {
     *error = path_ + " is not an account list";
     return false;
   }
   int index = 0;
   for (const json& item : doc["accounts"]) {
     std::string where = path_ + ": account " + std::to_string(index++);
-    if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
-        !item.contains("hash") || !item["hash"].is_string()) {
+    if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("hash") ||
+        !item["hash"].is_string()) {
       *error = where + " lacks its name or hash";
       return false;
     }
@@ -200,10 +199,8 @@ bool AccountStore::load(std::vector<Account>* out, std::string* error) const {
 bool AccountStore::save(const std::vector<Account>& accounts, std::string* error) const {
   json list = json::array();
   for (const Account& a : accounts) {
-    json item = {{"name", a.name},
-                 {"hash", a.hash},
-                 {"sysop", a.sysop},
-                 {"terminal", term_setting_name(a.terminal)}};
+    json item = {
+        {"name", a.name}, {"hash", a.hash}, {"sysop", a.sysop}, {"terminal", term_setting_name(a.terminal)}};
     if (!a.keys.empty()) item["keys"] = a.keys;
     list.push_back(std::move(item));
   }
@@ -211,8 +208,8 @@ bool AccountStore::save(const std::vector<Account>& accounts, std::string* error
   return write_private_file(path_, text, error);
 }
 
-bool AccountStore::add(const std::string& name, const std::string& password, bool sysop,
-                       TermSetting terminal, std::string* error) {
+bool AccountStore::add(const std::string& name, const std::string& password, bool sysop, TermSetting terminal,
+                       std::string* error) {
   if (!valid_account_name(name, error)) return false;
   if (password.empty()) {
     *error = "the password is empty";
@@ -251,10 +248,9 @@ bool AccountStore::add_hashed(const std::string& name, const std::string& hash, 
   return save(accounts, error);
 }
 
-bool AccountStore::modify(
-    const std::string& name,
-    const std::function<bool(std::vector<Account>*, size_t, std::string*)>& change,
-    std::string* error) {
+bool AccountStore::modify(const std::string& name,
+                          const std::function<bool(std::vector<Account>*, size_t, std::string*)>& change,
+                          std::string* error) {
   FileLock lock(dir_ + "/ACCOUNTS.LCK");
   if (!lock.held()) {
     *error = "cannot lock the account list in " + dir_;
@@ -271,16 +267,18 @@ bool AccountStore::modify(
   return false;
 }
 
-bool AccountStore::set_password(const std::string& name, const std::string& password,
-                                std::string* error) {
+bool AccountStore::set_password(const std::string& name, const std::string& password, std::string* error) {
   if (password.empty()) {
     *error = "the password is empty";
     return false;
   }
-  return modify(name, [&](std::vector<Account>* all, size_t i, std::string* why) {
-    (*all)[i].hash = hash_password(password, why);
-    return !(*all)[i].hash.empty();
-  }, error);
+  return modify(
+      name,
+      [&](std::vector<Account>* all, size_t i, std::string* why) {
+        (*all)[i].hash = hash_password(password, why);
+        return !(*all)[i].hash.empty();
+      },
+      error);
 }
 
 namespace {
@@ -295,17 +293,20 @@ std::string key_body(const std::string& line) {
 }  // namespace
 
 bool AccountStore::add_key(const std::string& name, const std::string& key, std::string* error) {
-  return modify(name, [&](std::vector<Account>* all, size_t i, std::string* why) {
-    Account& a = (*all)[i];
-    for (const std::string& k : a.keys) {
-      if (key_body(k) == key_body(key)) {
-        *why = "the account \"" + a.name + "\" has this key already";
-        return false;
-      }
-    }
-    a.keys.push_back(key);
-    return true;
-  }, error);
+  return modify(
+      name,
+      [&](std::vector<Account>* all, size_t i, std::string* why) {
+        Account& a = (*all)[i];
+        for (const std::string& k : a.keys) {
+          if (key_body(k) == key_body(key)) {
+            *why = "the account \"" + a.name + "\" has this key already";
+            return false;
+          }
+        }
+        a.keys.push_back(key);
+        return true;
+      },
+      error);
 }
 
 bool AccountStore::find(const std::string& name, Account* out) const {
@@ -322,21 +323,26 @@ bool AccountStore::find(const std::string& name, Account* out) const {
 }
 
 bool AccountStore::set_sysop(const std::string& name, bool sysop, std::string* error) {
-  return modify(name, [&](std::vector<Account>* all, size_t i, std::string*) {
-    (*all)[i].sysop = sysop;
-    return true;
-  }, error);
+  return modify(
+      name,
+      [&](std::vector<Account>* all, size_t i, std::string*) {
+        (*all)[i].sysop = sysop;
+        return true;
+      },
+      error);
 }
 
 bool AccountStore::remove(const std::string& name, std::string* error) {
-  return modify(name, [](std::vector<Account>* all, size_t i, std::string*) {
-    all->erase(all->begin() + static_cast<std::ptrdiff_t>(i));
-    return true;
-  }, error);
+  return modify(
+      name,
+      [](std::vector<Account>* all, size_t i, std::string*) {
+        all->erase(all->begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+      },
+      error);
 }
 
-bool AccountStore::verify(const std::string& name, const std::string& password,
-                          Account* out) const {
+bool AccountStore::verify(const std::string& name, const std::string& password, Account* out) const {
   std::vector<Account> accounts;
   std::string error;
   const Account* found = nullptr;

@@ -60,11 +60,11 @@ class AccountStore {
 
   // Adds an account. Refuses an invalid name, an empty password, a name
   // that exists (letter case ignored) and an unreadable file.
-  bool add(const std::string& name, const std::string& password, bool sysop,
-           TermSetting terminal, std::string* error);
+  bool add(const std::string& name, const std::string& password, bool sysop, TermSetting terminal,
+           std::string* error);
   // The same with the password's hash made beforehand (hash_password).
-  bool add_hashed(const std::string& name, const std::string& hash, bool sysop,
-                  TermSetting terminal, std::string* error);
+  bool add_hashed(const std::string& name, const std::string& hash, bool sysop, TermSetting terminal,
+                  std::string* error);
 
   // Adds a public key line (checked by the caller) to an account's
   // authorized keys. Refuses an unknown account and a key it holds already

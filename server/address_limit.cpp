@@ -6,8 +6,8 @@ namespace nvhost {
 bool AddressLimit::admit(const std::string& address, std::string* refusal) {
   int& n = counts_[address];
   if (max_ > 0 && n >= max_) {
-    *refusal = "Sorry, your address already has " + std::to_string(n) + " connection" +
-               (n == 1 ? "" : "s") + " to this system, the most it may have. Please close one first.";
+    *refusal = "Sorry, your address already has " + std::to_string(n) + " connection" + (n == 1 ? "" : "s") +
+               " to this system, the most it may have. Please close one first.";
     return false;
   }
   n++;

@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a host directory holds: any one of them means a host lives there.
-const char* const kHostFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF",    "NV_TRVNT.MDF",
-                                  "NV_TRGAM.MDF", "NV_TRQDB.DAT", "NV_TRCAT.DB",   "NV_TRGAM.DB",
+const char* const kHostFiles[] = {"NV_TRVNT.MCV",  "NV_TRGAM.MCV", "BBSFSD.MDF",          "NV_TRVNT.MDF",
+                                  "NV_TRGAM.MDF",  "NV_TRQDB.DAT", "NV_TRCAT.DB",         "NV_TRGAM.DB",
                                   "ACCOUNTS.JSON", "NVHOST.LCK",   "SSH_HOST_ED25519_KEY"};
 // The data files copied in.
 const char* const kDataFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"};

@@ -63,9 +63,7 @@ void InputEditor::feed_line_mode(unsigned char byte) {
       after_cr_ = true;
       finish_line();
       return;
-    case '\n':
-      finish_line();
-      return;
+    case '\n': finish_line(); return;
     case 8:
     case 127:
       if (!line_.empty()) {
@@ -83,8 +81,7 @@ void InputEditor::feed_line_mode(unsigned char byte) {
       escape_ = 1;
       decoder_.reset();
       return;
-    default:
-      break;
+    default: break;
   }
   if (byte < 32) return;
   if (utf8_ && byte >= 0x80) {

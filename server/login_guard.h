@@ -29,11 +29,11 @@
 namespace nvhost {
 
 struct PenaltySettings {
-  int free_failures = 3;            // failures before the first refusal
-  int64_t base_ms = 10'000;         // the first refusal
-  int64_t max_ms = 3'600'000;       // the longest refusal
-  int64_t window_ms = 600'000;      // one failure forgiven per window of quiet
-  size_t max_records = 100'000;     // per table
+  int free_failures = 3;         // failures before the first refusal
+  int64_t base_ms = 10'000;      // the first refusal
+  int64_t max_ms = 3'600'000;    // the longest refusal
+  int64_t window_ms = 600'000;   // one failure forgiven per window of quiet
+  size_t max_records = 100'000;  // per table
 };
 
 class LoginGuard {

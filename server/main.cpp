@@ -8,10 +8,10 @@
 #include <iostream>
 #include <string>
 
-#include "server/accounts.h"
 #include "runtime/dirlock.h"
-#include "server/login_check.h"
+#include "server/accounts.h"
 #include "server/host_init.h"
+#include "server/login_check.h"
 #include "server/oplog.h"
 #include "server/options.h"
 #include "server/server.h"
@@ -79,7 +79,8 @@ int user_add(const Options& o) {
   std::string hash;
   {
     LoginGuard unused_guard;
-    LoginCheck check(&loop, o.server.dir, &unused_guard, [] { return int64_t{0}; }, [](const std::string&) {});
+    LoginCheck check(
+        &loop, o.server.dir, &unused_guard, [] { return int64_t{0}; }, [](const std::string&) {});
     check.hash(std::move(password), [&](const std::string& h, const std::string& e) {
       hash = h;
       error = e;

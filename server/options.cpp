@@ -3,12 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
-#include <CLI/CLI.hpp>
+#include <filesystem>
 
 #include "runtime/nvrt.h"
 
@@ -79,14 +79,17 @@ int parse_options(int argc, char** argv, Options* out) {
       ->check(CLI::Range(1, 1000));
   app.add_option("--penalty-base", penalty_base_s, "seconds of the first refusal (doubles with each failure)")
       ->check(CLI::Range(1, 86400));
-  app.add_option("--penalty-max", penalty_max_s, "seconds of the longest refusal")->check(CLI::Range(1, 604800));
+  app.add_option("--penalty-max", penalty_max_s, "seconds of the longest refusal")
+      ->check(CLI::Range(1, 604800));
   app.add_option("--penalty-window", penalty_window_s,
                  "seconds of good behaviour that forgive one failed login")
       ->check(CLI::Range(1, 604800));
   std::string ssh_listen, web_listen;
   app.add_option("--ssh-listen", ssh_listen, "address and port for SSH (HOST:PORT); off without it");
-  app.add_option("--web-listen", web_listen, "address and port for the web terminal (HOST:PORT); off without it");
-  app.add_option("--web-root", out->server.web_root, "the web terminal's files (default: share/triviant/web beside bin)");
+  app.add_option("--web-listen", web_listen,
+                 "address and port for the web terminal (HOST:PORT); off without it");
+  app.add_option("--web-root", out->server.web_root,
+                 "the web terminal's files (default: share/triviant/web beside bin)");
   app.add_option("--web-origin", out->server.web_origins,
                  "a site whose pages may open the web terminal besides its own (https://bbs.example.org)");
   app.require_subcommand(0, 1);

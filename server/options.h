@@ -31,7 +31,14 @@ namespace nvhost {
 
 struct Options {
   enum class Command {
-    kServe, kInit, kUserAdd, kUserList, kUserPasswd, kUserDel, kUserSysop, kKeyAdd
+    kServe,
+    kInit,
+    kUserAdd,
+    kUserList,
+    kUserPasswd,
+    kUserDel,
+    kUserSysop,
+    kKeyAdd
   } command = Command::kServe;
   ServerSettings server;
   std::string user_name;

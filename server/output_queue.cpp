@@ -33,7 +33,8 @@ bool OutputQueue::write(std::string_view bytes) {
     release(&waiting_);
     return false;
   }
-  if (need > waiting_.capacity()) waiting_.reserve(std::min(std::max(need, 2 * waiting_.capacity()), max_ - others));
+  if (need > waiting_.capacity())
+    waiting_.reserve(std::min(std::max(need, 2 * waiting_.capacity()), max_ - others));
   waiting_.insert(waiting_.end(), bytes.begin(), bytes.end());
   if (!writing_) start();
   return !failed_;

@@ -64,10 +64,10 @@ struct Conn final : TelnetConn::Owner {
   TelnetConn telnet;
   OutputQueue out;
   int channel = -1;
-  std::string peer;          // address and port, for the log
-  std::string address;       // address only, for the cap and the penalties
-  bool counted = false;      // in the cap of its address
-  uint64_t check_ticket = 0; // the login being checked
+  std::string peer;           // address and port, for the log
+  std::string address;        // address only, for the cap and the penalties
+  bool counted = false;       // in the cap of its address
+  uint64_t check_ticket = 0;  // the login being checked
   bool closing = false;
   bool stalled = false;  // too much output waits: being hung up
   bool held = false;     // not read from until its output drains
@@ -81,7 +81,10 @@ struct Remote {
   uint64_t check_ticket = 0;    // the login being checked
 };
 
-class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionTimeouts::Host, public RemoteHost {
+class Server final : public nvrt::FrontEnd,
+                     public TopLevelHost,
+                     public SessionTimeouts::Host,
+                     public RemoteHost {
  public:
   explicit Server(const ServerSettings& s)
       : settings_(s), guard_(s.penalties), address_limit_(s.max_per_address), timeouts_(s.timeouts, this) {}
@@ -182,10 +185,10 @@ class Server final : public nvrt::FrontEnd, public TopLevelHost, public SessionT
   bool in_after_ = false;
   // The services that loaded modules offer, as their descriptors name them.
   struct Service {
-    std::string descriptor;    // the module's descriptor file
-    std::string name;          // the descriptor's service, "question"
-    short (*active)();         // the descriptor's active function
-    bool was_active = false;   // as last logged
+    std::string descriptor;   // the module's descriptor file
+    std::string name;         // the descriptor's service, "question"
+    short (*active)();        // the descriptor's active function
+    bool was_active = false;  // as last logged
   };
   std::vector<Service> services_;
   LoginGuard guard_;
@@ -309,13 +312,14 @@ void Server::check_login(int channel, const std::string& name, std::string passw
   if (c == nullptr) return;
   // Nothing typed while the check runs is taken, not even as the next line.
   c->telnet.set_paused(true);
-  c->check_ticket = login_check_->check({c->address, name, std::move(password)}, [this, c](const LoginVerdict& v) {
-    c->check_ticket = 0;
-    sync_clock();
-    c->telnet.set_paused(false);
-    top_level::login_checked(c->channel, v);
-    after_dispatch();
-  });
+  c->check_ticket =
+      login_check_->check({c->address, name, std::move(password)}, [this, c](const LoginVerdict& v) {
+        c->check_ticket = 0;
+        sync_clock();
+        c->telnet.set_paused(false);
+        top_level::login_checked(c->channel, v);
+        after_dispatch();
+      });
 }
 
 void Server::tell(int channel, const std::string& line) {
@@ -406,11 +410,13 @@ RemoteConn* Server::release_remote(int channel) {
   Remote r = it->second;
   remotes_.erase(it);
   if (r.check_ticket != 0) login_check_->cancel(r.check_ticket);
-  uv_close(reinterpret_cast<uv_handle_t*>(r.pause), [](uv_handle_t* h) { delete reinterpret_cast<uv_timer_t*>(h); });
+  uv_close(reinterpret_cast<uv_handle_t*>(r.pause),
+           [](uv_handle_t* h) { delete reinterpret_cast<uv_timer_t*>(h); });
   timeouts_.closed(channel);
   if (nvrt::connected(channel)) {
     nvrt::hangup(channel);
-    oplog("channel " + std::to_string(channel) + ": hung up (" + r.conn->peer() + " over " + r.conn->kind() + ")");
+    oplog("channel " + std::to_string(channel) + ": hung up (" + r.conn->peer() + " over " + r.conn->kind() +
+          ")");
   }
   return r.conn;
 }
@@ -465,8 +471,9 @@ void Server::arm_timers() {
   else uv_timer_start(&rt_timer_, on_rt_timer, static_cast<uint64_t>(due), 0);
   int64_t next = timeouts_.next_due();
   if (next < 0) uv_timer_stop(&timeout_timer_);
-  else uv_timer_start(&timeout_timer_, on_timeout_timer,
-                      static_cast<uint64_t>(std::max<int64_t>(next - nvrt::clock_ms(), 0)), 0);
+  else
+    uv_timer_start(&timeout_timer_, on_timeout_timer,
+                   static_cast<uint64_t>(std::max<int64_t>(next - nvrt::clock_ms(), 0)), 0);
 }
 
 void Server::write(Conn* c, std::string_view bytes) {
@@ -515,7 +522,8 @@ void Server::close_conn(Conn* c, bool flush_first) {
 }
 
 void Server::close_handles(Conn* c) {
-  for (uv_handle_t* h : {reinterpret_cast<uv_handle_t*>(&c->tcp), reinterpret_cast<uv_handle_t*>(&c->pause)}) {
+  for (uv_handle_t* h :
+       {reinterpret_cast<uv_handle_t*>(&c->tcp), reinterpret_cast<uv_handle_t*>(&c->pause)}) {
     if (!uv_is_closing(h)) uv_close(h, on_conn_closed);
   }
 }
@@ -783,8 +791,8 @@ bool Server::listen_socket() {
   }
   freeaddrinfo(found);
   if (rc != 0) {
-    oplog("cannot listen on " + settings_.listen_host + ":" + std::to_string(settings_.listen_port) +
-          ": " + uv_strerror(rc));
+    oplog("cannot listen on " + settings_.listen_host + ":" + std::to_string(settings_.listen_port) + ": " +
+          uv_strerror(rc));
     return false;
   }
   sockaddr_storage bound{};
@@ -835,7 +843,8 @@ int Server::run() {
   sigaddset(&held, SIGINT);
   pthread_sigmask(SIG_BLOCK, &held, nullptr);
   login_check_ = std::make_unique<LoginCheck>(
-      loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); }, [](const std::string& line) { oplog(line); });
+      loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); },
+      [](const std::string& line) { oplog(line); });
 
   nvrt::Settings rs;
   rs.dir = settings_.dir;

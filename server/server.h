@@ -30,23 +30,23 @@
 namespace nvhost {
 
 struct ServerSettings {
-  std::string dir;                     // host directory (absolute)
+  std::string dir;  // host directory (absolute)
   std::string listen_host = "127.0.0.1";
   int listen_port = 2323;              // 0: any free port
   std::map<char, std::string> drives;  // drive letter -> root
   int max_channels = 32;
   int login_delay_ms = 1000;
   std::string bbs_name = "Norvane BBS";
-  int max_per_address = 4;             // connections at once from one address; 0: no cap
-  TimeoutSettings timeouts;            // login and idle timeouts
-  PenaltySettings penalties;           // failed-login penalties
+  int max_per_address = 4;    // connections at once from one address; 0: no cap
+  TimeoutSettings timeouts;   // login and idle timeouts
+  PenaltySettings penalties;  // failed-login penalties
   // SSH and the web terminal; a port of -1 leaves the listener off.
   std::string ssh_host = "127.0.0.1";
   int ssh_port = -1;
   std::string web_host = "127.0.0.1";
   int web_port = -1;
-  std::string web_root;                 // the page's files; empty: beside the program
-  std::vector<std::string> web_origins; // pages of other origins allowed in
+  std::string web_root;                  // the page's files; empty: beside the program
+  std::vector<std::string> web_origins;  // pages of other origins allowed in
 };
 
 // Runs the host until a stop signal. Returns the process exit code: 0 after

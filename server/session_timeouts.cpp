@@ -54,14 +54,14 @@ void SessionTimeouts::run(int64_t now) {
     if (d.warn) {
       watches_[d.channel].warned = true;
       host_->tell(d.channel, "You have typed nothing for " + duration_text(now - d.watch.since) +
-                                 ". You will be logged off in " +
-                                 duration_text(end_at(d.watch) - now) + " unless you type.");
+                                 ". You will be logged off in " + duration_text(end_at(d.watch) - now) +
+                                 " unless you type.");
       continue;
     }
     watches_.erase(d.channel);
     if (d.watch.logged_in) {
-      host_->tell(d.channel, "Logged off after " + duration_text(settings_.idle_ms) +
-                                 " without input. Goodbye.");
+      host_->tell(d.channel,
+                  "Logged off after " + duration_text(settings_.idle_ms) + " without input. Goodbye.");
     } else {
       host_->tell(d.channel, "No login within " + duration_text(settings_.login_ms) + ". Goodbye.");
     }

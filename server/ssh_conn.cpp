@@ -18,7 +18,8 @@ namespace nvhost {
 
 namespace {
 
-constexpr int kAuthMethods = SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE | SSH_AUTH_METHOD_PUBLICKEY;
+constexpr int kAuthMethods =
+    SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE | SSH_AUTH_METHOD_PUBLICKEY;
 // How long the last output of a hang-up may take to go out.
 constexpr uint64_t kCloseFlushMs = 5000;
 
@@ -34,7 +35,8 @@ SshConn::SshConn(SshServer* server, ssh_session session, int fd, std::string add
       session_(session),
       address_(std::move(address)),
       peer_(std::move(peer)),
-      term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }), false) {
+      term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }),
+            false) {
   uv_loop_t* loop = server_->host()->loop();
   uv_poll_init(loop, &poll_, fd);
   uv_timer_init(loop, &timer_);
@@ -105,9 +107,7 @@ void SshConn::pump() {
 
 void SshConn::handle_message(ssh_message m) {
   switch (ssh_message_type(m)) {
-    case SSH_REQUEST_AUTH:
-      handle_auth(m);
-      return;
+    case SSH_REQUEST_AUTH: handle_auth(m); return;
     case SSH_REQUEST_CHANNEL_OPEN:
       if (state_ == State::kLoggedIn && channel_ == nullptr &&
           ssh_message_subtype(m) == SSH_CHANNEL_SESSION) {
@@ -130,8 +130,7 @@ void SshConn::handle_message(ssh_message m) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   free_message(m, true);
 }
@@ -183,8 +182,7 @@ void SshConn::handle_auth(ssh_message m) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   free_message(m, true);
 }
@@ -225,7 +223,8 @@ void SshConn::password_checked(const LoginVerdict& verdict) {
     if (verdict.kind == LoginVerdict::Kind::kRefused || verdict.refused_ms > 0 ||
         failures_ >= host->max_login_tries()) {
       free_message(m, true);
-      if (failures_ >= host->max_login_tries()) oplog("SSH: too many failed logins from " + peer_ + "; closing");
+      if (failures_ >= host->max_login_tries())
+        oplog("SSH: too many failed logins from " + peer_ + "; closing");
       state_ = State::kClosing;
       uv_timer_start(&timer_, on_timer, kCloseFlushMs, 0);
     } else {
@@ -277,8 +276,7 @@ void SshConn::handle_channel_request(ssh_message m) {
       ssh_message_channel_request_reply_success(m);
       ssh_message_free(m);
       return;
-    default:
-      break;
+    default: break;
   }
   free_message(m, true);
 }
@@ -322,7 +320,9 @@ int SshConn::on_data(ssh_session, ssh_channel, void* data, uint32_t len, int is_
   return static_cast<int>(len);
 }
 
-void SshConn::on_close(ssh_session, ssh_channel, void* self) { static_cast<SshConn*>(self)->peer_closed_ = true; }
+void SshConn::on_close(ssh_session, ssh_channel, void* self) {
+  static_cast<SshConn*>(self)->peer_closed_ = true;
+}
 
 void SshConn::write(std::string_view bytes) {
   if (state_ == State::kGone || !queue_output(server_->host(), channel_no_, &out_, &stalled_, bytes)) return;

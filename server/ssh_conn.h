@@ -91,9 +91,9 @@ class SshConn final : public RemoteConn {
   std::string address_, peer_;
   State state_ = State::kKex;
   TerminalStream term_;
-  std::string out_;     // output the channel's window has no room for yet
-  std::string typed_;   // input taken in during the last libssh call
-  std::string user_;    // the name of the keyboard-interactive login
+  std::string out_;    // output the channel's window has no room for yet
+  std::string typed_;  // input taken in during the last libssh call
+  std::string user_;   // the name of the keyboard-interactive login
   Account account_;
   ssh_message waiting_ = nullptr;  // an auth request whose answer waits
   bool checking_ = false;          // a password check is on the thread pool

@@ -58,8 +58,9 @@ void SshServer::stop() {
 
 void SshServer::forget(SshConn* conn) {
   host_->release(conn->address());
-  conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [conn](const auto& p) { return p.get() == conn; }),
-               conns_.end());
+  conns_.erase(
+      std::remove_if(conns_.begin(), conns_.end(), [conn](const auto& p) { return p.get() == conn; }),
+      conns_.end());
 }
 
 void SshServer::on_connection(uv_stream_t* listener, int status) {
@@ -77,7 +78,8 @@ void SshServer::accept_one() {
   auto* tcp = new uv_tcp_t;
   uv_tcp_init(host_->loop(), tcp);
   auto close_tcp = [tcp] {
-    uv_close(reinterpret_cast<uv_handle_t*>(tcp), [](uv_handle_t* h) { delete reinterpret_cast<uv_tcp_t*>(h); });
+    uv_close(reinterpret_cast<uv_handle_t*>(tcp),
+             [](uv_handle_t* h) { delete reinterpret_cast<uv_tcp_t*>(h); });
   };
   if (uv_accept(reinterpret_cast<uv_stream_t*>(&listener_), reinterpret_cast<uv_stream_t*>(tcp)) != 0) {
     close_tcp();
@@ -98,7 +100,8 @@ void SshServer::accept_one() {
   }
   ssh_session session = ssh_new();
   if (session == nullptr || ssh_bind_accept_fd(bind_, session, copy) != SSH_OK) {
-    oplog("SSH: cannot take the connection from " + peer + (session != nullptr ? std::string(": ") + ssh_get_error(bind_) : ""));
+    oplog("SSH: cannot take the connection from " + peer +
+          (session != nullptr ? std::string(": ") + ssh_get_error(bind_) : ""));
     if (session != nullptr) ssh_free(session);
     ::close(copy);
     host_->release(address);

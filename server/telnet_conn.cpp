@@ -8,12 +8,9 @@ namespace nvhost {
 namespace {
 
 const telnet_telopt_t kOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
-    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
-    {-1, 0, 0},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},  {-1, 0, 0},
 };
 
 }  // namespace
@@ -49,9 +46,7 @@ void TelnetConn::receive(std::string_view raw) {
   if (telnet_ == nullptr || raw.empty() || broken_) return;
   if (!watch_subnegotiations(raw)) {
     broken_ = true;
-    owner_->telnet_error("subnegotiation longer than " + std::to_string(kMaxSubnegotiation) +
-                             " bytes",
-                         true);
+    owner_->telnet_error("subnegotiation longer than " + std::to_string(kMaxSubnegotiation) + " bytes", true);
     return;
   }
   telnet_recv(telnet_, raw.data(), raw.size());
@@ -108,9 +103,7 @@ void TelnetConn::handle(telnet_event_t* ev) {
       // same read is then dropped as well.
       if (!broken_) stream_.receive(std::string_view(ev->data.buffer, ev->data.size));
       break;
-    case TELNET_EV_SEND:
-      owner_->write_raw(std::string_view(ev->data.buffer, ev->data.size));
-      break;
+    case TELNET_EV_SEND: owner_->write_raw(std::string_view(ev->data.buffer, ev->data.size)); break;
     case TELNET_EV_WILL:
       if (ev->neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(telnet_);
       break;
@@ -138,8 +131,7 @@ void TelnetConn::handle(telnet_event_t* ev) {
       broken_ = true;
       owner_->telnet_error(ev->error.msg != nullptr ? ev->error.msg : "telnet error", true);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -39,7 +39,10 @@ class TelnetConn final : public Session {
     virtual void typed_line(std::string_view line) = 0;
     virtual void typed_key(unsigned char key) = 0;
     // The window size changed.
-    virtual void resized(int width, int height) { (void)width; (void)height; }
+    virtual void resized(int width, int height) {
+      (void)width;
+      (void)height;
+    }
     // A protocol error; after a fatal one the connection reads nothing more
     // and its owner hangs it up.
     virtual void telnet_error(std::string_view message, bool fatal) {

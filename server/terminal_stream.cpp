@@ -16,7 +16,6 @@ bool cp437_terminal_type(std::string_view type) {
   return t.find("437") != std::string::npos;
 }
 
-
 TerminalStream::TerminalStream(Sink sink, bool utf8_only)
     : sink_(std::move(sink)),
       editor_(InputEditor::Sink{

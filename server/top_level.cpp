@@ -56,7 +56,6 @@ void flush(int channel) {
 
 bool same(const std::string& a, const std::string& b) { return sameas(a.c_str(), b.c_str()) != 0; }
 
-
 bool sysop_only(const std::string& name) {
   for (const std::string& m : g_settings.sysop_modules) {
     if (!m.empty() && same(name, m)) return true;
@@ -140,8 +139,8 @@ void mail_list_input(Chan* c, const std::string& line) {
     return;
   }
   const MailMessage& m = c->mail[k - 1].msg;
-  say("\nFrom:    " + m.from + "\nTo:      " + m.to + "\nDate:    " + m.date +
-      "\nSubject: " + m.subject + "\n\n");
+  say("\nFrom:    " + m.from + "\nTo:      " + m.to + "\nDate:    " + m.date + "\nSubject: " + m.subject +
+      "\n\n");
   say(m.body);
   say("\n\x1b[0mPress Enter for the mail list: ");
   c->phase = Phase::kMailRead;
@@ -178,9 +177,8 @@ void logged_in(int channel, Chan* c, const Account& acc) {
 
 void login_failed(int channel, Chan* c, const LoginVerdict& verdict) {
   c->failures++;
-  g_host->log("channel " + std::to_string(channel) + ": failed login from " + g_host->peer(channel) +
-              " (" + std::to_string(c->failures) + " of " +
-              std::to_string(g_settings.max_login_tries) + ")");
+  g_host->log("channel " + std::to_string(channel) + ": failed login from " + g_host->peer(channel) + " (" +
+              std::to_string(c->failures) + " of " + std::to_string(g_settings.max_login_tries) + ")");
   if (!verdict.refusal.empty()) {
     say("\nLogin incorrect.\n" + verdict.refusal + "\n");
   } else if (c->failures >= g_settings.max_login_tries) {
@@ -239,27 +237,18 @@ short top_input() {
       g_host->set_secret(channel, true);
       say("Password: ");
       break;
-    case Phase::kPassword:
-      password_input(channel, &c, line);
-      break;
+    case Phase::kPassword: password_input(channel, &c, line); break;
     case Phase::kChecking:
     case Phase::kPaused:
-    case Phase::kGone:
-      break;
+    case Phase::kGone: break;
     case Phase::kInModule:
       // The module handed the user back.
       say("\x1b[0m\x1b[r\x1b[" + std::to_string(uacoff(channel)->scnlen) + ";1H\n");
       show_menu(&c);
       break;
-    case Phase::kMenu:
-      menu_input(channel, &c, line);
-      break;
-    case Phase::kMailList:
-      mail_list_input(&c, line);
-      break;
-    case Phase::kMailRead:
-      show_mail_list(&c);
-      break;
+    case Phase::kMenu: menu_input(channel, &c, line); break;
+    case Phase::kMailList: mail_list_input(&c, line); break;
+    case Phase::kMailRead: show_mail_list(&c); break;
   }
   flush(channel);
   return 1;
@@ -319,12 +308,8 @@ void login_checked(int channel, const LoginVerdict& verdict) {
   curusr(channel);
   clrprf();
   switch (verdict.kind) {
-    case LoginVerdict::Kind::kAccepted:
-      logged_in(channel, c, verdict.account);
-      break;
-    case LoginVerdict::Kind::kWrong:
-      login_failed(channel, c, verdict);
-      break;
+    case LoginVerdict::Kind::kAccepted: logged_in(channel, c, verdict.account); break;
+    case LoginVerdict::Kind::kWrong: login_failed(channel, c, verdict); break;
     case LoginVerdict::Kind::kRefused:
       say("\n" + verdict.refusal + "\n");
       c->phase = Phase::kGone;

@@ -46,9 +46,9 @@ class TopLevelHost {
 };
 
 struct TopLevelSettings {
-  std::string dir;              // the host directory
+  std::string dir;  // the host directory
   std::string bbs_name = "Norvane BBS";
-  int login_delay_ms = 1000;    // the pause after the first failed login
+  int login_delay_ms = 1000;  // the pause after the first failed login
   int max_login_tries = 3;
   // The names of the modules that only sysops see in the menu (their
   // descriptors say "menu = sysop").

@@ -22,7 +22,8 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string address, bool admitted
       wsi_(wsi),
       address_(std::move(address)),
       admitted_(admitted),
-      term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }), true) {
+      term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }),
+            true) {
   term_.set_terminal_type("xterm");
   if (!admitted_) {
     term_.send("\n" + refusal + "\n");

@@ -188,10 +188,8 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
   WebServer* self = this;
   auto* ps = static_cast<PerSession*>(user);
   switch (reason) {
-    case LWS_CALLBACK_HTTP:
-      return self->http(wsi, static_cast<const char*>(in));
-    case LWS_CALLBACK_HTTP_FILE_COMPLETION:
-      return lws_http_transaction_completed(wsi) ? -1 : 0;
+    case LWS_CALLBACK_HTTP: return self->http(wsi, static_cast<const char*>(in));
+    case LWS_CALLBACK_HTTP_FILE_COMPLETION: return lws_http_transaction_completed(wsi) ? -1 : 0;
     case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: {
       std::string origin = header(wsi, WSI_TOKEN_ORIGIN);
       if (self->stopping_) return 1;
@@ -216,8 +214,7 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
                           lws_is_final_fragment(wsi) != 0);
       }
       return 0;
-    case LWS_CALLBACK_SERVER_WRITEABLE:
-      return ps->conn != nullptr && !ps->conn->writeable() ? -1 : 0;
+    case LWS_CALLBACK_SERVER_WRITEABLE: return ps->conn != nullptr && !ps->conn->writeable() ? -1 : 0;
     case LWS_CALLBACK_CLOSED:
       if (ps->conn != nullptr) {
         WebConn* c = ps->conn;
@@ -227,8 +224,7 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
         self->conn_gone();
       }
       return 0;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -31,11 +31,11 @@ uint64_t fingerprint(std::string_view bytes, uint64_t seed = 1469598103934665603
 uint64_t question_fingerprint(int32_t catno, int32_t points, std::string_view answer, std::string_view text);
 
 struct ImportJournal {
-  uint32_t last_qnum = 0;         // the number the import's last question gets
-  uint64_t last_question = 0;     // question_fingerprint of that question
-  uint64_t categories_before = 0; // fingerprint of NV_TRCAT.DB's bytes before (0: no file)
-  uint64_t source = 0;            // fingerprint of every question of the import
-  uint32_t count = 0;             // how many questions the import adds
+  uint32_t last_qnum = 0;          // the number the import's last question gets
+  uint64_t last_question = 0;      // question_fingerprint of that question
+  uint64_t categories_before = 0;  // fingerprint of NV_TRCAT.DB's bytes before (0: no file)
+  uint64_t source = 0;             // fingerprint of every question of the import
+  uint32_t count = 0;              // how many questions the import adds
 };
 
 // Writes the journal whole (beside path, flushed, renamed). False with the

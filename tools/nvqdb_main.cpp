@@ -30,8 +30,9 @@ std::vector<Verb> verbs() {
 }  // namespace nvqdb
 
 int main(int argc, char** argv) {
-  CLI::App app{"nvqdb: create, fill, inspect and check question data files.\n"
-               "Texts are UTF-8 on the command line and code page 437 in the file."};
+  CLI::App app{
+      "nvqdb: create, fill, inspect and check question data files.\n"
+      "Texts are UTF-8 on the command line and code page 437 in the file."};
   app.set_version_flag("--version", std::string("nvqdb ") + NV_VERSION);
   app.require_subcommand(0, 1);
   std::vector<std::pair<CLI::App*, nvqdb::Run>> runs;

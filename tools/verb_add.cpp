@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "runtime/dfa_control.h"
-#include "formats/prepare.h"
-#include "tools/nvqdb_file.h"
 #include "formats/nvqdb_text.h"
+#include "formats/prepare.h"
+#include "runtime/dfa_control.h"
+#include "tools/nvqdb_file.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
 
 nvqdb::Run setup(CLI::App& app) {
-  CLI::App* sub = app.add_subcommand("add", "Add a question as the last of the file and of its category; "
-                                            "prints its question number.");
+  CLI::App* sub = app.add_subcommand("add",
+                                     "Add a question as the last of the file and of its category; "
+                                     "prints its question number.");
   struct State {
     std::string file, answer, text;
     int32_t catno = 0;

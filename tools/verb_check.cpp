@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/nvqdb_text.h"
 #include "host/text.h"
 #include "tools/nvqdb_file.h"
-#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
@@ -70,10 +70,12 @@ std::string first_fault(NV_QDB& db, std::string* summary) {
     if (!db.query_equal(&k1, NV_QKEY_CAT) || db.abs_position() != pos)
       return fault("question %lu: key 1 does not agree with the record", r.qnum);
     NV_QRec same{};
-    if (!db.query_equal(r.answer, NV_QKEY_ANSWER)) return fault("question %lu: key 2 does not find its answer", r.qnum);
+    if (!db.query_equal(r.answer, NV_QKEY_ANSWER))
+      return fault("question %lu: key 2 does not find its answer", r.qnum);
     db.get_current(&same, NV_QKEY_ANSWER);
     same.answer[sizeof same.answer - 1] = '\0';
-    if (!sameas(same.answer, r.answer)) return fault("question %lu: key 2 does not agree with the record", r.qnum);
+    if (!sameas(same.answer, r.answer))
+      return fault("question %lu: key 2 does not agree with the record", r.qnum);
     if (expected == 0) {
       if (r.catqnum != 0 || r.catno != 0) return "header record: category numbers are not 0";
     } else {
@@ -95,8 +97,9 @@ std::string first_fault(NV_QDB& db, std::string* summary) {
   }
   for (int key : {NV_QKEY_CAT, NV_QKEY_ANSWER}) {
     size_t n = count_on_key(db, key);
-    if (n != expected) return fault("key %lu holds %lu records", static_cast<unsigned long>(key), n) +
-                              fault(", key 0 %lu", expected);
+    if (n != expected)
+      return fault("key %lu holds %lu records", static_cast<unsigned long>(key), n) +
+             fault(", key 0 %lu", expected);
   }
   *summary = nvqdb::counted(seen.size(), "question", "questions") + " in " +
              nvqdb::counted(by_cat.size(), "category", "categories");
@@ -105,9 +108,10 @@ std::string first_fault(NV_QDB& db, std::string* summary) {
 
 nvqdb::Run setup(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
-      "check", "Check the file: header record present, question numbers 1 to N and the numbers of every "
-               "category 1 to n without gaps, keys that agree with the records, terminated texts. Exits 1 "
-               "naming the first fault.");
+      "check",
+      "Check the file: header record present, question numbers 1 to N and the numbers of every "
+      "category 1 to n without gaps, keys that agree with the records, terminated texts. Exits 1 "
+      "naming the first fault.");
   auto file = std::make_shared<std::string>();
   sub->add_option("FILE", *file, "a question data file")->required();
   return [file]() -> int {

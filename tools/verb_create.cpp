@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "formats/new_file.h"
+#include "formats/nvqdb_text.h"
 #include "host/text.h"
 #include "runtime/dfa_control.h"
-#include "triviant/store/nv_qdbfile.h"
-#include "formats/new_file.h"
 #include "tools/nvqdb_file.h"
-#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace {
 
@@ -29,19 +29,20 @@ bool is_pack_name(const std::string& file) {
 }
 
 nvqdb::Run setup(CLI::App& app) {
-  CLI::App* sub = app.add_subcommand("create", "Create a new question data file holding only its header "
-                                               "record; an existing file is never overwritten.");
+  CLI::App* sub = app.add_subcommand("create",
+                                     "Create a new question data file holding only its header "
+                                     "record; an existing file is never overwritten.");
   struct State {
     std::string file;
-    Field fields[6] = {{"title", 59, "", ""},   {"category", 23, "", ""}, {"summary", 79, "", ""},
+    Field fields[6] = {{"title", 59, "", ""},    {"category", 23, "", ""}, {"summary", 79, "", ""},
                        {"details", 159, "", ""}, {"extra1", 11, "", ""},   {"extra2", 11, "", ""}};
   };
   auto st = std::make_shared<State>();
   sub->add_option("FILE", st->file, "the file to create")->required();
-  const char* help[6] = {"title of the pack (59 characters)",
-                         "category its questions go into (23 characters)",
-                         "one-line description (79 characters)", "longer description (159 characters)",
-                         "first extra field (11 characters)", "second extra field (11 characters)"};
+  const char* help[6] = {
+      "title of the pack (59 characters)",    "category its questions go into (23 characters)",
+      "one-line description (79 characters)", "longer description (159 characters)",
+      "first extra field (11 characters)",    "second extra field (11 characters)"};
   for (int i = 0; i < 6; ++i)
     sub->add_option(std::string("--") + st->fields[i].name, st->fields[i].value, help[i]);
   return [st]() -> int {

@@ -9,9 +9,9 @@
 
 #include "formats/csv.h"
 #include "formats/new_file.h"
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
-#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
@@ -24,7 +24,8 @@ bool write_csv(NV_CrQDB& db, FILE* out) {
   std::string text = nvqdb::csv_record({"category", "question", "answer", "points"});
   bool ok = true;
   nvqdb::for_each_question(db, [&](const NV_QRec& r) {
-    text += nvqdb::csv_record({std::to_string(r.catno), to_utf8(r.text), to_utf8(r.answer), std::to_string(r.points)});
+    text += nvqdb::csv_record(
+        {std::to_string(r.catno), to_utf8(r.text), to_utf8(r.answer), std::to_string(r.points)});
     if (text.size() > 65536) {
       ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
       text.clear();
@@ -40,8 +41,9 @@ bool write_as(const std::string& format, NV_CrQDB& db, FILE* out) {
 
 nvqdb::Run setup(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
-      "export", "Write the questions of a question data file as CSV (columns category, question, "
-                "answer, points; the category as its number) or as JSON (as list --json prints it).");
+      "export",
+      "Write the questions of a question data file as CSV (columns category, question, "
+      "answer, points; the category as its number) or as JSON (as list --json prints it).");
   struct State {
     std::string file, format, output;
   };

@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/nvqdb_file.h"
 #include "formats/nvqdb_text.h"
+#include "tools/nvqdb_file.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
 
 nvqdb::Run setup(CLI::App& app) {
-  CLI::App* sub = app.add_subcommand("header", "Show the header record's fields and the number of questions.");
+  CLI::App* sub =
+      app.add_subcommand("header", "Show the header record's fields and the number of questions.");
   auto file = std::make_shared<std::string>();
   sub->add_option("FILE", *file, "a question data file")->required();
   return [file]() -> int {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "formats/nvqdb_text.h"
 #include "formats/qdb_append.h"
 #include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
-#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 
@@ -16,9 +16,10 @@ namespace {
 
 nvqdb::Run setup(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
-      "import", "Append the questions of SOURCE to a question data file, each as the last of the file "
-                "and of its category. The whole source is checked first; a refused import leaves the "
-                "file as it was.");
+      "import",
+      "Append the questions of SOURCE to a question data file, each as the last of the file "
+      "and of its category. The whole source is checked first; a refused import leaves the "
+      "file as it was.");
   struct State {
     std::string file, source;
     int32_t catno = 0;
@@ -58,7 +59,8 @@ nvqdb::Run setup(CLI::App& app) {
     });
     duplicates.finish();
     if (!ok || !appender.commit(&why)) {
-      nvqdb::error(st->file + ": " + (why.empty() ? "the source changed while it was read; nothing was imported" : why));
+      nvqdb::error(st->file + ": " +
+                   (why.empty() ? "the source changed while it was read; nothing was imported" : why));
       return nvqdb::kWrite;
     }
     const size_t n = appender.added();
@@ -67,7 +69,8 @@ nvqdb::Run setup(CLI::App& app) {
       return nvqdb::kOk;
     }
     const uint32_t first = appender.first_qnum(), last = first + static_cast<uint32_t>(n) - 1;
-    std::printf("%s imported into %s (%s)\n", nvqdb::counted(n, "question", "questions").c_str(), st->file.c_str(),
+    std::printf("%s imported into %s (%s)\n", nvqdb::counted(n, "question", "questions").c_str(),
+                st->file.c_str(),
                 (n == 1 ? "number " + std::to_string(last)
                         : "numbers " + std::to_string(first) + " to " + std::to_string(last))
                     .c_str());

@@ -17,8 +17,8 @@
 #include <sstream>
 
 #include "formats/duplicates.h"
-#include "tools/nvqdb_file.h"
 #include "formats/nvqdb_text.h"
+#include "tools/nvqdb_file.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace nvqdb {
@@ -30,7 +30,8 @@ void add_source_options(CLI::App* sub, SourceOptions* options) {
   sub->add_option("--encoding", options->encoding,
                   "how Open Trivia Database texts are encoded: auto, html, url3986, urlLegacy, base64")
       ->check(CLI::IsMember({"auto", "html", "url3986", "urlLegacy", "base64"}));
-  sub->add_flag("--strict", options->convert.strict, "refuse texts longer than their field instead of cutting them");
+  sub->add_flag("--strict", options->convert.strict,
+                "refuse texts longer than their field instead of cutting them");
   sub->add_flag("--replace", options->convert.replace,
                 "write characters that cannot be stored as their ASCII transliteration, or \"?\" where "
                 "there is none (each one reported), instead of refusing");
@@ -47,7 +48,8 @@ bool DuplicateReport::keep(const StoredQuestion& q) {
   const uint32_t qnum = finder_.find(q);
   if (qnum == 0) return true;
   if (++found_ <= 20)
-    std::fprintf(stderr, "nvqdb: note: %s: %s: already present as question %u\n", source_.c_str(), q.where.c_str(), qnum);
+    std::fprintf(stderr, "nvqdb: note: %s: %s: already present as question %u\n", source_.c_str(),
+                 q.where.c_str(), qnum);
   return !skip_;
 }
 
@@ -59,10 +61,11 @@ void DuplicateReport::finish() const {
                skip_ ? ", left out" : "; --skip-duplicates leaves them out");
 }
 
-void print_messages(const std::string& source, const std::vector<std::string>& messages,
-                    const char* kind) {
-  const size_t shown = std::string(kind) == "warning" ? messages.size() : std::min<size_t>(messages.size(), 20);
-  for (size_t i = 0; i < shown; ++i) std::fprintf(stderr, "nvqdb: %s: %s: %s\n", kind, source.c_str(), messages[i].c_str());
+void print_messages(const std::string& source, const std::vector<std::string>& messages, const char* kind) {
+  const size_t shown =
+      std::string(kind) == "warning" ? messages.size() : std::min<size_t>(messages.size(), 20);
+  for (size_t i = 0; i < shown; ++i)
+    std::fprintf(stderr, "nvqdb: %s: %s: %s\n", kind, source.c_str(), messages[i].c_str());
   if (shown < messages.size())
     std::fprintf(stderr, "nvqdb: %s: %s: %zu more\n", kind, source.c_str(), messages.size() - shown);
 }
@@ -102,7 +105,8 @@ int SourceFile::open(const std::string& path, const SourceOptions& options) {
     char block[65536];
     ssize_t n;
     bool ok = true;
-    while (ok && (n = ::read(from, block, sizeof block)) > 0) ok = ::write(fd, block, static_cast<size_t>(n)) == n;
+    while (ok && (n = ::read(from, block, sizeof block)) > 0)
+      ok = ::write(fd, block, static_cast<size_t>(n)) == n;
     ok = ::close(fd) == 0 && ok && n == 0;
     if (from != 0) ::close(from);
     if (!ok) {
@@ -147,7 +151,8 @@ int SourceFile::check(bool category_names, const See& see) {
     print_messages(path_, refused, "error");
     if (faults > refused.size())
       std::fprintf(stderr, "nvqdb: error: %s: %zu more\n", path_.c_str(), faults - refused.size());
-    error(path_ + ": " + counted(refused_questions, "question", "questions") + " refused; nothing was imported");
+    error(path_ + ": " + counted(refused_questions, "question", "questions") +
+          " refused; nothing was imported");
     return kText;
   }
   return kOk;

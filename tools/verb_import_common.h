@@ -21,7 +21,7 @@ class App;
 namespace nvqdb {
 
 struct SourceOptions {
-  std::string format;            // "", "csv", "opentdb", "json"
+  std::string format;             // "", "csv", "opentdb", "json"
   std::string encoding = "auto";  // opentdb texts
   ConvertOptions convert;
   bool skip_duplicates = false;  // import, import-main: leave out questions already present
@@ -102,8 +102,7 @@ class DuplicateReport {
 
 // Prints every message of a list (at most 20 faults; the number of the
 // rest after them), each prefixed with the source's name.
-void print_messages(const std::string& source, const std::vector<std::string>& messages,
-                    const char* kind);
+void print_messages(const std::string& source, const std::vector<std::string>& messages, const char* kind);
 
 }  // namespace nvqdb
 

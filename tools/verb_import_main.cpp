@@ -20,20 +20,20 @@
 #include <optional>
 #include <set>
 
+#include "formats/module_database.h"
+#include "formats/new_file.h"
+#include "formats/nvqdb_text.h"
+#include "formats/qdb_append.h"
 #include "runtime/dfa_cache.h"
 #include "runtime/dirlock.h"
 #include "runtime/nvrt.h"
+#include "tools/import_journal.h"
+#include "tools/nvqdb_file.h"
+#include "tools/nvqdb_verbs.h"
+#include "tools/verb_import_common.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "formats/qdb_append.h"
-#include "tools/import_journal.h"
-#include "formats/module_database.h"
-#include "formats/new_file.h"
-#include "tools/nvqdb_file.h"
-#include "formats/nvqdb_text.h"
-#include "tools/nvqdb_verbs.h"
-#include "tools/verb_import_common.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ class Runtime : public nvrt::FrontEnd {
 std::string file_bytes(const std::string& path, bool* present = nullptr) {
   std::ifstream in(path, std::ios::binary);
   if (present) *present = static_cast<bool>(in);
-  return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
+  return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+            : std::string();
 }
 
 // The category file's fingerprint; 0 when there is none.
@@ -117,8 +118,8 @@ uint64_t finish_interrupted(const Plan& plan, const std::string& db_path) {
     NV_CrQDB db(db_path.c_str());
     if (db.is_open() && journal.last_qnum > 0 && db.num_questions() >= journal.last_qnum) {
       const NV_QRec* q = db.get_question(journal.last_qnum);
-      committed = q->abspos != 0 &&
-                  nvqdb::question_fingerprint(q->catno, q->points, q->answer, q->text) == journal.last_question;
+      committed = q->abspos != 0 && nvqdb::question_fingerprint(q->catno, q->points, q->answer, q->text) ==
+                                        journal.last_question;
     }
   }
   if (!committed) {
@@ -127,8 +128,9 @@ uint64_t finish_interrupted(const Plan& plan, const std::string& db_path) {
   }
   if (std::filesystem::exists(plan.pending, ec)) {
     if (categories_fingerprint(plan.categories) != journal.categories_before)
-      nvqdb::error(plan.categories + ": changed after an import was interrupted; the categories it planned (" +
-                   plan.pending + ") were not put in place");
+      nvqdb::error(plan.categories +
+                   ": changed after an import was interrupted; the categories it planned (" + plan.pending +
+                   ") were not put in place");
     else if (!install_categories(plan))
       nvqdb::error(plan.categories + ": the categories of an interrupted import could not be put in place");
   }
@@ -149,8 +151,8 @@ std::string folded(const std::string& name) {
   return s;
 }
 
-int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, const std::string& source_path,
-        bool general, const nvqdb::SourceOptions& options) {
+int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
+        const std::string& source_path, bool general, const nvqdb::SourceOptions& options) {
   if (dir_arg.empty()) {
     nvqdb::error("import-main needs the host directory: nvqdb --dir DIR import-main SOURCE");
     return nvqdb::kUsage;
@@ -261,7 +263,8 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
       const char* name = missing[i].first.c_str();
       if (categories.find_catno(name) < 0) categories.add_category(name, general ? 1 : 0);
       if (categories.find_catno(name) < 0) {
-        why = missing[i].second + ": category \"" + nvqdb::to_utf8(missing[i].first) + "\" could not be added";
+        why =
+            missing[i].second + ": category \"" + nvqdb::to_utf8(missing[i].first) + "\" could not be added";
         ok = false;
       }
     }
@@ -323,8 +326,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
     return nvqdb::kWrite;
   }
   plan.drop();
-  std::printf("%s imported into %s", nvqdb::counted(added, "question", "questions").c_str(),
-              db_path.c_str());
+  std::printf("%s imported into %s", nvqdb::counted(added, "question", "questions").c_str(), db_path.c_str());
   if (!missing.empty()) {
     std::printf("; new categories:");
     for (size_t i = 0; i < missing.size(); ++i)
@@ -335,11 +337,12 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args, 
 }
 
 nvqdb::Run setup(CLI::App& app) {
-  CLI::App* sub = app.add_subcommand(
-      "import-main", "Add the questions of SOURCE to the NV_TRQDB.DAT that the module opens (in the "
-                     "question directory of option 6 of NV_TRVNT.MCV, else the host directory) under "
-                     "their categories, creating missing categories in the host directory's "
-                     "NV_TRCAT.DB. Refused while a host runs on the directory.");
+  CLI::App* sub =
+      app.add_subcommand("import-main",
+                         "Add the questions of SOURCE to the NV_TRQDB.DAT that the module opens (in the "
+                         "question directory of option 6 of NV_TRVNT.MCV, else the host directory) under "
+                         "their categories, creating missing categories in the host directory's "
+                         "NV_TRCAT.DB. Refused while a host runs on the directory.");
   struct State {
     std::string dir, source;
     std::vector<std::string> drives;
@@ -348,8 +351,9 @@ nvqdb::Run setup(CLI::App& app) {
   };
   auto st = std::make_shared<State>();
   app.add_option("--dir", st->dir, "the host directory (for import-main)");
-  app.add_option("--drive", st->drives,
-                 "root of a drive letter of the module's paths, as nvhost has it (D=/srv/quiz; for import-main)");
+  app.add_option(
+      "--drive", st->drives,
+      "root of a drive letter of the module's paths, as nvhost has it (D=/srv/quiz; for import-main)");
   sub->add_option("SOURCE", st->source, "the file to read (\"-\": the standard input)")->required();
   sub->add_flag("--general", st->general, "new categories take part in the GENERAL mix (default: not)");
   nvqdb::add_source_options(sub, &st->options);

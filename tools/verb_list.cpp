@@ -4,16 +4,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
-#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
 
 nvqdb::Run setup(CLI::App& app) {
-  CLI::App* sub = app.add_subcommand("list", "List every question in number order, as text or as JSON "
-                                             "(the header fields and a \"questions\" array).");
+  CLI::App* sub = app.add_subcommand("list",
+                                     "List every question in number order, as text or as JSON "
+                                     "(the header fields and a \"questions\" array).");
   struct State {
     std::string file;
     bool json = false;

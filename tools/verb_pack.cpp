@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/text.h"
+#include "formats/nvqdb_text.h"
+#include "formats/pack_writer.h"
 #include "formats/qdb_append.h"
+#include "host/text.h"
 #include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
-#include "formats/pack_writer.h"
-#include "formats/nvqdb_text.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
 
@@ -44,8 +44,9 @@ struct SourceCategory {
 
 nvqdb::Run setup(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
-      "pack", "Build a question pack (NAME.QDB) from SOURCE in one step: a new file with its header "
-              "and every question of the source. The output is never overwritten.");
+      "pack",
+      "Build a question pack (NAME.QDB) from SOURCE in one step: a new file with its header "
+      "and every question of the source. The output is never overwritten.");
   struct State {
     std::string source, output;
     HeaderField fields[6] = {{"title", 59, "", false, ""},   {"category", 23, "", false, ""},
@@ -58,8 +59,10 @@ nvqdb::Run setup(CLI::App& app) {
   sub->add_option("-o,--output", st->output, "the pack to create, NAME.QDB")->required();
   const char* help[6] = {"title of the pack (59 characters)",
                          "category its questions go into (23 characters; default: the one the source names)",
-                         "one-line description (79 characters)", "longer description (159 characters)",
-                         "first extra field (11 characters)", "second extra field (11 characters)"};
+                         "one-line description (79 characters)",
+                         "longer description (159 characters)",
+                         "first extra field (11 characters)",
+                         "second extra field (11 characters)"};
   for (int i = 0; i < 6; ++i)
     sub->add_option(std::string("--") + st->fields[i].name, st->fields[i].value, help[i]);
   nvqdb::add_source_options(sub, &st->options);
@@ -75,7 +78,8 @@ nvqdb::Run setup(CLI::App& app) {
     int code = source.open(st->source, st->options);
     if (code != nvqdb::kOk) return code;
     SourceCategory named;
-    code = source.check(false, [&](const nvqdb::SourceQuestion& q, const nvqdb::StoredQuestion&) { named.see(q); });
+    code = source.check(false,
+                        [&](const nvqdb::SourceQuestion& q, const nvqdb::StoredQuestion&) { named.see(q); });
     if (code != nvqdb::kOk) return code;
 
     // Header fields: the options, else the source's own header.
@@ -104,9 +108,9 @@ nvqdb::Run setup(CLI::App& app) {
                            st->options.convert, &diagnostics, &h.stored, nvqdb::FieldKind::kHeader);
       const std::string full = h.stored;
       if (category && (h.stored = nvqdb::shorten_category(full)) != full)
-        diagnostics.warnings.push_back("--category: the category \"" + nvqdb::to_utf8(full) + "\" is longer than " +
-                                       std::to_string(h.max) + " characters; shortened to \"" +
-                                       nvqdb::to_utf8(h.stored) + "\"");
+        diagnostics.warnings.push_back("--category: the category \"" + nvqdb::to_utf8(full) +
+                                       "\" is longer than " + std::to_string(h.max) +
+                                       " characters; shortened to \"" + nvqdb::to_utf8(h.stored) + "\"");
     }
     nvqdb::print_messages(st->output, diagnostics.warnings, "warning");
     if (diagnostics.failed()) {
@@ -126,7 +130,8 @@ nvqdb::Run setup(CLI::App& app) {
                    "cannot open a longer one; use a name like NAME.QDB of at most 8 letters\n",
                    st->output.c_str());
 
-    const nvqdb::PackHeader header{f[0].stored, f[1].stored, f[2].stored, f[3].stored, f[4].stored, f[5].stored};
+    const nvqdb::PackHeader header{f[0].stored, f[1].stored, f[2].stored,
+                                   f[3].stored, f[4].stored, f[5].stored};
     size_t added = 0;
     const bool ok = nvqdb::write_pack(
         path, header,
@@ -142,13 +147,11 @@ nvqdb::Run setup(CLI::App& app) {
         &why);
     if (!ok) {
       nvqdb::error(st->output + ": " + why);
-      const bool file_fault =
-          why.starts_with("cannot be created") || why.find("exists") != std::string::npos;
+      const bool file_fault = why.starts_with("cannot be created") || why.find("exists") != std::string::npos;
       return file_fault ? nvqdb::kFile : nvqdb::kWrite;
     }
     std::printf("%s: pack of %s in category %s\n", st->output.c_str(),
-                nvqdb::counted(added, "question", "questions").c_str(),
-                nvqdb::to_utf8(f[1].stored).c_str());
+                nvqdb::counted(added, "question", "questions").c_str(), nvqdb::to_utf8(f[1].stored).c_str());
     return nvqdb::kOk;
   };
 }

@@ -198,12 +198,8 @@ class WebLink final : public Link {
   static int on_event(lws* wsi, lws_callback_reasons reason, void*, void* in, size_t len) {
     auto* self = static_cast<WebLink*>(lws_context_user(lws_get_context(wsi)));
     switch (reason) {
-      case LWS_CALLBACK_CLIENT_ESTABLISHED:
-        self->open_ = true;
-        break;
-      case LWS_CALLBACK_CLIENT_RECEIVE:
-        self->in_.append(static_cast<const char*>(in), len);
-        break;
+      case LWS_CALLBACK_CLIENT_ESTABLISHED: self->open_ = true; break;
+      case LWS_CALLBACK_CLIENT_RECEIVE: self->in_.append(static_cast<const char*>(in), len); break;
       case LWS_CALLBACK_CLIENT_WRITEABLE:
         if (!self->out_.empty()) {
           std::vector<unsigned char> buf(LWS_PRE + self->out_.size());
@@ -213,11 +209,8 @@ class WebLink final : public Link {
         }
         break;
       case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-      case LWS_CALLBACK_CLIENT_CLOSED:
-        self->failed_ = true;
-        break;
-      default:
-        break;
+      case LWS_CALLBACK_CLIENT_CLOSED: self->failed_ = true; break;
+      default: break;
     }
     return 0;
   }
@@ -246,7 +239,9 @@ Figures figures(std::vector<double> us) {
   Figures out;
   if (us.empty()) return out;
   std::sort(us.begin(), us.end());
-  auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))]; };
+  auto at = [&](double q) {
+    return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))];
+  };
   out.p50 = at(0.50);
   out.p90 = at(0.90);
   out.p99 = at(0.99);
@@ -256,8 +251,8 @@ Figures figures(std::vector<double> us) {
 }
 
 void print(const char* name, const Figures& f, double telnet_p99) {
-  std::printf("%-7s %6zu keys  p50 %8.0f us  p90 %8.0f us  p99 %8.0f us  worst %8.0f us", name, f.count, f.p50,
-              f.p90, f.p99, f.worst);
+  std::printf("%-7s %6zu keys  p50 %8.0f us  p90 %8.0f us  p99 %8.0f us  worst %8.0f us", name, f.count,
+              f.p50, f.p90, f.p99, f.worst);
   if (telnet_p99 > 0) std::printf("  p99 %.2fx telnet's", f.p99 / telnet_p99);
   std::printf("\n");
 }

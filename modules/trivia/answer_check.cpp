@@ -12,11 +12,11 @@ namespace {
 // What a code page 437 byte from 128 up folds to: its letters, or null for
 // a byte that separates words (symbols, box drawing, blanks).
 const char* const kHigh[128] = {
-    "c",  "u",  "e",  "a",  "a",  "a",  "a",  "c",   // 80 Ç ü é â ä à å ç
-    "e",  "e",  "e",  "i",  "i",  "i",  "a",  "a",   // 88 ê ë è ï î ì Ä Å
-    "e",  "ae", "ae", "o",  "o",  "o",  "u",  "u",   // 90 É æ Æ ô ö ò û ù
-    "y",  "o",  "u",  nullptr, nullptr, nullptr, nullptr, "f",  // 98 ÿ Ö Ü ¢ £ ¥ ₧ ƒ
-    "a",  "i",  "o",  "u",  "n",  "n",  nullptr, nullptr,  // A0 á í ó ú ñ Ñ ª º
+    "c",     "u",     "e",     "a",     "a",     "a",     "a",     "c",      // 80 Ç ü é â ä à å ç
+    "e",     "e",     "e",     "i",     "i",     "i",     "a",     "a",      // 88 ê ë è ï î ì Ä Å
+    "e",     "ae",    "ae",    "o",     "o",     "o",     "u",     "u",      // 90 É æ Æ ô ö ò û ù
+    "y",     "o",     "u",     nullptr, nullptr, nullptr, nullptr, "f",      // 98 ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    "a",     "i",     "o",     "u",     "n",     "n",     nullptr, nullptr,  // A0 á í ó ú ñ Ñ ª º
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // A8
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // B0 box drawing
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -24,8 +24,8 @@ const char* const kHigh[128] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // D0
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    "\xe0", "ss", "\xe2", "\xe3", "\xe4", "\xe5", "\xe6", "\xe7",  // E0 α ß Γ π Σ σ µ τ
-    "\xe8", "\xe9", "\xea", "\xeb", nullptr, "\xed", "\xee", nullptr,  // E8 Φ Θ Ω δ ∞ φ ε ∩
+    "\xe0",  "ss",    "\xe2",  "\xe3",  "\xe4",  "\xe5",  "\xe6",  "\xe7",   // E0 α ß Γ π Σ σ µ τ
+    "\xe8",  "\xe9",  "\xea",  "\xeb",  nullptr, "\xed",  "\xee",  nullptr,  // E8 Φ Θ Ω δ ∞ φ ε ∩
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // F0 symbols
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
@@ -77,14 +77,14 @@ const char* const kUnits[20] = {"zero",    "one",     "two",       "three",    "
                                 "five",    "six",     "seven",     "eight",    "nine",
                                 "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
                                 "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-const char* const kUnitOrdinals[20] = {
-    "zeroth",    "first",      "second",     "third",      "fourth",      "fifth",     "sixth",
-    "seventh",   "eighth",     "ninth",      "tenth",      "eleventh",    "twelfth",   "thirteenth",
-    "fourteenth", "fifteenth", "sixteenth",  "seventeenth", "eighteenth", "nineteenth"};
-const char* const kTens[10] = {nullptr, nullptr, "twenty", "thirty", "forty",
+const char* const kUnitOrdinals[20] = {"zeroth",    "first",     "second",      "third",      "fourth",
+                                       "fifth",     "sixth",     "seventh",     "eighth",     "ninth",
+                                       "tenth",     "eleventh",  "twelfth",     "thirteenth", "fourteenth",
+                                       "fifteenth", "sixteenth", "seventeenth", "eighteenth", "nineteenth"};
+const char* const kTens[10] = {nullptr, nullptr, "twenty",  "thirty", "forty",
                                "fifty", "sixty", "seventy", "eighty", "ninety"};
-const char* const kTenOrdinals[10] = {nullptr,      nullptr,     "twentieth", "thirtieth", "fortieth",
-                                      "fiftieth",   "sixtieth",  "seventieth", "eightieth", "ninetieth"};
+const char* const kTenOrdinals[10] = {nullptr,    nullptr,    "twentieth",  "thirtieth", "fortieth",
+                                      "fiftieth", "sixtieth", "seventieth", "eightieth", "ninetieth"};
 
 // The value of a number word below 20 or a tens word: *ordinal tells which
 // form it was. -1 when the word is neither.
@@ -180,10 +180,8 @@ AnswerForm form_of(std::string_view answer, bool* placeholder) {
     bool ordinal = false;
     size_t took = digit(words[i][0]) ? 0 : number_at(words, i, &value, &ordinal);
     if (took == 0) {
-      if (digit(words[i][0]))
-        form.numbers.push_back(words[i]);
-      else
-        form.letters += words[i];
+      if (digit(words[i][0])) form.numbers.push_back(words[i]);
+      else form.letters += words[i];
       ++i;
       continue;
     }
@@ -222,6 +220,8 @@ bool AnswerKey::accepts(std::string_view typed) const {
   return edit_distance(t.letters, form_.letters, edits_) <= edits_;
 }
 
-bool answer_matches(std::string_view typed, std::string_view right) { return AnswerKey(right).accepts(typed); }
+bool answer_matches(std::string_view typed, std::string_view right) {
+  return AnswerKey(right).accepts(typed);
+}
 
 }  // namespace trivia

@@ -24,8 +24,7 @@ std::string CategoryPages::render(GameTexts* texts) const {
   const size_t first = static_cast<size_t>(page_ * per_page_);
   for (size_t i = first; i < categories_.size() && i < first + per_page_; ++i) {
     std::string holds;
-    if (i == 0)
-      holds = texts->text(kMsgCategoryAny);
+    if (i == 0) holds = texts->text(kMsgCategoryAny);
     else if (i < sizes_.size() && sizes_[i] >= 0)
       holds = " (" + texts->counted(static_cast<long>(sizes_[i]), kMsgQuestionWord, kMsgQuestionsWord) + ")";
     out += texts->text(kMsgCategoryLine, static_cast<int>(i + 1), shown_name(categories_[i]), holds);
@@ -41,7 +40,8 @@ bool CategoryPages::next() {
 
 std::string CategoryPages::choose(const std::string& typed) const {
   if (typed.empty()) return {};
-  bool digits = typed.size() < 4 && std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
+  bool digits = typed.size() < 4 &&
+                std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (digits) {
     size_t k = std::stoul(typed);
     return k >= 1 && k <= categories_.size() ? categories_[k - 1] : std::string();

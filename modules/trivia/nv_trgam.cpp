@@ -36,7 +36,14 @@ namespace {
 
 using namespace trivia;
 
-enum Substate { kEntered = 0, kInRoom = 1, kPaging = 2, kSuggestCategory = 3, kSuggestQuestion = 4, kSuggestAnswer = 5 };
+enum Substate {
+  kEntered = 0,
+  kInRoom = 1,
+  kPaging = 2,
+  kSuggestCategory = 3,
+  kSuggestQuestion = 4,
+  kSuggestAnswer = 5
+};
 
 // Questions of the pool read per timer tick.
 constexpr int kPoolStep = 2000;
@@ -144,7 +151,8 @@ void show_scores() {
     std::vector<Ranked> top = g.scores->top_ten(pass == 0 ? "" : month);
     if (top.empty()) out += t.text(kMsgNobodyYet);
     for (size_t i = 0; i < top.size(); ++i)
-      out += t.text(kMsgRanked, static_cast<int>(i + 1), top[i].name, points_text(static_cast<long>(top[i].points)),
+      out += t.text(kMsgRanked, static_cast<int>(i + 1), top[i].name,
+                    points_text(static_cast<long>(top[i].points)),
                     t.counted(static_cast<long>(top[i].right), kMsgRightAnswer, kMsgRightAnswers));
   }
   PlayerScore me = g.scores->score(name_of_user(), month);
@@ -153,7 +161,8 @@ void show_scores() {
   if (seat != g.room.seats().end()) visit = seat->second.visit_points;
   out += t.text(kMsgYourScore, points_text(static_cast<long>(me.points)),
                 t.counted(static_cast<long>(me.right), kMsgRightAnswer, kMsgRightAnswers),
-                static_cast<int>(me.best_streak), points_text(static_cast<long>(me.month_points)), points_text(visit));
+                static_cast<int>(me.best_streak), points_text(static_cast<long>(me.month_points)),
+                points_text(visit));
   std::string categories;
   for (const auto& [category, right] : g.scores->categories(name_of_user())) {
     if (categories.size() > 300) break;  // the line stays short; the best come first
@@ -185,10 +194,8 @@ void category_command(const std::string& rest) {
   auto pages = std::make_unique<CategoryPages>(names, sizes, usaptr->scnlen);
   if (!rest.empty()) {
     std::string chosen = pages->choose(rest);
-    if (chosen.empty())
-      say(g_game->texts.text(kMsgNoSuchCategory, rest));
-    else
-      g_game->room.pick_category(usrnum, chosen);
+    if (chosen.empty()) say(g_game->texts.text(kMsgNoSuchCategory, rest));
+    else g_game->room.pick_category(usrnum, chosen);
     return;
   }
   say(pages->render(&g_game->texts));
@@ -259,8 +266,9 @@ void suggesting(const std::string& typed) {
         return;
       }
       if (typed.size() > 79 || !AnswerKey(typed).usable()) {
-        say(t.text(kMsgSuggestRefused, std::string("an answer has at most 79 characters, with letters or digits "
-                                                   "that this board can show")) +
+        say(t.text(kMsgSuggestRefused,
+                   std::string("an answer has at most 79 characters, with letters or digits "
+                               "that this board can show")) +
             t.text(kMsgSuggestAnswer));
         return;
       }
@@ -285,7 +293,8 @@ void review(const std::string& verb, const std::string& rest) {
     std::vector<Suggestion> waiting = box.waiting();
     std::string out = waiting.empty() ? t.text(kMsgReviewNone) : t.text(kMsgReviewHeader);
     for (const Suggestion& s : waiting)
-      out += t.text(kMsgReviewLine, static_cast<long>(s.id), shown_name(s.category), s.question, s.answer, s.author);
+      out += t.text(kMsgReviewLine, static_cast<long>(s.id), shown_name(s.category), s.question, s.answer,
+                    s.author);
     say(out);
     return;
   }
@@ -394,18 +403,12 @@ short game_input() {
   if (g_game == nullptr) return 0;
   std::string typed = trim(input);
   switch (usrptr->substt) {
-    case kEntered:
-      return enter_room();
-    case kPaging:
-      paging(typed);
-      return 1;
+    case kEntered: return enter_room();
+    case kPaging: paging(typed); return 1;
     case kSuggestCategory:
     case kSuggestQuestion:
-    case kSuggestAnswer:
-      suggesting(typed);
-      return 1;
-    default:
-      return in_room(typed);
+    case kSuggestAnswer: suggesting(typed); return 1;
+    default: return in_room(typed);
   }
 }
 
@@ -423,7 +426,8 @@ void game_shutdown() {
 void open_game() {
   g_game = new Game;
   Game& g = *g_game;
-  if (!g.texts.open("NV_TRGAM.MCV")) shocst("Trivia room", "NV_TRGAM.MCV cannot be read; the host log says why");
+  if (!g.texts.open("NV_TRGAM.MCV"))
+    shocst("Trivia room", "NV_TRGAM.MCV cannot be read; the host log says why");
   g.options = g.texts.options();
   g.room.set_options(g.options);
   char path[1024];

@@ -20,7 +20,8 @@ bool QuestionService::find() {
   look_up(&next_, "NV_trvnt_get_next_category");
   look_up(&exists_, "NV_trvnt_category_exists");
   look_up(&active_, "NV_trvnt_active");
-  return random_ != nullptr && get_ != nullptr && next_ != nullptr && exists_ != nullptr && active_ != nullptr;
+  return random_ != nullptr && get_ != nullptr && next_ != nullptr && exists_ != nullptr &&
+         active_ != nullptr;
 }
 
 bool QuestionService::available() { return find() && active_() != 0; }

@@ -8,8 +8,8 @@ namespace trivia {
 namespace {
 
 bool letter_or_digit(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c >= 0x80 && c <= 0xa5) ||
-         c == 0xe1;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         (c >= 0x80 && c <= 0xa5) || c == 0xe1;
 }
 
 }  // namespace
@@ -49,10 +49,8 @@ void Room::join(int channel, const std::string& name, int width) {
   std::string names;
   for (const auto& [ch, s] : seats_) names += (names.empty() ? "" : ", ") + s.name;
   host_->send(channel, texts_->text(kMsgWelcome) + texts_->text(kMsgInRoom, names));
-  if (phase_ == Phase::kIdle)
-    start_question();
-  else if (phase_ == Phase::kAsking)
-    show_question(channel);
+  if (phase_ == Phase::kIdle) start_question();
+  else if (phase_ == Phase::kAsking) show_question(channel);
 }
 
 void Room::leave(int channel) {
@@ -66,7 +64,8 @@ void Room::leave(int channel) {
     phase_ = Phase::kIdle;
     return;
   }
-  if (phase_ == Phase::kAsking && !skips_.empty() && skips_.size() >= seats_.size()) end_question(kMsgSkipped);
+  if (phase_ == Phase::kAsking && !skips_.empty() && skips_.size() >= seats_.size())
+    end_question(kMsgSkipped);
 }
 
 void Room::say(int channel, const std::string& line) {
@@ -151,10 +150,8 @@ std::string Room::mask(int clues) const {
   for (size_t i = 0; i < answer.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(answer[i]);
     if (!out.empty()) out += ' ';
-    if (!letter_or_digit(c) || open[i])
-      out += c == 255 ? ' ' : static_cast<char>(c);
-    else
-      out += '_';
+    if (!letter_or_digit(c) || open[i]) out += c == 255 ? ' ' : static_cast<char>(c);
+    else out += '_';
   }
   return out;
 }

@@ -92,8 +92,8 @@ class Room {
   std::map<int, Seat> seats_;
   Phase phase_ = Phase::kIdle;
   int64_t now_ = 0;
-  int64_t started_ = 0;   // when the question in play began
-  int64_t next_at_ = 0;   // when the pause ends
+  int64_t started_ = 0;  // when the question in play began
+  int64_t next_at_ = 0;  // when the pause ends
   int number_ = 0;
   int clues_ = 0;
   std::string category_ = "GENERAL";
@@ -101,7 +101,7 @@ class Room {
   AnswerKey key_;
   std::vector<size_t> reveal_;  // answer positions in the order clues show them
   std::set<int> skips_;
-  std::string winner_;          // of the question just ended, for late answers
+  std::string winner_;  // of the question just ended, for late answers
   AnswerKey last_key_;
 };
 

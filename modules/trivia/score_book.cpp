@@ -68,7 +68,8 @@ std::vector<Ranked> ScoreBook::top_ten(const std::string& month) {
   std::vector<Ranked> out;
   sqlite3_stmt* s =
       month.empty()
-          ? file_->statement("SELECT name, points, right FROM player ORDER BY points DESC, right DESC, name LIMIT 10")
+          ? file_->statement(
+                "SELECT name, points, right FROM player ORDER BY points DESC, right DESC, name LIMIT 10")
           : file_->statement(
                 "SELECT name, points, right FROM monthly WHERE month = ?1 "
                 "ORDER BY points DESC, right DESC, name LIMIT 10");
@@ -83,8 +84,8 @@ std::vector<Ranked> ScoreBook::top_ten(const std::string& month) {
 
 std::vector<std::pair<std::string, int64_t>> ScoreBook::categories(const std::string& player) {
   std::vector<std::pair<std::string, int64_t>> out;
-  sqlite3_stmt* s =
-      file_->statement("SELECT category, right FROM player_category WHERE name = ?1 ORDER BY right DESC, category");
+  sqlite3_stmt* s = file_->statement(
+      "SELECT category, right FROM player_category WHERE name = ?1 ORDER BY right DESC, category");
   if (s == nullptr) return out;
   bind(s, 1, player);
   while (sqlite3_step(s) == SQLITE_ROW)

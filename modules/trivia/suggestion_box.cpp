@@ -16,8 +16,8 @@ Suggestion row(sqlite3_stmt* s) {
 
 }  // namespace
 
-int64_t SuggestionBox::add(const std::string& author, const std::string& category, const std::string& question,
-                           const std::string& answer) {
+int64_t SuggestionBox::add(const std::string& author, const std::string& category,
+                           const std::string& question, const std::string& answer) {
   sqlite3_stmt* s =
       file_->statement("INSERT INTO suggestion(author, category, question, answer) VALUES(?1, ?2, ?3, ?4)");
   if (s == nullptr) return 0;

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "host/files.h"
-#include "host/messages.h"
 #include "formats/module_database.h"
 #include "formats/pack_writer.h"
+#include "host/files.h"
+#include "host/messages.h"
 
 namespace trivia {
 

@@ -19,10 +19,10 @@ int run(const std::vector<std::string>& argv, std::string* out, const std::vecto
 using Census = std::map<std::string, int>;
 
 struct Findings {
-  bool damaged = false;   // nvqdb check refused the file, or a category is not consistent
-  std::string why;        // the first fault
-  int lost = 0;           // expected questions missing
-  int duplicated = 0;     // questions more often than expected (or not expected at all)
+  bool damaged = false;  // nvqdb check refused the file, or a category is not consistent
+  std::string why;       // the first fault
+  int lost = 0;          // expected questions missing
+  int duplicated = 0;    // questions more often than expected (or not expected at all)
 };
 
 // Reads the question file (nvqdb check and list) and, when categories is

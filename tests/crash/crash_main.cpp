@@ -66,7 +66,8 @@ long flushes(const fs::path& count_file) {
 // The crash library's environment: kill after flush `at` (0: never),
 // counting into count_file.
 std::vector<std::string> crash_env(long at, const fs::path& count_file) {
-  return {"LD_PRELOAD=" + kShim, "NV_CRASH_AFTER_SYNC=" + std::to_string(at), "NV_CRASH_COUNT=" + count_file.string()};
+  return {"LD_PRELOAD=" + kShim, "NV_CRASH_AFTER_SYNC=" + std::to_string(at),
+          "NV_CRASH_COUNT=" + count_file.string()};
 }
 
 // A CSV of n questions in the given categories, numbered from first.
@@ -135,8 +136,8 @@ Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
   const std::vector<std::string> known = {"GENERAL"};
   auto state = [&](const fs::path& dir, crash::Findings* f) {
     if (!fs::exists(dir / op.file)) return crash::Census();
-    return crash::census(kNvqdb, (dir / op.file).string(), op.categories.empty() ? "" : (dir / op.categories).string(),
-                         known, f);
+    return crash::census(kNvqdb, (dir / op.file).string(),
+                         op.categories.empty() ? "" : (dir / op.categories).string(), known, f);
   };
   // A clean run: what the work leaves, how long it takes, how many flushes.
   const fs::path clean = root / (std::string(op.name) + "-clean");
@@ -186,27 +187,29 @@ void make_host(const fs::path& dir) {
   write_file(dir / "NV_TRVNT.MCV", mcv);
   fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
   // The shipped descriptor (load order, service, menu), on the built library.
-  write_file(dir / "NV_TRVNT.MDF", std::regex_replace(read_file(NV_SOURCE_DIR "/data/NV_TRVNT.MDF"),
-                                                      std::regex("library = [^\n]*"),
-                                                      "library = " NV_BUILD_DIR "/lib/libnv_trvnt.so"));
+  write_file(dir / "NV_TRVNT.MDF",
+             std::regex_replace(read_file(NV_SOURCE_DIR "/data/NV_TRVNT.MDF"), std::regex("library = [^\n]*"),
+                                "library = " NV_BUILD_DIR "/lib/libnv_trvnt.so"));
   write_file(dir / "base.csv", questions_csv(1, 20, {"GENERAL"}));
   write_file(dir / "pack.csv", questions_csv(1000, kPackQuestions, {"Crash"}));
   crash::run({kNvqdb, "--dir", dir.string(), "import-main", (dir / "base.csv").string()}, nullptr);
-  crash::run({kNvqdb, "pack", (dir / "pack.csv").string(), "-o", (dir / "CRASH.QDB").string(), "--category", "Crash",
-              "--title", "Crash trials"},
+  crash::run({kNvqdb, "pack", (dir / "pack.csv").string(), "-o", (dir / "CRASH.QDB").string(), "--category",
+              "Crash", "--title", "Crash trials"},
              nullptr);
   fs::remove(dir / "base.csv");
   fs::remove(dir / "pack.csv");
   std::string out;
-  hosttest::run({kBin + "nvhost", "--dir", dir.string(), "user", "add", "Sysop", "--sysop"}, kPassword + "\n", &out);
+  hosttest::run({kBin + "nvhost", "--dir", dir.string(), "user", "add", "Sysop", "--sysop"}, kPassword + "\n",
+                &out);
 }
 
 struct Host {
   hosttest::HostProcess process;
   bool start(const fs::path& dir, const std::vector<std::string>& env) {
     for (const std::string& e : env) putenv(strdup(e.c_str()));
-    const bool ok = process.start({"--dir", dir.string(), "--listen", "127.0.0.1:0", "--login-delay-ms", "20"}) &&
-                    process.wait_log("question service active");
+    const bool ok =
+        process.start({"--dir", dir.string(), "--listen", "127.0.0.1:0", "--login-delay-ms", "20"}) &&
+        process.wait_log("question service active");
     for (const std::string& e : env) unsetenv(e.substr(0, e.find('=')).c_str());
     return ok;
   }
@@ -217,7 +220,9 @@ bool log_in(hosttest::TelnetClient* c, int port) {
          (c->line(kPassword), c->wait_for("Your choice: "));
 }
 
-bool import_done(const fs::path& dir) { return fs::exists(dir / "CRASH.Q$$") && !fs::exists(dir / "NV_TRQDB.IMP"); }
+bool import_done(const fs::path& dir) {
+  return fs::exists(dir / "CRASH.Q$$") && !fs::exists(dir / "NV_TRQDB.IMP");
+}
 
 // Waits for a condition, polling, up to seconds.
 bool wait_until(const std::function<bool()>& done, int seconds) {
@@ -248,13 +253,16 @@ bool save_question(Host* host, int n, bool wait_saved, const fs::path& dir) {
   c.line("1");
   c.line("Q");
   auto failed = [&](const char* waiting) {
-    if (verbose) std::printf("  question editor: no \"%s\" on the screen:\n%s\n", waiting, c.screen().text().c_str());
+    if (verbose)
+      std::printf("  question editor: no \"%s\" on the screen:\n%s\n", waiting, c.screen().text().c_str());
     return false;
   };
   if (!c.wait_for("Answer 1")) return failed("Answer 1");
   c.raw("\x01");  // Ctrl-A: the add form
   if (!c.wait_for("Number")) return failed("Number");
-  c.raw("\t\x7f" "5\t");
+  c.raw(
+      "\t\x7f"
+      "5\t");
   c.raw("Saved question " + std::to_string(n) + " of the crash trials?\t\t\t\t\t");
   c.raw("SAVED " + std::to_string(n));
   c.raw("\x13");  // Ctrl-S
@@ -269,7 +277,8 @@ bool save_question(Host* host, int n, bool wait_saved, const fs::path& dir) {
 }
 
 crash::Census host_census(const fs::path& dir, crash::Findings* f) {
-  return crash::census(kNvqdb, (dir / "NV_TRQDB.DAT").string(), (dir / "NV_TRCAT.DB").string(), {"GENERAL"}, f);
+  return crash::census(kNvqdb, (dir / "NV_TRQDB.DAT").string(), (dir / "NV_TRCAT.DB").string(), {"GENERAL"},
+                       f);
 }
 
 Row host_import_trials(const fs::path& root, int trials) {
@@ -309,7 +318,8 @@ Row host_import_trials(const fs::path& root, int trials) {
     killed.process.stop(SIGKILL);
     // Started again, the host finishes the import from its recovery file.
     Host again;
-    if (!again.start(dir, {}) || !wait_until([&] { return import_done(dir); }, kPackQuestions + 10)) ++row.dropped;
+    if (!again.start(dir, {}) || !wait_until([&] { return import_done(dir); }, kPackQuestions + 10))
+      ++row.dropped;
     again.process.stop(SIGTERM);
     crash::Findings f;
     crash::compare(after, host_census(dir, &f), &f);
@@ -342,7 +352,8 @@ Row host_editor_trials(const fs::path& root, int trials) {
     const fs::path dir = root / ("host-editor-" + std::to_string(t));
     fs::create_directories(dir);
     make_host(dir);
-    const long flush = t % 2 == 1 && last > first ? uniform(static_cast<int>(first) + 1, static_cast<int>(last)) : 0;
+    const long flush =
+        t % 2 == 1 && last > first ? uniform(static_cast<int>(first) + 1, static_cast<int>(last)) : 0;
     Host killed;
     if (killed.start(dir, crash_env(flush, root / "count"))) {
       if (flush == 0) {
@@ -360,7 +371,8 @@ Row host_editor_trials(const fs::path& root, int trials) {
     Host again;
     crash::Findings f;
     crash::Census expected = before;
-    expected["GENERAL|SAVED " + std::to_string(t) + "|Saved question " + std::to_string(t) + " of the crash trials?"] = 1;
+    expected["GENERAL|SAVED " + std::to_string(t) + "|Saved question " + std::to_string(t) +
+             " of the crash trials?"] = 1;
     const crash::Census left = host_census(dir, &f);
     bool finished = again.start(dir, {});
     if (finished && left != expected && !f.damaged) finished = save_question(&again, t, true, dir);
@@ -403,8 +415,17 @@ int main(int argc, char** argv) {
   const std::vector<ToolOperation> tools = {
       {"add", plain_file,
        [](const fs::path& d) {
-         return std::vector<std::string>{kNvqdb, "add", (d / "Q.QDB").string(), "--category-number", "2", "--points", "7",
-                                         "--answer", "Added", "--text", "The question that was added?"};
+         return std::vector<std::string>{kNvqdb,
+                                         "add",
+                                         (d / "Q.QDB").string(),
+                                         "--category-number",
+                                         "2",
+                                         "--points",
+                                         "7",
+                                         "--answer",
+                                         "Added",
+                                         "--text",
+                                         "The question that was added?"};
        },
        "Q.QDB", ""},
       {"import", plain_file,
@@ -414,7 +435,8 @@ int main(int argc, char** argv) {
        "Q.QDB", ""},
       {"pack", [](const fs::path&) {},
        [source](const fs::path& d) {
-         return std::vector<std::string>{kNvqdb, "pack", source, "-o", (d / "P.QDB").string(), "--category", "Crash"};
+         return std::vector<std::string>{kNvqdb,       "pack", source, "-o", (d / "P.QDB").string(),
+                                         "--category", "Crash"};
        },
        "P.QDB", ""},
       {"import-main", [](const fs::path&) {},
@@ -434,12 +456,14 @@ int main(int argc, char** argv) {
   std::printf("|---|---|---|---|---|---|\n");
   bool clean = true;
   for (const Row& r : rows) {
-    std::printf("| %s | %d | %d | %d | %d | %d |\n", r.operation.c_str(), r.trials, r.damaged, r.lost, r.duplicated,
-                r.dropped);
-    clean = clean && r.damaged == 0 && r.lost == 0 && r.duplicated == 0 && r.dropped == 0 && r.trials == trials;
+    std::printf("| %s | %d | %d | %d | %d | %d |\n", r.operation.c_str(), r.trials, r.damaged, r.lost,
+                r.duplicated, r.dropped);
+    clean =
+        clean && r.damaged == 0 && r.lost == 0 && r.duplicated == 0 && r.dropped == 0 && r.trials == trials;
   }
   for (const Row& r : rows)
-    if (!r.first_fault.empty()) std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
+    if (!r.first_fault.empty())
+      std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
   fs::remove_all(root);
   return clean ? 0 : 1;
 }

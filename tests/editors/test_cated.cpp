@@ -156,7 +156,9 @@ TEST_F(CatEditor, RefusesRenamingToAnotherCategorysName) {
   int ch = open(lib);
   host->keys(ch, kDown);
   host->keys(ch, "\r");
-  host->keys(ch, "\x7f" "b\t");
+  host->keys(ch,
+             "\x7f"
+             "b\t");
   EXPECT_THAT(row(ch, 11), HasSubstr("The name B belongs to another category."));
   EXPECT_TRUE(in_form(ch));
   // Saved straight from the field, the name is checked all the same.
@@ -287,7 +289,9 @@ TEST_F(CatEditorBesideAnImport, TheEditFormSavesTheCategoryItWasOpenedFor) {
   host->keys(ch, "\r");
   ASSERT_THAT(row(ch, 6), HasSubstr(": C"));
   start_the_import();
-  host->keys(ch, "\x7f" "d");
+  host->keys(ch,
+             "\x7f"
+             "d");
   host->keys(ch, kSave);
   ASSERT_FALSE(in_form(ch));
   auto file = category_file();

@@ -52,12 +52,9 @@ TEST_P(Answers, RunTheirRoutineAfterTheEcho) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Confirm, Answers,
-                         ::testing::Values(Answer{"LowerY", 'y', "yes"},
-                                           Answer{"UpperY", 'Y', "yes"},
-                                           Answer{"LowerN", 'n', "no"},
-                                           Answer{"UpperN", 'N', "no"},
-                                           Answer{"Enter", '\r', "no"},
-                                           Answer{"Esc", '\x1b', "no"},
+                         ::testing::Values(Answer{"LowerY", 'y', "yes"}, Answer{"UpperY", 'Y', "yes"},
+                                           Answer{"LowerN", 'n', "no"}, Answer{"UpperN", 'N', "no"},
+                                           Answer{"Enter", '\r', "no"}, Answer{"Esc", '\x1b', "no"},
                                            Answer{"Digit", '7', "no"}),
                          [](const ::testing::TestParamInfo<Answer>& info) {
                            return std::string(info.param.name);
@@ -87,8 +84,7 @@ TEST_F(Confirm, EchoTextsAreCutTo15Characters) {
   open(1);
   take();
   curusr(channel);
-  ask_confirm("Yes, delete it for good", "No, keep it", ListEditor::confirm_yes,
-              ListEditor::confirm_no);
+  ask_confirm("Yes, delete it for good", "No, keep it", ListEditor::confirm_yes, ListEditor::confirm_no);
   keys("y");
   EXPECT_EQ(take(), "Yes, delete it [yes routine]");
 }

@@ -41,8 +41,8 @@ void top_status() {
   clrprf();
 }
 
-module_record top_level = {"Top", nullptr, top_input, top_status, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr};
+module_record top_level = {"Top",   nullptr, top_input, top_status, nullptr,
+                           nullptr, nullptr, nullptr,   nullptr,    nullptr};
 
 }  // namespace
 

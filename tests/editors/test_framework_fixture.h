@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "triviant/screens/framework/nv_arredit.h"
-#include "triviant/screens/framework/nv_confirm.h"
 #include "host/host.h"
 #include "runtime/nvrt.h"
+#include "triviant/screens/framework/nv_arredit.h"
+#include "triviant/screens/framework/nv_confirm.h"
 
 namespace fwtest {
 

@@ -22,10 +22,8 @@ class FrameworkScreen : public Framework {
   std::vector<std::string> expected(int top, int n, int lit) {
     std::vector<std::string> rows;
     for (int i = 0; i < 15; ++i) {
-      if (i >= n)
-        rows.push_back("");
-      else
-        rows.push_back((top + i == lit ? "E" : "e") + std::to_string(top + i));
+      if (i >= n) rows.push_back("");
+      else rows.push_back((top + i == lit ? "E" : "e") + std::to_string(top + i));
     }
     return rows;
   }

@@ -14,7 +14,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-
 class QEditor : public EditorHost {
  protected:
   int open(const Library& library) { return open_editor(library, "Q"); }
@@ -140,13 +139,15 @@ TEST_F(QEditor, TypedDigitsJumpToTheNumberWhileItIsTyped) {
   EXPECT_EQ(screen(ch).cell(24, 47), " ");
   host->keys(ch, "\x08");  // backspace: back to 1
   EXPECT_EQ(window(ch), run(1, 15));
-  host->keys(ch, "\x08" "2" "8");
+  host->keys(ch,
+             "\x08"
+             "2"
+             "8");
   EXPECT_EQ(window(ch), run(28, 30));
   host->keys(ch, kDown);  // a move clears the typed number
   EXPECT_EQ(screen(ch).cell(24, 45), " ");
   EXPECT_EQ(highlighted(ch), 2);
 }
-
 
 // Backspace on most terminals is byte 127: while a number is typed it takes
 // a digit back and deletes nothing, even with confirmation off; with no
@@ -169,7 +170,9 @@ TEST_F(QEditor, Byte127ErasesATypedDigitAndTheDeleteKeyDeletes) {
   host->keys(ch, kDel);  // nothing typed: DEL deletes question 2
   EXPECT_THAT(status(ch), HasSubstr("29"));
   EXPECT_FALSE(kept("ANSWER 2"));
-  host->keys(ch, "1" "2");
+  host->keys(ch,
+             "1"
+             "2");
   host->keys(ch, kDeleteKey);
   EXPECT_THAT(status(ch), HasSubstr("28"));
   EXPECT_FALSE(kept("ANSWER 12"));
@@ -222,8 +225,8 @@ TEST_F(QEditor, ALongerListScrollsInCategoryOrder) {
   Library lib;
   lib.categories = {"alpha"};
   for (int n = 1; n <= 20; n++)
-    lib.questions.push_back({n % 2 ? "ALPHA" : "GENERAL", "Question text " + std::to_string(n),
-                             "A" + std::to_string(n), 1});
+    lib.questions.push_back(
+        {n % 2 ? "ALPHA" : "GENERAL", "Question text " + std::to_string(n), "A" + std::to_string(n), 1});
   int ch = open(lib);
   host->keys(ch, kCtrlT);
   // GENERAL (2, 4, ... 20) first, then ALPHA (1, 3, ... 19).
@@ -302,7 +305,9 @@ TEST_F(QEditor, InAnswerOrderADeletionCanEmptyTheWindow) {
   host->keys(ch, "\r");
   ASSERT_TRUE(in_form(ch));
   EXPECT_THAT(row(ch, 3), HasSubstr(": 0"));
-  host->keys(ch, "\t\x7f" "5\tHello world\t\t\t\t\tx\x13");  // its points were 0
+  host->keys(ch,
+             "\t\x7f"
+             "5\tHello world\t\t\t\t\tx\x13");  // its points were 0
   ASSERT_FALSE(in_form(ch));
   EXPECT_STREQ(question(1).text, "First text here");
   EXPECT_STREQ(question(2).text, "Third text here");

@@ -23,8 +23,7 @@ std::string shipped_messages(bool confirm_delete) {
   std::string text = s.str();
   const std::string option = "option 7 yesno = yes";
   size_t at = text.find(option);
-  if (at != std::string::npos && !confirm_delete)
-    text.replace(at, option.size(), "option 7 yesno = no");
+  if (at != std::string::npos && !confirm_delete) text.replace(at, option.size(), "option 7 yesno = no");
   return text;
 }
 
@@ -39,8 +38,7 @@ std::string without_nbsp(std::string text) {
 std::vector<Question> numbered(int count) {
   std::vector<Question> q;
   for (int n = 1; n <= count; n++)
-    q.push_back({"GENERAL", "Question number " + std::to_string(n) + "?",
-                 "ANSWER " + std::to_string(n), n});
+    q.push_back({"GENERAL", "Question number " + std::to_string(n) + "?", "ANSWER " + std::to_string(n), n});
   return q;
 }
 
@@ -65,8 +63,7 @@ void EditorHost::start(const Library& library) {
       }
       NV_TRQDB db(&list, "NV_TRQDB.DAT");
       for (const Question& q : library.questions)
-        ASSERT_NE(db.add_question(q.category.c_str(), q.text.c_str(), q.answer.c_str(), q.points),
-                  0u)
+        ASSERT_NE(db.add_question(q.category.c_str(), q.text.c_str(), q.answer.c_str(), q.points), 0u)
             << q.text;
       for (const std::string& c : library.deleted) {
         std::string stored = c;
@@ -79,8 +76,7 @@ void EditorHost::start(const Library& library) {
     categories = maker.read_file("NV_TRCAT.DB");
     database = maker.read_file("NV_TRQDB.DAT");
     for (const Pack& p : library.packs) {
-      ASSERT_EQ(create_question_file(p.file.c_str(), "Title", p.category.c_str(), "Short", "Long",
-                                     "", ""),
+      ASSERT_EQ(create_question_file(p.file.c_str(), "Title", p.category.c_str(), "Short", "Long", "", ""),
                 1);
       {
         NV_CrQDB pack(p.file.c_str());
@@ -118,15 +114,17 @@ int EditorHost::open_editor(const Library& library, const char* menu_key) {
   return ch;
 }
 
-bool EditorHost::in_form(int channel) {
-  return host->user_record(channel)->state != host->module_number();
-}
+bool EditorHost::in_form(int channel) { return host->user_record(channel)->state != host->module_number(); }
 
 std::string EditorHost::take(int channel) {
   std::string bytes = host->output(channel);
   std::string drawn = bytes;
-  for (auto [from, to] : {std::pair<std::string, std::string>{"\x1b[s", "\x1b" "7"},
-                          std::pair<std::string, std::string>{"\x1b[u", "\x1b" "8"}}) {
+  for (auto [from, to] : {std::pair<std::string, std::string>{"\x1b[s",
+                                                              "\x1b"
+                                                              "7"},
+                          std::pair<std::string, std::string>{"\x1b[u",
+                                                              "\x1b"
+                                                              "8"}}) {
     for (size_t at = 0; (at = drawn.find(from, at)) != std::string::npos; at += to.size())
       drawn.replace(at, from.size(), to);
   }

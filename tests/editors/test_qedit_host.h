@@ -26,9 +26,9 @@ constexpr char kPageDown[] = "\x03";  // Ctrl-C
 constexpr char kPageUp[] = "\x12";    // Ctrl-R
 constexpr char kDel[] = "\x7f";
 constexpr char kDeleteKey[] = "\x1b[3~";
-constexpr char kCtrlA[] = "\x01";     // add
-constexpr char kCtrlT[] = "\x14";     // next order
-constexpr char kSave[] = "\x13";      // Ctrl-S saves a form
+constexpr char kCtrlA[] = "\x01";  // add
+constexpr char kCtrlT[] = "\x14";  // next order
+constexpr char kSave[] = "\x13";   // Ctrl-S saves a form
 
 struct Question {
   std::string category;
@@ -46,11 +46,11 @@ struct Pack {
 };
 
 struct Library {
-  std::vector<std::string> categories;    // added after GENERAL, in this order
-  std::vector<std::string> deleted;       // then deleted again (numbers differ from places)
-  std::vector<std::string> excluded;      // not part of GENERAL
+  std::vector<std::string> categories;  // added after GENERAL, in this order
+  std::vector<std::string> deleted;     // then deleted again (numbers differ from places)
+  std::vector<std::string> excluded;    // not part of GENERAL
   std::vector<Question> questions;
-  bool confirm_delete = false;            // option 7
+  bool confirm_delete = false;  // option 7
   std::vector<Pack> packs;
 };
 

@@ -45,7 +45,9 @@ TEST_F(QForm, AddsAQuestionAndShowsItAtTheEnd) {
   int ch = open(lib);
   host->keys(ch, kCtrlA);
   host->keys(ch, " \t");  // GENERAL -> ALPHA
-  host->keys(ch, "\x7f" "25\t");
+  host->keys(ch,
+             "\x7f"
+             "25\t");
   host->keys(ch, "What is the answer to everything?\t");
   host->keys(ch, "  second line   \t\t\t\t");
   host->keys(ch, "forty two");
@@ -90,8 +92,12 @@ TEST_F(QForm, ThePointsMustBeANumberFromOneTo254) {
     const char* typed;
     const char* error;  // "" when accepted
   } cases[] = {
-      {"0", "between 1 and 254"}, {"255", "between 1 and 254"}, {"", "between 1 and 254"},
-      {"1a", "must be a number"},  {" 1", "must be a number"},   {"1", ""},
+      {"0", "between 1 and 254"},
+      {"255", "between 1 and 254"},
+      {"", "between 1 and 254"},
+      {"1a", "must be a number"},
+      {" 1", "must be a number"},
+      {"1", ""},
       {"254", ""},
   };
   int ch = open(Library{});
@@ -135,7 +141,9 @@ TEST_F(QForm, TheCategoryMustBeInTheList) {
   host->keys(ch, "zz\t");
   EXPECT_THAT(error_line(ch), HasSubstr("no such category"));
   EXPECT_EQ(cursor_row(ch), 4);
-  host->keys(ch, "\x7f\x7f" "al\t");  // the typed start picks ALPHA
+  host->keys(ch,
+             "\x7f\x7f"
+             "al\t");  // the typed start picks ALPHA
   EXPECT_EQ(error_line(ch), "");
   EXPECT_EQ(cursor_row(ch), 5);
   EXPECT_THAT(row(ch, 4), HasSubstr(": ALPHA"));
@@ -183,8 +191,7 @@ TEST_F(QForm, EditsTheHighlightedQuestion) {
   // a letter) is cut before a blank and saved unchanged.
   std::string text;
   for (char c = 'A'; c <= 'O'; c++) text += std::string(c == 'A' ? "" : " ") + std::string(6, c);
-  lib.questions = {{"GENERAL", "First question text", "ONE", 1},
-                   {"ALPHA", text, "TWO", 7}};
+  lib.questions = {{"GENERAL", "First question text", "ONE", 1}, {"ALPHA", text, "TWO", 7}};
   int ch = open(lib);
   host->keys(ch, "\x1b[B\r");
   ASSERT_TRUE(in_form(ch));
@@ -242,7 +249,9 @@ TEST_F(QForm, AnUnchangedSaveKeepsTheStoredQuestion) {
   EXPECT_EQ(std::string(stored(1).text), text);
   EXPECT_EQ(stored(1).edited, 0);
   host->keys(ch, "\r");
-  host->keys(ch, "\t\x7f" "5");  // only the points change
+  host->keys(ch,
+             "\t\x7f"
+             "5");  // only the points change
   host->keys(ch, kSave);
   ASSERT_FALSE(in_form(ch));
   EXPECT_EQ(std::string(stored(1).text), text);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "triviant/screens/question/nv_qform.h"
 #include "triviant/screens/framework/nv_presets.h"
+#include "triviant/screens/question/nv_qform.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ TEST(QuestionText, SavingTheLinesUnchangedGivesTheTextBack) {
       "",
       "Short question?",
       std::string(79, 'a'),
-      words(15, 6),  // the 80th character is a letter
-      words(55, 6),  // 384 characters, eleven words a line
+      words(15, 6),                                        // the 80th character is a letter
+      words(55, 6),                                        // 384 characters, eleven words a line
       std::string(75, 'a') + "  " + std::string(30, 'b'),  // two blanks where it is cut
       five_full,
   };

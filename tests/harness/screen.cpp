@@ -55,7 +55,10 @@ void Screen::feed(std::string_view bytes) {
     // Save and restore the cursor in the ANSI.SYS form, which terminals
     // take like ESC 7 and ESC 8 but libvterm does not know.
     if (c == '\x1b' && i + 2 < in.size() && in[i + 1] == '[' && (in[i + 2] == 's' || in[i + 2] == 'u')) {
-      cooked += in[i + 2] == 's' ? "\x1b" "7" : "\x1b" "8";
+      cooked += in[i + 2] == 's' ? "\x1b"
+                                   "7"
+                                 : "\x1b"
+                                   "8";
       i += 2;
       last_cr_ = false;
       continue;

@@ -46,7 +46,7 @@ short top_level_input() {
 }
 
 module_record top_level = {"Scripted Host", nullptr, top_level_input, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr};
+                           nullptr,         nullptr, nullptr,         nullptr, nullptr};
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,10 +84,8 @@ ScriptedHost::ScriptedHost(HostOptions options)
   make_dir("D");
   write_file("NV_TRVNT.MDF", "name = Triviant\nlibrary = " + options_.library + "\n");
   write_file("BBSFSD.MDF", "name = FSD Entry\n");
-  if (options_.message_file)
-    write_file("NV_TRVNT.MCV", *options_.message_file);
-  else
-    write_file("NV_TRVNT.MCV", slurp(NV_SOURCE_DIR "/data/NV_TRVNT.MCV"));
+  if (options_.message_file) write_file("NV_TRVNT.MCV", *options_.message_file);
+  else write_file("NV_TRVNT.MCV", slurp(NV_SOURCE_DIR "/data/NV_TRVNT.MCV"));
   if (options_.game) {
     write_file("NV_TRGAM.MDF", "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n");
     write_file("NV_TRGAM.MCV", options_.game_message_file ? *options_.game_message_file
@@ -103,9 +101,7 @@ ScriptedHost::~ScriptedHost() {
   }
 }
 
-std::string ScriptedHost::path(std::string_view relative) const {
-  return dir_ + "/" + std::string(relative);
-}
+std::string ScriptedHost::path(std::string_view relative) const { return dir_ + "/" + std::string(relative); }
 
 void ScriptedHost::write_file(std::string_view relative, std::string_view content) const {
   fs::path p = path(relative);

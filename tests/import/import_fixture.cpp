@@ -50,16 +50,14 @@ void test_status() {
     return;
   }
   if (status != 4) return;
-  if (usrptr->substt == 30000)
-    picker->on_input();
-  else if (usrptr->substt == 32)
-    picker->info_key();
+  if (usrptr->substt == 30000) picker->on_input();
+  else if (usrptr->substt == 32) picker->info_key();
   outprf(usrnum);
   clrprf();
 }
 
 module_record test_module = {"Import test", nullptr, test_input, test_status, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr};
+                             nullptr,       nullptr, nullptr,    nullptr,     nullptr};
 
 }  // namespace
 
@@ -119,8 +117,7 @@ void ImportTest::make_pack(const std::string& dos_path, const PackSpec& spec) {
   }
 }
 
-void ImportTest::make_raw_pack(const std::string& dos_path, const char* header_text,
-                               int questions) {
+void ImportTest::make_raw_pack(const std::string& dos_path, const char* header_text, int questions) {
   dfa_keydef keys[3];
   question_file_keys(keys);
   DFAFILE file = dfaCreate(dos_path.c_str(), NV_QREC_MAXLEN, keys, 3);

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "triviant/screens/picker/nv_qdbpick.h"
+#include "tests/harness/scripted_host.h"
 #include "triviant/import/nv_trimp.h"
+#include "triviant/screens/picker/nv_qdbpick.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/harness/scripted_host.h"
 
 namespace imptest {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "include/nv_trvnt.h"
+#include "tests/harness/scripted_host.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
-#include "tests/harness/scripted_host.h"
 
 namespace {
 
@@ -187,8 +187,7 @@ TEST_F(ModuleImport, AReloadResumesTheImportFromItsRecoveryFile) {
   EXPECT_TRUE(has_notice(kContinuing));
   host.advance(15);
   for (int i = 1; i <= 3; ++i)
-    EXPECT_EQ(std::string(get_question(i).text),
-              "Who invented thing number " + std::to_string(i) + "?");
+    EXPECT_EQ(std::string(get_question(i).text), "Who invented thing number " + std::to_string(i) + "?");
   EXPECT_EQ(get_question(4).qnum, 0);  // nothing imported twice
   EXPECT_TRUE(host.exists("QUIZ.Q$$"));
 }

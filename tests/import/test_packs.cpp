@@ -2,12 +2,12 @@
 #include <string>
 
 #include "host/host.h"
+#include "tests/import/import_fixture.h"
 #include "triviant/core/nv_files.h"
 #include "triviant/core/nv_text.h"
 #include "triviant/import/nv_fileutil.h"
 #include "triviant/import/nv_impl.h"
 #include "triviant/store/nv_crqdb.h"
-#include "tests/import/import_fixture.h"
 
 namespace imptest {
 namespace {
@@ -38,15 +38,25 @@ TEST_P(Headers, SplitAtTheSeparators) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pack, Headers,
-    ::testing::Values(
-        HeaderCase{"AsWritten", "Title \xffSports \xffShort text \xffLong text \xffx \xffy",
-                   {"Title", "Sports", "Short text", "Long text", "x", "y"}},
-        HeaderCase{"TwoSeparators", "A\xff" "B\xff" "C", {"A", "B", "C", "C", "C", "C"}},
-        HeaderCase{"NoSeparator", "Only  ", {"Only", "Only", "Only", "Only", "Only", "Only"}},
-        HeaderCase{"Empty", "", {"", "", "", "", "", ""}},
-        HeaderCase{"NoHeaderRecord", nullptr, {"", "", "", "", "", ""}},
-        HeaderCase{"Extra2TakesTheRest", "a\xff" "b\xff" "c\xff" "d\xff" "e\xff" "f\xffg",
-                   {"a", "b", "c", "d", "e", "f\xffg"}}),
+    ::testing::Values(HeaderCase{"AsWritten",
+                                 "Title \xffSports \xffShort text \xffLong text \xffx \xffy",
+                                 {"Title", "Sports", "Short text", "Long text", "x", "y"}},
+                      HeaderCase{"TwoSeparators",
+                                 "A\xff"
+                                 "B\xff"
+                                 "C",
+                                 {"A", "B", "C", "C", "C", "C"}},
+                      HeaderCase{"NoSeparator", "Only  ", {"Only", "Only", "Only", "Only", "Only", "Only"}},
+                      HeaderCase{"Empty", "", {"", "", "", "", "", ""}},
+                      HeaderCase{"NoHeaderRecord", nullptr, {"", "", "", "", "", ""}},
+                      HeaderCase{"Extra2TakesTheRest",
+                                 "a\xff"
+                                 "b\xff"
+                                 "c\xff"
+                                 "d\xff"
+                                 "e\xff"
+                                 "f\xffg",
+                                 {"a", "b", "c", "d", "e", "f\xffg"}}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportTest, HeaderFieldsAreCutToTheirSlots) {
@@ -55,8 +65,8 @@ TEST_F(ImportTest, HeaderFieldsAreCutToTheirSlots) {
   const std::string summary(90, 'S');
   const std::string details(170, 'D');
   const std::string extra(12, 'E');
-  const std::string text = title + "\xff" + category + "\xff" + summary + "\xff" + details +
-                           "\xff" + extra + "\xff" + extra;
+  const std::string text =
+      title + "\xff" + category + "\xff" + summary + "\xff" + details + "\xff" + extra + "\xff" + extra;
   ASSERT_LE(text.size(), 399u);
   make_raw_pack("CUT.QDB", text.c_str(), 0);
   NV_CrQDB pack("CUT.QDB");
@@ -75,8 +85,8 @@ TEST_F(ImportTest, ListKeepsFileNameOrderAndCutsItsTexts) {
   list.add_pack("A.QDB", "a", "cat", 1, "s");
   list.add_pack("B.QDB", "b", "cat", 2, "s");
   list.add_pack("A.QDB", "second a", "cat", 9, "s");  // goes before the equal name
-  list.add_pack("A_VERY_LONG_NAME.QDB", std::string(40, 't').c_str(), std::string(40, 'c').c_str(),
-                5, std::string(40, 's').c_str());
+  list.add_pack("A_VERY_LONG_NAME.QDB", std::string(40, 't').c_str(), std::string(40, 'c').c_str(), 5,
+                std::string(40, 's').c_str());
   ASSERT_EQ(list.count(), 5);
   const char* order[] = {"A.QDB", "A.QDB", "A_VERY_LONG_NAM", "B.QDB", "C.QDB"};
   for (int i = 0; i < 5; ++i) EXPECT_STREQ(list.entry_at(i)->file, order[i]) << i;
@@ -109,9 +119,8 @@ TEST(FormatHundredths, Table) {
   const struct {
     uint32_t value;
     const char* text;
-  } cases[] = {{0, "0:00:00.00"},         {123456, "0:20:34.56"},
-               {60000, "0:10:00.00"},     {360000, "1:00:00.00"},
-               {2001, "0:00:20.01"},      {4294967295u, "11930:27:52.95"}};
+  } cases[] = {{0, "0:00:00.00"},      {123456, "0:20:34.56"}, {60000, "0:10:00.00"},
+               {360000, "1:00:00.00"}, {2001, "0:00:20.01"},   {4294967295u, "11930:27:52.95"}};
   for (const auto& c : cases) EXPECT_STREQ(format_hundredths(c.value), c.text) << c.value;
 }
 

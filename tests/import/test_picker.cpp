@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "triviant/shell/nv_globals.h"
 #include "tests/import/import_fixture.h"
+#include "triviant/shell/nv_globals.h"
 
 namespace imptest {
 namespace {
@@ -164,8 +164,7 @@ TEST_F(Picker, EnterDescribesThePackWithItsEstimate) {
   key("\r");
   const std::string out = output();
   EXPECT_THAT(out, HasSubstr("\x1b[1;24r\x13\x1b[2J\x1b[1;1H\x1b[0;1;40;37m<31 QUIZ.QDB|" +
-                                 std::string(59, 'T') +
-                                 "|Sports|120|Short text|Long text|0:10:00.00><32>"));
+                             std::string(59, 'T') + "|Sports|120|Short text|Long text|0:10:00.00><32>"));
   EXPECT_EQ(substate(), 32);
   EXPECT_EQ(host->mode(channel), 1);
 }
@@ -222,16 +221,12 @@ TEST_P(InfoAnswers, DecideWhatFollows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Picker, InfoAnswers,
-                         ::testing::Values(InfoAnswer{"LowerY", 'y', 10, true},
-                                           InfoAnswer{"UpperY", 'Y', 10, true},
-                                           InfoAnswer{"LowerN", 'n', 30000, false},
-                                           InfoAnswer{"UpperN", 'N', 30000, false},
-                                           InfoAnswer{"Other", 'x', 32, false},
-                                           InfoAnswer{"Enter", '\r', 32, false}),
-                         [](const ::testing::TestParamInfo<InfoAnswer>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Picker, InfoAnswers,
+    ::testing::Values(InfoAnswer{"LowerY", 'y', 10, true}, InfoAnswer{"UpperY", 'Y', 10, true},
+                      InfoAnswer{"LowerN", 'n', 30000, false}, InfoAnswer{"UpperN", 'N', 30000, false},
+                      InfoAnswer{"Other", 'x', 32, false}, InfoAnswer{"Enter", '\r', 32, false}),
+    [](const ::testing::TestParamInfo<InfoAnswer>& info) { return std::string(info.param.name); });
 
 TEST_F(Picker, DelRenamesThePackOverAnOlderOne) {
   make_pack("OTHER.QDB");

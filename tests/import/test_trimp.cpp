@@ -6,10 +6,10 @@
 #include "host/host.h"
 #include "runtime/dfa_control.h"
 #include "runtime/nvrt.h"
-#include "triviant/core/nv_config.h"
-#include "triviant/store/nv_crqdb.h"
 #include "tests/import/import_fixture.h"
 #include "tests/store/test_dfa_util.h"
+#include "triviant/core/nv_config.h"
+#include "triviant/store/nv_crqdb.h"
 
 namespace imptest {
 namespace {
@@ -17,8 +17,7 @@ namespace {
 using ::testing::HasSubstr;
 
 const char* const kStarted = "NV: Triviant DE30RO: QDB Import: Question Database Import started.";
-const char* const kCompleted =
-    "NV: Triviant DE30RO: QDB Import: Question Database Import completed.";
+const char* const kCompleted = "NV: Triviant DE30RO: QDB Import: Question Database Import completed.";
 
 class Import : public ImportTest {
  protected:
@@ -271,13 +270,14 @@ TEST_P(BadRecovery, IsLoggedAsCorruptAndDeleted) {
               HasSubstr("NV_TRImp::recover(): \"NV_TRQDB.IMP\" recovery file is corrupt!"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Import, BadRecovery,
-    ::testing::Values(BadFile{"Empty", ""},
-                      BadFile{"NoMarker", "; File: NV_TRQDB.IMP\r\n;\r\nQUIZ.QDB\r\n"},
-                      BadFile{"BlockCutShort", "; File: NV_TRQDB.IMP\r\n~\r\n" +
-                                                   std::string("\x05\0\0\0Title", 9)}),
-    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Import, BadRecovery,
+                         ::testing::Values(BadFile{"Empty", ""},
+                                           BadFile{"NoMarker", "; File: NV_TRQDB.IMP\r\n;\r\nQUIZ.QDB\r\n"},
+                                           BadFile{"BlockCutShort", "; File: NV_TRQDB.IMP\r\n~\r\n" +
+                                                                        std::string("\x05\0\0\0Title", 9)}),
+                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The done count of the recovery file on disk.
 uint32_t recorded_done(const std::string& file) {
@@ -397,8 +397,8 @@ TEST_F(Import, ARecoveryFileNamingAFileOutsideTheDirectoryIsCorrupt) {
   host->write_file("D/OTHER/QUIZ.QDB", "x");
   host->write_file("D/TRIVIA/NV_TRQDB.DAT", "x");
   host->write_file("SECRET.QDB", "x");
-  for (const char* path : {"D:\\OTHER\\QUIZ.QDB", "D:\\TRIVIA\\..\\OTHER\\QUIZ.QDB",
-                           "SECRET.QDB", "D:\\TRIVIA\\NV_TRQDB.DAT", "/etc/passwd"}) {
+  for (const char* path : {"D:\\OTHER\\QUIZ.QDB", "D:\\TRIVIA\\..\\OTHER\\QUIZ.QDB", "SECRET.QDB",
+                           "D:\\TRIVIA\\NV_TRQDB.DAT", "/etc/passwd"}) {
     SCOPED_TRACE(path);
     write_recovery(0, path, "SPORTS");
     EXPECT_FALSE(nv_trimp.recover(db.get(), "D:\\TRIVIA\\"));
@@ -424,8 +424,7 @@ TEST_F(Import, AStepWhoseCategoryIsGoneStopsAndKeepsEverything) {
   ASSERT_EQ(db->num_questions(), 1u);
   const int index = [&] {
     for (int i = 0; i < catlist->count(); i++)
-      if (catlist->entry_at(i) && catlist->entry_at(i)->catno == catlist->find_catno("BRAND NEW"))
-        return i;
+      if (catlist->entry_at(i) && catlist->entry_at(i)->catno == catlist->find_catno("BRAND NEW")) return i;
     return -1;
   }();
   ASSERT_GE(index, 0);
@@ -434,8 +433,8 @@ TEST_F(Import, AStepWhoseCategoryIsGoneStopsAndKeepsEverything) {
   host->advance(5);
   EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(db->num_questions(), 0u);
-  EXPECT_TRUE(has_notice(
-      "NV: Triviant DE30RO: QDB Import: Question Database Import stopped: its category is gone!"));
+  EXPECT_TRUE(
+      has_notice("NV: Triviant DE30RO: QDB Import: Question Database Import stopped: its category is gone!"));
   EXPECT_FALSE(has_notice(kCompleted));
   EXPECT_TRUE(host->exists("QUIZ.QDB"));
   EXPECT_EQ(recorded_done(host->read_file("NV_TRQDB.IMP")), 1u);
@@ -509,7 +508,8 @@ TEST_F(Import, ProgressAfterFourQuestionsInTwentySeconds) {
   nv_trimp.show_progress();
   outprf(channel);
   clrprf();
-  EXPECT_EQ(output(), "<38 QUIZ.QDB|Title|Sports|8|Short|4|4| 5\x1b[0;37m.\x1b[1;37m00|50|0:00:20.00|0:00:20.01>");
+  EXPECT_EQ(output(),
+            "<38 QUIZ.QDB|Title|Sports|8|Short|4|4| 5\x1b[0;37m.\x1b[1;37m00|50|0:00:20.00|0:00:20.01>");
 }
 
 }  // namespace

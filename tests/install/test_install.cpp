@@ -53,8 +53,12 @@ std::vector<std::string> without_build_tree() {
   const std::string probe = "unshare -m /bin/sh -c 'mount -t tmpfs none \"" NV_BUILD_DIR "/bin\"'";
   if (sh(probe + " 2>/dev/null && command -v unshare", &out) != 0) return {};
   while (!out.empty() && out.back() == '\n') out.pop_back();
-  return {out, "-m", "/bin/sh", "-c",
-          "for d in bin lib share install-test/prefix; do mount -t tmpfs none \"$0/$d\" || exit 9; done; exec \"$@\"",
+  return {out,
+          "-m",
+          "/bin/sh",
+          "-c",
+          "for d in bin lib share install-test/prefix; do mount -t tmpfs none \"$0/$d\" || exit 9; done; "
+          "exec \"$@\"",
           NV_BUILD_DIR};
 }
 
@@ -97,7 +101,8 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, EveryProgramAndLibraryFindsItsLibrariesBesideItself) {
-  for (const char* f : {"bin/nvhost", "bin/nvqdb", "lib/libnvhost.so", "lib/libnv_trvnt.so", "lib/libnv_trgam.so"}) {
+  for (const char* f :
+       {"bin/nvhost", "bin/nvqdb", "lib/libnvhost.so", "lib/libnv_trvnt.so", "lib/libnv_trgam.so"}) {
     std::string out;
     ASSERT_EQ(sh("readelf -d " + shq((kPrefix / f).string()), &out), 0) << out;
     std::smatch m;
@@ -106,7 +111,8 @@ TEST_F(Installed, EveryProgramAndLibraryFindsItsLibrariesBesideItself) {
   }
   std::string out;
   ASSERT_EQ(sh("ldd " + shq(bin("nvhost")), &out), 0) << out;
-  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "bin/../lib/libnvhost.so").string()), std::string::npos) << out;
+  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "bin/../lib/libnvhost.so").string()), std::string::npos)
+      << out;
 }
 
 TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
@@ -122,8 +128,9 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
   }
   prepare_host();
   // The descriptors name the installed modules, not the build tree's.
-  EXPECT_EQ(slurp(dir / "NV_TRVNT.MDF"), "name = Triviant\nlibrary = " + (kPrefix / "lib/libnv_trvnt.so").string() +
-                                            "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
+  EXPECT_EQ(slurp(dir / "NV_TRVNT.MDF"),
+            "name = Triviant\nlibrary = " + (kPrefix / "lib/libnv_trvnt.so").string() +
+                "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
             "name = Trivia Game\nlibrary = " + (kPrefix / "lib/libnv_trgam.so").string() + "\n");
   for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"})
@@ -168,14 +175,17 @@ TEST_F(Installed, InitRefusesAHostDirectoryAndWhatIsNoDirectory) {
 // Under journald the journal stamps the lines: nvhost's own stamp goes.
 TEST_F(Installed, UnderJournaldTheOperatorLinesCarryNoStamp) {
   prepare_host();
-  const std::string run_host = shq(bin("nvhost")) + " --dir " + shq(dir.string()) +
-                               " --listen no-such-host.invalid:2323 2>&1";
+  const std::string run_host =
+      shq(bin("nvhost")) + " --dir " + shq(dir.string()) + " --listen no-such-host.invalid:2323 2>&1";
   std::string out;
   EXPECT_EQ(sh(run_host, &out), 1);
-  EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} notice NV: "))) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("\n[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} cannot listen on "))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} notice NV: ")))
+      << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\n[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} cannot listen on ")))
+      << out;
   EXPECT_EQ(sh("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec " + run_host, &out), 1);
-  EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)notice NV: Triviant DE30RO v2.10: Initializing!\n"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)notice NV: Triviant DE30RO v2.10: Initializing!\n")))
+      << out;
   EXPECT_TRUE(std::regex_search(out, std::regex("\ncannot listen on no-such-host.invalid: "))) << out;
 }
 
@@ -183,7 +193,8 @@ TEST_F(Installed, UnderJournaldTheOperatorLinesCarryNoStamp) {
 double exposure(const std::string& unit, const std::string& extra, std::string* out) {
   if (sh("systemd-analyze security --offline=yes " + extra + " " + shq(unit) + " 2>&1", out) != 0) return 99;
   std::smatch m;
-  if (!std::regex_search(*out, m, std::regex("Overall exposure level for nvhost.service: ([0-9.]+)"))) return 99;
+  if (!std::regex_search(*out, m, std::regex("Overall exposure level for nvhost.service: ([0-9.]+)")))
+    return 99;
   return std::stod(m[1]);
 }
 
@@ -244,12 +255,12 @@ TEST_F(Package, HoldsTheProgramsLibrariesDataUnitAndServiceEntries) {
   for (const char* f :
        {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/libnvhost.so", "./usr/lib/libnv_trvnt.so",
         "./usr/lib/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
-        "./usr/share/triviant/BBSFSD.MDF",
-        "./usr/share/triviant/questions.csv", "./usr/share/triviant/packs/SPACE.csv",
-        "./lib/systemd/system/nvhost.service", "./usr/lib/sysusers.d/nvhost.conf",
-        "./usr/lib/tmpfiles.d/nvhost.conf", "./usr/include/triviant/nv_trvnt.h",
-        "./usr/include/triviant/host/host.h", "./usr/lib/pkgconfig/nvhost.pc",
-        "./usr/share/doc/triviant/copyright", "./usr/share/doc/triviant/OPERATOR.md"}) {
+        "./usr/share/triviant/BBSFSD.MDF", "./usr/share/triviant/questions.csv",
+        "./usr/share/triviant/packs/SPACE.csv", "./lib/systemd/system/nvhost.service",
+        "./usr/lib/sysusers.d/nvhost.conf", "./usr/lib/tmpfiles.d/nvhost.conf",
+        "./usr/include/triviant/nv_trvnt.h", "./usr/include/triviant/host/host.h",
+        "./usr/lib/pkgconfig/nvhost.pc", "./usr/share/doc/triviant/copyright",
+        "./usr/share/doc/triviant/OPERATOR.md"}) {
     EXPECT_TRUE(std::regex_search(out, std::regex(std::string(" ") + f + "\n"))) << f;
   }
   EXPECT_TRUE(std::regex_search(out, std::regex("-rwxr-xr-x root/root [^\n]* ./usr/bin/nvhost\n"))) << out;
@@ -265,7 +276,8 @@ TEST_F(Package, ServiceEntriesMakeTheUserAndTheHostDirectory) {
   fs::create_directories(root / "etc");
   ASSERT_EQ(sh("systemd-sysusers --root=" + shq(root.string()) + " 2>&1", &out), 0) << out;
   std::string passwd = slurp(root / "etc/passwd");
-  EXPECT_TRUE(std::regex_search(passwd, std::regex("(^|\n)nvhost:x:[0-9]+:[0-9]+:nvhost telnet host:/var/lib/nvhost:")))
+  EXPECT_TRUE(std::regex_search(
+      passwd, std::regex("(^|\n)nvhost:x:[0-9]+:[0-9]+:nvhost telnet host:/var/lib/nvhost:")))
       << passwd;
   ASSERT_EQ(sh("systemd-tmpfiles --root=" + shq(root.string()) + " --create 2>&1", &out), 0) << out;
   struct stat st {};
@@ -311,8 +323,10 @@ TEST_F(Installed, AModuleBuiltFromTheInstalledTreeDrawsAQuestion) {
   prepare_host();
   std::string out;
   const fs::path csv = tmp / "one.csv";
-  std::ofstream(csv) << "category,question,answer,points\nSPACE,Which planet has the Great Red Spot?,Jupiter,5\n";
-  ASSERT_EQ(hosttest::run({bin("nvqdb"), "--dir", dir.string(), "import-main", csv.string(), "--general"}, "", &out),
+  std::ofstream(csv)
+      << "category,question,answer,points\nSPACE,Which planet has the Great Red Spot?,Jupiter,5\n";
+  ASSERT_EQ(hosttest::run({bin("nvqdb"), "--dir", dir.string(), "import-main", csv.string(), "--general"}, "",
+                          &out),
             0)
       << out;
   std::ofstream(tmp / "probe.cpp") << kProbeModule;

@@ -47,9 +47,7 @@ short probe_input() {
           usrptr->substt = 20;
           prf("[char]");
           break;
-        case 'T':
-          rtkick(2, tick);
-          break;
+        case 'T': rtkick(2, tick); break;
         case 'J':
           btuinj(usrnum, 240);
           btuinj(usrnum, 241);
@@ -57,12 +55,8 @@ short probe_input() {
         case 'M':
           prf("[mail %d]", NV_msg_send_mailmsg("Sysop", "Probe Module", "Probe", 20, "one", 2));
           break;
-        case 'O':
-          prf("[opt %d]", numopt(2, -1, 32767));
-          break;
-        default:
-          prf("[%c]", c);
-          break;
+        case 'O': prf("[opt %d]", numopt(2, -1, 32767)); break;
+        default: prf("[%c]", c); break;
       }
       if (usrptr->substt == 20) break;
     }
@@ -101,8 +95,8 @@ void probe_status() {
 void probe_shutdown() { shocst("Probe", "Shutting down"); }
 void probe_cleanup() { shocst("Probe", usrnum == -1 ? "Clean up" : "Clean up with a user current"); }
 
-module_record record = {"", nullptr, probe_input, probe_status, nullptr,
-                        nullptr, nullptr, probe_cleanup, nullptr, probe_shutdown};
+module_record record = {"",      nullptr, probe_input,   probe_status, nullptr,
+                        nullptr, nullptr, probe_cleanup, nullptr,      probe_shutdown};
 
 }  // namespace
 

@@ -16,16 +16,20 @@ TEST(Cp437, EveryByteRoundTripsThroughUtf8) {
 
 TEST(Cp437, KnownForms) {
   EXPECT_EQ(nvrt::cp437_to_utf8("\x82t\xe9"), "\xc3\xa9t\xce\x98");  // é t Θ
-  EXPECT_EQ(nvrt::cp437_to_utf8("A\xff" "B"), "A\xc2\xa0" "B");     // no-break space
-  EXPECT_EQ(nvrt::cp437_byte(0x2500), 0xC4);                         // box horizontal
-  EXPECT_EQ(nvrt::cp437_byte(0x20AC), -1);                           // euro sign: none
+  EXPECT_EQ(nvrt::cp437_to_utf8("A\xff"
+                                "B"),
+            "A\xc2\xa0"
+            "B");                             // no-break space
+  EXPECT_EQ(nvrt::cp437_byte(0x2500), 0xC4);  // box horizontal
+  EXPECT_EQ(nvrt::cp437_byte(0x20AC), -1);    // euro sign: none
 }
 
 TEST(Cp437, TypographicCharactersTakeTheirPlainForm) {
-  const nvrt::Cp437Conversion r =
-      nvrt::utf8_to_cp437("\u201cIt\u2019s\u201d \u2013 wait\u2026\u00a0end");
+  const nvrt::Cp437Conversion r = nvrt::utf8_to_cp437("\u201cIt\u2019s\u201d \u2013 wait\u2026\u00a0end");
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.text, "\"It's\" - wait...\xff" "end");
+  EXPECT_EQ(r.text,
+            "\"It's\" - wait...\xff"
+            "end");
 }
 
 TEST(Cp437, CharacterWithoutAFormIsReportedOrReplaced) {
@@ -41,7 +45,9 @@ TEST(Cp437, CharacterWithoutAFormIsReportedOrReplaced) {
 }
 
 TEST(Cp437, InvalidUtf8IsRefused) {
-  for (std::string bad : {std::string("\xc3"), std::string("a\x80" "b"),
+  for (std::string bad : {std::string("\xc3"),
+                          std::string("a\x80"
+                                      "b"),
                           std::string("\xe0\x80\xaf"), std::string("\xed\xa0\x80")}) {
     nvrt::Cp437Conversion r = nvrt::utf8_to_cp437(bad);
     EXPECT_FALSE(r.ok) << testing::PrintToString(bad);
@@ -52,16 +58,17 @@ TEST(Cp437, InvalidUtf8IsRefused) {
 TEST(Cp437, StreamDecoderTakesTypedBytes) {
   nvrt::Utf8Decoder d;
   std::string out;
-  for (unsigned char c : std::string("a\xc3\xa9\xe2\x82\xac\xc3" "b")) d.feed(c, &out);
+  for (unsigned char c : std::string("a\xc3\xa9\xe2\x82\xac\xc3"
+                                     "b"))
+    d.feed(c, &out);
   EXPECT_EQ(out, "a\x82??b");  // é, a euro sign without a form, a cut sequence
 }
 
 TEST(Cp437, StreamDecoderRefusesOverlongAndSurrogateForms) {
   // Overlong forms of NUL, ESC and "/" and an encoded surrogate are not
   // characters: they must not reach a module as those bytes.
-  for (std::string bad : {std::string("\xc0\x80"), std::string("\xc0\x9b"),
-                          std::string("\xe0\x80\xaf"), std::string("\xf0\x80\x80\xaf"),
-                          std::string("\xed\xa0\x80")}) {
+  for (std::string bad : {std::string("\xc0\x80"), std::string("\xc0\x9b"), std::string("\xe0\x80\xaf"),
+                          std::string("\xf0\x80\x80\xaf"), std::string("\xed\xa0\x80")}) {
     nvrt::Utf8Decoder d;
     std::string out;
     for (unsigned char c : bad) d.feed(c, &out);

@@ -60,9 +60,8 @@ TEST_F(FilesTest, PathsMapOntoTheHostIgnoringLetterCase) {
 
 TEST_F(FilesTest, UnixPathsInCapitalsFindTheirFolders) {
   std::string upper = dir;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
   EXPECT_EQ(nvrt::map_path(upper + "/D/TRIVIA"), dir + "/d/trivia");
   EXPECT_EQ(nvrt::map_path(upper + "\\D\\TRIVIA\\X.QDB"), dir + "/d/trivia/X.QDB");
 }

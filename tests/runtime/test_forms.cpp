@@ -173,7 +173,9 @@ TEST_F(Forms, EditsTheAnswerWithTheCursorKeys) {
   host.keys(ch, "\x16\x1b[H!\x1b[F?");  // insert again
   EXPECT_EQ(answer(0), "!AX?");
   // CODE holds at most 4 characters.
-  host.keys(ch, "\t\t\x16" "3456");
+  host.keys(ch,
+            "\t\t\x16"
+            "3456");
   EXPECT_EQ(answer(2), "1234");
   EXPECT_EQ(screen().row(4), "Code: 1234");
   EXPECT_TRUE(record.done.empty());
@@ -302,7 +304,7 @@ TEST_F(Forms, MalformedKeySequencesChangeNothing) {
   host.keys(ch, std::string("\x00\x02\x05\x7f", 4));  // controls; one backspace
   EXPECT_EQ(answer(0), "Ad");
   host.keys(ch, "\x1b[123456789012345678D");  // too long: no key, nothing typed
-  host.keys(ch, "\x1b[\x01z");               // cut short by a control byte
+  host.keys(ch, "\x1b[\x01z");                // cut short by a control byte
   host.keys(ch, "\x1b[99~\x1b[>5c");          // unknown keys
   EXPECT_EQ(answer(0), "Adz");
   EXPECT_EQ(cursor(), std::make_pair(2, 10));

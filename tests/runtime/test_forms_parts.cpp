@@ -30,8 +30,7 @@ TEST(FormSpec, ReadsTheSpecificationsTheEditorsBuild) {
   EXPECT_FALSE(f[0].multichoice);
   EXPECT_EQ(f[1].name, "CATEGORY");
   EXPECT_TRUE(f[1].multichoice);
-  EXPECT_EQ(f[1].alts,
-            (std::vector<std::string>{"GENERAL", "SCIENCE\xffQUIZ", "", "OLD(1990)"}));
+  EXPECT_EQ(f[1].alts, (std::vector<std::string>{"GENERAL", "SCIENCE\xffQUIZ", "", "OLD(1990)"}));
   EXPECT_EQ(f[3].min, 1);
   EXPECT_EQ(f[3].max, 0);
   EXPECT_EQ(f[4].name, "BARE");

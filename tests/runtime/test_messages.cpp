@@ -115,11 +115,10 @@ TEST_F(MessageFileTest, SetmbkAndRstmbkFormAStack) {
 }
 
 TEST_F(MessageFileTest, OptionsAreReadFromDiskAtEachCall) {
-  write("OPT.MCV",
-        "option 2 number -1 32767 = 300\noption 4 yesno = no\noption 6 text =  d:\\trivia  \n");
+  write("OPT.MCV", "option 2 number -1 32767 = 300\noption 4 yesno = no\noption 6 text =  d:\\trivia  \n");
   ASSERT_NE(opnmsg("OPT.MCV"), nullptr);
   EXPECT_EQ(numopt(2, -1, 32767), 300);
-  EXPECT_EQ(numopt(2, 0, 100), 100);     // clamped into the caller's range
+  EXPECT_EQ(numopt(2, 0, 100), 100);  // clamped into the caller's range
   EXPECT_EQ(numopt(2, 500, 1000), 500);
   EXPECT_EQ(ynopt(4), 0);
   char* text = stgopt(6);
@@ -147,8 +146,8 @@ TEST_F(MessageFileTest, OptionsAreReadFromDiskAtEachCall) {
 // when the file is edited after opnmsg (a reload reads it afresh).
 TEST_F(MessageFileTest, ABadOptionValueCostsOnlyThatOption) {
   struct Bad {
-    const char* line;   // the option line under test (line 3 of the file)
-    int number;         // numopt(5, 1, 20) or ynopt(4) afterwards
+    const char* line;  // the option line under test (line 3 of the file)
+    int number;        // numopt(5, 1, 20) or ynopt(4) afterwards
     const char* logged;
   };
   const Bad cases[] = {
@@ -205,7 +204,11 @@ TEST_F(MessageFileTest, MalformedFilesAreRefusedWithLineAndReason) {
       {"message 3 {\n\\x4\n}\n", 2, "bad escape \\x"},
       {"message 3 {\n\\x00\n}\n", 2, "bad escape \\x00"},
       {"option x yesno = no\n", 1, "bad number \"x\""},
-      {"\x7f" "ELF\x02\x01\x01\n", 1, "unknown keyword \"\x7f" "ELF"},
+      {"\x7f"
+       "ELF\x02\x01\x01\n",
+       1,
+       "unknown keyword \"\x7f"
+       "ELF"},
       {std::string_view("message 1 {\nab\0cd\n}\n", 20), 2, "a zero byte"},
       {"message 1 {\r\nok\r\n}\r\nmessage 1 {\r\n}\r\n", 4, "number 1 used twice"},
   };

@@ -32,10 +32,11 @@ void echo_hangup() { note("hangup:" + std::string(usrptr->userid)); }
 void other_hangup() { note("other-hangup"); }
 void echo_shutdown() { note("shutdown"); }
 
-module_record top = {"Top", nullptr, top_input, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-module_record echo = {"Echo", nullptr, echo_input, echo_status, nullptr,
-                      nullptr, echo_hangup, nullptr, nullptr, echo_shutdown};
-module_record other = {"Other", nullptr, nullptr, nullptr, nullptr,
+module_record top = {"Top",   nullptr, top_input, nullptr, nullptr,
+                     nullptr, nullptr, nullptr,   nullptr, nullptr};
+module_record echo = {"Echo",  nullptr,     echo_input, echo_status, nullptr,
+                      nullptr, echo_hangup, nullptr,    nullptr,     echo_shutdown};
+module_record other = {"Other", nullptr,      nullptr, nullptr, nullptr,
                        nullptr, other_hangup, nullptr, nullptr, nullptr};
 
 class DispatchTest : public RuntimeTest {
@@ -199,7 +200,9 @@ TEST_F(DispatchTest, ScratchAreaFollowsTheCurrentUser) {
 
 std::vector<std::string> fired;
 int rearms = 0;
-void timer_a() { fired.push_back("a@" + std::to_string(nvrt::clock_ms() % 100000) + "/" + std::to_string(usrnum)); }
+void timer_a() {
+  fired.push_back("a@" + std::to_string(nvrt::clock_ms() % 100000) + "/" + std::to_string(usrnum));
+}
 void timer_b() { fired.push_back("b@" + std::to_string(nvrt::clock_ms() % 100000)); }
 void timer_again() {
   fired.push_back("again@" + std::to_string(nvrt::clock_ms() % 100000));
@@ -320,15 +323,16 @@ class MailTest : public DispatchTest {
  protected:
   void SetUp() override {
     DispatchTest::SetUp();
-    write("M.MCV", "message 64 {\nNo directory %s.\nFrom here on: %d\n}\nmessage 66 {\n>From %s\n>>From here\n}\n");
+    write("M.MCV",
+          "message 64 {\nNo directory %s.\nFrom here on: %d\n}\nmessage 66 {\n>From %s\n>>From here\n}\n");
     ASSERT_NE(opnmsg("M.MCV"), nullptr);
   }
 };
 
 TEST_F(MailTest, DeliversAnMboxMessage) {
-  ASSERT_EQ(NV_msg_send_mailmsg("Sysop", "Triviant DE30RO", "Cannot find question directory", 64,
-                                "D:\\TRIVIA", 3),
-            1);
+  ASSERT_EQ(
+      NV_msg_send_mailmsg("Sysop", "Triviant DE30RO", "Cannot find question directory", 64, "D:\\TRIVIA", 3),
+      1);
   ASSERT_EQ(NV_msg_send_mailmsg("SYSOP", "Triviant DE30RO", "Second", 64, "X", 4), 1);
   EXPECT_EQ(read("MAIL/sysop.mbox"),
             "From Triviant_DE30RO Tue Dec 22 12:00:00 2026\n"

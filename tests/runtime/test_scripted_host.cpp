@@ -133,8 +133,8 @@ TEST_F(ScriptedHostTest, ExportsReloadAndShutdown) {
   host.connect();
   host.cleanup();
   host.shutdown();
-  EXPECT_THAT(host.notices(), ::testing::ElementsAre("Probe: Initializing", "Probe: Clean up",
-                                                     "Probe: Shutting down"));
+  EXPECT_THAT(host.notices(),
+              ::testing::ElementsAre("Probe: Initializing", "Probe: Clean up", "Probe: Shutting down"));
   EXPECT_THAT(host.host_log(), HasSubstr("notice Probe: Shutting down\n"));
 }
 
@@ -148,7 +148,9 @@ TEST(ScriptedHostStart, AModuleThatDoesNotLoadFailsTheStart) {
 
 TEST(Screen, RendersCodePage437AndLineEndsAsTheTelnetHostSends) {
   Screen s(4, 20);
-  s.feed("A\xff" "B\n\xc9\xcd\xbb\r\n\x1b[7mR");
+  s.feed(
+      "A\xff"
+      "B\n\xc9\xcd\xbb\r\n\x1b[7mR");
   EXPECT_EQ(s.row(1), "A\u00a0B");
   EXPECT_EQ(s.row(2), "\u2554\u2550\u2557");
   EXPECT_EQ(s.row(3), "R");

@@ -153,9 +153,7 @@ json Browser::call(const std::string& method, const json& params, bool to_page) 
   return nullptr;
 }
 
-bool Browser::open(const std::string& url) {
-  return !call("Page.navigate", {{"url", url}}).is_null();
-}
+bool Browser::open(const std::string& url) { return !call("Page.navigate", {{"url", url}}).is_null(); }
 
 json Browser::evaluate(const std::string& expression) {
   json r = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}});
@@ -167,11 +165,12 @@ json Browser::evaluate(const std::string& expression) {
 void Browser::type(const std::string& text) {
   for (char c : text) {
     if (c == '\r') {
-      json enter = {{"type", "keyDown"}, {"key", "Enter"}, {"code", "Enter"},
-                    {"windowsVirtualKeyCode", 13}, {"nativeVirtualKeyCode", 13}, {"text", "\r"}};
+      json enter = {
+          {"type", "keyDown"},          {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13},
+          {"nativeVirtualKeyCode", 13}, {"text", "\r"}};
       call("Input.dispatchKeyEvent", enter);
-      call("Input.dispatchKeyEvent", {{"type", "keyUp"}, {"key", "Enter"}, {"code", "Enter"},
-                                      {"windowsVirtualKeyCode", 13}});
+      call("Input.dispatchKeyEvent",
+           {{"type", "keyUp"}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}});
       continue;
     }
     call("Input.dispatchKeyEvent", {{"type", "char"}, {"text", std::string(1, c)}});

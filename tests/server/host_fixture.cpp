@@ -61,9 +61,11 @@ void NvHost::SetUp() {
   fs::copy_file(NV_SOURCE_DIR "/data/BBSFSD.MDF", dir / "BBSFSD.MDF");
   // The shipped descriptor (load order, service, menu), on the built library.
   std::string mdf = slurp(NV_SOURCE_DIR "/data/NV_TRVNT.MDF");
-  mdf = std::regex_replace(mdf, std::regex("library = [^\n]*"), "library = " NV_BUILD_DIR "/lib/libnv_trvnt.so");
+  mdf = std::regex_replace(mdf, std::regex("library = [^\n]*"),
+                           "library = " NV_BUILD_DIR "/lib/libnv_trvnt.so");
   std::ofstream(dir / "NV_TRVNT.MDF") << mdf;
-  std::ofstream(dir / "NV_TRGAM.MDF") << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
+  std::ofstream(dir / "NV_TRGAM.MDF")
+      << "name = Trivia Game\nlibrary = " NV_BUILD_DIR "/lib/libnv_trgam.so\n";
   // The trivia game's, with a pause of one second between questions.
   std::string game = slurp(NV_SOURCE_DIR "/data/NV_TRGAM.MCV");
   game = std::regex_replace(game, std::regex("(\noption 5 number [^=]*= )[^\n]*"), "$011");
@@ -94,7 +96,8 @@ void NvHost::add_user(const std::string& name, const std::string& password, bool
 }
 
 void NvHost::start_host(std::vector<std::string> extra, const char* ready) {
-  std::vector<std::string> args = {"--dir", dir.string(), "--listen", "127.0.0.1:0", "--login-delay-ms", "20"};
+  std::vector<std::string> args = {"--dir",       dir.string(),       "--listen",
+                                   "127.0.0.1:0", "--login-delay-ms", "20"};
   args.insert(args.end(), extra.begin(), extra.end());
   ASSERT_TRUE(host.start(args)) << host.log();
   // The question module opens its database a second after it starts.

@@ -144,12 +144,9 @@ int HostProcess::stop(int signal) {
 namespace {
 
 const telnet_telopt_t kClientOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
-    {-1, 0, 0},
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},  {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT}, {-1, 0, 0},
 };
 
 }  // namespace
@@ -180,9 +177,7 @@ void TelnetClient::on_event(telnet_t* t, telnet_event_t* ev, void* self) {
       c->all_.append(ev->data.buffer, ev->data.size);
       c->screen_.feed(std::string_view(ev->data.buffer, ev->data.size));
       break;
-    case TELNET_EV_SEND:
-      c->pending_.append(ev->data.buffer, ev->data.size);
-      break;
+    case TELNET_EV_SEND: c->pending_.append(ev->data.buffer, ev->data.size); break;
     case TELNET_EV_DO:
       if (ev->neg.telopt == TELNET_TELOPT_NAWS) {
         const char size[4] = {0, 80, 0, 24};
@@ -194,8 +189,7 @@ void TelnetClient::on_event(telnet_t* t, telnet_event_t* ev, void* self) {
     case TELNET_EV_TTYPE:
       if (ev->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(t, c->ttype_.c_str());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
 #include <libtelnet.h>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "server/accounts.h"
 #include "runtime/dirlock.h"
 #include "runtime/nvrt.h"
+#include "server/accounts.h"
 #include "server/mailbox.h"
 #include "server/options.h"
 
@@ -77,8 +77,8 @@ TEST_F(HostFiles, RefusedAdditionsChangeNothing) {
   EXPECT_FALSE(store.add("SYSOP", "pw2", false, TermSetting::kAuto, &error));
   EXPECT_NE(error.find("exists"), std::string::npos);
   EXPECT_FALSE(store.add("Caller", "", false, TermSetting::kAuto, &error));
-  for (const char* bad : {"", " lead", "trail ", "../x", "a/b", "tab\tname", "-dash",
-                          "an overly long account name here"}) {
+  for (const char* bad :
+       {"", " lead", "trail ", "../x", "a/b", "tab\tname", "-dash", "an overly long account name here"}) {
     EXPECT_FALSE(store.add(bad, "pw", false, TermSetting::kAuto, &error)) << bad;
   }
   EXPECT_EQ(read("ACCOUNTS.JSON"), before);
@@ -188,7 +188,8 @@ TEST(Options, ListenAndDriveForms) {
   EXPECT_TRUE(nvhost::parse_listen("[::1]:0", &host, &port));
   EXPECT_EQ(host, "::1");
   EXPECT_EQ(port, 0);
-  for (const char* bad : {"", "2323", "127.0.0.1", "127.0.0.1:", ":23", "h:65536", "h:-1", "h:2x", "h:123456"}) {
+  for (const char* bad :
+       {"", "2323", "127.0.0.1", "127.0.0.1:", ":23", "h:65536", "h:-1", "h:2x", "h:123456"}) {
     EXPECT_FALSE(nvhost::parse_listen(bad, &host, &port)) << bad;
   }
   char letter = 0;

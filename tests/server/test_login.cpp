@@ -160,11 +160,13 @@ TEST_F(LoginFlow, PenaltiesOutliveTheConnectionAndRunOutOnTheClock) {
   EXPECT_EQ(host.drops.back(), ch);
   nvrt::hangup(ch);
   bool logged = false;
-  for (const std::string& l : host.logged) logged = logged || l == "login penalty: 198.51.100.20 refused for 10 seconds after 4 failed logins";
+  for (const std::string& l : host.logged)
+    logged = logged || l == "login penalty: 198.51.100.20 refused for 10 seconds after 4 failed logins";
   EXPECT_TRUE(logged);
 
   // While refused, the right password is not even checked.
-  EXPECT_EQ(check->refusal("198.51.100.20"), "Too many failed logins from your address. Please try again in 10 seconds.");
+  EXPECT_EQ(check->refusal("198.51.100.20"),
+            "Too many failed logins from your address. Please try again in 10 seconds.");
   ch = connect("198.51.100.20");
   log_in(ch, "Sysop", kSysopPassword);
   EXPECT_TRUE(host.logins.empty());
@@ -209,8 +211,8 @@ class Checks : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(store.add("Player", "player pw", false, nvhost::TermSetting::kAuto, &error)) << error;
     uv_loop_init(&loop);
-    check = std::make_unique<LoginCheck>(&loop, dir, &guard, [this] { return now; },
-                                         [this](const std::string& l) { logged.push_back(l); });
+    check = std::make_unique<LoginCheck>(
+        &loop, dir, &guard, [this] { return now; }, [this](const std::string& l) { logged.push_back(l); });
   }
   void TearDown() override {
     check.reset();
@@ -250,7 +252,8 @@ TEST_F(Checks, OneAddressIsCheckedOneAttemptAfterTheOther) {
 TEST_F(Checks, ACancelledCheckIsNotAnsweredButStillCounts) {
   int answers = 0;
   uint64_t running = check->check({"192.0.2.60", "Player", "wrong"}, [&](const LoginVerdict&) { answers++; });
-  uint64_t waiting = check->check({"192.0.2.60", "Player", "player pw"}, [&](const LoginVerdict&) { answers++; });
+  uint64_t waiting =
+      check->check({"192.0.2.60", "Player", "player pw"}, [&](const LoginVerdict&) { answers++; });
   check->cancel(running);
   check->cancel(waiting);
   uv_run(&loop, UV_RUN_DEFAULT);

@@ -37,11 +37,13 @@ struct Step {
 TEST(LoginGuard, RefusalsDoubleUpToTheCeiling) {
   LoginGuard guard(small_penalties());
   const std::vector<Step> steps = {
-      {0, 0}, {1 * kSecond, 0}, {2 * kSecond, 0},  // the free failures
-      {3 * kSecond, 10 * kSecond},                // then 10 s
-      {13 * kSecond, 20 * kSecond},               // tried again once let in: doubled
+      {0, 0},
+      {1 * kSecond, 0},
+      {2 * kSecond, 0},              // the free failures
+      {3 * kSecond, 10 * kSecond},   // then 10 s
+      {13 * kSecond, 20 * kSecond},  // tried again once let in: doubled
       {33 * kSecond, 40 * kSecond},
-      {73 * kSecond, 80 * kSecond},               // the ceiling
+      {73 * kSecond, 80 * kSecond},  // the ceiling
       {153 * kSecond, 80 * kSecond},
   };
   for (const Step& s : steps) {
@@ -103,15 +105,22 @@ TEST(LoginGuard, TablesStayBounded) {
 
 TEST(DurationText, RoundsUpInTheUnitShown) {
   const std::vector<std::pair<int64_t, std::string>> cases = {
-      {1, "1 second"},         {1000, "1 second"},        {1001, "2 seconds"},
-      {60 * kSecond, "60 seconds"}, {119 * kSecond, "119 seconds"}, {120 * kSecond, "2 minutes"},
-      {30 * kMinute, "30 minutes"}, {2 * 60 * kMinute, "2 hours"},
+      {1, "1 second"},
+      {1000, "1 second"},
+      {1001, "2 seconds"},
+      {60 * kSecond, "60 seconds"},
+      {119 * kSecond, "119 seconds"},
+      {120 * kSecond, "2 minutes"},
+      {30 * kMinute, "30 minutes"},
+      {2 * 60 * kMinute, "2 hours"},
   };
   for (const auto& [ms, text] : cases) EXPECT_EQ(nvhost::duration_text(ms), text) << ms;
 }
 
 struct TimeoutRecorder : SessionTimeouts::Host {
-  void tell(int channel, const std::string& line) override { told.push_back(std::to_string(channel) + ": " + line); }
+  void tell(int channel, const std::string& line) override {
+    told.push_back(std::to_string(channel) + ": " + line);
+  }
   void hang_up(int channel) override { hung_up.push_back(channel); }
   std::vector<std::string> told;
   std::vector<int> hung_up;
@@ -148,7 +157,9 @@ TEST_F(Timeouts, AnIdleUserIsWarnedAMinuteBeforeAndThenLoggedOff) {
   EXPECT_TRUE(host.told.empty());
   timeouts.run(49 * kMinute);
   ASSERT_EQ(host.told.size(), 1u);
-  EXPECT_EQ(host.told[0], "1: You have typed nothing for 29 minutes. You will be logged off in 60 seconds unless you type.");
+  EXPECT_EQ(
+      host.told[0],
+      "1: You have typed nothing for 29 minutes. You will be logged off in 60 seconds unless you type.");
   EXPECT_TRUE(host.hung_up.empty());
   // Warned once only; typing after the warning starts the wait anew.
   timeouts.run(49 * kMinute + kSecond);
@@ -188,8 +199,9 @@ TEST(AddressLimit, RefusesPastTheCapUntilOneCloses) {
   EXPECT_TRUE(limit.admit("127.0.0.1", &line));
   EXPECT_TRUE(limit.admit("127.0.0.2", &line));
   EXPECT_FALSE(limit.admit("127.0.0.1", &line));
-  EXPECT_EQ(line, "Sorry, your address already has 2 connections to this system, the most it may have. "
-                  "Please close one first.");
+  EXPECT_EQ(line,
+            "Sorry, your address already has 2 connections to this system, the most it may have. "
+            "Please close one first.");
   limit.release("127.0.0.1");
   EXPECT_TRUE(limit.admit("127.0.0.1", &line));
   nvhost::AddressLimit none(0);

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 using hosttest::HostProcess;
 using hosttest::TelnetClient;
 
-using hosttest::NvHost;
-using hosttest::kSysopPassword;
 using hosttest::kCallerPassword;
+using hosttest::kSysopPassword;
+using hosttest::NvHost;
 using hosttest::slurp;
 using hosttest::write_question_file;
 
@@ -164,8 +164,9 @@ TEST_F(NvHost, TwoCallersShareTheTriviaRoomButCannotEnterTheQuestionModule) {
   ASSERT_TRUE(b.wait_for("Your choice: ")) << b.all();
   stop_host();
   // The reload closed the database and opened it again, and said so.
-  EXPECT_TRUE(std::regex_search(host.log(), std::regex("question service inactive\n[^\n]*reloaded NV_TRVNT.MDF\n"
-                                                       "[^\n]*question service active\n")))
+  EXPECT_TRUE(
+      std::regex_search(host.log(), std::regex("question service inactive\n[^\n]*reloaded NV_TRVNT.MDF\n"
+                                               "[^\n]*question service active\n")))
       << host.log();
 }
 
@@ -209,8 +210,8 @@ TEST_F(NvHost, ChannelLimitAndDirectoryLock) {
   EXPECT_TRUE(second.wait_closed());
 
   std::string out;
-  int code = hosttest::run({NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "--listen", "127.0.0.1:0"},
-                           "", &out);
+  int code =
+      hosttest::run({NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "--listen", "127.0.0.1:0"}, "", &out);
   EXPECT_EQ(code, 1);
   EXPECT_NE(out.find("is in use by process"), std::string::npos) << out;
 
@@ -225,10 +226,13 @@ TEST_F(NvHost, ChannelLimitAndDirectoryLock) {
 TEST_F(NvHost, AccountVerbsChangeOneAccountEach) {
   const std::string nvhost = NV_BUILD_DIR "/bin/nvhost";
   std::string out;
-  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "passwd", "player"}, "new pass 9\n", &out), 0)
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "passwd", "player"}, "new pass 9\n", &out),
+            0)
       << out;
-  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "sysop", "PLAYER", "on"}, "", &out), 0) << out;
-  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "sysop", "Sysop", "off"}, "", &out), 0) << out;
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "sysop", "PLAYER", "on"}, "", &out), 0)
+      << out;
+  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "sysop", "Sysop", "off"}, "", &out), 0)
+      << out;
   out.clear();
   ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "list"}, "", &out), 0) << out;
   EXPECT_TRUE(std::regex_search(out, std::regex("Sysop +- +auto\n"))) << out;
@@ -261,16 +265,24 @@ TEST_F(NvHost, AccountVerbsChangeOneAccountEach) {
 
 TEST_F(NvHost, CommandLineFaultsAreNamed) {
   std::ofstream(dir / "plain") << "x";
-  struct Case { std::vector<std::string> args; int code; const char* message; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
       {{"--version"}, 0, "nvhost "},
       {{"--dir", dir.string(), "bogus"}, 2, "unknown command \"bogus\" (the commands: init, user)"},
-      {{"--dir", dir.string(), "user", "add", "-bad"}, 2, "\"-bad\" is not an account name: a name starts with a letter or a digit"},
+      {{"--dir", dir.string(), "user", "add", "-bad"},
+       2,
+       "\"-bad\" is not an account name: a name starts with a letter or a digit"},
       {{"--dir", dir.string(), "user", "add"}, 2, "user add needs an account name"},
       {{"--dir", dir.string(), "user", "del", "Nobody"}, 1, "there is no account \"Nobody\""},
       {{"--dir", dir.string(), "user", "sysop", "Player", "maybe"}, 2, "maybe"},
       {{"--dir", (dir / "none").string()}, 2, "does not exist"},
       {{"--dir", (dir / "plain").string()}, 2, "is not a directory"},
-      {{"--dir", dir.string(), "--listen", "no-such-host.invalid:0"}, 1, "cannot listen on no-such-host.invalid: "},
+      {{"--dir", dir.string(), "--listen", "no-such-host.invalid:0"},
+       1,
+       "cannot listen on no-such-host.invalid: "},
       {{"user", "list"}, 2, "--dir DIR is required"},
   };
   for (const Case& c : cases) {
@@ -287,7 +299,8 @@ TEST_F(NvHost, ListensOnAHostNameAndOnIpv6) {
   for (const char* listen : {"localhost:0", "[::1]:0"}) {
     HostProcess h;
     ASSERT_TRUE(h.start({"--dir", dir.string(), "--listen", listen})) << h.log();
-    EXPECT_TRUE(std::regex_search(h.log(), std::regex("listening on (127\\.0\\.0\\.1|\\[::1\\]):[1-9][0-9]*\n")))
+    EXPECT_TRUE(
+        std::regex_search(h.log(), std::regex("listening on (127\\.0\\.0\\.1|\\[::1\\]):[1-9][0-9]*\n")))
         << h.log();
     EXPECT_EQ(h.stop(SIGTERM), 0) << h.log();
   }
@@ -350,14 +363,16 @@ TEST_F(NvHost, FailedLoginsKeepTheAddressOutAcrossReconnects) {
         << c.all();
     EXPECT_TRUE(c.wait_closed());
   }
-  ASSERT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused for 10 minutes after 2 failed logins")) << host.log();
+  ASSERT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused for 10 minutes after 2 failed logins"))
+      << host.log();
   // A new connection is told at once, before it may type anything.
   TelnetClient again;
   ASSERT_TRUE(again.connect_to(host.port()));
   EXPECT_TRUE(again.wait_for("Please try again in 10 minutes.")) << again.all();
   EXPECT_TRUE(again.wait_closed());
   EXPECT_EQ(again.all().find("Name: "), std::string::npos);
-  EXPECT_TRUE(host.wait_log("refused a connection from 127.0.0.1: under penalty for 10 minutes")) << host.log();
+  EXPECT_TRUE(host.wait_log("refused a connection from 127.0.0.1: under penalty for 10 minutes"))
+      << host.log();
   stop_host();
 }
 
@@ -450,7 +465,11 @@ TEST_F(NvHost, BackupReplacesTheOldCopyOrLeavesIt) {
   const std::string copy = (dir / "BACKUP.DAT").string();
   std::ofstream(copy) << "an older copy";
   std::ofstream(dir / "NOTES.TXT") << "not a database, but long enough to be read as a file header......";
-  struct Case { std::string file, dest; int code; const char* message; } cases[] = {
+  struct Case {
+    std::string file, dest;
+    int code;
+    const char* message;
+  } cases[] = {
       {(dir / "NOTES.TXT").string(), copy, 3, "NOTES.TXT: cannot copy"},
       {(dir / "NONE.DAT").string(), copy, 3, "NONE.DAT: no such file"},
       {dir.string(), copy, 3, "is a directory, not a file"},

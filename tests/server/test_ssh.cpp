@@ -33,10 +33,21 @@ class NvHostSsh : public hosttest::NvHost {
 
   // ssh's arguments for user: no known-hosts file, no agent, no config.
   std::vector<std::string> ssh_args(const std::string& user, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"/usr/bin/ssh", "-F", "/dev/null", "-p", std::to_string(ssh_port),
-                                     "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
-                                     "-o", "LogLevel=ERROR", "-o", "IdentityAgent=none",
-                                     "-o", "ConnectTimeout=10"};
+    std::vector<std::string> args = {"/usr/bin/ssh",
+                                     "-F",
+                                     "/dev/null",
+                                     "-p",
+                                     std::to_string(ssh_port),
+                                     "-o",
+                                     "StrictHostKeyChecking=no",
+                                     "-o",
+                                     "UserKnownHostsFile=/dev/null",
+                                     "-o",
+                                     "LogLevel=ERROR",
+                                     "-o",
+                                     "IdentityAgent=none",
+                                     "-o",
+                                     "ConnectTimeout=10"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(user + "@127.0.0.1");
     return args;
@@ -131,8 +142,9 @@ TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndEarnThePenaltiesOfTelnet) {
   // ssh itself offers the password up to five times (askpass gives a wrong
   // one each time); after the third the host closes.
   PtyClient c;
-  ASSERT_TRUE(c.start(ssh_args("Player", {"-o", "PubkeyAuthentication=no", "-o", "NumberOfPasswordPrompts=5"}),
-                      askpass_env("still wrong")));
+  ASSERT_TRUE(
+      c.start(ssh_args("Player", {"-o", "PubkeyAuthentication=no", "-o", "NumberOfPasswordPrompts=5"}),
+              askpass_env("still wrong")));
   EXPECT_NE(c.wait_exit(), 0) << c.all();
   EXPECT_TRUE(host.wait_log("too many failed logins from 127.0.0.1")) << host.log();
   EXPECT_NE(host.log().find("(3 of 3)"), std::string::npos) << host.log();
@@ -141,7 +153,8 @@ TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndEarnThePenaltiesOfTelnet) {
   // way it comes in, the right password too.
   EXPECT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused")) << host.log();
   PtyClient next;
-  ASSERT_TRUE(next.start(ssh_args("Player", {"-o", "PubkeyAuthentication=no"}), askpass_env(kCallerPassword)));
+  ASSERT_TRUE(
+      next.start(ssh_args("Player", {"-o", "PubkeyAuthentication=no"}), askpass_env(kCallerPassword)));
   EXPECT_NE(next.wait_exit(), 0) << next.all();
   EXPECT_EQ(next.all().find("Your choice"), std::string::npos) << next.all();
   hosttest::TelnetClient telnet;
@@ -155,23 +168,34 @@ TEST_F(NvHostSsh, WrongPasswordsAreRefusedAndEarnThePenaltiesOfTelnet) {
 TEST_F(NvHostSsh, KeyLoginAndASessionWithoutATerminal) {
   std::string key = (dir / "id_ed25519").string();
   std::string out;
-  ASSERT_EQ(hosttest::run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key}, "", &out), 0) << out;
+  ASSERT_EQ(hosttest::run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key}, "", &out), 0)
+      << out;
   // A file that is not a key is refused; the real one is taken once.
   std::ofstream(dir / "bad.pub") << "ssh-ed25519 not-base64!!\n";
   const std::string nvhost = NV_BUILD_DIR "/bin/nvhost";
-  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "key", "add", "Player", (dir / "bad.pub").string()},
-                          "", &out),
+  EXPECT_EQ(hosttest::run(
+                {nvhost, "--dir", dir.string(), "user", "key", "add", "Player", (dir / "bad.pub").string()},
+                "", &out),
             1);
-  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "key", "add", "Nobody", key + ".pub"}, "", &out), 1);
+  EXPECT_EQ(
+      hosttest::run({nvhost, "--dir", dir.string(), "user", "key", "add", "Nobody", key + ".pub"}, "", &out),
+      1);
   out.clear();
-  ASSERT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "key", "add", "player", key + ".pub"}, "", &out), 0)
+  ASSERT_EQ(
+      hosttest::run({nvhost, "--dir", dir.string(), "user", "key", "add", "player", key + ".pub"}, "", &out),
+      0)
       << out;
-  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "key", "add", "Player", key + ".pub"}, "", &out), 1);
+  EXPECT_EQ(
+      hosttest::run({nvhost, "--dir", dir.string(), "user", "key", "add", "Player", key + ".pub"}, "", &out),
+      1);
   EXPECT_NE(hosttest::slurp(dir / "ACCOUNTS.JSON").find("\"keys\""), std::string::npos);
 
   start_ssh_host();
-  std::vector<std::string> by_key = {"-i", key, "-o", "IdentitiesOnly=yes", "-o", "PasswordAuthentication=no",
-                                     "-o", "KbdInteractiveAuthentication=no", "-o", "BatchMode=yes"};
+  std::vector<std::string> by_key = {"-i", key,
+                                     "-o", "IdentitiesOnly=yes",
+                                     "-o", "PasswordAuthentication=no",
+                                     "-o", "KbdInteractiveAuthentication=no",
+                                     "-o", "BatchMode=yes"};
   PtyClient c;
   ASSERT_TRUE(c.start(ssh_args("Player", by_key), {}));
   ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all() << host.log();

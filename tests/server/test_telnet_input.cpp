@@ -132,11 +132,16 @@ TEST_F(TelnetInput, TheHostAsksForTypeWhenTheClientOffersIt) {
 }
 
 TEST_F(TelnetInput, LineEditing) {
-  feed("abd\x7f" "c\x1b[D\x1bOPx\x08y\x15" "fresh\x01\r\n");
+  feed(
+      "abd\x7f"
+      "c\x1b[D\x1bOPx\x08y\x15"
+      "fresh\x01\r\n");
   EXPECT_EQ(rec.lines, std::vector<std::string>{"fresh"});
   rec.lines.clear();
   rec.raw.clear();
-  feed("ab\x7f" "c\r\n");
+  feed(
+      "ab\x7f"
+      "c\r\n");
   EXPECT_EQ(rec.lines, std::vector<std::string>{"ac"});
   EXPECT_EQ(rec.raw, "ab\b \bc\r\n");
 }
@@ -148,10 +153,16 @@ TEST_F(TelnetInput, ALoneEscapeIsDroppedAlone) {
     const char* typed;
     const char* line;
   } cases[] = {
-      {"Tir\x1b" "ana\r", "Tirana"},
-      {"a\x1b\x1b" "b\r", "ab"},
+      {"Tir\x1b"
+       "ana\r",
+       "Tirana"},
+      {"a\x1b\x1b"
+       "b\r",
+       "ab"},
       {"a\x1b[Ab\x1bOCc\x1b[3~d\r", "abcd"},
-      {"ab\x1b\x7f" "c\r", "ac"},
+      {"ab\x1b\x7f"
+       "c\r",
+       "ac"},
       {"ab\x1b\r", "ab"},
   };
   for (const auto& c : cases) {
@@ -258,8 +269,11 @@ TEST(TelnetOutput, ByteTwoFiftyFiveIsEscapedForACodePage437Terminal) {
   Recorder rec;
   TelnetConn conn(&rec);
   conn.set_term_setting(nvhost::TermSetting::kCp437);
-  conn.send("A\xff" "B");
-  EXPECT_EQ(rec.raw, std::string("A\xff\xff" "B"));
+  conn.send(
+      "A\xff"
+      "B");
+  EXPECT_EQ(rec.raw, std::string("A\xff\xff"
+                                 "B"));
 }
 
 TEST(TerminalTypes, CodePage437Names) {

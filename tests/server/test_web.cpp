@@ -92,7 +92,8 @@ TEST_F(NvHostWeb, BrowserLogsInAndPlaysARound) {
   Browser browser;
   std::string why;
   hosttest::fs::path profile = dir / "chromium";
-  if (!browser.start(profile.string(), 1000, 600, &why)) GTEST_SKIP() << "Chromium cannot start here: " << why;
+  if (!browser.start(profile.string(), 1000, 600, &why))
+    GTEST_SKIP() << "Chromium cannot start here: " << why;
   ASSERT_TRUE(browser.open("http://127.0.0.1:" + std::to_string(web_port) + "/"));
   const std::string rows = "typeof nvtermRows === 'function' ? nvtermRows().join('\\n') : ''";
   // The last row that holds anything: the prompt the host waits at.

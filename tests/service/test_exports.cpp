@@ -9,11 +9,11 @@
 
 #include "include/nv_trvnt.h"
 #include "runtime/nvrt.h"
+#include "tests/harness/scripted_host.h"
+#include "tests/store/test_trcat_host.h"
 #include "triviant/core/nv_version.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/harness/scripted_host.h"
-#include "tests/store/test_trcat_host.h"
 
 namespace {
 
@@ -92,8 +92,7 @@ class Service : public ::testing::Test {
     host = std::make_unique<ScriptedHost>();
     host->write_file("NV_TRCAT.DB", library.categories);
     if (with_database) host->write_file("NV_TRQDB.DAT", library.database);
-    host->write_file("NVCLIENT.MDF",
-                     "name = Quiz Client\nlibrary = " NV_BUILD_DIR "/lib/libnvclient.so\n");
+    host->write_file("NVCLIENT.MDF", "name = Quiz Client\nlibrary = " NV_BUILD_DIR "/lib/libnvclient.so\n");
     ASSERT_TRUE(host->start()) << host->error();
     std::string error;
     ASSERT_TRUE(nvrt::load_module("NVCLIENT.MDF", &error)) << error;
@@ -119,9 +118,7 @@ class Service : public ::testing::Test {
   }
   short active() { return client<short()>("client_active")(); }
   int32_t num_questions() { return client<int32_t()>("client_num_questions")(); }
-  short exists(const char* category) {
-    return client<short(const char*)>("client_exists")(category);
-  }
+  short exists(const char* category) { return client<short(const char*)>("client_exists")(category); }
   std::string next(const char* category) {
     const char* answer = client<const char*(const char*)>("client_next")(category);
     return answer != nullptr ? answer : "<null>";

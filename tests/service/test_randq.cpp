@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/store/test_trcat_host.h"
 #include "triviant/service/nv_randq.h"
 #include "triviant/service/nv_rnd.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/store/test_trcat_host.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/dfa.h"
+#include "tests/store/test_trcat_host.h"
 #include "triviant/service/nv_randq.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/store/test_trcat_host.h"
 
 namespace {
 

@@ -22,7 +22,8 @@ const char kInitError[] =
 
 std::string log_line_281(const std::string& alternate, const std::string& qpath) {
   return "12/22/26 12:00:00: Triviant DE30RO 2.10: nv_trvnt: dynamic_init(): line 281: Cannot find "
-         "NV_TRQDB.DAT! Cfg4.alternate: " + alternate + " QPath: " + qpath + "\r\n";
+         "NV_TRQDB.DAT! Cfg4.alternate: " +
+         alternate + " QPath: " + qpath + "\r\n";
 }
 
 // Option 6 naming the directory in the ways a sysop may write it: the same
@@ -103,8 +104,9 @@ TEST_F(ShellTest, ADirectoryWithoutTheDatabaseIsReported) {
 
   int ch = sysop_at_menu();
   host->type(ch, "CIQ");
-  EXPECT_EQ(host->output(ch), "[16:D:\\TRIVIA\\NV_TRQDB.DAT][10][16:D:\\TRIVIA\\NV_TRQDB.DAT][10]"
-                              "[16:D:\\TRIVIA\\NV_TRQDB.DAT][10]");
+  EXPECT_EQ(host->output(ch),
+            "[16:D:\\TRIVIA\\NV_TRQDB.DAT][10][16:D:\\TRIVIA\\NV_TRQDB.DAT][10]"
+            "[16:D:\\TRIVIA\\NV_TRQDB.DAT][10]");
 }
 
 TEST_F(ShellTest, AMissingDirectoryIsReportedTwice) {
@@ -186,10 +188,9 @@ TEST_P(Notices, FollowOption4) {
   nvrt::cleanup();
   host->shutdown();
   if (GetParam()) {
-    EXPECT_THAT(host->notices(),
-                ElementsAre("NV: Triviant DE30RO v2.10: Initializing!", kInitError,
-                            "NV: Triviant DE30RO v2.10: Clean up!",
-                            "NV: Triviant DE30RO v2.10: Shutting down!"));
+    EXPECT_THAT(host->notices(), ElementsAre("NV: Triviant DE30RO v2.10: Initializing!", kInitError,
+                                             "NV: Triviant DE30RO v2.10: Clean up!",
+                                             "NV: Triviant DE30RO v2.10: Shutting down!"));
   } else {
     EXPECT_THAT(host->notices(), ElementsAre(kInitError));
   }
@@ -257,9 +258,9 @@ class ImportTest : public ShellTest {
     make_pack("QUIZ.QDB", 2);
     open();
     ch = sysop_at_menu();
-    host->type(ch, "I");  // the scan, then the list
+    host->type(ch, "I");   // the scan, then the list
     host->keys(ch, "\r");  // the pack information
-    host->keys(ch, "Y");  // the import starts; back at the menu
+    host->keys(ch, "Y");   // the import starts; back at the menu
     ASSERT_THAT(host->output(ch), HasSubstr("[37]"));
     ASSERT_EQ(host->user_record(ch)->substt, 10);
   }

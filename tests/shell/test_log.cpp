@@ -44,8 +44,8 @@ class LogTest : public ::testing::Test {
 };
 
 TEST_F(LogTest, FirstLineComesWithTheHeaderLaterLinesAreAppended) {
-  EXPECT_EQ(write_log("Triviant DE30RO", "2.10", "%s: NV_input(): line %d: usrptr->substt = %d",
-                      "nv_trvnt", 790, 77),
+  EXPECT_EQ(write_log("Triviant DE30RO", "2.10", "%s: NV_input(): line %d: usrptr->substt = %d", "nv_trvnt",
+                      790, 77),
             static_cast<int>(std::string("nv_trvnt: NV_input(): line 790: usrptr->substt = 77\n").size()));
   host->advance(62);
   write_log("Triviant DE30RO", "2.10", "NV_TRImp::save(): Could not open \"%s\" for writing!",

@@ -8,8 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "triviant/core/nv_version.h"
 #include "tests/shell/shell_fixture.h"
+#include "triviant/core/nv_version.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -21,8 +21,7 @@ namespace {
 // The version screen as an 80-column user gets it: each line centred by
 // blanks, the one-blank lines as 40 blanks.
 std::string version_screen_80() {
-  const char* lines[] = {" ", "Triviant DE30RO", " ", "Version 2.10", " ",
-                         kCopyright, kRightsReserved, " "};
+  const char* lines[] = {" ", "Triviant DE30RO", " ", "Version 2.10", " ", kCopyright, kRightsReserved, " "};
   std::string text;
   for (const char* line : lines) {
     size_t pad = (80 - std::strlen(line)) / 2;
@@ -89,14 +88,12 @@ TEST_P(MenuLine, RunsEachCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, MenuLine,
-    ::testing::Values(
-        LineCase{"FV", std::string(kConfig) + "[10]" + version_screen_80() + "[10]", false},
-        LineCase{"VX", version_screen_80() + "[10][14]", true},
-        LineCase{"CX", "[16:D:\\TRIVIA][10][14]", true},
-        LineCase{"X F", "[14]", true},
-        LineCase{"?h z", "[15][10][10][11][10]", false},
-        LineCase{"iq", "[16:D:\\TRIVIA][10][16:D:\\TRIVIA][10]", false},
-        LineCase{"", "[9][10]", false}));
+    ::testing::Values(LineCase{"FV", std::string(kConfig) + "[10]" + version_screen_80() + "[10]", false},
+                      LineCase{"VX", version_screen_80() + "[10][14]", true},
+                      LineCase{"CX", "[16:D:\\TRIVIA][10][14]", true}, LineCase{"X F", "[14]", true},
+                      LineCase{"?h z", "[15][10][10][11][10]", false},
+                      LineCase{"iq", "[16:D:\\TRIVIA][10][16:D:\\TRIVIA][10]", false},
+                      LineCase{"", "[9][10]", false}));
 
 TEST_F(MenuTest, EntryTakesTheFirstCharacterAndRunsTheRest) {
   int ch = host->connect();
@@ -135,8 +132,7 @@ TEST_P(UnexpectedSubstate, IsLoggedAndHandsTheUserBack) {
   EXPECT_EQ(host->output(ch), "");
   EXPECT_EQ(host->returns_to_host(ch), 1);
   EXPECT_THAT(log(), EndsWith(": Triviant DE30RO 2.10: nv_trvnt: NV_input(): line " +
-                              std::to_string(GetParam().log_line) +
-                              ": usrptr->substt = 77\r\n"));
+                              std::to_string(GetParam().log_line) + ": usrptr->substt = 77\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, UnexpectedSubstate,
@@ -149,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Shell, UnexpectedSubstate,
 TEST_F(MenuTest, ALineInAScreenSubstateIsIgnored) {
   const int32_t screens[] = {32, 25000, 30000, 30010, 30500, 31000};
   for (int32_t substate : screens) {
-    for (SubstateCase c : {SubstateCase{true, "F", 790}, SubstateCase{false, "", 814},
-                           SubstateCase{false, "FX", 964}}) {
+    for (SubstateCase c :
+         {SubstateCase{true, "F", 790}, SubstateCase{false, "", 814}, SubstateCase{false, "FX", 964}}) {
       int ch = sysop_at_menu();
       host->user_record(ch)->substt = substate;
       if (c.unparsed) host->user_record(ch)->flags |= 2;
@@ -236,10 +232,9 @@ TEST(ShellMessages, TheShippedTextsServeTheMenu) {
   struct Step {
     const char* line;
     const char* shows;
-  } steps[] = {{"?", "Category editor"},     {"F", "Question directory"},
-               {"H", "Triviant"},            {"V", "Version 2.10"},
-               {"C", "NV_TRQDB.DAT"},        {"I", "NV_TRQDB.DAT"},
-               {"Q", "NV_TRQDB.DAT"},        {"Z", "No such command"}};
+  } steps[] = {{"?", "Category editor"}, {"F", "Question directory"}, {"H", "Triviant"},
+               {"V", "Version 2.10"},    {"C", "NV_TRQDB.DAT"},       {"I", "NV_TRQDB.DAT"},
+               {"Q", "NV_TRQDB.DAT"},    {"Z", "No such command"}};
   for (const Step& step : steps) {
     host.type(ch, step.line);
     std::string sent = host.output(ch);
@@ -275,12 +270,12 @@ TEST_P(ConfigDisplay, ShowsTheStoredOptions) {
   EXPECT_EQ(host->output(ch), "[13:" + GetParam().shown + "][10]");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shell, ConfigDisplay,
-    ::testing::Values(ConfigCase{{"-1", true, " d:\\trivia  "}, "-1|YES|5|YES| D:\\TRIVIA"},
-                      ConfigCase{{"12", false, "x\t \t"}, "12|NO|5|YES|X"},
-                      ConfigCase{{"0", true, std::string(300, 'q')},
-                                 "0|YES|5|YES|" + std::string(255, 'Q')}));
+INSTANTIATE_TEST_SUITE_P(Shell, ConfigDisplay,
+                         ::testing::Values(ConfigCase{{"-1", true, " d:\\trivia  "},
+                                                      "-1|YES|5|YES| D:\\TRIVIA"},
+                                           ConfigCase{{"12", false, "x\t \t"}, "12|NO|5|YES|X"},
+                                           ConfigCase{{"0", true, std::string(300, 'q')},
+                                                      "0|YES|5|YES|" + std::string(255, 'Q')}));
 
 }  // namespace
 }  // namespace shelltest
@@ -304,9 +299,7 @@ class ShippedScreens : public ShellTest {
     host->output(ch);
   }
   // Output since the last look, checked for conversions that did not fit.
-  void look(const char* what) {
-    EXPECT_THAT(host->output(ch), Not(HasSubstr("<?"))) << what;
-  }
+  void look(const char* what) { EXPECT_THAT(host->output(ch), Not(HasSubstr("<?"))) << what; }
   std::string row(int n) { return host->screen(ch).row(n); }
   int ch = -1;
 };

@@ -182,7 +182,8 @@ TEST(OldFormat, APackOfTheFormerFormatIsConvertedOnOpenByteForByte) {
     EXPECT_EQ(db.num_in_category(1), 3u);
     // The answer key: letter case ignored, equal answers by position.
     std::vector<uint32_t> by_answer;
-    for (NV_QRec r = db.first_question(NV_QKEY_ANSWER); r.abspos != 0; r = db.next_question(NV_QKEY_ANSWER, r))
+    for (NV_QRec r = db.first_question(NV_QKEY_ANSWER); r.abspos != 0;
+         r = db.next_question(NV_QKEY_ANSWER, r))
       by_answer.push_back(r.qnum);
     EXPECT_EQ(by_answer, (std::vector<uint32_t>{2, 3, 4, 1, 5}));
     // A position handed out before is never given again.

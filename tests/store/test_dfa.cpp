@@ -16,9 +16,9 @@
 namespace {
 
 struct Rec {
-  uint32_t id;     // key 0, unique
-  char name[8];    // key 1, duplicates, letter case ignored
-  int32_t score;   // key 2, signed, duplicates
+  uint32_t id;    // key 0, unique
+  char name[8];   // key 1, duplicates, letter case ignored
+  int32_t score;  // key 2, signed, duplicates
   char note[20];
 };
 static_assert(sizeof(Rec) == 36);
@@ -130,9 +130,13 @@ TEST_F(DataFile, BytesAfterTheTerminatorAreNoPartOfAStringKey) {
 
 TEST_F(DataFile, RangeQueriesFindTheNearestValue) {
   for (uint32_t id : {10u, 20u, 30u}) add(id, "x", 0);
-  struct Case { unsigned short op; uint32_t value; uint32_t found; } cases[] = {
-      {55, 20, 20}, {55, 25, 0}, {58, 20, 30}, {58, 30, 0}, {59, 20, 20}, {59, 21, 30},
-      {60, 20, 10}, {60, 10, 0}, {61, 20, 20}, {61, 19, 10},
+  struct Case {
+    unsigned short op;
+    uint32_t value;
+    uint32_t found;
+  } cases[] = {
+      {55, 20, 20}, {55, 25, 0},  {58, 20, 30}, {58, 30, 0},  {59, 20, 20},
+      {59, 21, 30}, {60, 20, 10}, {60, 10, 0},  {61, 20, 20}, {61, 19, 10},
   };
   for (const Case& c : cases) {
     short hit = dfaQuery(&c.value, 0, c.op);
@@ -423,8 +427,13 @@ TEST_F(DataFile, WalksInsideAReadBracketMeetTheSameRecords) {
 
 TEST(DataFilePacking, RecordsComeBackByteForByte) {
   const std::string cases[] = {
-      std::string("\0", 1), std::string(256, '\0'), std::string(257, '\0'), std::string(600, '\0') + "x",
-      "abc", std::string("a\0b\0\0c\0", 7), std::string(80, '\xff') + std::string(79, '\0'),
+      std::string("\0", 1),
+      std::string(256, '\0'),
+      std::string(257, '\0'),
+      std::string(600, '\0') + "x",
+      "abc",
+      std::string("a\0b\0\0c\0", 7),
+      std::string(80, '\xff') + std::string(79, '\0'),
   };
   for (const std::string& c : cases) {
     const std::string packed = nvrt::dfa_pack(c.data(), c.size());
@@ -544,8 +553,7 @@ TEST_P(ForeignFile, GivesADeadHandleThatChangesNothing) {
   DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(dfaIsOpen(f), 0);
-  EXPECT_NE(nvrt::dfa_last_error().find(GetParam().reason), std::string::npos)
-      << nvrt::dfa_last_error();
+  EXPECT_NE(nvrt::dfa_last_error().find(GetParam().reason), std::string::npos) << nvrt::dfa_last_error();
   dfaSetBlk(f);
   uint32_t id = 1;
   EXPECT_EQ(dfaQuery(nullptr, 0, 62), 0);
@@ -569,12 +577,10 @@ TEST_P(ForeignFile, GivesADeadHandleThatChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ForeignFile,
     ::testing::Values(Foreign{"missing", "cannot open"}, Foreign{"empty", "no description"},
-                      Foreign{"random", "not a database"},
-                      Foreign{"plain sqlite", "no description"},
+                      Foreign{"random", "not a database"}, Foreign{"plain sqlite", "no description"},
                       Foreign{"truncated", "malformed"}, Foreign{"header smashed", "not a database"},
                       Foreign{"trigger", "unexpected schema"}, Foreign{"view", "unexpected schema"},
-                      Foreign{"extra table", "unexpected schema"},
-                      Foreign{"keys wrong", "integer segments"},
+                      Foreign{"extra table", "unexpected schema"}, Foreign{"keys wrong", "integer segments"},
                       Foreign{"key missing", "1 to 8 segments"},
                       Foreign{"key table missing", "unexpected schema"},
                       Foreign{"other format", "unknown format"},
@@ -613,8 +619,9 @@ TEST(DataFileDamage, RecordsLongerThanTheMaximumAreCutAndWrongKeysDoNoHarm) {
   make_good(path, 1);
   // 10,000 bytes of 'A' (packing leaves them as they are) and a key value
   // that belongs to no record.
-  sql(path, "UPDATE dfa_records SET data = CAST(replace(hex(zeroblob(5000)), '0', 'A') AS BLOB);"
-            "UPDATE dfa_k1 SET value = x'01';");
+  sql(path,
+      "UPDATE dfa_records SET data = CAST(replace(hex(zeroblob(5000)), '0', 'A') AS BLOB);"
+      "UPDATE dfa_k1 SET value = x'01';");
   DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
   ASSERT_TRUE(dfaIsOpen(f));
   dfaSetBlk(f);

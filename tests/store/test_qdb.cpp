@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "runtime/dfa_control.h"
-#include "triviant/core/nv_log.h"
 #include "tests/store/test_qdb_util.h"
+#include "triviant/core/nv_log.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ class QDB : public nvtest::QuestionFile {
       ASSERT_EQ(db.add_question(cats[i], t.c_str(), "ans", 10), static_cast<uint32_t>(i + 1));
     }
   }
-  const std::vector<Q> five = {{1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"},
-                               {5, A, 3, "q5"}};
+  const std::vector<Q> five = {
+      {1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"}, {5, A, 3, "q5"}};
 };
 
 TEST_F(QDB, AddNumbersAcrossTheFileAndWithinTheCategory) {
@@ -63,7 +63,13 @@ TEST_F(QDB, HeaderOnlyFile) {
   }
   NV_QRec header = db.get_question(0);  // a read by number does not skip it
   EXPECT_NE(header.abspos, 0u);
-  EXPECT_STREQ(header.text, "Title \xff" "Category \xff" "Summary \xff" "Details \xff" "x \xff" "y");
+  EXPECT_STREQ(header.text,
+               "Title \xff"
+               "Category \xff"
+               "Summary \xff"
+               "Details \xff"
+               "x \xff"
+               "y");
   EXPECT_EQ(db.add_question(7, "first", "a", 1), 1u);
   EXPECT_EQ(db.get_question(1).catqnum, 1u);
 }
@@ -105,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{4, {{1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, A, 3, "q5"}}},
         // Unknown numbers and the header record change nothing.
         DeleteCase{9, {{1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"}, {5, A, 3, "q5"}}},
-        DeleteCase{0, {{1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"}, {5, A, 3, "q5"}}}));
+        DeleteCase{0,
+                   {{1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"}, {5, A, 3, "q5"}}}));
 
 struct UpdateCase {
   uint32_t qnum;
@@ -136,17 +143,44 @@ TEST_P(QDBUpdate, MovesToTheEndOfTheNewCategoryAndClosesTheGap) {
   EXPECT_STREQ(r.answer, "new answer");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QDBUpdate,
-    ::testing::Values(
-        // Same category: numbers stay, edited becomes 1.
-        UpdateCase{3, A, {{1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"}, {5, A, 3, "q5"}, {6, C, 1, "q6"}}},
-        // First of A to B: it becomes B 3, the last of A takes A 1.
-        UpdateCase{1, B, {{1, B, 3, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"}, {5, A, 1, "q5"}, {6, C, 1, "q6"}}},
-        // The last of A leaves no gap behind.
-        UpdateCase{5, B, {{1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"}, {5, B, 3, "q5"}, {6, C, 1, "q6"}}},
-        // The only question of C: C is left empty.
-        UpdateCase{6, A, {{1, A, 1, "q1"}, {2, B, 1, "q2"}, {3, A, 2, "q3"}, {4, B, 2, "q4"}, {5, A, 3, "q5"}, {6, A, 4, "q6"}}}));
+INSTANTIATE_TEST_SUITE_P(Cases, QDBUpdate,
+                         ::testing::Values(
+                             // Same category: numbers stay, edited becomes 1.
+                             UpdateCase{3,
+                                        A,
+                                        {{1, A, 1, "q1"},
+                                         {2, B, 1, "q2"},
+                                         {3, A, 2, "q3"},
+                                         {4, B, 2, "q4"},
+                                         {5, A, 3, "q5"},
+                                         {6, C, 1, "q6"}}},
+                             // First of A to B: it becomes B 3, the last of A takes A 1.
+                             UpdateCase{1,
+                                        B,
+                                        {{1, B, 3, "q1"},
+                                         {2, B, 1, "q2"},
+                                         {3, A, 2, "q3"},
+                                         {4, B, 2, "q4"},
+                                         {5, A, 1, "q5"},
+                                         {6, C, 1, "q6"}}},
+                             // The last of A leaves no gap behind.
+                             UpdateCase{5,
+                                        B,
+                                        {{1, A, 1, "q1"},
+                                         {2, B, 1, "q2"},
+                                         {3, A, 2, "q3"},
+                                         {4, B, 2, "q4"},
+                                         {5, B, 3, "q5"},
+                                         {6, C, 1, "q6"}}},
+                             // The only question of C: C is left empty.
+                             UpdateCase{6,
+                                        A,
+                                        {{1, A, 1, "q1"},
+                                         {2, B, 1, "q2"},
+                                         {3, A, 2, "q3"},
+                                         {4, B, 2, "q4"},
+                                         {5, A, 3, "q5"},
+                                         {6, A, 4, "q6"}}}));
 
 TEST_F(QDB, UpdateOfNumberZeroOrAnUnknownNumberChangesNothing) {
   NV_QDB db(path.c_str());

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "runtime/dfa_control.h"
+#include "tests/store/test_dfa_util.h"
 #include "triviant/store/nv_qdb.h"
 #include "triviant/store/nv_qdbfile.h"
-#include "tests/store/test_dfa_util.h"
 
 namespace nvtest {
 

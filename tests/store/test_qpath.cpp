@@ -10,10 +10,10 @@
 namespace {
 
 struct Case {
-  const char* directory;    // option 6 as the module holds it
+  const char* directory;  // option 6 as the module holds it
   NV_QPathFrom from;
   const char* path;
-  const char* import_dir;   // "(kept)": left as it was
+  const char* import_dir;  // "(kept)": left as it was
 };
 
 TEST(QuestionPath, FollowsOptionSixAsTheDelayedOpenDoes) {

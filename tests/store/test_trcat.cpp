@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "triviant/store/nv_trcat.h"
 #include "tests/store/test_trcat_host.h"
+#include "triviant/store/nv_trcat.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ const char kHeader[] =
     ";\n"
     "~\n";
 
-std::string entry_bytes(const std::string& name, const std::string& type, int32_t catno,
-                        int16_t ingen) {
+std::string entry_bytes(const std::string& name, const std::string& type, int32_t catno, int16_t ingen) {
   NV_CatEntry e{};
   memcpy(e.name, name.data(), std::min(name.size(), sizeof(e.name)));
   memcpy(e.type, type.data(), std::min(type.size(), sizeof(e.type)));
@@ -197,8 +196,7 @@ TEST_F(CatList, UnterminatedNamesAndTypesAreCutToTheirField) {
 
 TEST_F(CatList, EntriesWithEmptyNamesAndOutOfRangeIndexesAreNotHandedOut) {
   host.write_file("NV_TRCAT.DB", kHeader + entry_bytes("A", "NORMAL", 0, 1) +
-                                     entry_bytes("", "NORMAL", 1, 1) +
-                                     entry_bytes("C", "NORMAL", 2, 1));
+                                     entry_bytes("", "NORMAL", 1, 1) + entry_bytes("C", "NORMAL", 2, 1));
   NV_TRCat_List list("NV_TRCAT.DB");
   EXPECT_EQ(list.count(), 3);
   EXPECT_NE(list.entry_at(0), nullptr);
@@ -221,10 +219,8 @@ TEST_F(CatList, PositionOfFindsTheFirstMatchWhateverTheHint) {
   // A file may hold a name twice (in any case) and a nameless entry that
   // ends what is looked at.
   host.write_file("NV_TRCAT.DB", kHeader + entry_bytes("A", "NORMAL", 0, 1) +
-                                     entry_bytes("B", "NORMAL", 1, 1) +
-                                     entry_bytes("C", "NORMAL", 2, 1) +
-                                     entry_bytes("", "NORMAL", 3, 1) +
-                                     entry_bytes("D", "NORMAL", 4, 1));
+                                     entry_bytes("B", "NORMAL", 1, 1) + entry_bytes("C", "NORMAL", 2, 1) +
+                                     entry_bytes("", "NORMAL", 3, 1) + entry_bytes("D", "NORMAL", 4, 1));
   NV_TRCat_List list("NV_TRCAT.DB");
   struct Case {
     const char* name;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "runtime/dfa_control.h"
-#include "triviant/store/nv_qdbfile.h"
 #include "tests/harness/scripted_host.h"
+#include "triviant/store/nv_qdbfile.h"
 
 class CatHost : public ScriptedHost {
  public:

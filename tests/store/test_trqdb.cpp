@@ -1,9 +1,9 @@
 // The category-aware question database: names resolved through the list.
 #include <gtest/gtest.h>
 
+#include "tests/store/test_trcat_host.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/store/test_trcat_host.h"
 
 namespace {
 

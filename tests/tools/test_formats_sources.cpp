@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/store/test_dfa_util.h"
 #include "formats/prepare.h"
 #include "formats/source.h"
+#include "tests/store/test_dfa_util.h"
 
 using namespace nvqdb;
 using ::testing::HasSubstr;
@@ -53,9 +53,9 @@ TEST(Sources, OpenTdbEveryEncodingGivesTheSameQuestions) {
     const char* file;
     OpenTdbEncoding encoding;
   } cases[] = {
-      {"opentdb_html.json", OpenTdbEncoding::kAuto},       {"opentdb_html.json", OpenTdbEncoding::kHtml},
-      {"opentdb_base64.json", OpenTdbEncoding::kAuto},     {"opentdb_base64.json", OpenTdbEncoding::kBase64},
-      {"opentdb_url3986.json", OpenTdbEncoding::kAuto},    {"opentdb_url3986.json", OpenTdbEncoding::kUrl},
+      {"opentdb_html.json", OpenTdbEncoding::kAuto},      {"opentdb_html.json", OpenTdbEncoding::kHtml},
+      {"opentdb_base64.json", OpenTdbEncoding::kAuto},    {"opentdb_base64.json", OpenTdbEncoding::kBase64},
+      {"opentdb_url3986.json", OpenTdbEncoding::kAuto},   {"opentdb_url3986.json", OpenTdbEncoding::kUrl},
       {"opentdb_urllegacy.json", OpenTdbEncoding::kAuto},
   };
   for (const Case& c : cases) {
@@ -69,7 +69,8 @@ TEST(Sources, OpenTdbEveryEncodingGivesTheSameQuestions) {
     EXPECT_EQ(q[1].question, "The chemical symbol for sodium is 'Na'.") << c.file;
     EXPECT_EQ(q[1].answer, "True") << c.file;
     EXPECT_EQ(q[1].category, "Science & Nature") << c.file;
-    EXPECT_EQ(q[2].question, "Which treaty ended the Thirty Years\xE2\x80\x99 War in 1648\xE2\x80\xA6?") << c.file;
+    EXPECT_EQ(q[2].question, "Which treaty ended the Thirty Years\xE2\x80\x99 War in 1648\xE2\x80\xA6?")
+        << c.file;
     EXPECT_EQ(q[2].where, "entry 3 (line 1)") << c.file;
     EXPECT_FALSE(q[0].true_false) << c.file;
     EXPECT_TRUE(q[1].true_false) << c.file;
@@ -170,8 +171,10 @@ TEST(Sources, LongCategoryNamesAreShortenedAtAWordBoundary) {
   Diagnostics d;
   ASSERT_TRUE(prepare_questions(s, {}, true, &out, &d));
   ASSERT_EQ(d.warnings.size(), 2u);
-  EXPECT_THAT(d.warnings[1], HasSubstr("line 3: the category \"Entertainment: Video Art\" is shortened to "
-                                       "\"Entertainment: Video\" as well, and shares it with \"Entertainment: Video Games\""));
+  EXPECT_THAT(
+      d.warnings[1],
+      HasSubstr("line 3: the category \"Entertainment: Video Art\" is shortened to "
+                "\"Entertainment: Video\" as well, and shares it with \"Entertainment: Video Games\""));
   // Strict refuses a long name instead.
   ConvertOptions strict;
   strict.strict = true;

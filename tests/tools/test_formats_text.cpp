@@ -23,18 +23,18 @@ std::vector<std::vector<std::string>> fields_of(const CsvResult& r) {
 
 TEST(Csv, QuotedFieldsDoubledQuotesLineEndsAndBom) {
   const std::string data =
-      "\xEF\xBB\xBF" "a,b,c\r\n"
+      "\xEF\xBB\xBF"
+      "a,b,c\r\n"
       "\"x, y\",\"say \"\"hi\"\"\",plain\r\n"
       "\r\n"
       "\"two\nlines\",,\"\"\n"
       "last,row,no-end";
   CsvResult r = read_csv(data);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(fields_of(r), (std::vector<std::vector<std::string>>{
-                              {"a", "b", "c"},
-                              {"x, y", "say \"hi\"", "plain"},
-                              {"two\nlines", "", ""},
-                              {"last", "row", "no-end"}}));
+  EXPECT_EQ(fields_of(r), (std::vector<std::vector<std::string>>{{"a", "b", "c"},
+                                                                 {"x, y", "say \"hi\"", "plain"},
+                                                                 {"two\nlines", "", ""},
+                                                                 {"last", "row", "no-end"}}));
   std::vector<int> lines;
   for (const CsvRecord& rec : r.records) lines.push_back(rec.line);
   EXPECT_THAT(lines, ElementsAre(1, 2, 4, 6));  // the embedded line end counts
@@ -88,8 +88,11 @@ TEST(Encodings, HtmlReferencesNamedAndNumeric) {
       {"Who wrote &quot;Hamlet&quot;?", "Who wrote \"Hamlet\"?"},
       {"Rock &amp; Roll", "Rock & Roll"},
       {"It&#039;s &lt;b&gt;", "It's <b>"},
-      {"Pok&eacute;mon &Eacute;clair", "Pok\xC3\xA9mon \xC3\x89" "clair"},
-      {"&ldquo;Hi&rdquo; &hellip; &ndash; &rsquo;", "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\xA6 \xE2\x80\x93 \xE2\x80\x99"},
+      {"Pok&eacute;mon &Eacute;clair",
+       "Pok\xC3\xA9mon \xC3\x89"
+       "clair"},
+      {"&ldquo;Hi&rdquo; &hellip; &ndash; &rsquo;",
+       "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\xA6 \xE2\x80\x93 \xE2\x80\x99"},
       {"&#x263A; &#X41;&#65;", "\xE2\x98\xBA AA"},
       {"AT&T; 5 & 6 &nosuch; &#; &#x;", "AT&T; 5 & 6 &nosuch; &#; &#x;"},
       {"&pi;r&sup2;", "\xCF\x80r\xC2\xB2"},
@@ -137,7 +140,10 @@ Converted convert(std::string_view in, size_t limit, ConvertOptions options = {}
 }
 
 TEST(Convert, TypographicFormsAndTrimming) {
-  Converted c = convert("  \xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xE2\x80\xA6\xC2\xA0x\xC2\xAD \t\r\n", 399);
+  Converted c = convert(
+      "  \xE2\x80\x9C"
+      "Caf\xC3\xA9\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xE2\x80\xA6\xC2\xA0x\xC2\xAD \t\r\n",
+      399);
   ASSERT_TRUE(c.ok);
   EXPECT_EQ(c.text, "\"Caf\x82\" - it's...\xFFx");
   EXPECT_TRUE(c.diag.warnings.empty());
@@ -149,7 +155,8 @@ TEST(Convert, CharactersThatCannotBeStoredAreRefusedOrReplacedEachReported) {
   Converted refused = convert(text, 399);
   EXPECT_FALSE(refused.ok);
   ASSERT_EQ(refused.diag.errors.size(), 1u);
-  EXPECT_EQ(refused.diag.errors[0], "line 7: the question, character 5: U+2603, which has no code page 437 form");
+  EXPECT_EQ(refused.diag.errors[0],
+            "line 7: the question, character 5: U+2603, which has no code page 437 form");
 
   ConvertOptions replace;
   replace.replace = true;
@@ -168,8 +175,13 @@ TEST(Convert, CharactersThatCannotBeStoredAreRefusedOrReplacedEachReported) {
     const char* stored;
     const char* reported;
   } cases[] = {
-      {"Chi\xC5\x9Fin\xC4\x83u", "Chisinau", "character 4: U+015F, which has no code page 437 form, written as \"s\""},
-      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xA2" "dz", "character 1: U+0141, which has no code page 437 form, written as \"L\""},
+      {"Chi\xC5\x9Fin\xC4\x83u", "Chisinau",
+       "character 4: U+015F, which has no code page 437 form, written as \"s\""},
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "L\xA2"
+       "dz",
+       "character 1: U+0141, which has no code page 437 form, written as \"L\""},
       {"5 \xE2\x82\xAC", "5 EUR", "character 3: U+20AC, which has no code page 437 form, written as \"EUR\""},
       {"\xD0\x94\xD0\xB0", "??", "character 1: U+0414, which has no code page 437 form, replaced by \"?\""},
   };
@@ -188,7 +200,8 @@ TEST(Convert, LongTextIsCutWithAWarningOrRefusedWhenStrict) {
   ASSERT_TRUE(cut.ok);
   EXPECT_EQ(cut.text, std::string(399, 'x'));
   ASSERT_EQ(cut.diag.warnings.size(), 1u);
-  EXPECT_EQ(cut.diag.warnings[0], "line 7: the question is 400 characters long, more than its 399; cut to 399");
+  EXPECT_EQ(cut.diag.warnings[0],
+            "line 7: the question is 400 characters long, more than its 399; cut to 399");
 
   ConvertOptions strict;
   strict.strict = true;

@@ -66,8 +66,8 @@ TEST_F(Import, CsvSampleIsStoredInCodePage437FormsWithItsPoints) {
 }
 
 TEST_F(Import, OpenTdbSamplesInEveryEncoding) {
-  for (const char* file : {"opentdb_html.json", "opentdb_base64.json", "opentdb_url3986.json",
-                           "opentdb_urllegacy.json"}) {
+  for (const char* file :
+       {"opentdb_html.json", "opentdb_base64.json", "opentdb_url3986.json", "opentdb_urllegacy.json"}) {
     nvtest::Run r = run({"import", "Q.QDB", sample(file)});
     ASSERT_EQ(r.code, 0) << file << r.err;
   }
@@ -99,7 +99,8 @@ TEST_F(Import, MalformedSourcesNameTheLineAndLeaveTheFileAsItWas) {
       {"bad_base64.json", 3, "bad_base64.json: entry 2 (line 16)"},
       {"own_bad.json", 3, "own_bad.json: entry 2 (line 5)"},
       {"bad_char.csv", 4, "bad_char.csv: line 3: the question, character 11: U+2603"},
-      {"bad_control.csv", 4, "bad_control.csv: line 3: the question, character 10: the control character 0x18"},
+      {"bad_control.csv", 4,
+       "bad_control.csv: line 3: the question, character 10: the control character 0x18"},
       {"bad_points_range.csv", 4, "bad_points_range.csv: line 3: the points 999 are outside 1 to 254"},
       {"own_blank.json", 4, "own_blank.json: entry 2 (line 5): the answer is empty"},
   };
@@ -111,9 +112,11 @@ TEST_F(Import, MalformedSourcesNameTheLineAndLeaveTheFileAsItWas) {
     EXPECT_EQ(listing(), before) << c.file;
   }
   // Every refused question is named, not only the first.
-  EXPECT_THAT(run({"import", "Q.QDB", sample("bad_char.csv")}).err, HasSubstr("line 4: the question, character 4: U+2600"));
-  EXPECT_THAT(run({"import", "Q.QDB", sample("bad_control.csv")}).err,
-              HasSubstr("line 4: the answer, character 5: the control character 0x03, which cannot be stored"));
+  EXPECT_THAT(run({"import", "Q.QDB", sample("bad_char.csv")}).err,
+              HasSubstr("line 4: the question, character 4: U+2600"));
+  EXPECT_THAT(
+      run({"import", "Q.QDB", sample("bad_control.csv")}).err,
+      HasSubstr("line 4: the answer, character 5: the control character 0x03, which cannot be stored"));
   EXPECT_THAT(run({"import", "Q.QDB", sample("bad_points_range.csv")}).err,
               HasSubstr("line 4: the points 0 are outside 1 to 254"));
   EXPECT_THAT(run({"import", "Q.QDB", sample("own_blank.json")}).err,
@@ -128,7 +131,8 @@ TEST_F(Import, MalformedSourcesNameTheLineAndLeaveTheFileAsItWas) {
 TEST_F(Import, ReplaceStoresAQuestionMarkForEachCharacterAndReportsIt) {
   nvtest::Run r = run({"import", "Q.QDB", sample("bad_char.csv"), "--replace"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("warning: " + sample("bad_char.csv") + ": line 3: the question, character 11: U+2603"));
+  EXPECT_THAT(r.err, HasSubstr("warning: " + sample("bad_char.csv") +
+                               ": line 3: the question, character 11: U+2603"));
   EXPECT_THAT(r.err, HasSubstr("line 4: the question, character 4: U+2600"));
   json q = questions();
   ASSERT_EQ(q.size(), 3u);
@@ -158,7 +162,8 @@ TEST_F(Import, QuestionsAlreadyPresentAreReportedOrLeftOut) {
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_THAT(again.err, HasSubstr("note: " + second + ": line 2: already present as question 1"));
   EXPECT_THAT(again.err, HasSubstr("note: " + second + ": line 5: already present as question 2"));
-  EXPECT_THAT(again.err, HasSubstr(second + ": 2 questions are already present; --skip-duplicates leaves them out"));
+  EXPECT_THAT(again.err,
+              HasSubstr(second + ": 2 questions are already present; --skip-duplicates leaves them out"));
   EXPECT_EQ(again.err.find("line 3: already"), std::string::npos) << again.err;
   EXPECT_EQ(again.err.find("line 4: already"), std::string::npos) << again.err;
   EXPECT_EQ(questions().size(), 7u);
@@ -180,7 +185,8 @@ TEST_F(Import, LongTextsAreCutWithTheirLineOrRefusedWhenStrict) {
 
   nvtest::Run cut = run({"import", "Q.QDB", sample("long.csv")});
   ASSERT_EQ(cut.code, 0) << cut.err;
-  EXPECT_THAT(cut.err, HasSubstr("line 2: the question is 437 characters long, more than its 399; cut to 399"));
+  EXPECT_THAT(cut.err,
+              HasSubstr("line 2: the question is 437 characters long, more than its 399; cut to 399"));
   EXPECT_THAT(cut.err, HasSubstr("line 3: the answer is 90 characters long, more than its 79; cut to 79"));
   json q = questions();
   ASSERT_EQ(q.size(), 2u);
@@ -223,7 +229,9 @@ TEST_F(Import, CsvExportReadsBackAsTheSameQuestions) {
   ASSERT_EQ(run({"import", "Q.QDB", sample("quiz.csv"), "--category-number", "2"}).code, 0);
   ASSERT_EQ(run({"export", "Q.QDB", "--format", "csv", "-o", "out.csv"}).code, 0);
   const std::string csv = nvtest::read_bytes(dir.file("out.csv"));
-  EXPECT_THAT(csv, ::testing::StartsWith("category,question,answer,points\r\n2,What is the chemical symbol for gold?,Au,1\r\n"));
+  EXPECT_THAT(csv,
+              ::testing::StartsWith(
+                  "category,question,answer,points\r\n2,What is the chemical symbol for gold?,Au,1\r\n"));
   ASSERT_EQ(run({"create", "C.QDB", "--title", "Quiz"}).code, 0);
   nvtest::Run r = run({"import", "C.QDB", "out.csv"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -239,12 +247,14 @@ TEST_F(Import, CsvExportReadsBackAsTheSameQuestions) {
 }
 
 TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
-  nvtest::Run r = run({"pack", sample("quiz.csv"), "-o", "MIXED.QDB", "--title", "Pub quiz \xE2\x80\x93 round one",
-                       "--category", "Mixed Bag", "--summary", "Nine questions", "--details", "From a CSV"});
+  nvtest::Run r =
+      run({"pack", sample("quiz.csv"), "-o", "MIXED.QDB", "--title", "Pub quiz \xE2\x80\x93 round one",
+           "--category", "Mixed Bag", "--summary", "Nine questions", "--details", "From a CSV"});
   ASSERT_EQ(r.code, 0) << r.err;
   r = run({"header", "MIXED.QDB"});
-  EXPECT_EQ(r.out, "title: Pub quiz - round one\ncategory: Mixed Bag\nsummary: Nine questions\n"
-                   "details: From a CSV\nextra1: \nextra2: \nquestions: 9\n");
+  EXPECT_EQ(r.out,
+            "title: Pub quiz - round one\ncategory: Mixed Bag\nsummary: Nine questions\n"
+            "details: From a CSV\nextra1: \nextra2: \nquestions: 9\n");
   json q = questions("MIXED.QDB");
   ASSERT_EQ(q.size(), 9u);
   EXPECT_EQ(q[3]["answer"], "Julius Caesar");
@@ -279,10 +289,13 @@ TEST_F(Import, PackFromCsvCarriesItsHeaderAndEveryQuestion) {
   EXPECT_THAT(r.err, HasSubstr("--title: the title is 70 characters long, more than its 59; cut to 59"));
   EXPECT_THAT(run({"header", "LONG.QDB"}).out, HasSubstr("title: " + std::string(59, 'T') + "\n"));
   // A long category loses whole words, as in the questions (strict refuses it).
-  r = run({"pack", sample("bad_char.csv"), "-o", "GAMES.QDB", "--replace", "--category", "Entertainment: Video Games"});
+  r = run({"pack", sample("bad_char.csv"), "-o", "GAMES.QDB", "--replace", "--category",
+           "Entertainment: Video Games"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("--category: the category \"Entertainment: Video Games\" is longer than 23 characters; "
-                               "shortened to \"Entertainment: Video\""));
+  EXPECT_THAT(
+      r.err,
+      HasSubstr("--category: the category \"Entertainment: Video Games\" is longer than 23 characters; "
+                "shortened to \"Entertainment: Video\""));
   EXPECT_THAT(run({"header", "GAMES.QDB"}).out, HasSubstr("category: Entertainment: Video\n"));
   r = run({"pack", sample("bad_char.csv"), "-o", "GAMES2.QDB", "--replace", "--strict", "--category",
            "Entertainment: Video Games"});
@@ -307,7 +320,8 @@ TEST_F(Import, ASourceThatGoesBadAfterManyGoodRowsLeavesTheFileByteForByte) {
   ASSERT_EQ(run({"import", "Q.QDB", sample("quiz.csv")}).code, 0);
   const std::string before = nvtest::read_bytes(dir.file("Q.QDB"));
   std::string good = "category,question,answer,points\n";
-  for (int i = 1; i <= 5000; ++i) good += "Big,Good question " + std::to_string(i) + "?,Answer " + std::to_string(i) + ",3\n";
+  for (int i = 1; i <= 5000; ++i)
+    good += "Big,Good question " + std::to_string(i) + "?,Answer " + std::to_string(i) + ",3\n";
   struct Case {
     const char* tail;
     int code;
@@ -319,9 +333,10 @@ TEST_F(Import, ASourceThatGoesBadAfterManyGoodRowsLeavesTheFileByteForByte) {
   };
   for (const Case& c : cases) {
     nvtest::write_bytes(dir.file("big.csv"), good + c.tail + "Big,Last question?,Answer,1\n");
-    for (std::vector<std::string> args : {std::vector<std::string>{"import", "Q.QDB", "big.csv"},
-                                          std::vector<std::string>{"pack", "big.csv", "-o", "BIG.QDB", "--category", "X"},
-                                          std::vector<std::string>{"--dir", dir.path(), "import-main", "big.csv"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"import", "Q.QDB", "big.csv"},
+          std::vector<std::string>{"pack", "big.csv", "-o", "BIG.QDB", "--category", "X"},
+          std::vector<std::string>{"--dir", dir.path(), "import-main", "big.csv"}}) {
       nvtest::Run r = run(args);
       EXPECT_EQ(r.code, c.code) << args[0] << r.err;
       EXPECT_THAT(r.err, HasSubstr(c.message)) << args[0];

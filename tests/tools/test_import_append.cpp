@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/dfa_control.h"
-#include "triviant/store/nv_qdbfile.h"
-#include "tests/store/test_dfa_util.h"
 #include "formats/qdb_append.h"
+#include "runtime/dfa_control.h"
+#include "tests/store/test_dfa_util.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace {
 

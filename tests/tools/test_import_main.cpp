@@ -127,7 +127,8 @@ TEST_F(ImportMain, RefusedSourceLeavesDatabaseAndCategoriesAsTheyWere) {
 
 TEST_F(ImportMain, ACategoryListWithoutRoomRefusesTheWholeImport) {
   std::string csv = "category,question,answer\n";
-  for (int i = 1; i <= 249; ++i) csv += "Cat " + std::to_string(i) + ",Question " + std::to_string(i) + "?,A\n";
+  for (int i = 1; i <= 249; ++i)
+    csv += "Cat " + std::to_string(i) + ",Question " + std::to_string(i) + "?,A\n";
   write("full.csv", csv);
   ASSERT_EQ(import({"full.csv"}).code, 0);
   ASSERT_EQ(categories().size(), 250u);
@@ -137,7 +138,8 @@ TEST_F(ImportMain, ACategoryListWithoutRoomRefusesTheWholeImport) {
   write("one_more.csv", "category,question,answer\nCat 7,Known?,Yes\nCat 250,One too many?,Yes\n");
   nvtest::Run r = import({"one_more.csv"});
   EXPECT_EQ(r.code, 5);
-  EXPECT_THAT(r.err, HasSubstr("line 3: category \"Cat 250\" does not fit: the category list holds at most 250"));
+  EXPECT_THAT(r.err,
+              HasSubstr("line 3: category \"Cat 250\" does not fit: the category list holds at most 250"));
   EXPECT_EQ(nvtest::read_bytes(dir.file("NV_TRCAT.DB")), cats);
   EXPECT_EQ(questions(), before);
 }
@@ -167,7 +169,8 @@ TEST(ImportMainOption6, QuestionsGoToTheDatabaseThatTheModuleOpens) {
     if (c.exists) {
       ASSERT_EQ(nvqdb(dir, {"create", c.database}).code, 0);
     }
-    nvtest::Run r = nvqdb(dir, {"--dir", dir.path(), "--drive", "D=drive_d", "import-main", sample("quiz.csv")});
+    nvtest::Run r =
+        nvqdb(dir, {"--dir", dir.path(), "--drive", "D=drive_d", "import-main", sample("quiz.csv")});
     ASSERT_EQ(r.code, 0) << c.option << r.err;
     EXPECT_EQ(r.out, "9 questions imported into " + dir.file(c.database) +
                          "; new categories: Science, History, Geography, Music, Food, Language\n");
@@ -192,10 +195,10 @@ TEST_F(ImportMain, AQuestionDirectoryThatTheModuleCannotFindIsRefused) {
     std::string file;  // NV_TRVNT.MCV
     std::string message;
   } cases[] = {
-      {"option 6 text = nowhere\n",
-       "option 6 of NV_TRVNT.MCV names the question directory \"NOWHERE\" (" + dir.file("NOWHERE") +
-           "), which does not exist"},
-      {"option 6 text = d:\\trivia\n", "whose drive D: has no root here; give --drive D=ROOT as nvhost has it"},
+      {"option 6 text = nowhere\n", "option 6 of NV_TRVNT.MCV names the question directory \"NOWHERE\" (" +
+                                        dir.file("NOWHERE") + "), which does not exist"},
+      {"option 6 text = d:\\trivia\n",
+       "whose drive D: has no root here; give --drive D=ROOT as nvhost has it"},
       {"option 6 text = NV_TRVNT.MCV\n", "which is not a directory"},
       {"option 6 text = " + dir.file("Quiz/") + "\n", "which the module does not find as written"},
       {"option 6 text = " + x + "\\" + y + "\n", "which is too long: the module holds 259 characters"},
@@ -219,7 +222,8 @@ TEST_F(ImportMain, AQuestionDirectoryThatTheModuleCannotFindIsRefused) {
   write("one.csv", "category,question,answer\nScience,Pi?,3.14\n");
   nvtest::Run r = import({"one.csv"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "1 question imported into " + dir.file("Quiz/NV_TRQDB.DAT") + "; new categories: Science\n");
+  EXPECT_EQ(r.out,
+            "1 question imported into " + dir.file("Quiz/NV_TRQDB.DAT") + "; new categories: Science\n");
 }
 
 }  // namespace

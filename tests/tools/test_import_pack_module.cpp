@@ -6,9 +6,9 @@
 #include <string>
 
 #include "include/nv_trvnt.h"
-#include "triviant/store/nv_qdbfile.h"
 #include "tests/harness/scripted_host.h"
 #include "tests/tools/test_import_util.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace {
 
@@ -18,8 +18,9 @@ TEST(PackThroughModule, EveryQuestionOfACsvPackArrivesIntact) {
   ScriptedHost host;
   ASSERT_TRUE(host.start()) << host.error();
   ASSERT_EQ(create_question_file("NV_TRQDB.DAT", "", "", "", "", "", ""), 1);
-  nvtest::Run r = nvtest::nvqdb(host.dir(), {"pack", nvtest::sample("quiz.csv"), "-o", "QUIZ.QDB", "--title",
-                                             "Pub quiz", "--category", "Mixed Bag", "--summary", "Nine questions"});
+  nvtest::Run r =
+      nvtest::nvqdb(host.dir(), {"pack", nvtest::sample("quiz.csv"), "-o", "QUIZ.QDB", "--title", "Pub quiz",
+                                 "--category", "Mixed Bag", "--summary", "Nine questions"});
   ASSERT_EQ(r.code, 0) << r.err;
   host.advance(1);  // the delayed open
   auto get_question = host.symbol<nv_trvnt_question (*)(int32_t)>("NV_trvnt_get_question");
@@ -58,7 +59,9 @@ TEST(PackThroughModule, EveryQuestionOfACsvPackArrivesIntact) {
     EXPECT_STREQ(q.text, expected[i].text);
     EXPECT_STREQ(q.answer, expected[i].answer);
     EXPECT_EQ(q.points, expected[i].points);
-    EXPECT_STREQ(q.category, "MIXED\xFF" "BAG");
+    EXPECT_STREQ(q.category,
+                 "MIXED\xFF"
+                 "BAG");
   }
   EXPECT_EQ(get_question(10).qnum, 0);
 }
@@ -76,8 +79,8 @@ TEST(ImportMainThroughModule, TheModuleReadsWhatImportMainFiledInItsQuestionDire
   options.message_file = messages;
   ScriptedHost host(options);
   host.make_dir("D/Trivia");
-  nvtest::Run r = nvtest::nvqdb(host.dir(), {"--dir", host.dir(), "--drive", "D=D", "import-main",
-                                             nvtest::sample("quiz.csv")});
+  nvtest::Run r = nvtest::nvqdb(
+      host.dir(), {"--dir", host.dir(), "--drive", "D=D", "import-main", nvtest::sample("quiz.csv")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(host.exists("NV_TRQDB.DAT"));
   ASSERT_TRUE(host.start()) << host.error();

@@ -25,7 +25,8 @@ struct Run {
 
 // Runs the built nvqdb in the directory dir with args, and with env
 // ("NAME=value") added to its environment.
-inline Run nvqdb(const std::string& dir, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+inline Run nvqdb(const std::string& dir, std::vector<std::string> args,
+                 const std::vector<std::string>& env = {}) {
   const std::string out = dir + "/.stdout", err = dir + "/.stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -47,14 +48,13 @@ inline Run nvqdb(const std::string& dir, std::vector<std::string> args, const st
              read_bytes(out), read_bytes(err)};
 }
 
-inline Run nvqdb(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+inline Run nvqdb(const TempDir& dir, std::vector<std::string> args,
+                 const std::vector<std::string>& env = {}) {
   return nvqdb(dir.path(), std::move(args), env);
 }
 
 // A sample file of tests/tools/data.
-inline std::string sample(const std::string& name) {
-  return NV_SOURCE_DIR "/tests/tools/data/" + name;
-}
+inline std::string sample(const std::string& name) { return NV_SOURCE_DIR "/tests/tools/data/" + name; }
 
 // One entry of a category file.
 struct Category {

@@ -79,12 +79,16 @@ class KilledRuns : public ::testing::Test {
 TEST_F(KilledRuns, APackIsAbsentOrWholeAndTheNextRunClearsWhatWasLeft) {
   ASSERT_EQ(run({"pack", sample("quiz.csv"), "-o", "WHOLE.QDB", "--category", "Mixed"}).code, 0);
   const std::string whole = listing("WHOLE.QDB");
-  ASSERT_EQ(run({"pack", sample("quiz.csv"), "-o", "P.QDB", "--category", "Mixed"}, killed_after(0, count_file())).code, 0);
+  ASSERT_EQ(
+      run({"pack", sample("quiz.csv"), "-o", "P.QDB", "--category", "Mixed"}, killed_after(0, count_file()))
+          .code,
+      0);
   const long total = flushes(count_file());
   ASSERT_GT(total, 0);
   fs::remove(dir.file("P.QDB"));
   for (long k = 1; k <= total; ++k) {
-    nvtest::Run r = run({"pack", sample("quiz.csv"), "-o", "P.QDB", "--category", "Mixed"}, killed_after(k, count_file()));
+    nvtest::Run r = run({"pack", sample("quiz.csv"), "-o", "P.QDB", "--category", "Mixed"},
+                        killed_after(k, count_file()));
     ASSERT_EQ(r.code, -SIGKILL) << k << r.err;
     if (fs::exists(dir.file("P.QDB"))) {
       EXPECT_EQ(listing("P.QDB"), whole) << "killed after flush " << k;
@@ -105,7 +109,8 @@ TEST_F(KilledRuns, APackIsAbsentOrWholeAndTheNextRunClearsWhatWasLeft) {
 TEST_F(KilledRuns, LeftoversOfARunThatStillGoesAreLeftAlone) {
   const std::string dead = ".P.QDB." + std::to_string(dead_pid()) + ".part";
   const std::string alive = ".P.QDB." + std::to_string(getpid()) + ".part";
-  for (const std::string& n : {dead, dead + "-wal", dead + "-shm", alive}) nvtest::write_bytes(dir.file(n), "x");
+  for (const std::string& n : {dead, dead + "-wal", dead + "-shm", alive})
+    nvtest::write_bytes(dir.file(n), "x");
   nvtest::write_bytes(dir.file(".P.QDB.notes"), "kept");  // not a temporary of ours
   ASSERT_EQ(run({"create", "P.QDB", "--category", "Mixed"}).code, 0);
   std::vector<std::string> kept = {".P.QDB.notes", alive, "P.QDB"};
@@ -124,7 +129,8 @@ std::map<std::string, int> census(const json& questions, const std::vector<nvtes
   std::map<std::string, int> out;
   for (const json& q : questions) {
     const int catno = q["catno"];
-    const std::string name = by_number.count(catno) ? by_number[catno] : "<no category " + std::to_string(catno) + ">";
+    const std::string name =
+        by_number.count(catno) ? by_number[catno] : "<no category " + std::to_string(catno) + ">";
     ++out[name + "|" + q["answer"].get<std::string>() + "|" + q["text"].get<std::string>()];
   }
   return out;
@@ -133,18 +139,23 @@ std::map<std::string, int> census(const json& questions, const std::vector<nvtes
 TEST_F(KilledRuns, ImportMainLeavesTheOldStateOrTheNewAndARerunFinishesOnce) {
   // The whole import into a fresh directory, as a clean run makes it.
   nvtest::TempDir clean;
-  ASSERT_EQ(nvqdb(clean, {"--dir", clean.path(), "import-main", sample("quiz.csv")}, killed_after(0, count_file())).code, 0);
+  ASSERT_EQ(
+      nvqdb(clean, {"--dir", clean.path(), "import-main", sample("quiz.csv")}, killed_after(0, count_file()))
+          .code,
+      0);
   const long total = flushes(count_file());
   ASSERT_GT(total, 0);
   auto state = [&](const std::string& d) {
     nvtest::Run r = nvqdb(d, {"list", "NV_TRQDB.DAT", "--json"});
-    return census(r.code == 0 ? json::parse(r.out)["questions"] : json::array(), nvtest::categories(d + "/NV_TRCAT.DB"));
+    return census(r.code == 0 ? json::parse(r.out)["questions"] : json::array(),
+                  nvtest::categories(d + "/NV_TRCAT.DB"));
   };
   const std::map<std::string, int> after = state(clean.path());
   ASSERT_EQ(after.size(), 9u);
   for (long k = 1; k <= total; ++k) {
     nvtest::TempDir host;
-    nvtest::Run r = nvqdb(host, {"--dir", host.path(), "import-main", sample("quiz.csv")}, killed_after(k, count_file()));
+    nvtest::Run r =
+        nvqdb(host, {"--dir", host.path(), "import-main", sample("quiz.csv")}, killed_after(k, count_file()));
     ASSERT_EQ(r.code, -SIGKILL) << k << r.err;
     // What a killed run leaves: nothing imported, or everything with its
     // categories, or the journal that finishes it.
@@ -196,13 +207,16 @@ TEST_F(KilledRuns, NumbersOutOfRangeAreMalformedSourcesForEveryVerb) {
     const char* message;
   } cases[] = {
       {"own_number_range.json", "own_number_range.json: entry 2 (line 5): the number 1E400 is out of range"},
-      {"opentdb_number_range.json", "opentdb_number_range.json: entry 2 (line 15): the number -1e999 is out of range"},
-      {"own_header_range.json", "own_header_range.json: line 3: the number 12345678901234567890123456789E900 is out of range"},
+      {"opentdb_number_range.json",
+       "opentdb_number_range.json: entry 2 (line 15): the number -1e999 is out of range"},
+      {"own_header_range.json",
+       "own_header_range.json: line 3: the number 12345678901234567890123456789E900 is out of range"},
   };
   for (const Case& c : cases) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"import", "Q.QDB", sample(c.file)},
-                                          std::vector<std::string>{"pack", sample(c.file), "-o", "N.QDB", "--category", "X"},
-                                          std::vector<std::string>{"--dir", dir.path(), "import-main", sample(c.file)}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"import", "Q.QDB", sample(c.file)},
+          std::vector<std::string>{"pack", sample(c.file), "-o", "N.QDB", "--category", "X"},
+          std::vector<std::string>{"--dir", dir.path(), "import-main", sample(c.file)}}) {
       nvtest::Run r = run(args);
       EXPECT_EQ(r.code, 3) << c.file << " " << args[0] << r.err;
       EXPECT_THAT(r.err, HasSubstr(c.message)) << args[0];

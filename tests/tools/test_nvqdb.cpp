@@ -25,9 +25,16 @@ class Nvqdb : public ::testing::Test {
   // A file with questions 1 (category 1), 2 (category 2), 3 (category 1).
   void make_file(const std::string& name) {
     ASSERT_EQ(run({"create", name, "--title", "Quiz", "--category", "Mixed"}).code, 0);
-    ASSERT_EQ(run({"add", name, "--category-number", "1", "--points", "5", "--answer", "ab", "--text", "One?"}).out, "1\n");
-    ASSERT_EQ(run({"add", name, "--category-number", "2", "--points", "5", "--answer", "cd", "--text", "Two?"}).out, "2\n");
-    ASSERT_EQ(run({"add", name, "--category-number", "1", "--points", "5", "--answer", "ef", "--text", "Three?"}).out, "3\n");
+    ASSERT_EQ(
+        run({"add", name, "--category-number", "1", "--points", "5", "--answer", "ab", "--text", "One?"}).out,
+        "1\n");
+    ASSERT_EQ(
+        run({"add", name, "--category-number", "2", "--points", "5", "--answer", "cd", "--text", "Two?"}).out,
+        "2\n");
+    ASSERT_EQ(
+        run({"add", name, "--category-number", "1", "--points", "5", "--answer", "ef", "--text", "Three?"})
+            .out,
+        "3\n");
   }
 
   // Records are stored packed: pack(bytes) and unpack(data) let a fault be
@@ -60,9 +67,11 @@ class Nvqdb : public ::testing::Test {
 
 TEST_F(Nvqdb, CreateAddListRoundTripsUtf8ThroughCodePage437) {
   ASSERT_EQ(run({"create", "P.QDB", "--title", "Größen", "--category", "Natur", "--summary", "Kurz",
-                 "--details", "Lang", "--extra1", "a", "--extra2", "b"}).code, 0);
-  Result r = run({"add", "P.QDB", "--category-number", "3", "--points", "7", "--answer", "Bär",
-                  "--text", "Welches Tier brummt? “Ja” – ½"});
+                 "--details", "Lang", "--extra1", "a", "--extra2", "b"})
+                .code,
+            0);
+  Result r = run({"add", "P.QDB", "--category-number", "3", "--points", "7", "--answer", "Bär", "--text",
+                  "Welches Tier brummt? “Ja” – ½"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "1\n");
   r = run({"list", "P.QDB", "--json"});
@@ -81,7 +90,9 @@ TEST_F(Nvqdb, CreateAddListRoundTripsUtf8ThroughCodePage437) {
   EXPECT_EQ(q["answer"], "Bär");
   EXPECT_EQ(q["text"], "Welches Tier brummt? \"Ja\" - ½");  // typographic forms as code page 437 has them
   r = run({"header", "P.QDB"});
-  EXPECT_EQ(r.out, "title: Größen\ncategory: Natur\nsummary: Kurz\ndetails: Lang\nextra1: a\nextra2: b\nquestions: 1\n");
+  EXPECT_EQ(
+      r.out,
+      "title: Größen\ncategory: Natur\nsummary: Kurz\ndetails: Lang\nextra1: a\nextra2: b\nquestions: 1\n");
   r = run({"list", "P.QDB"});
   EXPECT_NE(r.out.find("1\t3\t1\t7\t0\tBär\tWelches Tier"), std::string::npos) << r.out;
 }
@@ -89,26 +100,41 @@ TEST_F(Nvqdb, CreateAddListRoundTripsUtf8ThroughCodePage437) {
 TEST_F(Nvqdb, RefusesTextsThatCannotBeStoredAndChangesNothing) {
   make_file("Q.QDB");
   std::string before = nvtest::read_bytes(dir.file("Q.QDB"));
-  struct Case { std::vector<std::string> args; int code; const char* message; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", "Price in €?"},
-       4, "U+20AC"},
+       4,
+       "U+20AC"},
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", "tab\there"},
-       4, "control character 0x09"},
-      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", std::string(80, 'a'), "--text", "t"},
-       4, "answer: 80 characters, at most 79"},
-      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", std::string(400, 't')},
-       4, "text: 400 characters, at most 399"},
+       4,
+       "control character 0x09"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", std::string(80, 'a'), "--text",
+        "t"},
+       4,
+       "answer: 80 characters, at most 79"},
+      {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text",
+        std::string(400, 't')},
+       4,
+       "text: 400 characters, at most 399"},
       // What the question editor refuses.
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "", "--text", "Which?"},
-       4, "answer: a question needs an answer"},
+       4,
+       "answer: a question needs an answer"},
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "  ", "--text", "Which?"},
-       4, "answer: a question needs an answer"},
+       4,
+       "answer: a question needs an answer"},
       {{"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "x", "--text", "   "},
-       4, "text: a question needs a text"},
+       4,
+       "text: a question needs a text"},
       {{"add", "Q.QDB", "--category-number", "1", "--points", "300", "--answer", "x", "--text", "Which?"},
-       2, "--points: Value 300 not in range 1 to 254"},
+       2,
+       "--points: Value 300 not in range 1 to 254"},
       {{"add", "Q.QDB", "--category-number", "1", "--points", "0", "--answer", "x", "--text", "Which?"},
-       2, "--points: Value 0 not in range 1 to 254"},
+       2,
+       "--points: Value 0 not in range 1 to 254"},
   };
   for (Case& c : cases) {
     Result r = run(c.args);
@@ -117,8 +143,12 @@ TEST_F(Nvqdb, RefusesTextsThatCannotBeStoredAndChangesNothing) {
   }
   EXPECT_EQ(nvtest::read_bytes(dir.file("Q.QDB")), before);
   // The ends of the range and a short text are taken.
-  EXPECT_EQ(run({"add", "Q.QDB", "--category-number", "1", "--points", "254", "--answer", "x", "--text", "t"}).out, "4\n");
-  EXPECT_EQ(run({"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "y", "--text", "u"}).out, "5\n");
+  EXPECT_EQ(
+      run({"add", "Q.QDB", "--category-number", "1", "--points", "254", "--answer", "x", "--text", "t"}).out,
+      "4\n");
+  EXPECT_EQ(
+      run({"add", "Q.QDB", "--category-number", "1", "--points", "1", "--answer", "y", "--text", "u"}).out,
+      "5\n");
   Result r = run({"create", "N.QDB", "--title", std::string(60, 't')});
   EXPECT_EQ(r.code, 4);
   EXPECT_NE(r.err.find("title: 60 characters, at most 59"), std::string::npos) << r.err;
@@ -145,14 +175,18 @@ TEST_F(Nvqdb, MissingForeignAndDamagedFilesAreNamed) {
   const std::string unreadable = dir.file("U.QDB");
   nvtest::write_bytes(unreadable, random);
   chmod(unreadable.c_str(), 0);
-  struct Case { std::string file; const char* message; } cases[] = {
+  struct Case {
+    std::string file;
+    const char* message;
+  } cases[] = {
       {"NONE.QDB", "NONE.QDB: no such file"},
       {"R.QDB", "R.QDB: not a question data file, or damaged"},
       {"S.QDB", "S.QDB: not a question data file, or damaged"},
       {"D.QDB", "D.QDB: is a directory, not a file"},
       {"/dev/null", "/dev/null: is a device, not a file"},
       // Root reads what it likes: the case holds for everyone else.
-      {geteuid() == 0 ? "NONE.QDB" : "U.QDB", geteuid() == 0 ? "NONE.QDB: no such file" : "U.QDB: cannot be read: Permission denied"},
+      {geteuid() == 0 ? "NONE.QDB" : "U.QDB",
+       geteuid() == 0 ? "NONE.QDB: no such file" : "U.QDB: cannot be read: Permission denied"},
   };
   for (const Case& c : cases) {
     for (const char* verb : {"header", "list", "check", "add"}) {
@@ -168,7 +202,10 @@ TEST_F(Nvqdb, MissingForeignAndDamagedFilesAreNamed) {
 }
 
 TEST_F(Nvqdb, CreateWarnsAboutAPackThatNamesNoCategory) {
-  struct Case { std::vector<std::string> args; bool warned; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    bool warned;
+  } cases[] = {
       {{"create", "NEW.QDB"}, true},
       {{"create", "sub.qdb", "--title", "Quiz"}, true},
       {{"create", "EMPTY.Qdb", "--category", ""}, true},
@@ -192,7 +229,10 @@ TEST_F(Nvqdb, CheckPassesAGoodFile) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "G.QDB: ok, 3 questions in 2 categories\n");
   ASSERT_EQ(run({"create", "ONE.QDB", "--category", "One"}).code, 0);
-  ASSERT_EQ(run({"add", "ONE.QDB", "--category-number", "4", "--points", "2", "--answer", "a", "--text", "A?"}).code, 0);
+  ASSERT_EQ(
+      run({"add", "ONE.QDB", "--category-number", "4", "--points", "2", "--answer", "a", "--text", "A?"})
+          .code,
+      0);
   EXPECT_EQ(run({"check", "ONE.QDB"}).out, "ONE.QDB: ok, 1 question in 1 category\n");
 }
 
@@ -200,7 +240,10 @@ TEST_F(Nvqdb, CheckPassesAGoodFile) {
 // questions 1 to 3 at positions 2 to 4), and what check names.
 TEST_F(Nvqdb, CheckNamesTheFirstFault) {
   make_file("G.QDB");
-  struct Case { const char* sql; const char* message; } cases[] = {
+  struct Case {
+    const char* sql;
+    const char* message;
+  } cases[] = {
       {"DELETE FROM dfa_records WHERE pos = 3; DELETE FROM dfa_k0 WHERE pos = 3; "
        "DELETE FROM dfa_k1 WHERE pos = 3; DELETE FROM dfa_k2 WHERE pos = 3",
        "question numbers: 2 is missing (the next is 3)"},
@@ -218,7 +261,8 @@ TEST_F(Nvqdb, CheckNamesTheFirstFault) {
       {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, length(unpack(data)) - 1) || 'x') "
        "WHERE pos = 4",
        "question 3: text not terminated"},
-      {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, 101) || x'00' || substr(unpack(data), 103)) "
+      {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, 101) || x'00' || substr(unpack(data), "
+       "103)) "
        "WHERE pos = 4",
        "question 3: text ends"},
   };
@@ -239,7 +283,10 @@ TEST_F(Nvqdb, EveryVerbHasHelpAndBadCommandLinesExitTwo) {
     EXPECT_EQ(r.code, 0) << verb;
     EXPECT_NE(r.out.find(std::string("nvqdb ") + verb), std::string::npos) << r.out;
   }
-  struct Case { std::vector<std::string> args; const char* message; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
       {{}, "nvqdb: a verb is required (add, backup, check, create, "},
       {{"frobnicate"}, "nvqdb: unknown verb \"frobnicate\" (the verbs: add, backup, check, create, "},
       {{"--frobnicate"}, "nvqdb: unknown option --frobnicate"},
@@ -254,7 +301,9 @@ TEST_F(Nvqdb, EveryVerbHasHelpAndBadCommandLinesExitTwo) {
   EXPECT_EQ(version.code, 0);
   EXPECT_TRUE(version.out.rfind("nvqdb ", 0) == 0 && version.out.size() > 7) << version.out;
   EXPECT_EQ(run({"add", "F.QDB", "--points", "1"}).code, 2);
-  EXPECT_EQ(run({"add", "F.QDB", "--category-number", "-1", "--points", "1", "--answer", "a", "--text", "t"}).code, 2);
+  EXPECT_EQ(
+      run({"add", "F.QDB", "--category-number", "-1", "--points", "1", "--answer", "a", "--text", "t"}).code,
+      2);
 }
 
 }  // namespace

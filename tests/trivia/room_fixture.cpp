@@ -1,9 +1,9 @@
 // The trivia room's test host: the question library and callers.
 #include "tests/trivia/room_fixture.h"
 
+#include "tests/store/test_trcat_host.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "tests/store/test_trcat_host.h"
 
 namespace roomtest {
 
@@ -22,14 +22,16 @@ Library make_library() {
     list.add_category("iceland", 1);
     list.add_category("numbers", 0);
     list.add_category("empty", 0);
-    for (int i = 1; i <= 12; ++i) list.add_category(("c" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str(), 0);
+    for (int i = 1; i <= 12; ++i)
+      list.add_category(("c" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str(), 0);
     list.add_category("broken", 0);
     NV_TRQDB db(&list, "NV_TRQDB.DAT");
     db.add_question("ICELAND", kIcelandQuestion, "Reykjav\xa1k", 10);
     db.add_question("BROKEN", "Which city was Constantinople?", "?stanbul", 10);
     for (int i = 1; i <= 10; ++i) {
       std::string n = std::to_string(i);
-      db.add_question("NUMBERS", ("Number question " + n + ": what is " + n + " times one?").c_str(), n.c_str(), 5);
+      db.add_question("NUMBERS", ("Number question " + n + ": what is " + n + " times one?").c_str(),
+                      n.c_str(), 5);
     }
   }
   return {bare.read_file("NV_TRCAT.DB"), bare.read_file("NV_TRQDB.DAT")};

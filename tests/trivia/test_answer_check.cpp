@@ -21,11 +21,18 @@ TEST(AnswerCheck, RealCases) {
       {"\x90TAT", "\x82tat", true},
       {"MUNCHEN", "M\x81nchen", true},
       {"m\x9anchen", "M\x81nchen", true},
-      {"ESPA\xa5" "A", "Espa\xa4" "a", true},
+      {"ESPA\xa5"
+       "A",
+       "Espa\xa4"
+       "a",
+       true},
       {"Bjork", "Bj\x94rk", true},
       {"Anders Angstrom", "Anders \x8fngstr\x94m", true},
       {"aesop", "\x92sop", true},
-      {"strasse", "Stra\xe1" "e", true},
+      {"strasse",
+       "Stra\xe1"
+       "e",
+       true},
       {"Cure", "Cur\x82", true},
       // punctuation and blanks
       {"mr spock", "Mr. Spock", true},

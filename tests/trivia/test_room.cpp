@@ -106,7 +106,8 @@ TEST_F(RoomTest, ASkipNeedsEveryPlayersVoteAndChatReachesTheOthers) {
   EXPECT_THAT(out(a), HasSubstr("(2 of 3)"));
   EXPECT_THAT(out(a), Not(HasSubstr("Skipped")));
   host->type(c, "SKIP");
-  for (int ch : {a, b, c}) EXPECT_THAT(out(ch), HasSubstr("Skipped.\x1b[0;33m The answer was: \x1b[1;37mReykjav")) << ch;
+  for (int ch : {a, b, c})
+    EXPECT_THAT(out(ch), HasSubstr("Skipped.\x1b[0;33m The answer was: \x1b[1;37mReykjav")) << ch;
 
   // The third vote may also come from a player leaving.
   host->advance(5);

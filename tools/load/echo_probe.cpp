@@ -23,7 +23,8 @@ constexpr int kGiveUpMs = 5000;  // a key whose echo takes longer counts as this
 bool EchoProbe::wait_for(const std::string& text, int timeout_ms, std::string* seen) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (seen->find(text) == std::string::npos) {
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     if (left <= 0) return false;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, left) <= 0) continue;
@@ -39,8 +40,8 @@ bool EchoProbe::wait_for(const std::string& text, int timeout_ms, std::string* s
   return true;
 }
 
-bool EchoProbe::start(int port, const std::string& source, const std::string& name, const std::string& password,
-                      std::string* error) {
+bool EchoProbe::start(int port, const std::string& source, const std::string& name,
+                      const std::string& password, std::string* error) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
@@ -55,7 +56,9 @@ bool EchoProbe::start(int port, const std::string& source, const std::string& na
     return false;
   }
   std::string seen;
-  auto say = [this](const std::string& line) { return send(fd_, line.data(), line.size(), MSG_NOSIGNAL) > 0; };
+  auto say = [this](const std::string& line) {
+    return send(fd_, line.data(), line.size(), MSG_NOSIGNAL) > 0;
+  };
   if (!wait_for("Name: ", 10000, &seen) || !say(name + "\r\n") || !wait_for("Password: ", 10000, &seen) ||
       !say(password + "\r\n") || !wait_for("Your choice: ", 10000, &seen)) {
     *error = "the echo user cannot log in: " + seen;

@@ -197,7 +197,8 @@ void Engine::after_login(Session& s, int64_t now) {
     case Role::kTypist:
       if (now >= s.next_at) {
         // A letter, then its deletion: the line never fills up.
-        s.out += (s.sent++ % 2 == 0) ? std::string(1, static_cast<char>('a' + rng_() % 26)) : std::string("\x7f");
+        s.out +=
+            (s.sent++ % 2 == 0) ? std::string(1, static_cast<char>('a' + rng_() % 26)) : std::string("\x7f");
         s.next_at = now + 50 + static_cast<int64_t>(rng_() % 101);
       }
       break;
@@ -212,8 +213,7 @@ void Engine::after_login(Session& s, int64_t now) {
         s.next_at = now + 20;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

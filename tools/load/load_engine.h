@@ -32,7 +32,7 @@ struct Session {
   std::string source;  // the loopback address it connects from
   std::string name, password;
   Garbage garbage = Garbage::kRandom;
-  bool hold = false;   // a staller waits after its login until this is cleared
+  bool hold = false;  // a staller waits after its login until this is cleared
 
   // State.
   int fd = -1;
@@ -43,7 +43,7 @@ struct Session {
   std::string recent;  // what came lately, searched for the prompts
   std::string out;     // waiting to be sent
   int64_t next_at = 0;
-  size_t sent = 0;     // garbage sent on this connection
+  size_t sent = 0;  // garbage sent on this connection
 
   // What happened.
   int64_t opened_at = 0, logged_in_at = -1, closed_at = -1;

@@ -248,7 +248,8 @@ class Run {
     Phase& p = begin("249 sessions that never read");
     int cut_before = host_->count_in_log("the terminal reads nothing");
     for (auto& s : e.sessions()) s->hold = true;
-    e.run(30000, [&] { return e.count([](const Session& s) { return s.logged_in_at >= 0 || s.ended; }) == 249; });
+    e.run(30000,
+          [&] { return e.count([](const Session& s) { return s.logged_in_at >= 0 || s.ended; }) == 249; });
     for (auto& s : e.sessions()) s->hold = false;
     // Each types Enter after Enter (a menu each) and reads nothing, until
     // the host stops reading it, or hangs it up.
@@ -266,8 +267,9 @@ class Run {
     int in = e.count([](const Session& s) { return s.logged_in_at >= 0; });
     int cut = host_->count_in_log("the terminal reads nothing") - cut_before;
     stalled_held_ = held();
-    p.note = std::to_string(in) + " logged in; after " + std::to_string(took) + " ms the host read no more from " +
-             std::to_string(stalled_held_) + " and had hung up " + std::to_string(cut) + " for not reading";
+    p.note = std::to_string(in) + " logged in; after " + std::to_string(took) +
+             " ms the host read no more from " + std::to_string(stalled_held_) + " and had hung up " +
+             std::to_string(cut) + " for not reading";
     stalled_cut_ = cut;
     e.close_all();
     end();
@@ -280,7 +282,10 @@ class Run {
     for (const Phase& p : phases_) {
       std::printf("%-36s %9s %9s %9s %7zu %10s %s\n", p.name.c_str(), ms_text(pct(p.echo, 0.5)).c_str(),
                   ms_text(pct(p.echo, 0.99)).c_str(), ms_text(pct(p.echo, 1.0)).c_str(), p.echo.size(),
-                  mb(p.rss).c_str(), p.honest < 0 ? "-" : p.honest ? "got in" : "KEPT OUT");
+                  mb(p.rss).c_str(),
+                  p.honest < 0 ? "-"
+                  : p.honest   ? "got in"
+                               : "KEPT OUT");
       if (!p.note.empty()) std::printf("    %s\n", p.note.c_str());
     }
     std::vector<Goal> goals;
@@ -290,28 +295,32 @@ class Run {
     goals.push_back({"storm of 250 logins: echo max under 50 ms", ms_text(worst), worst < 50});
     goals.push_back({"storm of 250 logins: all 250 logged in", std::to_string(storm_in_), storm_in_ == 250});
     int64_t allowed = o_.login_timeout_s * 1000LL + 3000;
-    goals.push_back({"250 silent connections: honest caller in once the " + std::to_string(o_.login_timeout_s) +
+    goals.push_back({"250 silent connections: honest caller in once the " +
+                         std::to_string(o_.login_timeout_s) +
                          " s login timeout has passed (within 3 s after)",
                      silent_in_ms_ < 0 ? "never" : "after " + std::to_string(silent_in_ms_) + " ms",
                      silent_in_ms_ >= 0 && silent_in_ms_ <= allowed});
-    goals.push_back({"one address guessing: at most 10 tries in its first minute", std::to_string(first_minute_),
-                     first_minute_ <= 10});
+    goals.push_back({"one address guessing: at most 10 tries in its first minute",
+                     std::to_string(first_minute_), first_minute_ <= 10});
     if (o_.flood_seconds >= 120) {
-      goals.push_back({"one address guessing: fewer tries in its second minute", std::to_string(second_minute_),
-                       second_minute_ < first_minute_});
+      goals.push_back({"one address guessing: fewer tries in its second minute",
+                       std::to_string(second_minute_), second_minute_ < first_minute_});
     }
-    goals.push_back({"host RSS with 250 active sessions under 64 MB", mb(rss_active_), rss_active_ < (64LL << 20)});
-    goals.push_back({"host RSS with 249 stalled sessions under 1.5 GB", mb(rss_stalled_),
-                     rss_stalled_ < (1536LL << 20)});
+    goals.push_back(
+        {"host RSS with 250 active sessions under 64 MB", mb(rss_active_), rss_active_ < (64LL << 20)});
+    goals.push_back(
+        {"host RSS with 249 stalled sessions under 1.5 GB", mb(rss_stalled_), rss_stalled_ < (1536LL << 20)});
     goals.push_back({"every stalled session held (not read from) or hung up by the host",
-                     std::to_string(stalled_held_ + stalled_cut_) + " of 249", stalled_held_ + stalled_cut_ == 249});
+                     std::to_string(stalled_held_ + stalled_cut_) + " of 249",
+                     stalled_held_ + stalled_cut_ == 249});
     int honest_in = 0, honest_tried = 0;
     for (const Phase& p : phases_) {
       if (p.honest >= 0) honest_tried++;
       if (p.honest == 1) honest_in++;
     }
     goals.push_back({"honest caller got in after every phase",
-                     std::to_string(honest_in) + " of " + std::to_string(honest_tried), honest_in == honest_tried});
+                     std::to_string(honest_in) + " of " + std::to_string(honest_tried),
+                     honest_in == honest_tried});
     bool all = true;
     std::printf("\n%-84s %-12s %s\n", "goal", "figure", "");
     for (const Goal& g : goals) {
@@ -353,14 +362,15 @@ int main(int argc, char** argv) {
   LoadHost host;
   std::string error;
   std::string log_path = o.dir + "/load-host.log";
-  if (!host.start(o.nvhost,
-                  {"--dir", o.dir, "--max-channels", "250", "--login-timeout", std::to_string(o.login_timeout_s)},
-                  log_path, &error)) {
+  if (!host.start(
+          o.nvhost,
+          {"--dir", o.dir, "--max-channels", "250", "--login-timeout", std::to_string(o.login_timeout_s)},
+          log_path, &error)) {
     std::fprintf(stderr, "nvload: %s\n", error.c_str());
     return 1;
   }
-  std::printf("nvload: nvhost (pid %d) on 127.0.0.1:%d, log in %s\n", static_cast<int>(host.pid()), host.port(),
-              log_path.c_str());
+  std::printf("nvload: nvhost (pid %d) on 127.0.0.1:%d, log in %s\n", static_cast<int>(host.pid()),
+              host.port(), log_path.c_str());
   EchoProbe probe;
   if (!probe.start(host.port(), "127.250.0.1", "Player", o.password, &error)) {
     std::fprintf(stderr, "nvload: %s\n", error.c_str());

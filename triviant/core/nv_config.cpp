@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "triviant/core/nv_msgnums.h"
 #include "host/messages.h"
 #include "host/text.h"
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_text.h"
 
 int32_t entry_value = -1;

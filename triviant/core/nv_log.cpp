@@ -33,8 +33,8 @@ void write_header(FILE* file) {
 
 }  // namespace
 
-int write_log_args(const char* title, const char* version, const char* format,
-                   const nv_arg* args, int nargs) {
+int write_log_args(const char* title, const char* version, const char* format, const nv_arg* args,
+                   int nargs) {
   FILE* file;
   if (nv_access(log_path, 4) == 0) {
     file = nv_fopen(log_path, "at");

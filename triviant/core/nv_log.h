@@ -12,8 +12,7 @@
 // from format and the parameters (type-safe, cut to 511 characters).
 // Returns the number of characters of the message part written (message and
 // line end), or -1 when the file cannot be opened.
-int write_log_args(const char* title, const char* version, const char* format,
-                   const nv_arg* args, int nargs);
+int write_log_args(const char* title, const char* version, const char* format, const nv_arg* args, int nargs);
 
 template <class... A>
 inline int write_log(const char* title, const char* version, const char* format, const A&... a) {

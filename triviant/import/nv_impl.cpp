@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "triviant/core/nv_text.h"
 #include "host/text.h"
 #include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_config.h"
+#include "triviant/core/nv_text.h"
 #include "triviant/store/nv_crqdb.h"
 
 namespace {
@@ -69,8 +69,8 @@ NV_QDB_ImpList::~NV_QDB_ImpList() { galfree(entries); }
 
 int NV_QDB_ImpList::count() const { return count_; }
 
-void NV_QDB_ImpList::add_pack(const char* file, const char* title, const char* category,
-                              int32_t questions, const char* summary) {
+void NV_QDB_ImpList::add_pack(const char* file, const char* title, const char* category, int32_t questions,
+                              const char* summary) {
   if (count_ >= kMaxPacks) return;
   int32_t i = 0;
   while (i < count_ && strncmp(entries[i].file, file, sizeof(entries[i].file)) < 0) ++i;

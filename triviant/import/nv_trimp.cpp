@@ -7,9 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "triviant/core/nv_msgnums.h"
-#include "triviant/core/nv_files.h"
-#include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/messages.h"
@@ -17,11 +14,14 @@
 #include "host/notices.h"
 #include "host/output.h"
 #include "host/text.h"
-#include "triviant/import/nv_fileutil.h"
 #include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_config.h"
+#include "triviant/core/nv_files.h"
 #include "triviant/core/nv_log.h"
+#include "triviant/core/nv_msgnums.h"
+#include "triviant/core/nv_text.h"
 #include "triviant/core/nv_version.h"
+#include "triviant/import/nv_fileutil.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
@@ -47,8 +47,7 @@ void terminate_texts(NV_ImpBlock& block) {
   h.extra1[sizeof(h.extra1) - 1] = '\0';
   h.extra2[sizeof(h.extra2) - 1] = '\0';
   block.path[sizeof(block.path) - 1] = '\0';
-  for (char* field : {h.title, h.category, h.summary, h.details, h.extra1, h.extra2})
-    clean_text(field);
+  for (char* field : {h.title, h.category, h.summary, h.details, h.extra1, h.extra2}) clean_text(field);
 }
 
 // Writes bytes as a text-mode stream would: every "\n" as CR LF.
@@ -97,9 +96,7 @@ void NV_TRImp::on_tick() {
   if (running) import_step();
 }
 
-void NV_TRImp::close_pack() {
-  pack.reset();
-}
+void NV_TRImp::close_pack() { pack.reset(); }
 
 void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_header,
                             NV_TRCat_List* categories, NV_TRQDB* database) {
@@ -154,8 +151,8 @@ void NV_TRImp::import_step() {
       running = 0;
       close_pack();
       write_log(kLogTitle, kLogVersion,
-                "NV_TRImp::import_step(): category \"%s\" is gone, import of \"%s\" stopped",
-                header.category, path);
+                "NV_TRImp::import_step(): category \"%s\" is gone, import of \"%s\" stopped", header.category,
+                path);
       shocst(kImportNoticeTitle, "Question Database Import stopped: its category is gone!");
       return;
     }
@@ -190,8 +187,7 @@ void NV_TRImp::save() {
   // before it replaces the last recovery point.
   FILE* file = nv_fopen(kRecoveryTemp, "wb");
   if (file == nullptr) {
-    write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!",
-              kRecoveryFile);
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!", kRecoveryFile);
     return;
   }
   char lines[320];
@@ -203,16 +199,15 @@ void NV_TRImp::save() {
   block.done = done;
   block.header = header;
   stzcpy(block.path, path, sizeof(block.path));
-  bool written = put_text_mode(file, lines, strlen(lines)) &&
-                 put_text_mode(file, &block, sizeof(block)) && fflush(file) == 0;
+  bool written = put_text_mode(file, lines, strlen(lines)) && put_text_mode(file, &block, sizeof(block)) &&
+                 fflush(file) == 0;
   const int fd = fileno(file);
   if (written && fd >= 0) written = fsync(fd) == 0;
   const bool closed = fclose(file) == 0;
   // Only a complete file replaces the last recovery point.
   if (!written || !closed || nv_rename(kRecoveryTemp, kRecoveryFile) != 0) {
     nv_unlink(kRecoveryTemp);
-    write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!",
-              kRecoveryFile);
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!", kRecoveryFile);
   }
 }
 
@@ -240,8 +235,7 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
     // The job renames its pack at the end: a file that names anything but
     // a pack of the question directory is not one of ours.
     if (!pack_of_directory(block.path, directory)) {
-      write_log(kLogTitle, kLogVersion,
-                "NV_TRImp::recover(): \"%s\" is no pack of the question directory",
+      write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" is no pack of the question directory",
                 block.path);
       sound = false;
     }
@@ -249,8 +243,7 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   if (!sound) {
     // No "~" line, a block cut short, or a foreign path: nothing can be
     // resumed from it.
-    write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" recovery file is corrupt!",
-              kRecoveryFile);
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" recovery file is corrupt!", kRecoveryFile);
     nv_unlink(kRecoveryFile);
     return false;
   }
@@ -263,8 +256,7 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   // A job stopped before its first question may not have made its
   // category yet.
   NV_TRCat_List* categories = db->categories();
-  if (done == 0 && categories->find_catno(header.category) == -1 &&
-      categories->count() < kMaxCategories) {
+  if (done == 0 && categories->find_catno(header.category) == -1 && categories->count() < kMaxCategories) {
     categories->add_category(header.category, 0);
   }
   skip_if_added();
@@ -328,6 +320,6 @@ void NV_TRImp::show_progress() {
   stzcpy(questions, spr("%ld", static_cast<long>(n)), sizeof(questions));
   stzcpy(done_text, spr("%ld", static_cast<long>(done)), sizeof(done_text));
   stzcpy(qnum_text, spr("%ld", static_cast<long>(last_qnum)), sizeof(qnum_text));
-  prfmsg(MSG_IMPORT_PROGRESS, clean(path), header.title, header.category, questions,
-         header.summary, done_text, qnum_text, average, percentage, left, spent);
+  prfmsg(MSG_IMPORT_PROGRESS, clean(path), header.title, header.category, questions, header.summary,
+         done_text, qnum_text, average, percentage, left, spent);
 }

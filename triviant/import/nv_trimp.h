@@ -63,8 +63,7 @@ class NV_TRImp {
   // gone stops the job with a notice and keeps the recovery file and the
   // pack's name. Control bytes of a question's text and answer become
   // blanks on the way (triviant/core/nv_clean.h), logged per question.
-  void start_import(const char* path, const NV_PackHeader& header, NV_TRCat_List* catlist,
-                    NV_TRQDB* db);
+  void start_import(const char* path, const NV_PackHeader& header, NV_TRCat_List* catlist, NV_TRQDB* db);
   // Every tick the job armed: a step while the job runs, nothing for a
   // tick that a stop left behind.
   void on_tick();
@@ -93,18 +92,18 @@ class NV_TRImp {
   // end or stop).
   bool is_running() const { return running != 0; }
 
-  uint32_t started_at;   // hrtval at the start or the recovery
-  uint32_t stepped_at;   // hrtval after the last question
-  uint32_t done;         // questions 1 to done are in
-  uint32_t last_qnum;    // qnum the database gave the last one
-  NV_PackHeader header;  // the pack's header
+  uint32_t started_at;             // hrtval at the start or the recovery
+  uint32_t stepped_at;             // hrtval after the last question
+  uint32_t done;                   // questions 1 to done are in
+  uint32_t last_qnum;              // qnum the database gave the last one
+  NV_PackHeader header;            // the pack's header
   std::unique_ptr<NV_CrQDB> pack;  // the open pack while running
-  NV_TRQDB* db;          // the question database, not owned
-  NV_TRCat_List* catlist;  // the category list, used at the start only
-  char path[260];        // the pack's full file name
+  NV_TRQDB* db;                    // the question database, not owned
+  NV_TRCat_List* catlist;          // the category list, used at the start only
+  char path[260];                  // the pack's full file name
 
  private:
-  int16_t running;       // 1 while an import is under way
+  int16_t running;  // 1 while an import is under way
 
   // Closes the pack, if open.
   void close_pack();

@@ -72,8 +72,8 @@ class NV_RandQ {
   NV_TRCat_List* list_;
   NV_TRQDB* db_;
   NV_Rnd rnd_;
-  bool built_ = false;           // the table was filled at least once
-  uint64_t list_changes_ = 0;    // the counters at that fill
+  bool built_ = false;         // the table was filled at least once
+  uint64_t list_changes_ = 0;  // the counters at that fill
   uint64_t store_changes_ = 0;
 };
 

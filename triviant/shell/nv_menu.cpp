@@ -3,18 +3,18 @@
 
 #include <cstring>
 
-#include "triviant/core/nv_msgnums.h"
-#include "triviant/screens/category/nv_cated.h"
-#include "triviant/screens/framework/nv_confirm.h"
-#include "triviant/screens/question/nv_qedit.h"
 #include "host/host.h"
-#include "triviant/screens/picker/nv_qdbpick.h"
-#include "triviant/import/nv_trimp.h"
 #include "triviant/core/nv_config.h"
-#include "triviant/shell/nv_globals.h"
 #include "triviant/core/nv_log.h"
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_selection.h"
 #include "triviant/core/nv_version.h"
+#include "triviant/import/nv_trimp.h"
+#include "triviant/screens/category/nv_cated.h"
+#include "triviant/screens/framework/nv_confirm.h"
+#include "triviant/screens/picker/nv_qdbpick.h"
+#include "triviant/screens/question/nv_qedit.h"
+#include "triviant/shell/nv_globals.h"
 
 namespace {
 
@@ -45,17 +45,15 @@ bool is_screen_substate(int32_t substate) {
     case SUBST_PICKER:
     case SUBST_PICKER_SCAN:
     case SUBST_CATEDIT:
-    case SUBST_QEDIT:
-      return true;
-    default:
-      return false;
+    case SUBST_QEDIT: return true;
+    default: return false;
   }
 }
 
 // A substate outside the table: logged, nothing sent, the user handed back.
 int16_t unexpected_substate(int line, int32_t substate) {
-  write_log(kLogTitle, kLogVersion, "%s: NV_input(): line %d: usrptr->substt = %d", "nv_trvnt",
-            line, substate);
+  write_log(kLogTitle, kLogVersion, "%s: NV_input(): line %d: usrptr->substt = %d", "nv_trvnt", line,
+            substate);
   return 0;
 }
 
@@ -73,9 +71,7 @@ void not_open() {
 // One command of the main menu. Returns false when the user leaves.
 bool menu_key(char key) {
   switch (key) {
-    case '?':
-      answer(MSG_HELP);
-      break;
+    case '?': answer(MSG_HELP); break;
     case 'C':
       if (!active) not_open();
       else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
@@ -87,9 +83,7 @@ bool menu_key(char key) {
       show_config();
       prfmsg(MSG_MENU_PROMPT);
       break;
-    case 'H':
-      prfmsg(MSG_MENU_PROMPT);
-      break;
+    case 'H': prfmsg(MSG_MENU_PROMPT); break;
     case 'I':
       if (!active) not_open();
       else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
@@ -116,9 +110,7 @@ bool menu_key(char key) {
       outprf(usrnum);
       clrprf();
       return false;
-    default:
-      answer(MSG_NO_SUCH_COMMAND);
-      break;
+    default: answer(MSG_NO_SUCH_COMMAND); break;
   }
   return true;
 }
@@ -193,9 +185,7 @@ void NV_status() {
       case SUBST_CONFIRM:
         confirm_input();  // sends its own output
         break;
-      default:
-        dfsthn();
-        break;
+      default: dfsthn(); break;
     }
   } else {
     dfsthn();
@@ -203,7 +193,7 @@ void NV_status() {
 }
 
 void show_version() {
-  static const char* const lines[] = {" ", kLogTitle,  " ",  kVersionLine, " ",
+  static const char* const lines[] = {" ",        kLogTitle,       " ", kVersionLine, " ",
                                       kCopyright, kRightsReserved, " "};
   int width = usaptr->scnwid;
   for (const char* line : lines) {

@@ -10,24 +10,24 @@
 
 #include <cstring>
 
-#include "triviant/core/nv_msgnums.h"
-#include "triviant/core/nv_files.h"
 #include "host/host.h"
-#include "triviant/screens/category/nv_cated.h"
-#include "triviant/screens/question/nv_qedit.h"
-#include "triviant/screens/picker/nv_qdbpick.h"
-#include "triviant/import/nv_trimp.h"
 #include "triviant/core/nv_config.h"
-#include "triviant/shell/nv_globals.h"
+#include "triviant/core/nv_files.h"
 #include "triviant/core/nv_log.h"
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_selection.h"
-#include "triviant/shell/nv_menu.h"
-#include "triviant/shell/nv_routines.h"
 #include "triviant/core/nv_version.h"
+#include "triviant/import/nv_trimp.h"
+#include "triviant/screens/category/nv_cated.h"
+#include "triviant/screens/picker/nv_qdbpick.h"
+#include "triviant/screens/question/nv_qedit.h"
 #include "triviant/service/nv_randq.h"
 #include "triviant/service/nv_rnd.h"
-#include "triviant/store/nv_trcat.h"
+#include "triviant/shell/nv_globals.h"
+#include "triviant/shell/nv_menu.h"
+#include "triviant/shell/nv_routines.h"
 #include "triviant/store/nv_qpath.h"
+#include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
 
 namespace {
@@ -76,16 +76,16 @@ void release_if_holder(Screen* screen) {
 // The question database cannot be used: the sysop is mailed (65) and the
 // operators told; the module stays loaded without it.
 void database_missing() {
-  NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", MSG_MAIL_NO_DATABASE, kQuestionDatabase,
-                      Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
+  NV_msg_send_mailmsg("Sysop", kLogTitle, "Cannot find question database", MSG_MAIL_NO_DATABASE,
+                      kQuestionDatabase, Cfg4.alternate[0] != '\0' ? Cfg4.alternate : "\\");
   shocst(kInitErrorTitle, "Cannot find question database! Read Sysop Email!");
 }
 
 }  // namespace
 
 module_record nv_module_record = {
-    "",            nv_logon,   nv_input_slot, NV_status,  nullptr,
-    nv_logoff,     NV_hangup,  NV_cleanup,    nv_delacct, NV_shutdown,
+    "",        nv_logon,  nv_input_slot, NV_status,  nullptr,
+    nv_logoff, NV_hangup, NV_cleanup,    nv_delacct, NV_shutdown,
 };
 
 extern "C" void init__nv_trvnt(void) {
@@ -127,8 +127,8 @@ void dynamic_init() {
 
   if (!file_exists(QPath)) {
     write_log(kLogTitle, kLogVersion,
-              "%s: dynamic_init(): line %d: Cannot find %s! Cfg4.alternate: %s QPath: %s",
-              "nv_trvnt", 281, "NV_TRQDB.DAT", Cfg4.alternate, QPath);
+              "%s: dynamic_init(): line %d: Cannot find %s! Cfg4.alternate: %s QPath: %s", "nv_trvnt", 281,
+              "NV_TRQDB.DAT", Cfg4.alternate, QPath);
     database_missing();
     return;
   }
@@ -140,9 +140,8 @@ void dynamic_init() {
     // missing. The data-file layer has logged why.
     delete nv_qdb;
     nv_qdb = nullptr;
-    write_log(kLogTitle, kLogVersion,
-              "%s: dynamic_init(): line %d: %s is no question data file! QPath: %s", "nv_trvnt",
-              282, "NV_TRQDB.DAT", QPath);
+    write_log(kLogTitle, kLogVersion, "%s: dynamic_init(): line %d: %s is no question data file! QPath: %s",
+              "nv_trvnt", 282, "NV_TRQDB.DAT", QPath);
     database_missing();
     return;
   }

@@ -14,8 +14,8 @@ unsigned short u16(int v) { return static_cast<unsigned short>(v); }
 
 NV_Btv::NV_Btv(const char* p, int record_length, bool read_only) {
   stzcpy(path, p ? p : "", sizeof path);
-  handle = read_only ? dfaOpenRead(path, u16(record_length), nullptr)
-                     : dfaOpen(path, u16(record_length), nullptr);
+  handle =
+      read_only ? dfaOpenRead(path, u16(record_length), nullptr) : dfaOpen(path, u16(record_length), nullptr);
 }
 
 NV_Btv::~NV_Btv() {
@@ -44,9 +44,13 @@ auto on_file(DFAFILE handle, Call call) {
 
 }  // namespace
 
-uint32_t NV_Btv::abs_position() { return on_file(handle, [&] { return dfaAbs(); }); }
+uint32_t NV_Btv::abs_position() {
+  return on_file(handle, [&] { return dfaAbs(); });
+}
 
-void NV_Btv::get_current(void* buffer, int key) { on_file(handle, [&] { dfaGetAbsLock(buffer, dfaAbs(), u16(key), 0); }); }
+void NV_Btv::get_current(void* buffer, int key) {
+  on_file(handle, [&] { dfaGetAbsLock(buffer, dfaAbs(), u16(key), 0); });
+}
 
 void NV_Btv::get_abs(void* buffer, uint32_t position, int key) {
   on_file(handle, [&] { dfaGetAbsLock(buffer, position, u16(key), 0); });
@@ -56,52 +60,116 @@ int NV_Btv::acquire_abs(void* buffer, uint32_t position, int key) {
   return on_file(handle, [&] { return static_cast<int>(dfaAcqAbsLock(buffer, position, u16(key), 0)); });
 }
 
-int NV_Btv::query_equal(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_EQUAL)); }); }
-int NV_Btv::query_next() { return on_file(handle, [&] { return static_cast<int>(dfaQueryNP(DFA_QUERY_NEXT)); }); }
-int NV_Btv::query_prev() { return on_file(handle, [&] { return static_cast<int>(dfaQueryNP(DFA_QUERY_PREV)); }); }
-int NV_Btv::query_greater(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_GREATER)); }); }
+int NV_Btv::query_equal(const void* v, int key) {
+  return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_EQUAL)); });
+}
+int NV_Btv::query_next() {
+  return on_file(handle, [&] { return static_cast<int>(dfaQueryNP(DFA_QUERY_NEXT)); });
+}
+int NV_Btv::query_prev() {
+  return on_file(handle, [&] { return static_cast<int>(dfaQueryNP(DFA_QUERY_PREV)); });
+}
+int NV_Btv::query_greater(const void* v, int key) {
+  return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_GREATER)); });
+}
 int NV_Btv::query_greater_equal(const void* v, int key) {
   return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_GREATER_EQUAL)); });
 }
-int NV_Btv::query_less(const void* v, int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_LESS)); }); }
+int NV_Btv::query_less(const void* v, int key) {
+  return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_LESS)); });
+}
 int NV_Btv::query_less_equal(const void* v, int key) {
   return on_file(handle, [&] { return static_cast<int>(dfaQuery(v, u16(key), DFA_QUERY_LESS_EQUAL)); });
 }
-int NV_Btv::query_first(int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), DFA_QUERY_FIRST)); }); }
-int NV_Btv::query_last(int key) { return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), DFA_QUERY_LAST)); }); }
+int NV_Btv::query_first(int key) {
+  return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), DFA_QUERY_FIRST)); });
+}
+int NV_Btv::query_last(int key) {
+  return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), DFA_QUERY_LAST)); });
+}
 
-void NV_Btv::get_equal(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_EQUAL, 0); }); }
-void NV_Btv::get_next(void* b) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(-1), DFA_GET_NEXT, 0); }); }
-void NV_Btv::get_prev(void* b) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(-1), DFA_GET_PREV, 0); }); }
-void NV_Btv::get_greater(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_GREATER, 0); }); }
+void NV_Btv::get_equal(void* b, const void* v, int key) {
+  on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_EQUAL, 0); });
+}
+void NV_Btv::get_next(void* b) {
+  on_file(handle, [&] { dfaGetLock(b, nullptr, u16(-1), DFA_GET_NEXT, 0); });
+}
+void NV_Btv::get_prev(void* b) {
+  on_file(handle, [&] { dfaGetLock(b, nullptr, u16(-1), DFA_GET_PREV, 0); });
+}
+void NV_Btv::get_greater(void* b, const void* v, int key) {
+  on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_GREATER, 0); });
+}
 void NV_Btv::get_greater_equal(void* b, const void* v, int key) {
   on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_GREATER_EQUAL, 0); });
 }
-void NV_Btv::get_less(void* b, const void* v, int key) { on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_LESS, 0); }); }
+void NV_Btv::get_less(void* b, const void* v, int key) {
+  on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_LESS, 0); });
+}
 void NV_Btv::get_less_equal(void* b, const void* v, int key) {
   on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_LESS_EQUAL, 0); });
 }
-void NV_Btv::get_first(void* b, int key) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(key), DFA_GET_FIRST, 0); }); }
-void NV_Btv::get_last(void* b, int key) { on_file(handle, [&] { dfaGetLock(b, nullptr, u16(key), DFA_GET_LAST, 0); }); }
+void NV_Btv::get_first(void* b, int key) {
+  on_file(handle, [&] { dfaGetLock(b, nullptr, u16(key), DFA_GET_FIRST, 0); });
+}
+void NV_Btv::get_last(void* b, int key) {
+  on_file(handle, [&] { dfaGetLock(b, nullptr, u16(key), DFA_GET_LAST, 0); });
+}
 
-int NV_Btv::step_first(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_FIRST, 0)); }); }
-int NV_Btv::step_next(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_NEXT, 0)); }); }
-int NV_Btv::step_prev(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_PREV, 0)); }); }
-int NV_Btv::step_last(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_LAST, 0)); }); }
+int NV_Btv::step_first(void* b) {
+  return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_FIRST, 0)); });
+}
+int NV_Btv::step_next(void* b) {
+  return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_NEXT, 0)); });
+}
+int NV_Btv::step_prev(void* b) {
+  return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_PREV, 0)); });
+}
+int NV_Btv::step_last(void* b) {
+  return on_file(handle, [&] { return static_cast<int>(dfaStepLock(b, DFA_STEP_LAST, 0)); });
+}
 
-void NV_Btv::insert(void* b) { on_file(handle, [&] { dfaInsert(b); }); }
-int NV_Btv::insert_dup(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaInsertDup(b)); }); }
-int NV_Btv::insert_var(void* b, int length) { return on_file(handle, [&] { return static_cast<int>(dfaInsertV(b, u16(length))); }); }
-void NV_Btv::update(void* b) { on_file(handle, [&] { dfaUpdate(b); }); }
-int NV_Btv::update_dup(void* b) { return on_file(handle, [&] { return static_cast<int>(dfaUpdateDup(b)); }); }
-int NV_Btv::update_var(void* b, int length) { return on_file(handle, [&] { return static_cast<int>(dfaUpdateV(b, u16(length))); }); }
-unsigned NV_Btv::last_length() { return on_file(handle, [&] { return static_cast<unsigned>(dfaLastLen()); }); }
-uint32_t NV_Btv::data_version() { return on_file(handle, [&] { return dfaDataVersion(); }); }
-int NV_Btv::delete_current() { return on_file(handle, [&] { return static_cast<int>(dfaDelete()); }); }
+void NV_Btv::insert(void* b) {
+  on_file(handle, [&] { dfaInsert(b); });
+}
+int NV_Btv::insert_dup(void* b) {
+  return on_file(handle, [&] { return static_cast<int>(dfaInsertDup(b)); });
+}
+int NV_Btv::insert_var(void* b, int length) {
+  return on_file(handle, [&] { return static_cast<int>(dfaInsertV(b, u16(length))); });
+}
+void NV_Btv::update(void* b) {
+  on_file(handle, [&] { dfaUpdate(b); });
+}
+int NV_Btv::update_dup(void* b) {
+  return on_file(handle, [&] { return static_cast<int>(dfaUpdateDup(b)); });
+}
+int NV_Btv::update_var(void* b, int length) {
+  return on_file(handle, [&] { return static_cast<int>(dfaUpdateV(b, u16(length))); });
+}
+unsigned NV_Btv::last_length() {
+  return on_file(handle, [&] { return static_cast<unsigned>(dfaLastLen()); });
+}
+uint32_t NV_Btv::data_version() {
+  return on_file(handle, [&] { return dfaDataVersion(); });
+}
+int NV_Btv::delete_current() {
+  return on_file(handle, [&] { return static_cast<int>(dfaDelete()); });
+}
 
-int NV_Btv::begin() { return on_file(handle, [&] { return static_cast<int>(dfaBegin()); }); }
-int NV_Btv::commit() { return on_file(handle, [&] { return static_cast<int>(dfaCommit()); }); }
-void NV_Btv::abort() { on_file(handle, [&] { dfaAbort(); }); }
+int NV_Btv::begin() {
+  return on_file(handle, [&] { return static_cast<int>(dfaBegin()); });
+}
+int NV_Btv::commit() {
+  return on_file(handle, [&] { return static_cast<int>(dfaCommit()); });
+}
+void NV_Btv::abort() {
+  on_file(handle, [&] { dfaAbort(); });
+}
 
-int NV_Btv::read_begin() { return on_file(handle, [&] { return static_cast<int>(dfaReadBegin()); }); }
-void NV_Btv::read_end() { on_file(handle, [&] { dfaReadEnd(); }); }
+int NV_Btv::read_begin() {
+  return on_file(handle, [&] { return static_cast<int>(dfaReadBegin()); });
+}
+void NV_Btv::read_end() {
+  on_file(handle, [&] { dfaReadEnd(); });
+}

@@ -3,8 +3,7 @@
 
 #include "host/text.h"
 
-NV_CrQDB::NV_CrQDB(const char* p, bool read_only)
-    : NV_QDB(p, read_only), returned{}, navigation{}, work{} {}
+NV_CrQDB::NV_CrQDB(const char* p, bool read_only) : NV_QDB(p, read_only), returned{}, navigation{}, work{} {}
 
 NV_CrQDB::~NV_CrQDB() = default;
 

@@ -23,8 +23,7 @@ class NV_CrQDB : public NV_QDB {
 
   // As NV_QDB's, with text (cut to 399 characters) scrambled first.
   uint32_t add_question(int32_t catno, const char* text, const char* answer, int32_t points);
-  void update_question(uint32_t qnum, int32_t catno, const char* text, const char* answer,
-                       int32_t points);
+  void update_question(uint32_t qnum, int32_t catno, const char* text, const char* answer, int32_t points);
 
   // Plain-text reads into the returned copy; its address, never null (an
   // empty copy when nothing was found). Valid until the next call of

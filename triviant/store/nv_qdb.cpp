@@ -51,8 +51,7 @@ void set_texts(NV_QRec* rec, const char* text, const char* answer) {
 
 }  // namespace
 
-NV_QDB::NV_QDB(const char* p, bool read_only)
-    : NV_Btv(p, NV_QREC_MAXLEN, read_only), scratch{}, current{} {}
+NV_QDB::NV_QDB(const char* p, bool read_only) : NV_Btv(p, NV_QREC_MAXLEN, read_only), scratch{}, current{} {}
 
 NV_QDB::~NV_QDB() = default;
 
@@ -76,9 +75,7 @@ bool NV_QDB::last_of_category(int32_t catno) {
   return scratch.catno == catno;
 }
 
-uint32_t NV_QDB::num_in_category(int32_t catno) {
-  return last_of_category(catno) ? scratch.catqnum : 0;
-}
+uint32_t NV_QDB::num_in_category(int32_t catno) { return last_of_category(catno) ? scratch.catqnum : 0; }
 
 uint32_t NV_QDB::add_question(int32_t catno, const char* text, const char* answer, int32_t points) {
   ++store_changes;
@@ -239,8 +236,8 @@ void NV_QDB::abort() {
   NV_Btv::abort();
 }
 
-int NV_QDB::write_header(const char* f1, const char* f2, const char* f3, const char* f4,
-                         const char* f5, const char* f6) {
+int NV_QDB::write_header(const char* f1, const char* f2, const char* f3, const char* f4, const char* f5,
+                         const char* f6) {
   current = NV_QRec{};
   const char* fields[6] = {f1, f2, f3, f4, f5, f6};
   for (int i = 0; i < 6; ++i) {

@@ -45,9 +45,9 @@ struct NV_QRec {
   int32_t catno;     // category number
   char answer[80];   // zero-terminated, at most 79 characters
   int32_t points;
-  int32_t edited;    // 0 as added, 1 once updated
-  char text[400];    // zero-terminated, at most 399 characters
-  uint32_t abspos;   // absolute position; 0: the copy holds no record
+  int32_t edited;   // 0 as added, 1 once updated
+  char text[400];   // zero-terminated, at most 399 characters
+  uint32_t abspos;  // absolute position; 0: the copy holds no record
 };
 
 static_assert(offsetof(NV_QRec, qnum) == 0);
@@ -95,8 +95,7 @@ class NV_QDB : public NV_Btv {
   // Rewrites question qnum (edited becomes 1) and moves it to catno as the
   // last question there when that differs, closing the gap it leaves.
   // qnum 0 and unknown numbers change nothing.
-  void update_question(uint32_t qnum, int32_t catno, const char* text, const char* answer,
-                       int32_t points);
+  void update_question(uint32_t qnum, int32_t catno, const char* text, const char* answer, int32_t points);
   // Deletes question qnum; the last question of its category and then the
   // last question of the file move into the numbers it frees.
   void delete_question(uint32_t qnum);
@@ -117,8 +116,8 @@ class NV_QDB : public NV_Btv {
   // Inserts a header record whose text is the six fields, each of the
   // first five followed by " \xff" (the whole cut to 399 characters).
   // Returns 1 when stored, 0 when refused.
-  int write_header(const char* f1, const char* f2, const char* f3, const char* f4,
-                   const char* f5, const char* f6);
+  int write_header(const char* f1, const char* f2, const char* f3, const char* f4, const char* f5,
+                   const char* f6);
 
   // A number that changes with every add, update and delete on any question
   // file of the process, with every commit or abort of a caller's bracket

@@ -23,9 +23,8 @@ void question_file_keys(struct dfa_keydef keys[3]) {
   keys[2].dups = 1;
 }
 
-int create_question_file(const char* path, const char* title, const char* category,
-                         const char* summary, const char* details, const char* extra1,
-                         const char* extra2) {
+int create_question_file(const char* path, const char* title, const char* category, const char* summary,
+                         const char* details, const char* extra1, const char* extra2) {
   dfa_keydef keys[3];
   question_file_keys(keys);
   DFAFILE file = dfaCreate(path, NV_QREC_MAXLEN, keys, 3);

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "triviant/core/nv_clean.h"
-#include "triviant/core/nv_text.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text.h"
+#include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_log.h"
+#include "triviant/core/nv_text.h"
 #include "triviant/core/nv_version.h"
 
 namespace {
@@ -95,8 +95,7 @@ int NV_TRCat_List::fsave() {
   FILE* file = nv_fopen(temp, "wb");
   if (file == nullptr) {
     write_log(kLogTitle, kLogVersion,
-              "%s: NV_TRCat_List::fsave(): line %d: Could not open \"%s\" for writing!", kUnit, 47,
-              path_);
+              "%s: NV_TRCat_List::fsave(): line %d: Could not open \"%s\" for writing!", kUnit, 47, path_);
     return 0;
   }
   fprintf(file, ";\n");
@@ -106,15 +105,15 @@ int NV_TRCat_List::fsave() {
   fprintf(file, "; Comments: Triviant Category database. Please DO NOT delete.\n");
   fprintf(file, ";\n");
   fprintf(file, "~\n");
-  bool written = count_ == 0 ||
-                 fwrite(entries_, sizeof(NV_CatEntry), count_, file) == static_cast<size_t>(count_);
+  bool written =
+      count_ == 0 || fwrite(entries_, sizeof(NV_CatEntry), count_, file) == static_cast<size_t>(count_);
   // The new list must be on disk before it replaces the old one.
   written = written && fflush(file) == 0 && fsync(fileno(file)) == 0;
   written = (fclose(file) == 0) && written;
   if (!written || nv_rename(temp, path_) != 0) {
     nv_unlink(temp);
-    write_log(kLogTitle, kLogVersion,
-              "%s: NV_TRCat_List::fsave(): line %d: Could not write \"%s\"!", kUnit, 47, path_);
+    write_log(kLogTitle, kLogVersion, "%s: NV_TRCat_List::fsave(): line %d: Could not write \"%s\"!", kUnit,
+              47, path_);
     return 0;
   }
   return 1;
@@ -223,8 +222,7 @@ int NV_TRCat_List::position_of(const char* name, int hint) const {
     names_.changes = changes_;
   }
   // With all names different, a hint that matches is the first match.
-  if (names_.distinct && hint >= 0 && hint < names_.named && sameas(entries_[hint].name, name))
-    return hint;
+  if (names_.distinct && hint >= 0 && hint < names_.named && sameas(entries_[hint].name, name)) return hint;
   for (int i = 0; i < names_.named; ++i) {
     if (sameas(entries_[i].name, name)) return i;
   }

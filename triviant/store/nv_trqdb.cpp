@@ -8,15 +8,14 @@ NV_TRQDB::NV_TRQDB(NV_TRCat_List* list, const char* path) : NV_CrQDB(path), list
 
 NV_TRQDB::~NV_TRQDB() = default;
 
-uint32_t NV_TRQDB::add_question(const char* category, const char* text, const char* answer,
-                                int32_t points) {
+uint32_t NV_TRQDB::add_question(const char* category, const char* text, const char* answer, int32_t points) {
   int catno = list_->find_catno(category);
   if (catno == -1) return 0;
   return NV_CrQDB::add_question(catno, text, answer, points);
 }
 
-void NV_TRQDB::update_question(uint32_t qnum, const char* category, const char* text,
-                               const char* answer, int32_t points) {
+void NV_TRQDB::update_question(uint32_t qnum, const char* category, const char* text, const char* answer,
+                               int32_t points) {
   int catno = list_->find_catno(category);
   if (catno == -1) return;
   NV_CrQDB::update_question(qnum, catno, text, answer, points);

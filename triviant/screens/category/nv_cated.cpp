@@ -1,18 +1,18 @@
 // The category editor: the list, its notes and its two-field form.
 #include "triviant/screens/category/nv_cated.h"
 
-#include "triviant/core/nv_msgnums.h"
-#include "triviant/core/nv_text.h"
-#include "triviant/screens/framework/nv_confirm.h"
-#include "triviant/screens/framework/nv_presets.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_log.h"
-#include "triviant/core/nv_version.h"
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_substates.h"
+#include "triviant/core/nv_text.h"
+#include "triviant/core/nv_version.h"
+#include "triviant/import/nv_trimp.h"
+#include "triviant/screens/framework/nv_confirm.h"
+#include "triviant/screens/framework/nv_presets.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
-#include "triviant/import/nv_trimp.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ void form_error(int msgnum, const A&... a) {
   prfmsg(msgnum, a...);
   prf("\x1b[K\x1b[u");
 }
-
 
 }  // namespace
 
@@ -118,9 +117,7 @@ void NV_CatEdit::draw_line(int32_t at) { draw_entry(at, MSG_CATEGORY_LINE); }
 
 void NV_CatEdit::draw_line_hilite(int32_t at) { draw_entry(at, MSG_CATEGORY_LINE_HILITE); }
 
-void NV_CatEdit::draw_status() {
-  status_message(10, false, MSG_CATEDIT_STATUS, entries());
-}
+void NV_CatEdit::draw_status() { status_message(10, false, MSG_CATEDIT_STATUS, entries()); }
 
 void NV_CatEdit::note_tail() {
   prf("\x1b[K\x1b[8;22r\x1b[u");
@@ -255,8 +252,8 @@ int NV_CatEdit::verify_field(int field, char* answer) {
   } else if (field == 1) {
     prf("%s", kClearErrorRow);
   } else {
-    write_log(kLogTitle, kLogVersion, "%s: verify_field(): %d: Invald field! fldno = %d",
-              "nv_cated", 260, field);
+    write_log(kLogTitle, kLogVersion, "%s: verify_field(): %d: Invald field! fldno = %d", "nv_cated", 260,
+              field);
   }
   return result;
 }
@@ -296,8 +293,7 @@ void NV_CatEdit::delete_now() {
   int index = index_of(target);
   const NV_CatEntry* entry = index >= 0 ? catlist.entry_at(index) : nullptr;
   // While the prompt waited, an import may have begun to fill it.
-  if (entry == nullptr || db.num_in_category(entry->name) != 0 ||
-      import_fills(entry->catno)) {
+  if (entry == nullptr || db.num_in_category(entry->name) != 0 || import_fills(entry->catno)) {
     redraw_list();
     if (entry != nullptr) show_note(MSG_NOTE_REFUSED, 38);
     return;

@@ -86,7 +86,7 @@ class NV_CatEdit : public NV_ArrEdit {
   int16_t note_shown;  // a note is on row 24 and its timer is armed
   int16_t adding;      // the form on screen adds (1) or edits (0)
   int16_t in_use;
-  int32_t holder;      // the channel that holds the editor; -1 when free
+  int32_t holder;  // the channel that holds the editor; -1 when free
   // The category number of the entry that the open edit form or the
   // pending deletion works on. An import started from the picker (which
   // may have been opened before this editor) can add its category into a

@@ -22,10 +22,8 @@ void NV_ArrEdit::start(int32_t substate) {
 void NV_ArrEdit::fit_bottom() {
   bottom = top + kLastWindowLine;
   const int32_t count = entries();
-  if (count == 0)
-    bottom = 0;
-  else if (count - 1 < bottom)
-    bottom = count - 1;
+  if (count == 0) bottom = 0;
+  else if (count - 1 < bottom) bottom = count - 1;
 }
 
 void NV_ArrEdit::sync_line() { line = cur - top + 1; }

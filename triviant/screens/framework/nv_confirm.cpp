@@ -3,12 +3,12 @@
 
 #include <cctype>
 
-#include "triviant/core/nv_msgnums.h"
 #include "host/channel.h"
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/text.h"
 #include "host/users.h"
+#include "triviant/core/nv_msgnums.h"
 
 namespace {
 
@@ -30,20 +30,17 @@ ConfirmState prompt;
 
 void show_confirm_box(const char* item_word) {
   static const int kFirstRow = 10;
-  static const int kMessages[] = {MSG_CONFIRM_TOP,   MSG_CONFIRM_ITEM,    MSG_CONFIRM_BLANK,
-                                    MSG_CONFIRM_QUESTION, MSG_CONFIRM_BLANK_2, MSG_CONFIRM_BOTTOM};
+  static const int kMessages[] = {MSG_CONFIRM_TOP,      MSG_CONFIRM_ITEM,    MSG_CONFIRM_BLANK,
+                                  MSG_CONFIRM_QUESTION, MSG_CONFIRM_BLANK_2, MSG_CONFIRM_BOTTOM};
   for (int i = 0; i < 6; ++i) {
     prf("\x1b[%d;20H", kFirstRow + i);
-    if (kMessages[i] == MSG_CONFIRM_ITEM)
-      prfmsg(MSG_CONFIRM_ITEM, item_word);
-    else
-      prfmsg(kMessages[i]);
+    if (kMessages[i] == MSG_CONFIRM_ITEM) prfmsg(MSG_CONFIRM_ITEM, item_word);
+    else prfmsg(kMessages[i]);
   }
   prf("\x1b[%d;46H", 13);
 }
 
-void ask_confirm(const char* yes_echo, const char* no_echo, void (*yes_routine)(),
-                 void (*no_routine)()) {
+void ask_confirm(const char* yes_echo, const char* no_echo, void (*yes_routine)(), void (*no_routine)()) {
   stzcpy(prompt.yes_echo, yes_echo, kEchoSize);
   stzcpy(prompt.no_echo, no_echo, kEchoSize);
   prompt.yes_routine = yes_routine;

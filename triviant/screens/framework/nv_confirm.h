@@ -28,8 +28,7 @@ void show_confirm_box(const char* item_word);
 // characters) and the two routines, remembers the user's substate and sets
 // it to 25000, and puts the channel into character mode as NV_GenEdit::start
 // does. Draws and sends nothing.
-void ask_confirm(const char* yes_echo, const char* no_echo, void (*yes_routine)(),
-                 void (*no_routine)());
+void ask_confirm(const char* yes_echo, const char* no_echo, void (*yes_routine)(), void (*no_routine)());
 
 // Takes the answer from the current channel: "y" or "Y" appends the yes echo
 // and runs the yes routine; anything else (also no character at all) the no

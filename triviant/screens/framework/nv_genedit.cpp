@@ -86,8 +86,7 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
       default: break;  // no key of ours: the byte counts on its own
     }
   }
-  const bool in_sequence = (esc_state & (NV_ESC_SEEN | NV_BRACKET_SEEN)) ==
-                           (NV_ESC_SEEN | NV_BRACKET_SEEN);
+  const bool in_sequence = (esc_state & (NV_ESC_SEEN | NV_BRACKET_SEEN)) == (NV_ESC_SEEN | NV_BRACKET_SEEN);
   switch (ch) {
     case KEY_CTRL_C:
       esc_state = 0;
@@ -118,10 +117,8 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
       esc_param = 0;
       return true;
     case '[':
-      if (esc_state & NV_ESC_SEEN)
-        esc_state |= NV_BRACKET_SEEN;
-      else
-        esc_state = 0;
+      if (esc_state & NV_ESC_SEEN) esc_state |= NV_BRACKET_SEEN;
+      else esc_state = 0;
       return true;
     case 'A':
     case 'B':
@@ -145,14 +142,21 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
       if (esc_state != NV_ESC_SEEN) return false;
       esc_state |= NV_SS3_SEEN;
       return true;
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
     case ';':
       if (!in_sequence) return false;
       // Only the first parameter matters; later ones (modifiers) are
       // swallowed with it.
-      if (ch == ';')
-        esc_state |= NV_PARAM_DONE;
+      if (ch == ';') esc_state |= NV_PARAM_DONE;
       else if (!(esc_state & NV_PARAM_DONE) && esc_param < 1000)
         esc_param = static_cast<int16_t>(esc_param * 10 + (ch - '0'));
       return true;
@@ -170,11 +174,8 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
         default: break;
       }
       return true;
-    case KEY_DEL:
-      on_rubout();
-      return true;
-    default:
-      return false;
+    case KEY_DEL: on_rubout(); return true;
+    default: return false;
   }
 }
 
@@ -182,10 +183,8 @@ void NV_GenEdit::key_up() {
   draw_line(line);
   const int32_t n = move_by(-1);
   if (n != 0) {
-    if (line == 1)
-      draw_page();
-    else
-      line = n;
+    if (line == 1) draw_page();
+    else line = n;
   }
   draw_line_hilite(line);
 }
@@ -196,10 +195,8 @@ void NV_GenEdit::key_down() {
   if (n != 0) {
     // The cursor stands at column 1 of the bottom row of the scroll region:
     // one line feed scrolls the window up by a line.
-    if (line == kWindowLines)
-      prf("\n");
-    else
-      line = n;
+    if (line == kWindowLines) prf("\n");
+    else line = n;
   }
   draw_line_hilite(line);
 }

@@ -22,10 +22,10 @@
 
 // Bits of esc_state.
 enum : int16_t {
-  NV_ESC_SEEN = 0x0001,     // an ESC (27) has been received
-  NV_BRACKET_SEEN = 0x0002, // a "[" has followed it
-  NV_PARAM_DONE = 0x0004,   // a ";" has ended the sequence's first parameter
-  NV_SS3_SEEN = 0x0008,     // an "O" has followed the ESC (application cursor keys)
+  NV_ESC_SEEN = 0x0001,      // an ESC (27) has been received
+  NV_BRACKET_SEEN = 0x0002,  // a "[" has followed it
+  NV_PARAM_DONE = 0x0004,    // a ";" has ended the sequence's first parameter
+  NV_SS3_SEEN = 0x0008,      // an "O" has followed the ESC (application cursor keys)
 };
 
 class NV_GenEdit {
@@ -57,9 +57,9 @@ class NV_GenEdit {
   // Moves the current position by n entries (-15, -1, 1 or 15); returns
   // the new window line of the current entry, or 0 when it did not change.
   virtual int32_t move_by(int32_t n) = 0;
-  virtual void on_enter() = 0;       // Enter (13)
-  virtual void on_delete() = 0;      // DEL (127) and the Delete key (ESC "[3~")
-  virtual void on_ctrl_s() = 0;      // Ctrl-S (19)
+  virtual void on_enter() = 0;   // Enter (13)
+  virtual void on_delete() = 0;  // DEL (127) and the Delete key (ESC "[3~")
+  virtual void on_ctrl_s() = 0;  // Ctrl-S (19)
   // A key the dispatcher does not handle, with esc_state as the dispatcher
   // left it (see dispatch_key).
   virtual void on_key(uint8_t ch) = 0;

@@ -1,21 +1,21 @@
 // The import picker.
-#include "triviant/core/nv_clean.h"
 #include "triviant/screens/picker/nv_qdbpick.h"
+#include "triviant/core/nv_clean.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "triviant/core/nv_msgnums.h"
-#include "triviant/core/nv_text.h"
 #include "host/channel.h"
 #include "host/files.h"
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/text.h"
 #include "host/users.h"
-#include "triviant/import/nv_fileutil.h"
 #include "triviant/core/nv_config.h"
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_substates.h"
+#include "triviant/core/nv_text.h"
+#include "triviant/import/nv_fileutil.h"
 #include "triviant/store/nv_crqdb.h"
 
 namespace {
@@ -29,8 +29,7 @@ constexpr int32_t kLastWindowLine = 14;
 // host maps a backslash to a directory step, so such a name could lead out
 // of the directory).
 bool offerable(const char* name) {
-  return strlen(name) < static_cast<size_t>(NV_QDB_Pick::kNameSize) &&
-         strpbrk(name, "\\/:") == nullptr;
+  return strlen(name) < static_cast<size_t>(NV_QDB_Pick::kNameSize) && strpbrk(name, "\\/:") == nullptr;
 }
 
 }  // namespace
@@ -89,8 +88,7 @@ void NV_QDB_Pick::scan_step() {
     NV_CrQDB pack(path, true);
     header = read_pack_header(pack);
     const uint32_t n = pack.num_questions();
-    packs.add_pack(names[scan_pos], header.title, header.category, static_cast<int32_t>(n),
-                   header.summary);
+    packs.add_pack(names[scan_pos], header.title, header.category, static_cast<int32_t>(n), header.summary);
   }
   ++scan_pos;
   if (scan_pos < found) {
@@ -118,9 +116,7 @@ void NV_QDB_Pick::draw_line(int32_t at_line) { draw_entry(at_line, MSG_PACK_LINE
 
 void NV_QDB_Pick::draw_line_hilite(int32_t at_line) { draw_entry(at_line, MSG_PACK_LINE_HILITE); }
 
-void NV_QDB_Pick::draw_status() {
-  status_message(10, false, MSG_PICKER_STATUS, packs.count());
-}
+void NV_QDB_Pick::draw_status() { status_message(10, false, MSG_PICKER_STATUS, packs.count()); }
 
 void NV_QDB_Pick::on_enter() {
   const NV_PackEntry* entry = packs.entry_at(cur);
@@ -134,8 +130,8 @@ void NV_QDB_Pick::on_enter() {
   const uint32_t estimate = n * static_cast<uint32_t>(Cfg4.import_interval) * 100U;
   char questions[16];
   stzcpy(questions, spr("%ld", static_cast<long>(n)), sizeof(questions));
-  prfmsg(MSG_PACK_INFO, clean(entry->file), header.title, header.category, questions,
-         header.summary, header.details, format_hundredths(estimate));
+  prfmsg(MSG_PACK_INFO, clean(entry->file), header.title, header.category, questions, header.summary,
+         header.details, format_hundredths(estimate));
   usrptr->substt = SUBST_PACK_INFO;
   prfmsg(MSG_PACK_ASK);
 }

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "triviant/screens/framework/nv_arredit.h"
 #include "triviant/import/nv_impl.h"
+#include "triviant/screens/framework/nv_arredit.h"
 
 class NV_QDB_Pick : public NV_ArrEdit {
  public:
@@ -55,15 +55,15 @@ class NV_QDB_Pick : public NV_ArrEdit {
   // emptied and the picker freed.
   void leave() override;
 
-  NV_PackHeader header;            // the header of the pack last read
-  char path[kPathSize];            // the pack last worked on (directory and name)
+  NV_PackHeader header;              // the header of the pack last read
+  char path[kPathSize];              // the pack last worked on (directory and name)
   char names[kMaxNames][kNameSize];  // the names found, in search order
-  int32_t found;                   // entries of names
-  char dir[kPathSize];             // the directory shown
-  NV_QDB_ImpList packs;            // the list on screen
-  int32_t scan_pos;                // the next name to read
-  int16_t in_use;                  // 1 from the scan's start until left
-  int32_t holder;                  // the holding channel, -1 when free
+  int32_t found;                     // entries of names
+  char dir[kPathSize];               // the directory shown
+  NV_QDB_ImpList packs;              // the list on screen
+  int32_t scan_pos;                  // the next name to read
+  int16_t in_use;                    // 1 from the scan's start until left
+  int32_t holder;                    // the holding channel, -1 when free
 
  private:
   // One list line, message 26 (plain) or 27 (highlighted).

@@ -1,15 +1,15 @@
 // The question editor's browser: the window over the database, its moves,
 // the jump by number, the orders and the deletion.
-#include "triviant/core/nv_clean.h"
 #include "triviant/screens/question/nv_qedit.h"
+#include "triviant/core/nv_clean.h"
 
 #include <cstring>
 
-#include "triviant/core/nv_msgnums.h"
-#include "triviant/screens/framework/nv_confirm.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
+#include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_substates.h"
+#include "triviant/screens/framework/nv_confirm.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
 
@@ -105,8 +105,7 @@ void NV_QEdit::draw_row(int32_t n, int msgnum) {
     const NV_CatEntry* entry = cat_list.entry_by_catno(row.catno);
     const char* name =
         entry != nullptr ? entry->name : spr("No Cat! catno: %ld", static_cast<long>(row.catno));
-    prfmsg(msgnum, static_cast<long>(row.qnum), name, static_cast<long>(row.points),
-           clean(row.answer));
+    prfmsg(msgnum, static_cast<long>(row.qnum), name, static_cast<long>(row.points), clean(row.answer));
   }
   prf("\x1b[%d;1H", n + 7);
 }
@@ -128,13 +127,9 @@ void NV_QEdit::draw_status() {
   status_message(10, false, MSG_QEDIT_COUNT, l2as(static_cast<long>(qdb.num_questions())));
 }
 
-void NV_QEdit::show_search_mode() {
-  status_message(24, false, MSG_QEDIT_ORDER, kModeNames[search_mode]);
-}
+void NV_QEdit::show_search_mode() { status_message(24, false, MSG_QEDIT_ORDER, kModeNames[search_mode]); }
 
-void NV_QEdit::show_typed_number() {
-  status_message(45, true, MSG_QEDIT_TYPED, typed);
-}
+void NV_QEdit::show_typed_number() { status_message(45, true, MSG_QEDIT_TYPED, typed); }
 
 void NV_QEdit::clear_typed() {
   memset(typed, 0, sizeof typed);
@@ -246,10 +241,8 @@ void NV_QEdit::on_ctrl_s() {}
 void NV_QEdit::on_rubout() {
   // Most terminals send 127 for Backspace: while a number is being typed
   // it takes a digit back, as byte 8 does. The Delete key always deletes.
-  if (typed_len > 0)
-    erase_digit();
-  else
-    on_delete();
+  if (typed_len > 0) erase_digit();
+  else on_delete();
 }
 
 void NV_QEdit::on_key(uint8_t ch) {
@@ -258,12 +251,8 @@ void NV_QEdit::on_key(uint8_t ch) {
       if (!form_.open_add()) back_to_browser();
       clear_typed();
       return;
-    case KEY_BACKSPACE:
-      erase_digit();
-      return;
-    case KEY_CTRL_T:
-      cycle_search_mode();
-      return;
+    case KEY_BACKSPACE: erase_digit(); return;
+    case KEY_CTRL_T: cycle_search_mode(); return;
     default:
       if (search_mode == 0 && ch >= '0' && ch <= '9') add_digit(ch);
       esc_state = 0;

@@ -52,8 +52,7 @@ class NV_QEdit : public NV_GenEdit {
   // Over the category list and the database (neither owned), with the
   // title message (51); modnum is the module's number, the state a user
   // returns to from a form.
-  NV_QEdit(NV_TRCat_List& cat_list, NV_TRQDB& qdb, int32_t title_msg, int modnum,
-           const Routines& routines);
+  NV_QEdit(NV_TRCat_List& cat_list, NV_TRQDB& qdb, int32_t title_msg, int modnum, const Routines& routines);
   ~NV_QEdit() override;
 
   // The framework's redraw, then the order and the typed number.

@@ -1,13 +1,13 @@
 // The question editor's add and edit forms.
-#include "triviant/core/nv_clean.h"
 #include "triviant/screens/question/nv_qform.h"
+#include "triviant/core/nv_clean.h"
 
 #include <cstring>
 
-#include "triviant/core/nv_msgnums.h"
-#include "triviant/core/nv_text.h"
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
+#include "triviant/core/nv_msgnums.h"
+#include "triviant/core/nv_text.h"
 #include "triviant/screens/framework/nv_presets.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
@@ -258,8 +258,7 @@ int NV_QForm::check_field(int field, char* answer) {
       }
       strupr(answer);
       break;
-    default:
-      break;
+    default: break;
   }
   return result;
 }
@@ -291,23 +290,23 @@ bool answer_unchanged(const NV_QRec& row, const char* answer) {
 
 bool NV_QForm::finish_edit(short flag) {
   if (flag == 0) return true;
-  return save_form(routines_.edit_done, [&](const char* category, const char* text,
-                                            const char* answer, int points) {
-    // A save that changes nothing leaves the question as it is stored, its
-    // edited flag included.
-    const bool same_text = lines_unchanged(opened_);
-    if (same_text && answer_unchanged(opened_, answer) && points == opened_.points &&
-        cat_list_.find_catno(category) == opened_.catno) {
-      return;
-    }
-    qdb_.update_question(editing_, category, same_text ? opened_.text : text, answer, points);
-  });
+  return save_form(
+      routines_.edit_done, [&](const char* category, const char* text, const char* answer, int points) {
+        // A save that changes nothing leaves the question as it is stored, its
+        // edited flag included.
+        const bool same_text = lines_unchanged(opened_);
+        if (same_text && answer_unchanged(opened_, answer) && points == opened_.points &&
+            cat_list_.find_catno(category) == opened_.catno) {
+          return;
+        }
+        qdb_.update_question(editing_, category, same_text ? opened_.text : text, answer, points);
+      });
 }
 
 bool NV_QForm::finish_add(short flag) {
   if (flag == 0) return true;
-  return save_form(routines_.add_done, [&](const char* category, const char* text,
-                                           const char* answer, int points) {
-    qdb_.add_question(category, text, answer, points);
-  });
+  return save_form(routines_.add_done,
+                   [&](const char* category, const char* text, const char* answer, int points) {
+                     qdb_.add_question(category, text, answer, points);
+                   });
 }

@@ -81,10 +81,10 @@ class NV_QForm {
   NV_TRCat_List& cat_list_;
   NV_TRQDB& qdb_;
   Routines routines_;
-  char* spec_;           // the field list
-  uint32_t spec_size_;   // room for it with 250 categories of 23 characters
-  uint32_t editing_;     // the question number of the open edit form
-  NV_QRec opened_;       // the question as the edit form was opened with it
+  char* spec_;          // the field list
+  uint32_t spec_size_;  // room for it with 250 categories of 23 characters
+  uint32_t editing_;    // the question number of the open edit form
+  NV_QRec opened_;      // the question as the edit form was opened with it
 };
 
 enum { kQuestionLines = 5, kQuestionLineSize = 80, kQuestionTextSize = 400 };
