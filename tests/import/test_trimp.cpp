@@ -41,6 +41,15 @@ class Import : public ImportTest {
     return std::string(q->text) + " / " + q->answer + " / " + std::to_string(q->points) + " / " +
            (cat ? cat->name : "?");
   }
+  // The main database holds the pack "Title" of that many questions under
+  // SPORTS, each once and in order.
+  void expect_whole_pack(uint32_t count) {
+    ASSERT_EQ(db->num_questions(), count);
+    for (uint32_t q = 1; q <= count; ++q) {
+      const std::string n = std::to_string(q);
+      EXPECT_EQ(question(q), "Question " + n + " of Title / Answer " + n + " / " + n + " / SPORTS");
+    }
+  }
   // A recovery file as a job with these values writes it.
   void write_recovery(uint32_t done, const char* path, const char* category) {
     NV_TRImp job;
@@ -328,11 +337,7 @@ TEST_F(Import, ADeathDuringACommitLosesNothing) {
   ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
   host->advance(20);
   EXPECT_FALSE(nv_trimp.is_running());
-  ASSERT_EQ(db->num_questions(), 4u);
-  for (uint32_t q = 1; q <= 4; ++q) {
-    const std::string n = std::to_string(q);
-    EXPECT_EQ(question(q), "Question " + n + " of Title / Answer " + n + " / " + n + " / SPORTS");
-  }
+  expect_whole_pack(4);
 }
 
 // A stop after a question's commit and before the recovery file was
@@ -350,11 +355,7 @@ TEST_F(Import, AStopAfterACommitImportsTheQuestionExactlyOnce) {
   EXPECT_EQ(nv_trimp.done, 3u);
   host->advance(20);
   EXPECT_FALSE(nv_trimp.is_running());
-  ASSERT_EQ(db->num_questions(), 4u);
-  for (uint32_t q = 1; q <= 4; ++q) {
-    const std::string n = std::to_string(q);
-    EXPECT_EQ(question(q), "Question " + n + " of Title / Answer " + n + " / " + n + " / SPORTS");
-  }
+  expect_whole_pack(4);
 }
 
 // Only the very question counts: one that differs in any of category,
