@@ -88,15 +88,8 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
     errors->push_back(at_line(csv.error_line()) + ": " + csv.error());
     return false;
   }
-  if (errors->size() != before) return false;
-  if (taken == 0) {
-    errors->push_back(at_line(head.line) + ": the file holds no questions after its header row");
-    return false;
-  }
-  info->header.reset();
-  info->verbatim = false;
-  info->questions = taken;
-  return true;
+  return finish_scan(before, taken, at_line(head.line) + ": the file holds no questions after its header row",
+                     info, errors);
 }
 
 }  // namespace nvqdb

@@ -132,15 +132,7 @@ bool scan_opentdb_source(const OpenSource& open, OpenTdbEncoding encoding, const
   };
   std::unique_ptr<std::istream> in = open();
   if (!scan_json(*in, "results", on_element, on_top, &found, errors) || !check_response()) return false;
-  if (errors->size() != before) return false;
-  if (taken == 0) {
-    errors->push_back("line 1: the \"results\" array holds no questions");
-    return false;
-  }
-  info->header.reset();
-  info->verbatim = false;
-  info->questions = taken;
-  return true;
+  return finish_scan(before, taken, "line 1: the \"results\" array holds no questions", info, errors);
 }
 
 }  // namespace nvqdb

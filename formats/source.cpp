@@ -177,6 +177,19 @@ bool read_json_source(std::string_view data, Source* source, std::vector<std::st
   return read_source(data, Format::kJson, OpenTdbEncoding::kAuto, source, errors);
 }
 
+bool finish_scan(size_t errors_before, size_t taken, const std::string& empty_fault, SourceInfo* info,
+                 std::vector<std::string>* errors) {
+  if (errors->size() != errors_before) return false;
+  if (taken == 0) {
+    errors->push_back(empty_fault);
+    return false;
+  }
+  info->header.reset();
+  info->verbatim = false;
+  info->questions = taken;
+  return true;
+}
+
 bool parse_int32(std::string_view text, int32_t* value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+' || (text.front() == '-' && text.size() > 1 && text[1] == '+'))

@@ -116,6 +116,12 @@ bool scan_opentdb_source(const OpenSource& open, OpenTdbEncoding encoding, const
 bool scan_json_source(std::istream& in, const TakeQuestion& take, SourceInfo* info,
                       std::vector<std::string>* errors);
 
+// The end of a reader that names categories and has no header (CSV, Open
+// Trivia): false when faults were added since errors held errors_before, or
+// with empty_fault when no question was taken; otherwise info says so.
+bool finish_scan(size_t errors_before, size_t taken, const std::string& empty_fault, SourceInfo* info,
+                 std::vector<std::string>* errors);
+
 // Parses a whole number of the points column or a category number: an
 // optional sign and digits, within 32 bits.
 bool parse_int32(std::string_view text, int32_t* value);
