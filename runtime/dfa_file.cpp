@@ -49,9 +49,6 @@ std::string uri_of(const std::string& path, const char* q) {
   return uri + q;
 }
 
-// Where a bracket with bulk writes keeps the entries of key k.
-std::string defer_table(int k) { return "temp.dfa_defer_" + std::to_string(k); }
-
 bool primary_corrupt(int rc) {
   int p = rc & 0xff;
   return p == SQLITE_CORRUPT || p == SQLITE_NOTADB;
@@ -353,7 +350,7 @@ int dfafile::check_schema(unsigned reclen) {
 void dfafile::prepare_slots() {
   finds_.assign(keys_.size() * kFinds, nullptr);
   key_stmts_.assign(keys_.size() * kKeyStmts, nullptr);
-  deferred_.assign(keys_.size(), 0);
+  deferred_.assign(keys_.size(), {0, 0});
   rec_.assign(maxlen_, 0);
 }
 
@@ -382,12 +379,10 @@ sqlite3_stmt* dfafile::key_stmt(int k, KeyStmt which) {
     case kKeyDelete: return stmt("DELETE FROM " + t + " WHERE value = ?1 AND pos = ?2", slot);
     case kKeyOwner: return stmt("SELECT pos FROM " + t + " WHERE value = ?1 LIMIT 1", slot);
     case kKeyAdd: return stmt("INSERT INTO " + t + "(value, pos) VALUES (?1, ?2) ON CONFLICT DO NOTHING", slot);
-    case kKeyDefer: return stmt("INSERT INTO " + defer_table(k) + "(value, pos) VALUES (?1, ?2)", slot);
     case kKeyMerge:
-      return stmt("INSERT INTO " + t + "(value, pos) SELECT value, pos FROM " + defer_table(k) +
-                      " ORDER BY value, pos",
+      return stmt("INSERT INTO " + t + "(value, pos) SELECT dfa_bulk_key(" + std::to_string(k) +
+                      ", data) AS v, pos FROM dfa_records WHERE pos BETWEEN ?1 AND ?2 ORDER BY v, pos",
                   slot);
-    case kKeyClear: return stmt("DELETE FROM " + defer_table(k), slot);
     case kKeyStmts: break;
   }
   return nullptr;
@@ -804,22 +799,47 @@ bool dfafile::add_entries(const std::vector<std::string>& values, uint32_t pos, 
   for (size_t k = 0; k < keys_.size(); ++k) {
     if (!keys_[k].dups) continue;
     const int kk = static_cast<int>(k);
-    if (!key_entry(kk, deferring_ ? kKeyDefer : kKeyInsert, values[k], pos, what)) return false;
-    if (deferring_) deferred_[k] = 1;
+    if (deferring_) {
+      // Positions only grow inside a bracket; the entry is made from the
+      // record at the merge.
+      if (deferred_[k].first == 0) deferred_[k].first = pos;
+      deferred_[k].second = pos;
+    } else if (!key_entry(kk, kKeyInsert, values[k], pos, what)) {
+      return false;
+    }
   }
   return true;
 }
 
 bool dfafile::merge_deferred(int k) {
   for (size_t i = 0; i < deferred_.size(); ++i) {
-    if (!deferred_[i] || (k >= 0 && static_cast<size_t>(k) != i)) continue;
-    const int kk = static_cast<int>(i);
+    if (deferred_[i].first == 0 || (k >= 0 && static_cast<size_t>(k) != i)) continue;
     // One statement: it fails whole, and the entries wait for the next try.
-    if (!step_done(key_stmt(kk, kKeyMerge), "bulk write") || !step_done(key_stmt(kk, kKeyClear), "bulk write"))
-      return false;
-    deferred_[i] = 0;
+    sqlite3_stmt* st = key_stmt(static_cast<int>(i), kKeyMerge);
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, deferred_[i].first);
+    sqlite3_bind_int64(st, 2, deferred_[i].second);
+    if (!step_done(st, "bulk write")) return false;
+    deferred_[i] = {0, 0};
   }
   return true;
+}
+
+// dfa_bulk_key(k, data): the stored value of key k of a record's packed
+// data, as the deferred entries need it.
+void dfafile::bulk_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* self = static_cast<dfafile*>(sqlite3_user_data(ctx));
+  const sqlite3_int64 k = sqlite3_value_int64(argv[0]);
+  if (k < 0 || k >= static_cast<sqlite3_int64>(self->keys_.size())) {
+    sqlite3_result_error(ctx, "no such key", -1);
+    return;
+  }
+  const void* packed = sqlite3_value_blob(argv[1]);
+  const size_t n = nvrt::dfa_unpack(packed, packed ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0,
+                                    self->bulk_rec_.data(), self->bulk_rec_.size());
+  const std::string value =
+      nvrt::dfa_key_from_record(self->keys_[static_cast<size_t>(k)], self->bulk_rec_.data(), n);
+  sqlite3_result_blob(ctx, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
 bool dfafile::insert(const void* buffer, unsigned length) {
@@ -866,7 +886,7 @@ bool dfafile::begin() {
   found_pos_ = 0;
   if (!db_ || bracket_) return false;
   pause_read();
-  deferring_ = nvrt::dfa_bulk_writes() && defer_tables();
+  deferring_ = nvrt::dfa_bulk_writes() && defer_setup();
   if (!exec("BEGIN IMMEDIATE")) {
     deferring_ = false;
     resume_read();
@@ -876,34 +896,28 @@ bool dfafile::begin() {
   return true;
 }
 
-// The temporary tables of the deferred entries, made once per connection
-// outside any transaction, so that no rollback takes them away. False when
-// no key has duplicates or they cannot be made (the bracket writes each
-// entry into its key then).
-bool dfafile::defer_tables() {
+// The function that makes the deferred entries from their records, made
+// once per connection. False when no key has duplicates or it cannot be
+// made (the bracket writes each entry into its key then).
+bool dfafile::defer_setup() {
   bool any = false;
-  for (size_t k = 0; k < keys_.size(); ++k) {
-    if (!keys_[k].dups) continue;
-    any = true;
-    if (defer_made_) continue;
-    const std::string sql =
-        "CREATE TEMP TABLE IF NOT EXISTS dfa_defer_" + std::to_string(k) + "(value BLOB NOT NULL, pos INTEGER NOT NULL)";
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      nvrt::dfa_log(path_ + ": bulk writes: " + sqlite3_errmsg(db_));
-      return false;
-    }
+  for (const dfa_keydef& key : keys_) any = any || key.dups != 0;
+  if (!any || defer_made_) return any;
+  const int rc = sqlite3_create_function_v2(db_, "dfa_bulk_key", 2,
+                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
+                                            &dfafile::bulk_key, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    nvrt::dfa_log(path_ + ": bulk writes: " + sqlite3_errstr(rc));
+    return false;
   }
+  bulk_rec_.assign(maxlen_, 0);
   defer_made_ = true;
-  return any;
+  return true;
 }
 
-// After a rollback the deferred entries are gone with the rest; the tables
-// are emptied anyway, so that none can outlive its bracket.
+// Ends a bracket's bulk writes; after a rollback nothing waits any more.
 void dfafile::drop_deferred() {
-  for (size_t k = 0; k < deferred_.size(); ++k) {
-    if (deferred_[k] && db_) step_done(key_stmt(static_cast<int>(k), kKeyClear), "bulk write");
-    deferred_[k] = 0;
-  }
+  deferred_.assign(keys_.size(), {0, 0});
   deferring_ = false;
 }
 

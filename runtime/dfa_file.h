@@ -22,12 +22,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/dfa.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace nvrt {
 
@@ -85,11 +88,12 @@ struct dfafile {
   uint32_t data_version();
 
   // Write bracket (BEGIN IMMEDIATE ... COMMIT / ROLLBACK); no nesting.
-  // With bulk writes (runtime/dfa_cache.h) the bracket keeps the entries of
-  // keys with duplicates of the records it inserts in a temporary table, in
-  // arrival order, and moves them into the key in (value, position) order
-  // at commit, or before a find on that key, an update or a delete inside
-  // the bracket, so that no call sees the difference.
+  // With bulk writes (runtime/dfa_cache.h) the bracket leaves out the
+  // entries of keys with duplicates of the records it inserts, and makes
+  // them from those records in one statement that inserts them in (value,
+  // position) order (SQLite's sorter, in bounded memory): at commit, or
+  // before a find on that key, an update or a delete inside the bracket, so
+  // that no call sees the difference.
   bool begin();
   bool commit();
   void abort();
@@ -126,18 +130,9 @@ struct dfafile {
   static constexpr int kAhead = 16;  // a page of the list window and one more
   // The statements on a key's table.
   // kKeyAdd inserts a new value of a key without duplicates unless it is
-  // taken (no change then); the last three work on the key's deferred
-  // entries.
-  enum KeyStmt {
-    kKeyInsert,
-    kKeyDelete,
-    kKeyOwner,
-    kKeyAdd,
-    kKeyDefer,
-    kKeyMerge,
-    kKeyClear,
-    kKeyStmts
-  };
+  // taken (no change then); kKeyMerge makes the deferred entries of the
+  // records from ?1 to ?2 and inserts them in key order.
+  enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyAdd, kKeyMerge, kKeyStmts };
 
   int check_schema(unsigned reclen);
   // Opens path_ (immutable: read only, nothing beside it) and checks its
@@ -168,8 +163,9 @@ struct dfafile {
   bool add_entries(const std::vector<std::string>& values, uint32_t pos, const char* what);
   // Puts the deferred entries of key k (all keys for -1) into their key.
   bool merge_deferred(int k);
-  bool defer_tables();
+  bool defer_setup();
   void drop_deferred();
+  static void bulk_key(sqlite3_context* ctx, int argc, sqlite3_value** argv);
   // True (and logged) when a key without duplicates holds one of values
   // for a record other than the one at pos.
   bool taken(const std::vector<std::string>& values, uint32_t pos, const char* what);
@@ -216,8 +212,12 @@ struct dfafile {
   unsigned last_len_ = 0;
   bool bracket_ = false;
   bool deferring_ = false;       // a bracket with bulk writes
-  bool defer_made_ = false;      // the temporary tables exist
-  std::vector<char> deferred_;   // per key: entries wait in its temporary table
+  bool defer_made_ = false;      // dfa_bulk_key is known to the connection
+  // Per key with duplicates: the first and last position of the records
+  // inserted in the bracket whose entries wait (0, 0: none). Nothing else
+  // is kept: the entries are made from the records when they go in.
+  std::vector<std::pair<uint32_t, uint32_t>> deferred_;
+  std::vector<unsigned char> bulk_rec_;  // a record unpacked by dfa_bulk_key
   std::vector<std::string> values_, old_;  // the key values of a write, kept for their memory
   int read_depth_ = 0;    // read brackets open
   bool reading_ = false;  // a read transaction of ours is open

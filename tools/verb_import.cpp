@@ -41,27 +41,35 @@ nvqdb::Run setup(CLI::App& app) {
     nvqdb::SourceFile source;
     int code = source.open(st->source, st->options);
     if (code != nvqdb::kOk) return code;
-    bool named = false;
-    code = source.check(false, [&](const nvqdb::SourceQuestion& q, const nvqdb::StoredQuestion&) {
-      named = named || (!q.catno && !q.category.empty());
-    });
-    if (code != nvqdb::kOk) return code;
+    // One reading checks the source and writes it inside one bracket: a
+    // fault anywhere undoes everything, and the file is as it was.
+    nvqdb::DuplicateReport duplicates(st->source, st->options, *db);
+    std::string why;
+    nvqdb::QuestionAppender appender(db.get());
+    if (!appender.begin(&why)) {
+      nvqdb::error(st->file + ": " + why);
+      return nvqdb::kWrite;
+    }
+    bool named = false, refused = false;
+    code = source.check_and_write(
+        false,
+        [&](const nvqdb::SourceQuestion& q, const nvqdb::StoredQuestion&) {
+          named = named || (!q.catno && !q.category.empty());
+        },
+        [&](nvqdb::StoredQuestion& q) {
+          q.catno = q.source_catno.value_or(st->catno);
+          return !duplicates.keep(q) || appender.add(q, &why);
+        },
+        &refused);
+    if (code != nvqdb::kOk) return code;  // the appender undoes what was written
     if (named)
       std::fprintf(stderr,
                    "nvqdb: note: a question data file keeps category numbers, not names; questions "
                    "named by category go to number %d (import-main files them by name)\n",
                    st->catno);
-    nvqdb::DuplicateReport duplicates(st->source, st->options, *db);
-    std::string why;
-    nvqdb::QuestionAppender appender(db.get());
-    bool ok = appender.begin(&why) && source.write(false, [&](nvqdb::StoredQuestion& q) {
-      q.catno = q.source_catno.value_or(st->catno);
-      return !duplicates.keep(q) || appender.add(q, &why);
-    });
     duplicates.finish();
-    if (!ok || !appender.commit(&why)) {
-      nvqdb::error(st->file + ": " +
-                   (why.empty() ? "the source changed while it was read; nothing was imported" : why));
+    if (refused || !appender.commit(&why)) {
+      nvqdb::error(st->file + ": " + why);
       return nvqdb::kWrite;
     }
     const size_t n = appender.added();

@@ -47,13 +47,12 @@ void add_duplicate_option(CLI::App* sub, SourceOptions* options) {
 bool DuplicateReport::keep(const StoredQuestion& q) {
   const uint32_t qnum = finder_.find(q);
   if (qnum == 0) return true;
-  if (++found_ <= 20)
-    std::fprintf(stderr, "nvqdb: note: %s: %s: already present as question %u\n", source_.c_str(),
-                 q.where.c_str(), qnum);
+  if (++found_ <= 20) notes_.push_back(q.where + ": already present as question " + std::to_string(qnum));
   return !skip_;
 }
 
 void DuplicateReport::finish() const {
+  for (const std::string& note : notes_) std::fprintf(stderr, "nvqdb: note: %s: %s\n", source_.c_str(), note.c_str());
   if (found_ == 0) return;
   if (found_ > 20) std::fprintf(stderr, "nvqdb: note: %s: %zu more\n", source_.c_str(), found_ - 20);
   std::fprintf(stderr, "nvqdb: note: %s: %s already present%s\n", source_.c_str(),
@@ -125,6 +124,15 @@ int SourceFile::open(const std::string& path, const SourceOptions& options) {
 }
 
 int SourceFile::check(bool category_names, const See& see) {
+  return scan_checked(category_names, see, nullptr, nullptr);
+}
+
+int SourceFile::check_and_write(bool category_names, const See& see, const Write& write, bool* refused) {
+  *refused = false;
+  return scan_checked(category_names, see, &write, refused);
+}
+
+int SourceFile::scan_checked(bool category_names, const See& see, const Write* write, bool* write_refused) {
   ConvertOptions options = convert_;
   options.verbatim = format_ == Format::kJson;  // own JSON holds texts as stored
   QuestionPreparer preparer(options, category_names);
@@ -139,7 +147,10 @@ int SourceFile::check(bool category_names, const See& see) {
       if (refused.size() < 20) refused.push_back(std::move(e));
     faults += diagnostics.errors.size();
     refused_questions += diagnostics.refused;
-    if (good && faults == 0) see(q, s);
+    if (good && faults == 0) {
+      see(q, s);
+      if (write && !*write_refused) *write_refused = !(*write)(s);
+    }
   };
   std::vector<std::string> read_faults;
   if (!scan_source(opener(), format_, encoding_, take, &info_, &read_faults)) {

@@ -64,11 +64,19 @@ class SourceFile {
   using Write = std::function<bool(StoredQuestion&)>;
   bool write(bool category_names, const Write& write);
 
+  // check() and write() in one reading, for a verb whose writes are taken
+  // back whole unless it commits them (one transaction bracket): write
+  // gets each accepted question while no fault has been met and it has
+  // not refused one (*refused is true then). The result is check()'s; the
+  // writes are to be undone unless it is kOk and nothing was refused.
+  int check_and_write(bool category_names, const See& see, const Write& write, bool* refused);
+
   // After check(): the header of own JSON, the number of questions.
   const SourceInfo& info() const { return info_; }
 
  private:
   OpenSource opener() const;
+  int scan_checked(bool category_names, const See& see, const Write* write, bool* write_refused);
 
   std::string path_;      // as given, for messages
   std::string readable_;  // the file read: path_, or the copy of the standard input
@@ -83,8 +91,9 @@ class SourceFile {
 void add_duplicate_option(CLI::App* sub, SourceOptions* options);
 
 // The questions of an import that the file holds already, met one at a
-// time as they are written: each is named in a note (the first 20), left
-// out when options.skip_duplicates, and finish() prints their number.
+// time as they are written: each is left out when options.skip_duplicates,
+// and finish() names them in notes (the first 20) and prints their number;
+// an import refused before finish() prints none.
 class DuplicateReport {
  public:
   DuplicateReport(const std::string& source, const SourceOptions& options, NV_CrQDB& db)
@@ -98,6 +107,7 @@ class DuplicateReport {
   bool skip_;
   DuplicateFinder finder_;
   size_t found_ = 0;
+  std::vector<std::string> notes_;  // the first 20
 };
 
 // Prints every message of a list (at most 20 faults; the number of the
