@@ -28,8 +28,10 @@ struct SourceOptions {
 };
 
 // The page cache of the files that the bulk verbs write (import, pack,
-// import-main): large enough that the indexes of a large import stay in
-// memory while the whole tool stays well under 64 MB.
+// import-main), which also bounds the memory of SQLite's sorter at the
+// end of a bulk bracket: with the keys built in their order (bulk writes,
+// runtime/dfa_cache.h) few pages are hot at a time, and the tool stays
+// well under 64 MB whatever the size of the import.
 constexpr int kBulkCacheKib = 8 * 1024;
 
 // Adds --format, --encoding, --strict and --replace to a verb.

@@ -173,6 +173,14 @@ TEST_F(Import, QuestionsAlreadyPresentAreReportedOrLeftOut) {
   EXPECT_THAT(skipped.err, HasSubstr(": 5 questions are already present, left out"));
   EXPECT_THAT(skipped.out, HasSubstr("no questions to import"));
   EXPECT_EQ(questions().size(), 7u);
+
+  // A source refused by a fault after its duplicates names only the fault.
+  nvtest::write_bytes(second, "category,question,answer\n1,Red planet?,Mars\n1,New planet?,Vulcan\n1,,Empty\n");
+  nvtest::Run refused = run({"import", "Q.QDB", second});
+  EXPECT_EQ(refused.code, 4);
+  EXPECT_THAT(refused.err, HasSubstr("line 4: the question is empty"));
+  EXPECT_EQ(refused.err.find("already present"), std::string::npos) << refused.err;
+  EXPECT_EQ(questions().size(), 7u);
 }
 
 TEST_F(Import, LongTextsAreCutWithTheirLineOrRefusedWhenStrict) {
