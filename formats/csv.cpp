@@ -124,8 +124,13 @@ std::string csv_field(std::string_view text) {
 }
 
 void append_csv_field(std::string_view text, std::string* out) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  // One pass over the text (find_first_of would search the four bytes
+  // at every byte).
+  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (size_t i = 0; i < text.size() && !quote; ++i) {
+    const char c = text[i];
+    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
   if (!quote) {
     out->append(text);
     return;
