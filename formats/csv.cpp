@@ -118,16 +118,24 @@ CsvResult read_csv(std::string_view data) {
 }
 
 std::string csv_field(std::string_view text) {
+  std::string out;
+  append_csv_field(text, &out);
+  return out;
+}
+
+void append_csv_field(std::string_view text, std::string* out) {
   const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quote) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+  if (!quote) {
+    out->append(text);
+    return;
   }
-  out += '"';
-  return out;
+  out->push_back('"');
+  for (char c : text) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
 }
 
 std::string csv_record(const std::vector<std::string>& fields) {
