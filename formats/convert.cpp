@@ -45,14 +45,41 @@ std::string describe(uint32_t cp, bool invalid, unsigned char byte) {
   return buf;
 }
 
+bool printable_ascii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) return false;
+  return true;
+}
+
+// The converted text into *out; one longer than its field is cut with a
+// warning, or refused when strict (and *out left alone).
+bool fit(std::string text, size_t limit, const char* field, const std::string& where,
+         const ConvertOptions& options, Diagnostics* diagnostics, std::string* out) {
+  if (text.size() > limit) {
+    const std::string what = where + ": " + field + " is " + std::to_string(text.size()) +
+                             " characters long, more than its " + std::to_string(limit);
+    if (options.strict) {
+      diagnostics->errors.push_back(what);
+      return false;
+    }
+    diagnostics->warnings.push_back(what + "; cut to " + std::to_string(limit));
+    text.resize(limit);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  }
+  *out = std::move(text);
+  return true;
+}
+
 }  // namespace
 
 bool convert_field(std::string_view utf8, size_t limit, const char* field, const std::string& where,
                    const ConvertOptions& options, Diagnostics* diagnostics, std::string* out,
                    FieldKind kind) {
+  if (!options.verbatim) utf8 = nvrt::trim(utf8, " \t\r\n");
+  // Printable ASCII, the usual text, stands for itself.
+  if (printable_ascii(utf8)) return fit(std::string(utf8), limit, field, where, options, diagnostics, out);
   // A stored text is one line: tabs and line ends inside it become blanks.
   std::string flat;
-  if (!options.verbatim) utf8 = nvrt::trim(utf8, " \t\r\n");
   flat.reserve(utf8.size());
   for (size_t k = 0; !options.verbatim && k < utf8.size(); ++k) {
     if (utf8[k] == '\r' && k + 1 < utf8.size() && utf8[k + 1] == '\n') continue;
@@ -117,19 +144,7 @@ bool convert_field(std::string_view utf8, size_t limit, const char* field, const
     result += c.text;
     i += len;
   }
-  if (result.size() > limit) {
-    const std::string what = where + ": " + field + " is " + std::to_string(result.size()) +
-                             " characters long, more than its " + std::to_string(limit);
-    if (options.strict) {
-      diagnostics->errors.push_back(what);
-      return false;
-    }
-    diagnostics->warnings.push_back(what + "; cut to " + std::to_string(limit));
-    result.resize(limit);
-    while (!result.empty() && result.back() == ' ') result.pop_back();
-  }
-  *out = std::move(result);
-  return true;
+  return fit(std::move(result), limit, field, where, options, diagnostics, out);
 }
 
 }  // namespace nvqdb

@@ -69,20 +69,34 @@ bool CsvReader::read_record(CsvRecord* record) {
   }
 }
 
+// Both readers take the bytes that need no look in runs, straight from the
+// buffer, and look at the others one at a time.
 bool CsvReader::read_plain(std::string* field) {
-  int c;
-  while ((c = peek(0)) >= 0 && c != ',' && !at_line_end()) {
-    if (c == '"') return fail(line_, "a quote inside a field that does not start with one");
-    *field += static_cast<char>(c);
-    ++pos_;
+  for (;;) {
+    const char* from = buf_.data() + pos_;
+    const char* end = buf_.data() + buf_.size();
+    const char* p = from;
+    while (p < end && *p != ',' && *p != '\n' && *p != '\r' && *p != '"') ++p;
+    field->append(from, p);
+    pos_ += static_cast<size_t>(p - from);
+    if (p < end) {
+      if (*p == '"') return fail(line_, "a quote inside a field that does not start with one");
+      return true;  // a comma or a line end
+    }
+    if (peek(0) < 0) return true;  // the end of the data
   }
-  return true;
 }
 
 bool CsvReader::read_quoted(std::string* field) {
   const int opened = line_;
   ++pos_;  // the opening quote
   for (;;) {
+    const char* from = buf_.data() + pos_;
+    const char* end = buf_.data() + buf_.size();
+    const char* p = from;
+    while (p < end && *p != '"' && *p != '\n' && *p != '\r') ++p;
+    field->append(from, p);
+    pos_ += static_cast<size_t>(p - from);
     const int c = peek(0);
     if (c < 0) return fail(opened, "a quoted field is not closed");
     if (c == '"') {
@@ -96,7 +110,7 @@ bool CsvReader::read_quoted(std::string* field) {
         return fail(line_, "text after the closing quote of a field");
       return true;
     }
-    if (c == '\n' || (c == '\r' && !crlf_here())) ++line_;
+    if (c == '\n' || !crlf_here()) ++line_;
     *field += static_cast<char>(c);
     ++pos_;
   }

@@ -65,8 +65,8 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
     }
     SourceQuestion q;
     q.where = where;
-    q.question = rec.fields[col_question];
-    q.answer = rec.fields[col_answer];
+    q.question = std::move(rec.fields[col_question]);
+    q.answer = std::move(rec.fields[col_answer]);
     if (col_category >= 0) {
       q.category = trimmed(rec.fields[col_category]);
       int32_t n = 0;

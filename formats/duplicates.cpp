@@ -32,6 +32,7 @@ DuplicateFinder::DuplicateFinder(NV_CrQDB& db) : db_(db) {
 }
 
 uint32_t DuplicateFinder::find(const StoredQuestion& q) {
+  if (prints_.empty()) return 0;  // a new file: nothing to repeat
   const uint64_t print = fingerprint_of(q.catno, q.answer.c_str(), q.text.c_str());
   auto it = std::lower_bound(prints_.begin(), prints_.end(), std::make_pair(print, uint32_t{0}));
   for (; it != prints_.end() && it->first == print; ++it) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <string_view>
 
 #include "runtime/cp437.h"
 
@@ -25,22 +26,24 @@ std::string upper_ascii(std::string s) {
 // are gone: a true/false statement asks "True or false: ..."; with
 // choices, a multiple-choice question lists its choices behind the text,
 // in an order drawn from the question itself (the same source gives the
-// same text each time, so that a second import finds it present).
-void compose(const SourceQuestion& q, bool choices, std::string* text, std::string* answer) {
-  *text = q.question;
-  *answer = q.answer;
+// same text each time, so that a second import finds it present). False
+// (text and answer untouched) when the question stands as it is.
+bool compose(const SourceQuestion& q, bool choices, std::string* text, std::string* answer) {
   if (q.true_false) {
     *text = "True or false: " + q.question;
     *answer = upper_ascii(q.answer);
-    return;
+    return true;
   }
-  if (!choices || q.wrong_choices.empty()) return;
+  if (!choices || q.wrong_choices.empty()) return false;
+  *text = q.question;
+  *answer = q.answer;
   std::vector<std::string> all = q.wrong_choices;
   all.push_back(q.answer);
   std::mt19937 draw(static_cast<uint32_t>(std::hash<std::string>{}(q.question + '\n' + q.answer)));
   std::shuffle(all.begin(), all.end(), draw);
   *text += " Choices: ";
   for (size_t i = 0; i < all.size(); ++i) *text += (i ? ", " : "") + all[i];
+  return true;
 }
 
 }  // namespace
@@ -67,8 +70,10 @@ bool QuestionPreparer::prepare(const SourceQuestion& q, StoredQuestion* out, Dia
   s.source_catno = q.catno;
   s.points = q.points;
   s.edited = q.edited;
-  std::string text, answer;
-  compose(q, options_.choices, &text, &answer);
+  std::string composed_text, composed_answer;
+  const bool composed = compose(q, options_.choices, &composed_text, &composed_answer);
+  const std::string_view text = composed ? composed_text : q.question;
+  const std::string_view answer = composed ? composed_answer : q.answer;
   bool good = convert_field(text, kQuestionChars, "the question", q.where, options_, diagnostics, &s.text);
   good = convert_field(answer, kAnswerChars, "the answer", q.where, options_, diagnostics, &s.answer) && good;
   if (category_names_) {

@@ -49,6 +49,9 @@ std::string uri_of(const std::string& path, const char* q) {
   return uri + q;
 }
 
+// Where a bracket with bulk writes keeps the entries of key k.
+std::string defer_table(int k) { return "temp.dfa_defer_" + std::to_string(k); }
+
 bool primary_corrupt(int rc) {
   int p = rc & 0xff;
   return p == SQLITE_CORRUPT || p == SQLITE_NOTADB;
@@ -156,7 +159,7 @@ void dfafile::kill(const char* what) {
   for (sqlite3_stmt* s : key_stmts_) sqlite3_finalize(s);
   key_stmts_.clear();
   for (sqlite3_stmt** s :
-       {&read_, &insert_, &update_, &delete_, &steps_[0], &steps_[1], &steps_[2], &steps_[3], &version_,
+       {&read_, &insert_, &update_, &delete_, &sequence_, &steps_[0], &steps_[1], &steps_[2], &steps_[3], &version_,
         &read_begin_, &read_commit_, &write_begin_, &write_commit_, &write_rollback_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
@@ -168,6 +171,7 @@ void dfafile::kill(const char* what) {
   streak_key_ = -1;
   cur_key_ = -1;
   bracket_ = false;
+  deferring_ = false;
   read_depth_ = 0;
   reading_ = false;
 }
@@ -349,6 +353,7 @@ int dfafile::check_schema(unsigned reclen) {
 void dfafile::prepare_slots() {
   finds_.assign(keys_.size() * kFinds, nullptr);
   key_stmts_.assign(keys_.size() * kKeyStmts, nullptr);
+  deferred_.assign(keys_.size(), 0);
   rec_.assign(maxlen_, 0);
 }
 
@@ -376,6 +381,13 @@ sqlite3_stmt* dfafile::key_stmt(int k, KeyStmt which) {
     case kKeyInsert: return stmt("INSERT INTO " + t + "(value, pos) VALUES (?1, ?2)", slot);
     case kKeyDelete: return stmt("DELETE FROM " + t + " WHERE value = ?1 AND pos = ?2", slot);
     case kKeyOwner: return stmt("SELECT pos FROM " + t + " WHERE value = ?1 LIMIT 1", slot);
+    case kKeyAdd: return stmt("INSERT INTO " + t + "(value, pos) VALUES (?1, ?2) ON CONFLICT DO NOTHING", slot);
+    case kKeyDefer: return stmt("INSERT INTO " + defer_table(k) + "(value, pos) VALUES (?1, ?2)", slot);
+    case kKeyMerge:
+      return stmt("INSERT INTO " + t + "(value, pos) SELECT value, pos FROM " + defer_table(k) +
+                      " ORDER BY value, pos",
+                  slot);
+    case kKeyClear: return stmt("DELETE FROM " + defer_table(k), slot);
     case kKeyStmts: break;
   }
   return nullptr;
@@ -494,6 +506,7 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     k = cur_key_;
   }
   if (k < 0 || k >= static_cast<int>(keys_.size())) return false;
+  if (deferring_ && !merge_deferred(k)) return false;
   std::string value;
   if (f <= kLe) {
     if (!keyval) return false;
@@ -722,14 +735,16 @@ bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
     return false;
   }
   const auto* rec = static_cast<const unsigned char*>(buffer);
-  std::vector<std::string> values, old;
-  for (const dfa_keydef& key : keys_) values.push_back(nvrt::dfa_key_from_record(key, rec, length));
+  values_.resize(keys_.size());
+  for (size_t k = 0; k < keys_.size(); ++k) values_[k] = nvrt::dfa_key_from_record(keys_[k], rec, length);
   const std::string packed = nvrt::dfa_pack(buffer, length);
   uint32_t pos = cur_pos_;
-  // A value that a key without duplicates already holds is refused before
-  // anything is written, so a refusal inside a bracket leaves no trace.
-  if (is_update && !read_old(pos, &old, what)) return false;
-  if (taken(values, is_update ? pos : 0, what)) return false;
+  // An update checks the values that keys without duplicates must not
+  // share before anything is written, so a refusal inside a bracket leaves
+  // no trace; an insert lets those keys refuse and undoes it (add_entries).
+  if (is_update &&
+      (!merge_deferred(-1) || !read_old(pos, &old_, what) || taken(values_, pos, what)))
+    return false;
   sqlite3_stmt* st = is_update ? stmt("UPDATE dfa_records SET data = ?1 WHERE pos = ?2", &update_)
                                : stmt("INSERT INTO dfa_records(data) VALUES (?1)", &insert_);
   if (!st) return false;
@@ -747,17 +762,63 @@ bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
       return false;
     }
     pos = static_cast<uint32_t>(p);
+    if (!add_entries(values_, pos, what)) return false;
   }
-  for (size_t k = 0; k < keys_.size(); ++k) {
+  for (size_t k = 0; is_update && k < keys_.size(); ++k) {
     const int kk = static_cast<int>(k);
-    if (is_update && old[k] == values[k]) continue;
-    if (is_update && !key_entry(kk, kKeyDelete, old[k], pos, what)) return false;
-    if (!key_entry(kk, kKeyInsert, values[k], pos, what)) return false;
+    if (old_[k] == values_[k]) continue;
+    if (!key_entry(kk, kKeyDelete, old_[k], pos, what)) return false;
+    if (!key_entry(kk, kKeyInsert, values_[k], pos, what)) return false;
   }
   cur_pos_ = pos;
   if (cur_key_ < 0) cur_key_ = 0;
   walk_pos_ = cur_pos_;
-  walk_val_ = values[static_cast<size_t>(cur_key_)];
+  walk_val_ = values_[static_cast<size_t>(cur_key_)];
+  return true;
+}
+
+bool dfafile::add_entries(const std::vector<std::string>& values, uint32_t pos, const char* what) {
+  // Keys without duplicates first: the insert of a value already taken
+  // changes nothing, and what the record wrote before it is taken back.
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (keys_[k].dups) continue;
+    const int kk = static_cast<int>(k);
+    if (!key_entry(kk, kKeyAdd, values[k], pos, what)) return false;
+    if (sqlite3_changes(db_) > 0) continue;
+    nvrt::dfa_log(path_ + ": " + what + ": duplicate key value");
+    bool undone = true;
+    for (int j = 0; j < kk; ++j)
+      if (!keys_[static_cast<size_t>(j)].dups)
+        undone = key_entry(j, kKeyDelete, values[static_cast<size_t>(j)], pos, what) && undone;
+    sqlite3_stmt* del = stmt("DELETE FROM dfa_records WHERE pos = ?1", &delete_);
+    if (del) sqlite3_bind_int64(del, 1, pos);
+    undone = step_done(del, what) && undone;
+    // The position goes back too: the next record gets the one this would
+    // have had.
+    sqlite3_stmt* seq = stmt("UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'dfa_records'", &sequence_);
+    if (seq) sqlite3_bind_int64(seq, 1, static_cast<sqlite3_int64>(pos) - 1);
+    undone = step_done(seq, what) && undone;
+    if (!undone && bracket_) nvrt::dfa_log(path_ + ": " + what + ": could not be undone inside the bracket");
+    return false;
+  }
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (!keys_[k].dups) continue;
+    const int kk = static_cast<int>(k);
+    if (!key_entry(kk, deferring_ ? kKeyDefer : kKeyInsert, values[k], pos, what)) return false;
+    if (deferring_) deferred_[k] = 1;
+  }
+  return true;
+}
+
+bool dfafile::merge_deferred(int k) {
+  for (size_t i = 0; i < deferred_.size(); ++i) {
+    if (!deferred_[i] || (k >= 0 && static_cast<size_t>(k) != i)) continue;
+    const int kk = static_cast<int>(i);
+    // One statement: it fails whole, and the entries wait for the next try.
+    if (!step_done(key_stmt(kk, kKeyMerge), "bulk write") || !step_done(key_stmt(kk, kKeyClear), "bulk write"))
+      return false;
+    deferred_[i] = 0;
+  }
   return true;
 }
 
@@ -779,14 +840,13 @@ bool dfafile::remove() {
     nvrt::dfa_log(path_ + ": " + what + ": no current record");
     return false;
   }
-  std::vector<std::string> old;
-  if (!read_old(cur_pos_, &old, what)) return false;
+  if (!merge_deferred(-1) || !read_old(cur_pos_, &old_, what)) return false;
   sqlite3_stmt* st = stmt("DELETE FROM dfa_records WHERE pos = ?1", &delete_);
   if (!st) return false;
   sqlite3_bind_int64(st, 1, cur_pos_);
   if (!step_done(st, what)) return false;
   for (size_t k = 0; k < keys_.size(); ++k)
-    if (!key_entry(static_cast<int>(k), kKeyDelete, old[k], cur_pos_, what)) return false;
+    if (!key_entry(static_cast<int>(k), kKeyDelete, old_[k], cur_pos_, what)) return false;
   // The walk along the current key continues from where the record stood.
   cur_pos_ = 0;
   return true;
@@ -806,7 +866,9 @@ bool dfafile::begin() {
   found_pos_ = 0;
   if (!db_ || bracket_) return false;
   pause_read();
+  deferring_ = nvrt::dfa_bulk_writes() && defer_tables();
   if (!exec("BEGIN IMMEDIATE")) {
+    deferring_ = false;
     resume_read();
     return false;
   }
@@ -814,12 +876,44 @@ bool dfafile::begin() {
   return true;
 }
 
+// The temporary tables of the deferred entries, made once per connection
+// outside any transaction, so that no rollback takes them away. False when
+// no key has duplicates or they cannot be made (the bracket writes each
+// entry into its key then).
+bool dfafile::defer_tables() {
+  bool any = false;
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (!keys_[k].dups) continue;
+    any = true;
+    if (defer_made_) continue;
+    const std::string sql =
+        "CREATE TEMP TABLE IF NOT EXISTS dfa_defer_" + std::to_string(k) + "(value BLOB NOT NULL, pos INTEGER NOT NULL)";
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      nvrt::dfa_log(path_ + ": bulk writes: " + sqlite3_errmsg(db_));
+      return false;
+    }
+  }
+  defer_made_ = true;
+  return any;
+}
+
+// After a rollback the deferred entries are gone with the rest; the tables
+// are emptied anyway, so that none can outlive its bracket.
+void dfafile::drop_deferred() {
+  for (size_t k = 0; k < deferred_.size(); ++k) {
+    if (deferred_[k] && db_) step_done(key_stmt(static_cast<int>(k), kKeyClear), "bulk write");
+    deferred_[k] = 0;
+  }
+  deferring_ = false;
+}
+
 bool dfafile::commit() {
   found_pos_ = 0;
   if (!db_ || !bracket_) return false;
   bracket_ = false;
-  bool ok = exec("COMMIT");
+  bool ok = merge_deferred(-1) && exec("COMMIT");
   if (!ok && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  drop_deferred();
   resume_read();
   return ok;
 }
@@ -829,6 +923,7 @@ void dfafile::abort() {
   if (!db_ || !bracket_) return;
   bracket_ = false;
   exec("ROLLBACK");
+  drop_deferred();
   resume_read();
 }
 

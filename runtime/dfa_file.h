@@ -41,6 +41,10 @@ void dfa_count_write();
 // Whether files opened from now on write durably (runtime/dfa_control.h).
 bool dfa_durable();
 
+// Whether transaction brackets begun from now on defer the entries of keys
+// with duplicates (runtime/dfa_cache.h).
+bool dfa_bulk_writes();
+
 }  // namespace nvrt
 
 struct dfafile {
@@ -82,6 +86,11 @@ struct dfafile {
   uint32_t data_version();
 
   // Write bracket (BEGIN IMMEDIATE ... COMMIT / ROLLBACK); no nesting.
+  // With bulk writes (runtime/dfa_cache.h) the bracket keeps the entries of
+  // keys with duplicates of the records it inserts in a temporary table, in
+  // arrival order, and moves them into the key in (value, position) order
+  // at commit, or before a find on that key, an update or a delete inside
+  // the bracket, so that no call sees the difference.
   bool begin();
   bool commit();
   void abort();
@@ -126,7 +135,19 @@ struct dfafile {
   };
   static constexpr int kAhead = 16;  // a page of the list window and one more
   // The statements on a key's table.
-  enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyStmts };
+  // kKeyAdd inserts a new value of a key without duplicates unless it is
+  // taken (no change then); the last three work on the key's deferred
+  // entries.
+  enum KeyStmt {
+    kKeyInsert,
+    kKeyDelete,
+    kKeyOwner,
+    kKeyAdd,
+    kKeyDefer,
+    kKeyMerge,
+    kKeyClear,
+    kKeyStmts
+  };
 
   int check_schema(unsigned reclen);
   // Opens path_ (immutable: read only, nothing beside it) and checks its
@@ -150,6 +171,15 @@ struct dfafile {
   // The stored key values of the record at pos, from its data.
   bool read_old(uint32_t pos, std::vector<std::string>* values, const char* what);
   bool key_entry(int keynum, KeyStmt which, const std::string& value, uint32_t pos, const char* what);
+  // The key entries of a new record at pos: false when refused (a value
+  // that a key without duplicates holds already is logged); what was
+  // written of the record is undone then, the highest position handed out
+  // included.
+  bool add_entries(const std::vector<std::string>& values, uint32_t pos, const char* what);
+  // Puts the deferred entries of key k (all keys for -1) into their key.
+  bool merge_deferred(int k);
+  bool defer_tables();
+  void drop_deferred();
   // True (and logged) when a key without duplicates holds one of values
   // for a record other than the one at pos.
   bool taken(const std::vector<std::string>& values, uint32_t pos, const char* what);
@@ -180,6 +210,7 @@ struct dfafile {
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* sequence_ = nullptr;  // gives back the position of a refused insert
   sqlite3_stmt* steps_[4] = {};
   sqlite3_stmt* version_ = nullptr;
   sqlite3_stmt* write_begin_ = nullptr;
@@ -194,6 +225,10 @@ struct dfafile {
   std::string walk_val_;   // ... and its stored key value
   unsigned last_len_ = 0;
   bool bracket_ = false;
+  bool deferring_ = false;       // a bracket with bulk writes
+  bool defer_made_ = false;      // the temporary tables exist
+  std::vector<char> deferred_;   // per key: entries wait in its temporary table
+  std::vector<std::string> values_, old_;  // the key values of a write, kept for their memory
   int read_depth_ = 0;    // read brackets open
   bool reading_ = false;  // a read transaction of ours is open
   // The record the last find found, read with it: the read that usually

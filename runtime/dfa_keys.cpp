@@ -16,25 +16,24 @@ enum class TextEnd { kPadded, kTerminated, kCut };
 // how many of its bytes exist (the rest count as zeros).
 void encode_segment(const dfa_segment& seg, const unsigned char* src, size_t avail, TextEnd end,
                     std::string* out) {
-  unsigned char bytes[512] = {};
-  size_t n = seg.length < avail ? seg.length : avail;
-  if (n > 0) std::memcpy(bytes, src, n);
+  const size_t n = seg.length < avail ? seg.length : avail;  // the bytes beyond count as zeros
   if (integer_kind(seg.kind)) {
     // Little-endian in the record, big-endian in the stored form.
     for (size_t i = seg.length; i-- > 0;) {
-      unsigned char b = bytes[i];
+      unsigned char b = i < n ? src[i] : 0;
       if (seg.kind == DFA_SEG_INT && i + 1 == seg.length) b ^= 0x80;
       out->push_back(static_cast<char>(b));
     }
     return;
   }
-  size_t i = 0;
-  for (; i < seg.length && bytes[i] != 0; ++i) {
-    unsigned char b = bytes[i];
-    if (seg.kind == DFA_SEG_ISTRING && b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
-    out->push_back(static_cast<char>(b));
-  }
-  if (end == TextEnd::kPadded) out->append(seg.length - i, '\0');
+  const void* zero = n ? std::memchr(src, 0, n) : nullptr;
+  const size_t text = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - src) : n;
+  const size_t at = out->size();
+  out->append(reinterpret_cast<const char*>(src), text);
+  if (seg.kind == DFA_SEG_ISTRING)
+    for (size_t i = at; i < out->size(); ++i)
+      if ((*out)[i] >= 'a' && (*out)[i] <= 'z') (*out)[i] = static_cast<char>((*out)[i] - 32);
+  if (end == TextEnd::kPadded) out->append(seg.length - text, '\0');
   if (end == TextEnd::kTerminated) out->push_back('\0');
 }
 

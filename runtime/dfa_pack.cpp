@@ -12,10 +12,12 @@ std::string dfa_pack(const void* record, size_t n) {
   out.reserve(n);
   size_t i = 0;
   while (i < n) {
-    if (in[i] != 0) {
-      out.push_back(static_cast<char>(in[i++]));
-      continue;
-    }
+    // The bytes up to the next zero stand for themselves.
+    const void* zero = std::memchr(in + i, 0, n - i);
+    const size_t end = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - in) : n;
+    out.append(reinterpret_cast<const char*>(in + i), end - i);
+    i = end;
+    if (i >= n) break;
     size_t run = 1;
     while (i + run < n && in[i + run] == 0 && run < 256) ++run;
     out.push_back('\0');

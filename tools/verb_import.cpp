@@ -35,6 +35,7 @@ nvqdb::Run setup(CLI::App& app) {
   nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int {
     nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
+    nvrt::dfa_set_bulk_writes(true);
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
     nvqdb::SourceFile source;

@@ -30,7 +30,7 @@ struct SourceOptions {
 // The page cache of the files that the bulk verbs write (import, pack,
 // import-main): large enough that the indexes of a large import stay in
 // memory while the whole tool stays well under 64 MB.
-constexpr int kBulkCacheKib = 32 * 1024;
+constexpr int kBulkCacheKib = 8 * 1024;
 
 // Adds --format, --encoding, --strict and --replace to a verb.
 void add_source_options(CLI::App* sub, SourceOptions* options);

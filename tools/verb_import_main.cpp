@@ -185,6 +185,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
   } unlock{lock};
 
   nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
+  nvrt::dfa_set_bulk_writes(true);
   Runtime runtime;
   if (!runtime.start(dir, drives, &why)) {
     nvqdb::error(why);

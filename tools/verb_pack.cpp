@@ -68,6 +68,7 @@ nvqdb::Run setup(CLI::App& app) {
   nvqdb::add_source_options(sub, &st->options);
   return [st, sub]() -> int {
     nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
+    nvrt::dfa_set_bulk_writes(true);
     const std::string path = nvqdb::host_path(st->output);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {

@@ -11,3 +11,6 @@ nv_test(test_crqdb
 nv_test(test_dfa_scan
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dfa_scan.cpp
   LIBS nvhost_runtime)
+nv_test(test_dfa_bulk
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dfa_bulk.cpp
+  LIBS nvhost_runtime PkgConfig::SQLITE3)
