@@ -30,8 +30,8 @@ nvqdb::Run setup(CLI::App& app) {
     nvqdb::Output out(stdout);
     out.add("qnum\tcatno\tcatqnum\tpoints\tedited\tanswer\ttext\n");
     const bool read = nvqdb::for_each_question(*db, [&out](const NV_QRec& r) {
-      for (int64_t n : {int64_t{r.qnum}, int64_t{r.catno}, int64_t{r.catqnum}, int64_t{r.points},
-                        int64_t{r.edited}}) {
+      for (int64_t n :
+           {int64_t{r.qnum}, int64_t{r.catno}, int64_t{r.catqnum}, int64_t{r.points}, int64_t{r.edited}}) {
         out.number(n);
         out.add('\t');
       }

@@ -27,8 +27,17 @@ TEST(Cp437, KnownForms) {
 TEST(Cp437, AppendingConvertsRunsOfAsciiAndHighBytesAlike) {
   // Each case against the conversion one byte at a time, appended after
   // text already there.
-  const std::string cases[] = {"", "plain ascii only", "\x82", "\x82\xe9\xff", "ab\x82",
-                               "\x82" "ab", "a\x82" "b\xc4\xc4" "cd\xff", std::string(1, '\x7f') + "\x80\x01"};
+  const std::string cases[] = {"",
+                               "plain ascii only",
+                               "\x82",
+                               "\x82\xe9\xff",
+                               "ab\x82",
+                               "\x82"
+                               "ab",
+                               "a\x82"
+                               "b\xc4\xc4"
+                               "cd\xff",
+                               std::string(1, '\x7f') + "\x80\x01"};
   for (const std::string& c : cases) {
     std::string one_by_one = "before:";
     for (char b : c) one_by_one += nvrt::cp437_to_utf8(std::string(1, b));

@@ -37,7 +37,10 @@ class Dump : public ::testing::Test {
  protected:
   void SetUp() override {
     nvrt::dfa_set_durable(false);
-    ASSERT_EQ(create_question_file(path.c_str(), "Gr\x94\xe1" "en", "Awkward", "Sum \"it\"", "", "x", "y"),
+    ASSERT_EQ(create_question_file(path.c_str(),
+                                   "Gr\x94\xe1"
+                                   "en",
+                                   "Awkward", "Sum \"it\"", "", "x", "y"),
               1);
     NV_CrQDB db(path.c_str());
     for (const Stored& q : kQuestions) {
@@ -55,7 +58,7 @@ TEST_F(Dump, EveryFormHoldsTheTextsExactly) {
   using nvrt::cp437_to_utf8;
   // The tool's JSON is what nlohmann's dump(2) makes of the same object.
   nlohmann::ordered_json doc = {{"title", "Größen"}, {"category", "Awkward"}, {"summary", "Sum \"it\""},
-                                {"details", ""},      {"extra1", "x"},         {"extra2", "y"}};
+                                {"details", ""},     {"extra1", "x"},         {"extra2", "y"}};
   doc["questions"] = nlohmann::ordered_json::array();
   uint32_t qnum = 0;
   for (const Stored& q : kQuestions) {
