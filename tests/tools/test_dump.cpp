@@ -1,7 +1,11 @@
 // nvqdb export and list on a file of awkward texts: the exact bytes of
-// every form, and a file that cannot be read to its end.
+// every form, an output that refuses the writing, and a file that cannot
+// be read to its end.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -108,6 +112,24 @@ TEST_F(Dump, EveryFormHoldsTheTextsExactly) {
       ASSERT_EQ(run(to_file).code, 0);
       EXPECT_EQ(nvtest::read_bytes(dir.file("out")), c.expected);
     }
+  }
+}
+
+TEST_F(Dump, AnOutputThatRefusesTheWritingIsAFault) {
+  // Enough questions to fill the output buffer more than once.
+  {
+    NV_CrQDB db(path.c_str());
+    ASSERT_TRUE(db.begin());
+    for (int i = 0; i < 12000; ++i) db.add_question(1, std::string(150, 'q').c_str(), "answer", 1);
+    ASSERT_TRUE(db.commit());
+  }
+  for (const char* args : {"list", "list --json", "export --format csv", "export --format json"}) {
+    const std::string command =
+        "cd " + dir.path() + " && " NV_BUILD_DIR "/bin/nvqdb " + args + " AWK.QDB >/dev/full 2>err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << args;
+    EXPECT_EQ(WEXITSTATUS(status), 5) << args;
+    EXPECT_EQ(nvtest::read_bytes(dir.file("err")), "nvqdb: the standard output cannot be written\n") << args;
   }
 }
 
