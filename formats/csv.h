@@ -72,6 +72,8 @@ CsvResult read_csv(std::string_view data);
 // holds a comma, a quote, a CR or LF, or leading or trailing blanks;
 // otherwise as it is.
 std::string csv_field(std::string_view text);
+// The same appended to *out.
+void append_csv_field(std::string_view text, std::string* out);
 
 // A whole record: the fields joined by commas, ended by CR LF.
 std::string csv_record(const std::vector<std::string>& fields);

@@ -49,6 +49,9 @@ char* nv_map_path(const char* path, char* out, size_t size);
 FILE* nv_fopen(const char* path, const char* mode);
 int nv_access(const char* path, int mode);
 int nv_unlink(const char* path);
+// nv_rename flushes the directories it changed before it returns 0, so a
+// file renamed over another (a save through a temporary) stays renamed
+// after a power failure.
 int nv_rename(const char* old_path, const char* new_path);
 
 #ifdef __cplusplus

@@ -91,8 +91,20 @@ uint32_t cp437_codepoint(unsigned char byte) { return byte < 128 ? byte : kHigh[
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) append_utf8(out, cp437_codepoint(static_cast<unsigned char>(c)));
+  cp437_append_utf8(bytes, &out);
   return out;
+}
+
+void cp437_append_utf8(std::string_view bytes, std::string* out) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* ascii = p;
+    while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+    out->append(ascii, static_cast<size_t>(p - ascii));
+    for (; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p)
+      append_utf8(*out, kHigh[static_cast<unsigned char>(*p) - 128]);
+  }
 }
 
 int cp437_byte(uint32_t codepoint) {

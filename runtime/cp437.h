@@ -20,6 +20,9 @@ uint32_t cp437_codepoint(unsigned char byte);
 
 // Code page 437 bytes to UTF-8. Never fails.
 std::string cp437_to_utf8(std::string_view bytes);
+// The same appended to *out, for writers of many texts (runs of ASCII are
+// copied as they are).
+void cp437_append_utf8(std::string_view bytes, std::string* out);
 
 // The result of converting UTF-8 text to code page 437.
 struct Cp437Conversion {

@@ -5,4 +5,5 @@ target_sources(nvhost_runtime PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dfa_schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dfa_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dfa_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfa_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dfa_api.cpp)

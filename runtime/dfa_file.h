@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/dfa.h"
+#include "runtime/dfa_scan.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -106,6 +107,15 @@ struct dfafile {
   // transaction ends before it and begins again after it.
   bool read_begin();
   void read_end();
+
+  // The streaming scan of the bulk tools (runtime/dfa_scan.h; defined in
+  // runtime/dfa_scan.cpp). Hands every record to f in the order of key
+  // keynum, equal key values by position, from one statement in one read
+  // transaction (joining a read bracket that stands). The current record,
+  // the current key and the walk stay as they were. False when the file is
+  // dead, keynum names no key or reading failed (logged; a damaged file
+  // becomes dead); true when the scan ended, also when f stopped it.
+  bool scan(int keynum, const nvrt::DfaScanFn& f);
 
  private:
   // The finds; the last four read ahead (kAhead rows) for a walk.

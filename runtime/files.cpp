@@ -4,6 +4,7 @@
 #include "host/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,7 +245,20 @@ int nv_rename(const char* old_path, const char* new_path) {
   std::string from = nvrt::map_path(old_path ? old_path : "");
   std::string to = nvrt::map_path(new_path ? new_path : "");
   if (from.empty() || to.empty()) return -1;
-  return std::rename(from.c_str(), to.c_str());
+  if (std::rename(from.c_str(), to.c_str()) != 0) return -1;
+  // The new name must survive a power failure as the file's contents do:
+  // flush the directory that holds it (and the one it left, if another).
+  auto sync_dir = [](const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+  };
+  sync_dir(to);
+  if (from.substr(0, from.rfind('/') + 1) != to.substr(0, to.rfind('/') + 1)) sync_dir(from);
+  return 0;
 }
 
 }  // extern "C"

@@ -9,33 +9,40 @@
 
 #include "formats/csv.h"
 #include "formats/new_file.h"
-#include "formats/nvqdb_text.h"
+#include "runtime/cp437.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
+#include "tools/nvqdb_output.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
 
-using nvqdb::to_utf8;
-
 // CSV with a header row; the category column holds the category number.
-// Written a question at a time.
-bool write_csv(NV_CrQDB& db, FILE* out) {
-  std::string text = nvqdb::csv_record({"category", "question", "answer", "points"});
-  bool ok = true;
-  nvqdb::for_each_question(db, [&](const NV_QRec& r) {
-    text += nvqdb::csv_record(
-        {std::to_string(r.catno), to_utf8(r.text), to_utf8(r.answer), std::to_string(r.points)});
-    if (text.size() > 65536) {
-      ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-      text.clear();
-    }
-    return ok;
+// Written a question at a time through one buffer.
+int write_csv(nvqdb::QuestionFile& db, FILE* file) {
+  nvqdb::Output out(file);
+  out.add(nvqdb::csv_record({"category", "question", "answer", "points"}));
+  std::string utf8;
+  const bool read = nvqdb::for_each_question(db, [&](const NV_QRec& r) {
+    out.number(r.catno);
+    out.add(',');
+    utf8.clear();
+    nvrt::cp437_append_utf8(r.text, &utf8);
+    nvqdb::append_csv_field(utf8, &out.text());
+    out.add(',');
+    utf8.clear();
+    nvrt::cp437_append_utf8(r.answer, &utf8);
+    nvqdb::append_csv_field(utf8, &out.text());
+    out.add(',');
+    out.number(r.points);
+    out.add("\r\n");
+    return out.spill();
   });
-  return ok && std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+  if (!read) return nvqdb::kFile;
+  return out.finish() ? nvqdb::kOk : nvqdb::kWrite;
 }
 
-bool write_as(const std::string& format, NV_CrQDB& db, FILE* out) {
+int write_as(const std::string& format, nvqdb::QuestionFile& db, FILE* out) {
   return format == "csv" ? write_csv(db, out) : nvqdb::write_file_json(db, out);
 }
 
@@ -54,7 +61,7 @@ nvqdb::Run setup(CLI::App& app) {
   return [st]() -> int {
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
-    if (st->output.empty()) return write_as(st->format, *db, stdout) ? nvqdb::kOk : nvqdb::kWrite;
+    if (st->output.empty()) return nvqdb::stdout_written(write_as(st->format, *db, stdout));
     std::error_code ec;
     if (std::filesystem::equivalent(st->file, st->output, ec)) {
       nvqdb::error(st->output + ": is the question file itself");
@@ -64,10 +71,11 @@ nvqdb::Run setup(CLI::App& app) {
     // killed export never leaves half a file.
     nvqdb::NewFile made(nvqdb::host_path(st->output), true);
     FILE* out = std::fopen(made.temp_path().c_str(), "wb");
-    bool written = out && write_as(st->format, *db, out);
-    written = out && std::fclose(out) == 0 && written;
+    const int code = out ? write_as(st->format, *db, out) : nvqdb::kWrite;
+    const bool closed = out && std::fclose(out) == 0;
+    if (code == nvqdb::kFile) return code;  // the file's fault, printed; nothing is left behind
     std::string why = "cannot be written";
-    if (!written || !made.commit(&why)) {
+    if (code != nvqdb::kOk || !closed || !made.commit(&why)) {
       nvqdb::error(st->output + ": " + why);
       return nvqdb::kWrite;
     }

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "formats/nvqdb_text.h"
+#include "runtime/cp437.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
+#include "tools/nvqdb_output.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace {
@@ -25,16 +26,23 @@ nvqdb::Run setup(CLI::App& app) {
   return [st]() -> int {
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
-    if (st->json) {
-      return nvqdb::write_file_json(*db, stdout) ? nvqdb::kOk : nvqdb::kWrite;
-    }
-    using nvqdb::to_utf8;
-    std::printf("qnum\tcatno\tcatqnum\tpoints\tedited\tanswer\ttext\n");
-    nvqdb::for_each_question(*db, [](const NV_QRec& r) {
-      return std::printf("%u\t%d\t%u\t%d\t%d\t%s\t%s\n", r.qnum, r.catno, r.catqnum, r.points, r.edited,
-                         to_utf8(r.answer).c_str(), to_utf8(r.text).c_str()) > 0;
+    if (st->json) return nvqdb::stdout_written(nvqdb::write_file_json(*db, stdout));
+    nvqdb::Output out(stdout);
+    out.add("qnum\tcatno\tcatqnum\tpoints\tedited\tanswer\ttext\n");
+    const bool read = nvqdb::for_each_question(*db, [&out](const NV_QRec& r) {
+      for (int64_t n :
+           {int64_t{r.qnum}, int64_t{r.catno}, int64_t{r.catqnum}, int64_t{r.points}, int64_t{r.edited}}) {
+        out.number(n);
+        out.add('\t');
+      }
+      nvrt::cp437_append_utf8(r.answer, &out.text());
+      out.add('\t');
+      nvrt::cp437_append_utf8(r.text, &out.text());
+      out.add('\n');
+      return out.spill();
     });
-    return nvqdb::kOk;
+    if (!read) return nvqdb::kFile;
+    return nvqdb::stdout_written(out.finish() ? nvqdb::kOk : nvqdb::kWrite);
   };
 }
 

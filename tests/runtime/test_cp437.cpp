@@ -24,6 +24,30 @@ TEST(Cp437, KnownForms) {
   EXPECT_EQ(nvrt::cp437_byte(0x20AC), -1);    // euro sign: none
 }
 
+TEST(Cp437, AppendingConvertsRunsOfAsciiAndHighBytesAlike) {
+  // Each case against the conversion one byte at a time, appended after
+  // text already there.
+  const std::string cases[] = {"",
+                               "plain ascii only",
+                               "\x82",
+                               "\x82\xe9\xff",
+                               "ab\x82",
+                               "\x82"
+                               "ab",
+                               "a\x82"
+                               "b\xc4\xc4"
+                               "cd\xff",
+                               std::string(1, '\x7f') + "\x80\x01"};
+  for (const std::string& c : cases) {
+    std::string one_by_one = "before:";
+    for (char b : c) one_by_one += nvrt::cp437_to_utf8(std::string(1, b));
+    std::string out = "before:";
+    nvrt::cp437_append_utf8(c, &out);
+    EXPECT_EQ(out, one_by_one) << c;
+    EXPECT_EQ(nvrt::cp437_to_utf8(c), one_by_one.substr(7)) << c;
+  }
+}
+
 TEST(Cp437, TypographicCharactersTakeTheirPlainForm) {
   const nvrt::Cp437Conversion r = nvrt::utf8_to_cp437("\u201cIt\u2019s\u201d \u2013 wait\u2026\u00a0end");
   ASSERT_TRUE(r.ok);

@@ -8,3 +8,8 @@ nv_test(test_killed_runs
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_killed_runs.cpp
   LIBS PkgConfig::SQLITE3 nlohmann_json::nlohmann_json)
 add_dependencies(test_killed_runs nvqdb nv_crashpoint)
+# export and list, byte for byte, on awkward and damaged files.
+nv_test(test_dump
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dump.cpp
+  LIBS nv_store nv_core nvhost_runtime nlohmann_json::nlohmann_json)
+add_dependencies(test_dump nvqdb)

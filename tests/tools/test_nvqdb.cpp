@@ -189,10 +189,11 @@ TEST_F(Nvqdb, MissingForeignAndDamagedFilesAreNamed) {
        geteuid() == 0 ? "NONE.QDB: no such file" : "U.QDB: cannot be read: Permission denied"},
   };
   for (const Case& c : cases) {
-    for (const char* verb : {"header", "list", "check", "add"}) {
+    for (const char* verb : {"header", "list", "check", "add", "export"}) {
       std::vector<std::string> args = {verb, c.file};
       if (std::string(verb) == "add")
         args.insert(args.end(), {"--category-number", "1", "--points", "1", "--answer", "a", "--text", "t"});
+      if (std::string(verb) == "export") args.insert(args.end(), {"--format", "json"});
       Result r = run(args);
       EXPECT_EQ(r.code, 3) << verb << " " << c.file;
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
