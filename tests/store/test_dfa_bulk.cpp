@@ -12,6 +12,7 @@
 #include "host/dfa.h"
 #include "runtime/dfa_cache.h"
 #include "runtime/dfa_control.h"
+#include "runtime/dfa_scan.h"
 #include "tests/store/test_dfa_util.h"
 
 namespace {
@@ -78,6 +79,18 @@ std::string walk(unsigned short k, bool forward) {
   return out;
 }
 
+// The ids along key k as the bulk tools' scan meets them.
+std::string scan(DFAFILE file, int k) {
+  std::string out;
+  nvrt::dfa_scan(file, k, [&](const unsigned char* data, size_t, uint32_t pos) {
+    Rec r{};
+    std::memcpy(&r, data, sizeof r);
+    out += std::to_string(r.id) + "@" + std::to_string(pos) + " ";
+    return true;
+  });
+  return out;
+}
+
 std::string walks() {
   std::string out;
   for (unsigned short k = 0; k < 4; ++k) out += walk(k, true) + "| " + walk(k, false) + "| ";
@@ -137,7 +150,7 @@ Outcome run(const std::vector<Step>& steps, bool bulk, bool commit) {
       case kAdd:
         o.trace.push_back(dfaInsertV(&r, kLen) ? "add " + std::to_string(dfaAbs()) : "refused");
         break;
-      case kWalk: o.trace.push_back(walk(2, true) + walk(3, false) + walk(2, false)); break;
+      case kWalk: o.trace.push_back(walk(2, true) + walk(3, false) + scan(file, 3) + walk(2, false)); break;
       case kUpdate:
         o.trace.push_back(select_id(s.id) && dfaUpdateV(&r, kLen) ? "updated" : "not updated");
         break;
@@ -185,6 +198,8 @@ const Case kCases[] = {
       {kWalk},
       {kAdd, 3, "c", -9, "same"},
       {kAdd, 4, "d", 5, "a"},
+      {kWalk},
+      {kAdd, 5, "e", 5, "same"},
       {kWalk}}},
     {"updates and deletes inside the bracket",
      {{kAdd, 1, "a", 5, "x"},
