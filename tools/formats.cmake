@@ -3,9 +3,10 @@
 if(TARGET nvqdb)
   target_sources(nvqdb PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/verb_import_common.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/question_pipe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_import.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_export.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_pack.cpp
     ${CMAKE_CURRENT_LIST_DIR}/verb_import_main.cpp)
-  target_link_libraries(nvqdb PRIVATE nvqdb_formats)
+  target_link_libraries(nvqdb PRIVATE nvqdb_formats Threads::Threads)
 endif()

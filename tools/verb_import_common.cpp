@@ -15,10 +15,12 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "formats/duplicates.h"
 #include "formats/nvqdb_text.h"
 #include "tools/nvqdb_file.h"
+#include "tools/question_pipe.h"
 #include "tools/nvqdb_verbs.h"
 
 namespace nvqdb {
@@ -129,7 +131,27 @@ int SourceFile::check(bool category_names, const See& see) {
 
 int SourceFile::check_and_write(bool category_names, const See& see, const Write& write, bool* refused) {
   *refused = false;
-  return scan_checked(category_names, see, &write, refused);
+  // The source is read and converted on a thread of its own while this one
+  // writes what it has converted so far.
+  QuestionPipe pipe;
+  int code = kOk;
+  bool pipe_stopped = false;
+  const Write hand_over = [&pipe](StoredQuestion& q) { return pipe.push(std::move(q)); };
+  std::thread reader([&] {
+    code = scan_checked(category_names, see, &hand_over, &pipe_stopped);
+    pipe.close();
+  });
+  std::vector<StoredQuestion> batch;
+  while (!*refused && pipe.pop(&batch)) {
+    for (StoredQuestion& q : batch) {
+      if (write(q)) continue;
+      *refused = true;
+      pipe.stop();
+      break;
+    }
+  }
+  reader.join();
+  return code;
 }
 
 int SourceFile::scan_checked(bool category_names, const See& see, const Write* write, bool* write_refused) {

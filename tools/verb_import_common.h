@@ -70,7 +70,9 @@ class SourceFile {
   // back whole unless it commits them (one transaction bracket): write
   // gets each accepted question while no fault has been met and it has
   // not refused one (*refused is true then). The result is check()'s; the
-  // writes are to be undone unless it is kOk and nothing was refused.
+  // writes are to be undone unless it is kOk and nothing was refused. The
+  // source is read, converted and reported (see included) on a thread of
+  // its own; write runs on the caller's, a few hundred questions behind.
   int check_and_write(bool category_names, const See& see, const Write& write, bool* refused);
 
   // After check(): the header of own JSON, the number of questions.
