@@ -129,16 +129,19 @@ int SourceFile::check(bool category_names, const See& see) {
   return scan_checked(category_names, see, nullptr, nullptr);
 }
 
-int SourceFile::check_and_write(bool category_names, const See& see, const Write& write, bool* refused) {
+namespace {
+
+// Runs read on a thread of its own and gives every question it hands to
+// its argument to write on this one, in order: the reading and converting
+// of a source go on while the file is written. *refused when write
+// refused a question (read then hands over no more).
+void read_beside(const std::function<void(const SourceFile::Write&)>& read, const SourceFile::Write& write,
+                 bool* refused) {
   *refused = false;
-  // The source is read and converted on a thread of its own while this one
-  // writes what it has converted so far.
   QuestionPipe pipe;
-  int code = kOk;
-  bool pipe_stopped = false;
-  const Write hand_over = [&pipe](StoredQuestion& q) { return pipe.push(std::move(q)); };
+  const SourceFile::Write hand_over = [&pipe](StoredQuestion& q) { return pipe.push(std::move(q)); };
   std::thread reader([&] {
-    code = scan_checked(category_names, see, &hand_over, &pipe_stopped);
+    read(hand_over);
     pipe.close();
   });
   std::vector<StoredQuestion> batch;
@@ -151,6 +154,18 @@ int SourceFile::check_and_write(bool category_names, const See& see, const Write
     }
   }
   reader.join();
+}
+
+}  // namespace
+
+int SourceFile::check_and_write(bool category_names, const See& see, const Write& write, bool* refused) {
+  int code = kOk;
+  read_beside(
+      [&](const Write& hand_over) {
+        bool stopped = false;
+        code = scan_checked(category_names, see, &hand_over, &stopped);
+      },
+      write, refused);
   return code;
 }
 
@@ -194,17 +209,23 @@ int SourceFile::scan_checked(bool category_names, const See& see, const Write* w
 bool SourceFile::write(bool category_names, const Write& write) {
   ConvertOptions options = convert_;
   options.verbatim = format_ == Format::kJson;
-  QuestionPreparer preparer(options, category_names);
-  bool going = true;
-  auto take = [&](SourceQuestion&& q) {
-    if (!going) return;
-    StoredQuestion s;
-    Diagnostics diagnostics;  // told in check()
-    if (preparer.prepare(q, &s, &diagnostics)) going = write(s);
-  };
-  std::vector<std::string> read_faults;
-  SourceInfo again;
-  return scan_source(opener(), format_, encoding_, take, &again, &read_faults) && going;
+  bool read = false, refused = false;
+  read_beside(
+      [&](const Write& hand_over) {
+        QuestionPreparer preparer(options, category_names);
+        bool going = true;
+        auto take = [&](SourceQuestion&& q) {
+          if (!going) return;
+          StoredQuestion s;
+          Diagnostics diagnostics;  // told in check()
+          if (preparer.prepare(q, &s, &diagnostics)) going = hand_over(s);
+        };
+        std::vector<std::string> read_faults;
+        SourceInfo again;
+        read = scan_source(opener(), format_, encoding_, take, &again, &read_faults);
+      },
+      write, &refused);
+  return read && !refused;
 }
 
 }  // namespace nvqdb

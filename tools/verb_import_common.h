@@ -62,7 +62,8 @@ class SourceFile {
   int check(bool category_names, const See& see);
 
   // The questions again, as check() converted them, to write: write gets
-  // each in turn; its false ends the reading (false is returned).
+  // each in turn (on the caller's thread, while the source is read on one
+  // of its own); its false ends the reading (false is returned).
   using Write = std::function<bool(StoredQuestion&)>;
   bool write(bool category_names, const Write& write);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,9 +55,9 @@ struct Step {
 Rec rec(const Step& s) {
   Rec r{};
   r.id = s.id;
-  std::strncpy(r.name, s.name, sizeof r.name - 1);
+  std::memcpy(r.name, s.name, std::min(std::strlen(s.name), sizeof r.name - 1));
   r.score = s.score;
-  std::strncpy(r.note, s.note, sizeof r.note - 1);
+  std::memcpy(r.note, s.note, std::min(std::strlen(s.note), sizeof r.note - 1));
   return r;
 }
 
@@ -264,7 +265,9 @@ TEST(BulkWrites, AProcessDyingInsideTheBracketLeavesTheOldState) {
     nvrt::dfa_exit_after_writes(3);
     dfaBegin();
     for (uint32_t id = 2; id < 10; ++id) {
-      Rec n = rec(Step{kAdd, id, ("n" + std::to_string(id)).c_str(), 5, "x"});
+      char name[8];
+      std::snprintf(name, sizeof name, "n%u", id);
+      Rec n = rec(Step{kAdd, id, name, 5, "x"});
       dfaInsertV(&n, kLen);
     }
     dfaCommit();
