@@ -67,6 +67,11 @@ struct dfafile {
   bool find(int keynum, int opcode, const void* keyval, bool read, void* buffer);
   // Reads the record at pos, making it current and keynum the current key.
   bool read_at(uint32_t pos, int keynum, void* buffer);
+  // The step of find (next or previous) on keynum from the record at pos,
+  // of which copy (length bytes) is the caller's copy: as read_at(pos,
+  // keynum, null) and then the step, in one query while the record still
+  // holds the copy's key value (dfaQueryFrom).
+  bool find_from(int keynum, uint32_t pos, const void* copy, unsigned length, bool forward);
   // Physical steps in order of position (opcodes 24, 33, 34, 35).
   bool step(int opcode, void* buffer);
 
@@ -95,7 +100,9 @@ struct dfafile {
   void read_end();
 
  private:
-  // The finds; the last four read ahead (kAhead rows) for a walk.
+  // The finds. The four Ahead ones read ahead (kAhead rows) for a walk;
+  // the From ones are the steps from a record given by its key value and
+  // position, that record first (read ahead: itself and kAhead - 1 more).
   enum Find {
     kEq,
     kGt,
@@ -112,6 +119,10 @@ struct dfafile {
     kLtAhead,
     kNextSameAhead,
     kPrevSameAhead,
+    kNextFrom,
+    kPrevFrom,
+    kNextFromAhead,
+    kPrevFromAhead,
     kFinds
   };
   static constexpr int kAhead = 16;  // a page of the list window and one more
@@ -156,8 +167,21 @@ struct dfafile {
   // and begins it again afterwards while a read bracket stands.
   void pause_read();
   void resume_read();
-  bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored, std::string* data);
-  bool take_ahead(int k, bool forward, long long* pos, std::string* stored, std::string* data);
+  // A row of a find: position, stored key value, data unpacked.
+  struct Row {
+    long long pos = 0;
+    std::string value, data;
+  };
+  // One query of f on key k for value (and the position from, for the
+  // steps that take one): its first row into row; the rows after it go to
+  // ahead_ for the finds that read more than one.
+  bool seek(int k, Find f, const std::string* value, uint32_t from, Row* row);
+  void take_row(sqlite3_stmt* st, Row* row);
+  bool take_ahead(int k, bool forward, Row* row);
+  // Makes the record of row_, found on key k by a query (a step when
+  // step), current, and reads it into buffer when read. held_known: the
+  // record's key value when already known.
+  bool land(int k, bool step, std::string* held_known, bool read, void* buffer);
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -196,16 +220,14 @@ struct dfafile {
   int found_key_ = -1;
   std::string found_val_;
   std::string found_data_;
+  Row row_;  // the row a find has just read
   // A walk along a key inside a read bracket: from its second step in a
   // row the same way (from its first inside nested brackets), one
   // statement reads kAhead records and the steps after take them from
   // here, while the read transaction stands and the walk goes on from
   // where the last of them left it.
-  struct Ahead {
-    long long pos;
-    std::string value, data;
-  };
-  std::vector<Ahead> ahead_;
+  std::vector<Row> ahead_;  // the first ahead_n_ hold rows
+  size_t ahead_n_ = 0;
   size_t ahead_at_ = 0;
   int ahead_key_ = -1;
   bool ahead_forward_ = true;

@@ -425,6 +425,113 @@ TEST_F(DataFile, WalksInsideAReadBracketMeetTheSameRecords) {
   dfaReadEnd();
 }
 
+// What the current record is after a step: its position, its length and
+// where the next step on the same key and way goes.
+struct AfterStep {
+  short found;
+  uint32_t at;
+  unsigned short len;
+  uint32_t then;
+  bool operator==(const AfterStep&) const = default;
+};
+
+AfterStep after(short found, unsigned short op) {
+  AfterStep a{found, dfaAbs(), dfaLastLen(), 0};
+  if (found && dfaQueryNP(op)) a.then = dfaAbs();
+  return a;
+}
+
+// A step from a record copy is the positioning read and the step, in one
+// query while the copy's key value is the record's: the same record, the
+// same state after, inside a read bracket (reading ahead) and outside.
+TEST_F(DataFile, AStepFromACopyMeetsWhatPositioningAndAStepMeet) {
+  std::vector<uint32_t> pos;
+  for (uint32_t id = 1; id <= 40; ++id)
+    pos.push_back(add(id * 3 % 41, id % 4 == 0 ? "b" : id % 4 == 1 ? "a" : "c", static_cast<int32_t>(id % 5) - 2));
+  for (int bracket = 0; bracket < 2; ++bracket) {
+    for (unsigned short k : {0, 1, 2}) {
+      for (unsigned short op : {56, 57}) {
+        if (bracket) {
+          ASSERT_TRUE(dfaReadBegin());
+        }
+        for (uint32_t p : pos) {
+          Rec copy{};
+          dfaGetAbsLock(&copy, p, k, 0);
+          AfterStep two = after(dfaAcqAbsLock(nullptr, p, k, 0) ? dfaQueryNP(op) : 0, op);
+          AfterStep one = after(dfaQueryFrom(&copy, kLen, p, k, op), op);
+          EXPECT_EQ(one, two) << "bracket " << bracket << " key " << k << " op " << op << " pos " << p;
+        }
+        if (bracket) dfaReadEnd();
+      }
+    }
+  }
+  // Copies that no longer show their record: one changed in memory, one
+  // whose record another writer changed, one whose record is gone.
+  Rec changed{};
+  dfaGetAbsLock(&changed, pos[5], 1, 0);
+  std::strcpy(changed.name, "zz");
+  Rec moved{};
+  dfaGetAbsLock(&moved, pos[6], 1, 0);
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(other);
+  Rec renamed = moved;
+  std::strcpy(renamed.name, "aaa");
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, pos[6], 0, 0));
+  ASSERT_TRUE(dfaUpdateV(&renamed, kLen));
+  dfaRstBlk();
+  dfaClose(other);
+  Rec gone{};
+  dfaGetAbsLock(&gone, pos[7], 1, 0);
+  ASSERT_TRUE(dfaDelete());
+  struct Stale {
+    const Rec* copy;
+    uint32_t at;
+  };
+  for (int bracket = 0; bracket < 2; ++bracket) {
+    for (const Stale& c : {Stale{&changed, pos[5]}, Stale{&moved, pos[6]}, Stale{&gone, pos[7]}}) {
+      for (unsigned short op : {56, 57}) {
+        if (bracket) {
+          ASSERT_TRUE(dfaReadBegin());
+        }
+        AfterStep two = after(dfaAcqAbsLock(nullptr, c.at, 1, 0) ? dfaQueryNP(op) : 0, op);
+        AfterStep one = after(dfaQueryFrom(c.copy, kLen, c.at, 1, op), op);
+        EXPECT_EQ(one, two) << "bracket " << bracket << " pos " << c.at << " op " << op;
+        if (bracket) dfaReadEnd();
+      }
+    }
+  }
+  EXPECT_EQ(dfaQueryFrom(&gone, kLen, pos[7], 1, 56), 0);
+  EXPECT_EQ(dfaQueryFrom(&changed, kLen, pos[5], 1, 58), 0);  // only next and previous
+}
+
+// A walk of steps from copies reads ahead from its first step; another
+// writer's record stays out of the bracket, also where the walk runs past
+// the rows read at once, and the next bracket meets it.
+TEST_F(DataFile, AWalkFromCopiesSeesOutsideWritesBetweenOperations) {
+  for (uint32_t id = 2; id <= 60; id += 2) add(id, "a", 0);
+  auto walk_from_copies = [&](uint32_t from_id, uint32_t written_id) {
+    std::vector<uint32_t> ids;
+    Rec r{};
+    if (!dfaQuery(&from_id, 0, 55)) return ids;
+    dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+    if (!dfaReadBegin()) return ids;
+    for (int i = 0; i < 20 && dfaQueryFrom(&r, kLen, dfaAbs(), 0, 56); ++i) {
+      dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+      ids.push_back(r.id);
+      if (i == 1 && written_id) write_elsewhere(path, written_id);
+    }
+    dfaReadEnd();
+    return ids;
+  };
+  std::vector<uint32_t> before, after;
+  for (uint32_t id = 4; id <= 42; id += 2) before.push_back(id);
+  EXPECT_EQ(walk_from_copies(2, 37), before);
+  for (uint32_t id : before)
+    if (id <= 40) after.push_back(id);
+  after.insert(after.begin() + 17, 37);
+  EXPECT_EQ(walk_from_copies(2, 0), after);
+}
+
 TEST(DataFilePacking, RecordsComeBackByteForByte) {
   const std::string cases[] = {
       std::string("\0", 1),

@@ -48,14 +48,15 @@ NV_QRec NV_CrQDB::last_question(int key) {
   return navigation;
 }
 
+// The steps unscramble the store's own copy, which is returned once.
 NV_QRec NV_CrQDB::next_question(int key, const NV_QRec& copy) {
-  navigation = NV_QDB::next_question(key, copy);
-  unscramble(navigation.text);
-  return navigation;
+  step_from(key, copy, true);
+  unscramble(current.text);
+  return current;
 }
 
 NV_QRec NV_CrQDB::prev_question(int key, const NV_QRec& copy) {
-  navigation = NV_QDB::prev_question(key, copy);
-  unscramble(navigation.text);
-  return navigation;
+  step_from(key, copy, false);
+  unscramble(current.text);
+  return current;
 }

@@ -206,23 +206,25 @@ NV_QRec NV_QDB::last_question(int key) {
   return current;
 }
 
-NV_QRec NV_QDB::step_from(int key, const NV_QRec& copy, bool forward) {
+const NV_QRec& NV_QDB::step_from(int key, const NV_QRec& copy, bool forward) {
   const uint32_t pos = copy.abspos;
+  if (pos == 0) {
+    current = NV_QRec{};
+    return current;
+  }
+  // One host call positions on the record and steps from it; the copy
+  // spares it reading the record first. copy may be current itself.
+  const int length = stored_length(copy);
+  const bool found = forward ? query_next_from(&copy, length, pos, key) : query_prev_from(&copy, length, pos, key);
   current = NV_QRec{};
-  if (pos == 0) return current;
-  ReadBracket reads(this);
-  if (!acquire_abs(nullptr, pos, key)) return current;
-  if (forward ? query_next() : query_prev()) read_found(key);
+  if (found) read_found(key);
+  if (!forward && current.qnum == 0) current = NV_QRec{};  // the header record is no question
   return current;
 }
 
 NV_QRec NV_QDB::next_question(int key, const NV_QRec& copy) { return step_from(key, copy, true); }
 
-NV_QRec NV_QDB::prev_question(int key, const NV_QRec& copy) {
-  step_from(key, copy, false);
-  if (current.qnum == 0) current = NV_QRec{};  // the header record is no question
-  return current;
-}
+NV_QRec NV_QDB::prev_question(int key, const NV_QRec& copy) { return step_from(key, copy, false); }
 
 uint64_t NV_QDB::changes() { return store_changes << 32 ^ data_version(); }
 

@@ -17,10 +17,12 @@
 // by absolute position, so whole operations may interleave freely and a
 // copy stays usable for navigation as long as its record exists.
 //
-// A read of several host calls (first_question, next_question,
-// prev_question) runs them in one read bracket; a caller that makes many
+// A read of several host calls (first_question) runs them in one read
+// bracket; next_question and prev_question are one host call each, which
+// steps from the copy's record (dfaQueryFrom). A caller that makes many
 // reads for one request (a page of the list, a draw) may hold its own
-// NV_Btv::ReadBracket around them, which these join.
+// NV_Btv::ReadBracket around them, which these join; inside one, a walk of
+// steps reads ahead.
 //
 // add_question, update_question and delete_question each run in one
 // transaction: a crash in the middle leaves the old state or the new, never
@@ -137,8 +139,9 @@ class NV_QDB : public NV_Btv {
   bool last_of_category(int32_t catno);
   // Reads the record the last query found into current, with its position.
   void read_found(int key);
-  // The record after (forward) or before copy's on key, into current.
-  NV_QRec step_from(int key, const NV_QRec& copy, bool forward);
+  // The record after (forward) or before copy's on key, into current
+  // (empty when none, the header record included before the first).
+  const NV_QRec& step_from(int key, const NV_QRec& copy, bool forward);
 
   NV_QRec scratch;  // the counts and the renumbering steps
   NV_QRec current;  // every read fills it; writes assemble records in it
