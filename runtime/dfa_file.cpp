@@ -70,7 +70,7 @@ int dfafile::open_checked(unsigned reclen, bool immutable) {
   secure();
   // Nothing is changed in a file before it has passed the checks, which
   // read its description in one read transaction.
-  int version = read_begin() ? check_schema(reclen) : 0;
+  int version = read_begin() && begin_read() ? check_schema(reclen) : 0;
   read_end();
   if (version == 0 || !db_) {
     kill(nullptr);
@@ -170,6 +170,8 @@ void dfafile::kill(const char* what) {
   bracket_ = false;
   read_depth_ = 0;
   reading_ = false;
+  lazy_ = false;
+  holder_ = nullptr;
 }
 
 bool dfafile::fail(int rc, const char* what) {
@@ -354,6 +356,15 @@ void dfafile::prepare_slots() {
 
 sqlite3_stmt* dfafile::stmt(std::string_view sql, sqlite3_stmt** slot) {
   if (!db_) return nullptr;
+  // Inside a read bracket the first statement begins the transaction,
+  // unless it is the one that holds it (find_from).
+  if (lazy_ && !taking_hold_) begin_read();
+  // The statement holding the read transaction is wanted again: a BEGIN
+  // takes the transaction over, snapshot and all, before it is reset.
+  if (holder_ && *slot == holder_) {
+    holder_ = nullptr;
+    if (!run("BEGIN", &read_begin_)) reading_ = false;
+  }
   if (!*slot) {
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 slot, nullptr);
@@ -392,7 +403,7 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
     limit = " LIMIT " + std::to_string(kAhead);
   } else if (f >= kNextFrom) {
     limit = f >= kNextFromAhead ? " LIMIT " + std::to_string(kAhead) : " LIMIT 2";
-    if (f >= kNextFromAhead) f = f == kNextFromAhead ? kNextFrom : kPrevFrom;
+    if (f >= kNextFromAhead) f = f == kNextFromAhead || f == kNextHold ? kNextFrom : kPrevFrom;
   }
   // The key's table leads (CROSS JOIN keeps it outside), its order is the
   // walk's; the record comes with each entry. A value of a key without
@@ -454,16 +465,19 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, Row* 
   take_row(st, row);
   // A read ahead keeps the rows after the first for the steps to come.
   // The rows are kept for the next read ahead, so that their buffers are
-  // used again.
+  // used again. A statement that is to hold the read transaction stops on
+  // its last row, unreset; when it runs out of rows before, it holds none.
+  const bool holds = f >= kNextHold;
   if (f >= kGtAhead) {
     ahead_n_ = ahead_at_ = 0;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while (!(holds && ahead_n_ + 1 == kAhead) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
       if (ahead_n_ == ahead_.size()) ahead_.emplace_back();
       take_row(st, &ahead_[ahead_n_++]);
     }
-    if (rc != SQLITE_DONE) ahead_n_ = 0;
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) ahead_n_ = 0;
   }
-  sqlite3_reset(st);
+  if (holds && rc == SQLITE_ROW) holder_ = st;
+  else sqlite3_reset(st);
   return row->pos > 0 && row->pos <= UINT32_MAX;
 }
 
@@ -513,7 +527,8 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     const bool next = f == kNext;
     hit = take_ahead(k, next, &row_);
     if (!hit) {
-      const bool walking = reading_ && ((streak_key_ == k && streak_forward_ == next) || read_depth_ > 1);
+      const bool walking =
+          (reading_ || lazy_) && ((streak_key_ == k && streak_forward_ == next) || read_depth_ > 1);
       const bool dups = keys_[k].dups != 0;
       Find along = dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
       if (walking) along = dups ? (next ? kNextSameAhead : kPrevSameAhead) : (next ? kGtAhead : kLtAhead);
@@ -570,8 +585,24 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
     // after it. Otherwise the two calls run as they are.
     const std::string value = nvrt::dfa_key_from_record(keys_[k], static_cast<const unsigned char*>(copy),
                                                         length < maxlen_ ? length : maxlen_);
-    const Find f = forward ? (reading_ ? kNextFromAhead : kNextFrom) : (reading_ ? kPrevFromAhead : kPrevFrom);
-    const bool hit = seek(k, f, &value, pos, &row_);
+    // As the first statement of a read bracket, the query itself holds
+    // the read transaction: a page of steps costs this one statement.
+    Find f = forward ? kNextFrom : kPrevFrom;
+    if (lazy_) f = forward ? kNextHold : kPrevHold;
+    else if (reading_) f = forward ? kNextFromAhead : kPrevFromAhead;
+    taking_hold_ = lazy_;
+    bool hit = seek(k, f, &value, pos, &row_);
+    taking_hold_ = false;
+    if (holder_) {
+      lazy_ = false;
+      reading_ = true;
+    } else if (lazy_ && db_) {
+      // Too few rows to hold the transaction (the end of the key): their
+      // state is gone with the query, so the bracket begins and reads them
+      // again in its own.
+      hit = begin_read() ? seek(k, forward ? kNextFromAhead : kPrevFromAhead, &value, pos, &row_)
+                         : seek(k, forward ? kNextFrom : kPrevFrom, &value, pos, &row_);
+    }
     if (!db_) return false;
     std::string held;
     if (hit && row_.pos == pos && row_.value == value &&
@@ -891,12 +922,14 @@ void dfafile::abort() {
 bool dfafile::read_begin() {
   if (!db_) return false;
   if (read_depth_++ > 0 || bracket_) return true;  // joins the bracket that stands
-  if (!run("BEGIN", &read_begin_)) {
-    read_depth_ = db_ ? read_depth_ - 1 : 0;
-    return false;
-  }
-  reading_ = true;
+  lazy_ = true;  // the transaction begins with the first statement
   return true;
+}
+
+bool dfafile::begin_read() {
+  lazy_ = false;
+  if (run("BEGIN", &read_begin_)) reading_ = true;
+  return reading_;
 }
 
 void dfafile::read_end() {
@@ -905,12 +938,19 @@ void dfafile::read_end() {
 }
 
 void dfafile::pause_read() {
+  lazy_ = false;
   if (!reading_) return;
   reading_ = false;
   // What was read in the transaction may be stale after it.
   found_pos_ = 0;
   ahead_n_ = 0;
   streak_key_ = -1;
+  // A transaction held by a statement ends with it.
+  if (holder_) {
+    sqlite3_reset(holder_);
+    holder_ = nullptr;
+    return;
+  }
   // Only reads ran: the commit gives up the snapshot and cannot fail on
   // data; whatever goes wrong, the connection leaves the transaction.
   if (!run("COMMIT", &read_commit_) && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
@@ -918,5 +958,5 @@ void dfafile::pause_read() {
 
 void dfafile::resume_read() {
   if (!db_ || read_depth_ == 0 || bracket_ || reading_) return;
-  if (run("BEGIN", &read_begin_)) reading_ = true;
+  lazy_ = true;
 }

@@ -123,6 +123,8 @@ struct dfafile {
     kPrevFrom,
     kNextFromAhead,
     kPrevFromAhead,
+    kNextHold,  // the From reads ahead, to hold the read transaction
+    kPrevHold,
     kFinds
   };
   static constexpr int kAhead = 16;  // a page of the list window and one more
@@ -167,6 +169,9 @@ struct dfafile {
   // and begins it again afterwards while a read bracket stands.
   void pause_read();
   void resume_read();
+  // Begins the read transaction of a read bracket (BEGIN); false when it
+  // could not.
+  bool begin_read();
   // A row of a find: position, stored key value, data unpacked.
   struct Row {
     long long pos = 0;
@@ -210,6 +215,15 @@ struct dfafile {
   bool bracket_ = false;
   int read_depth_ = 0;    // read brackets open
   bool reading_ = false;  // a read transaction of ours is open
+  // A read bracket stands whose transaction begins with its first
+  // statement: a BEGIN, or, when that statement is a step from a record
+  // copy (find_from) that finds its kAhead rows, the statement itself,
+  // left unreset on its last row (holder_), so that the transaction stands
+  // until the bracket ends; a page of steps then costs one statement, as a
+  // single read does.
+  bool lazy_ = false;
+  bool taking_hold_ = false;
+  sqlite3_stmt* holder_ = nullptr;
   // The record the last find found, read with it: the read that usually
   // follows a key-only query (get_current) takes it without a statement.
   // Outside a read bracket the first read after the find drops it; every

@@ -16,9 +16,11 @@ enum class TextEnd { kPadded, kTerminated, kCut };
 // how many of its bytes exist (the rest count as zeros).
 void encode_segment(const dfa_segment& seg, const unsigned char* src, size_t avail, TextEnd end,
                     std::string* out) {
-  unsigned char bytes[512] = {};
+  unsigned char bytes[512];
   size_t n = seg.length < avail ? seg.length : avail;
   if (n > 0) std::memcpy(bytes, src, n);
+  std::memset(bytes + n, 0, seg.length - n);
+  out->reserve(out->size() + seg.length + 1);
   if (integer_kind(seg.kind)) {
     // Little-endian in the record, big-endian in the stored form.
     for (size_t i = seg.length; i-- > 0;) {

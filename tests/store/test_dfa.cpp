@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -504,32 +505,68 @@ TEST_F(DataFile, AStepFromACopyMeetsWhatPositioningAndAStepMeet) {
   EXPECT_EQ(dfaQueryFrom(&changed, kLen, pos[5], 1, 58), 0);  // only next and previous
 }
 
-// A walk of steps from copies reads ahead from its first step; another
-// writer's record stays out of the bracket, also where the walk runs past
-// the rows read at once, and the next bracket meets it.
+// A walk of steps from copies reads ahead from its first step, whose
+// query also holds the bracket's read transaction (or, near the end of the
+// key, begins it). Another writer's record stays out of the bracket, also
+// where the walk runs past the rows read at once and for the other queries
+// in it; the next bracket meets it. A write of ours inside the bracket is
+// not refused and lets the reads after it see the other writer's.
 TEST_F(DataFile, AWalkFromCopiesSeesOutsideWritesBetweenOperations) {
   for (uint32_t id = 2; id <= 60; id += 2) add(id, "a", 0);
-  auto walk_from_copies = [&](uint32_t from_id, uint32_t written_id) {
+  uint32_t last_id = 60;
+  auto last = [] {
+    Rec r{};
+    if (dfaQuery(nullptr, 0, 63)) dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+    return r.id;
+  };
+  struct Case {
+    uint32_t from_id;
+    uint32_t written_id;  // by another writer after the second step
+    bool own_write;       // one of ours after the third step
+    std::vector<uint32_t> met;
+  };
+  std::vector<uint32_t> from_2, from_52 = {54, 56, 58, 60};
+  for (uint32_t id = 4; id <= 42; id += 2) from_2.push_back(id);
+  std::vector<uint32_t> from_2_again(from_2.begin(), from_2.begin() + 19);
+  from_2_again.insert(from_2_again.begin() + 17, 37);
+  const Case cases[] = {
+      {2, 37, false, from_2},       // 37 would come past the rows read at once
+      {2, 0, false, from_2_again},  // the next bracket meets it
+      {52, 55, false, from_52},     // too few rows to hold: the bracket begins
+      {2, 39, true, {}},            // our write ends the snapshot
+  };
+  for (const Case& c : cases) {
     std::vector<uint32_t> ids;
     Rec r{};
-    if (!dfaQuery(&from_id, 0, 55)) return ids;
+    uint32_t from = c.from_id;
+    ASSERT_TRUE(dfaQuery(&from, 0, 55));
     dfaGetAbsLock(&r, dfaAbs(), 0, 0);
-    if (!dfaReadBegin()) return ids;
+    ASSERT_TRUE(dfaReadBegin());
     for (int i = 0; i < 20 && dfaQueryFrom(&r, kLen, dfaAbs(), 0, 56); ++i) {
       dfaGetAbsLock(&r, dfaAbs(), 0, 0);
       ids.push_back(r.id);
-      if (i == 1 && written_id) write_elsewhere(path, written_id);
+      if (i == 1 && c.written_id) write_elsewhere(path, c.written_id);
+      if (i == 2 && c.own_write) {
+        Rec mine = rec(99, "own", 0);
+        EXPECT_TRUE(dfaInsertV(&mine, kLen));
+        EXPECT_EQ(last(), 99u);
+        uint32_t seen = c.written_id;
+        EXPECT_TRUE(dfaQuery(&seen, 0, 55)) << "the other writer's record after our write";
+        break;
+      }
+    }
+    if (!c.own_write) {
+      EXPECT_EQ(ids, c.met) << "from " << c.from_id;
+      EXPECT_EQ(last(), last_id) << "from " << c.from_id;
     }
     dfaReadEnd();
-    return ids;
-  };
-  std::vector<uint32_t> before, after;
-  for (uint32_t id = 4; id <= 42; id += 2) before.push_back(id);
-  EXPECT_EQ(walk_from_copies(2, 37), before);
-  for (uint32_t id : before)
-    if (id <= 40) after.push_back(id);
-  after.insert(after.begin() + 17, 37);
-  EXPECT_EQ(walk_from_copies(2, 0), after);
+    last_id = std::max({last_id, c.written_id, c.own_write ? 99u : 0u});
+    EXPECT_EQ(last(), last_id) << "from " << c.from_id;
+    if (c.written_id) {
+      uint32_t seen = c.written_id;
+      EXPECT_TRUE(dfaQuery(&seen, 0, 55)) << "from " << c.from_id;
+    }
+  }
 }
 
 TEST(DataFilePacking, RecordsComeBackByteForByte) {
