@@ -443,10 +443,10 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   return stmt(sql, slot);
 }
 
-size_t dfafile::unpack_column(sqlite3_stmt* st, int column) {
+size_t dfafile::unpack_column(sqlite3_stmt* st, int column, unsigned char* out) {
   const void* packed = sqlite3_column_blob(st, column);
   const size_t n = packed ? static_cast<size_t>(sqlite3_column_bytes(st, column)) : 0;
-  return nvrt::dfa_unpack(packed, n, rec_.data(), rec_.size());
+  return nvrt::dfa_unpack(packed, n, out, maxlen_);
 }
 
 // One indexed lookup: the first record (in key order) that f finds for
@@ -485,8 +485,8 @@ void dfafile::take_row(sqlite3_stmt* st, Row* row) {
   row->pos = sqlite3_column_int64(st, 0);
   const void* v = sqlite3_column_blob(st, 1);
   row->value.assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
-  const size_t n = unpack_column(st, 2);
-  row->data.assign(reinterpret_cast<const char*>(rec_.data()), n);
+  row->data.bytes.resize(maxlen_);
+  row->data.n = unpack_column(st, 2, row->data.bytes.data());
 }
 
 // The next step of a walk from the rows read ahead: only inside the read
@@ -552,9 +552,7 @@ bool dfafile::land(int k, bool step, std::string* held_known, bool read, void* b
   // the index's copy may disagree with the record; a step onto such a
   // record ends the walk, which could otherwise go round for ever.
   std::string held = held_known ? std::move(*held_known)
-                                : nvrt::dfa_key_from_record(keys_[k],
-                                                            reinterpret_cast<const unsigned char*>(row_.data.data()),
-                                                            row_.data.size());
+                                : nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n);
   if (step && held != row_.value) {
     nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
     return false;
@@ -567,7 +565,7 @@ bool dfafile::land(int k, bool step, std::string* held_known, bool read, void* b
   found_pos_ = cur_pos_;
   found_key_ = k;
   found_val_ = walk_val_;
-  found_data_.swap(row_.data);
+  std::swap(found_data_, row_.data);
   if (read) return read_at(cur_pos_, k, buffer);
   return true;
 }
@@ -606,10 +604,9 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
     if (!db_) return false;
     std::string held;
     if (hit && row_.pos == pos && row_.value == value &&
-        (held = nvrt::dfa_key_from_record(keys_[k], reinterpret_cast<const unsigned char*>(row_.data.data()),
-                                          row_.data.size())) == value) {
+        (held = nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n)) == value) {
       // Standing on the record, as read_at leaves it.
-      last_len_ = static_cast<unsigned>(row_.data.size());
+      last_len_ = static_cast<unsigned>(row_.data.n);
       land(k, false, &held, false, nullptr);
       if (!reading_) found_pos_ = 0;
       ahead_key_ = k;
@@ -651,8 +648,8 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
   if (!reading_) found_pos_ = 0;
   if (found) {
     // Just found on this key: its data and key value are at hand.
-    size_t n = found_data_.size() < maxlen_ ? found_data_.size() : maxlen_;
-    if (buffer && n) std::memcpy(buffer, found_data_.data(), n);
+    const size_t n = found_data_.n;
+    if (buffer && n) std::memcpy(buffer, found_data_.bytes.data(), n);
     last_len_ = static_cast<unsigned>(n);
     cur_key_ = keynum;
     cur_pos_ = walk_pos_ = pos;
@@ -671,7 +668,8 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
     found_pos_ = pos;
     found_key_ = keynum;
     found_val_ = walk_val_;
-    found_data_.assign(reinterpret_cast<const char*>(rec_.data()), n);
+    found_data_.bytes.assign(rec_.begin(), rec_.end());
+    found_data_.n = n;
   }
   return true;
 }
@@ -712,7 +710,7 @@ bool dfafile::step(int opcode, void* buffer) {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
     return false;
   }
-  const size_t n = unpack_column(st, 1);
+  const size_t n = unpack_column(st, 1, rec_.data());
   sqlite3_reset(st);
   take_record(n, cur_key_ >= 0 ? cur_key_ : 0, buffer);
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
@@ -751,7 +749,7 @@ int dfafile::fetch(uint32_t pos, size_t* n) {
   if (!st) return SQLITE_ERROR;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) *n = unpack_column(st, 0);
+  if (rc == SQLITE_ROW) *n = unpack_column(st, 0, rec_.data());
   sqlite3_reset(st);
   return rc;
 }

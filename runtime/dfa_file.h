@@ -159,8 +159,9 @@ struct dfafile {
   // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
   // SQLITE_DONE when no record stands there, else the error.
   int fetch(uint32_t pos, size_t* n);
-  // Unpacks the data in column of st's row into rec_; its length.
-  size_t unpack_column(sqlite3_stmt* st, int column);
+  // Unpacks the data in column of st's row into out (maxlen_ bytes of
+  // room); its length.
+  size_t unpack_column(sqlite3_stmt* st, int column, unsigned char* out);
   // Takes the n bytes of rec_ as the record read on keynum.
   void take_record(size_t n, int keynum, void* buffer);
   bool fail(int rc, const char* what);
@@ -172,10 +173,17 @@ struct dfafile {
   // Begins the read transaction of a read bracket (BEGIN); false when it
   // could not.
   bool begin_read();
+  // A record's bytes unpacked: room for the maximum length, and the
+  // record's own length.
+  struct Data {
+    std::vector<unsigned char> bytes;
+    size_t n = 0;
+  };
   // A row of a find: position, stored key value, data unpacked.
   struct Row {
     long long pos = 0;
-    std::string value, data;
+    std::string value;
+    Data data;
   };
   // One query of f on key k for value (and the position from, for the
   // steps that take one): its first row into row; the rows after it go to
@@ -233,7 +241,7 @@ struct dfafile {
   uint32_t found_pos_ = 0;  // 0: none
   int found_key_ = -1;
   std::string found_val_;
-  std::string found_data_;
+  Data found_data_;
   Row row_;  // the row a find has just read
   // A walk along a key inside a read bracket: from its second step in a
   // row the same way (from its first inside nested brackets), one

@@ -48,15 +48,17 @@ NV_QRec NV_CrQDB::last_question(int key) {
   return navigation;
 }
 
-// The steps unscramble the store's own copy, which is returned once.
+// The steps read into the copy they return.
 NV_QRec NV_CrQDB::next_question(int key, const NV_QRec& copy) {
-  step_from(key, copy, true);
-  unscramble(current.text);
-  return current;
+  NV_QRec next;
+  step_from(key, copy, true, &next);
+  unscramble(next.text);
+  return next;
 }
 
 NV_QRec NV_CrQDB::prev_question(int key, const NV_QRec& copy) {
-  step_from(key, copy, false);
-  unscramble(current.text);
-  return current;
+  NV_QRec prev;
+  step_from(key, copy, false, &prev);
+  unscramble(prev.text);
+  return prev;
 }
