@@ -122,6 +122,14 @@ short dfaStepLock(void* buffer, unsigned short opcode, int lock);
 short dfaQuery(const void* key, unsigned short keynum, unsigned short opcode);
 // Next (56) or previous (57) on the current key from the current record.
 short dfaQueryNP(unsigned short opcode);
+// Next (56) or previous (57) on keynum from the record at abspos, of which
+// the caller holds a copy (length bytes as last read): the result and the
+// state after are those of dfaAcqAbsLock(null, abspos, keynum) followed by
+// dfaQueryNP(opcode), 0 when no record stands at abspos or none follows.
+// While the record still holds the copy's key value, the step is one
+// query; inside a read bracket it also reads ahead for the steps to come.
+short dfaQueryFrom(const void* copy, unsigned short length, uint32_t abspos, unsigned short keynum,
+                   unsigned short opcode);
 
 // Writes. They return 1 when done and 0 when refused (a duplicate on a key
 // that allows none, no current record, a dead handle, a full disk); a

@@ -17,6 +17,7 @@ namespace {
 dfafile* g_current = nullptr;
 std::vector<dfafile*> g_saved;         // dfaSetBlk pushes, dfaRstBlk pops
 std::unordered_set<dfafile*> g_files;  // every handle not yet closed
+dfafile* g_last_known = nullptr;       // the last handle dfaSetBlk found open
 bool g_durable = true;
 int g_exit_after = 0;
 std::string g_last_error;
@@ -92,6 +93,7 @@ DFAFILE dfaOpenRead(const char* path, unsigned short reclen, const char* owner) 
 
 void dfaClose(DFAFILE file) {
   if (!file || !g_files.erase(file)) return;
+  if (g_last_known == file) g_last_known = nullptr;
   if (g_current == file) g_current = nullptr;
   for (dfafile*& f : g_saved)
     if (f == file) f = nullptr;
@@ -102,7 +104,10 @@ int dfaIsOpen(DFAFILE file) { return file && g_files.count(file) && file->alive(
 
 void dfaSetBlk(DFAFILE file) {
   g_saved.push_back(g_current);
-  g_current = file && g_files.count(file) ? file : nullptr;
+  // Most selections are of the file selected last (an object's every
+  // call selects its own): known without a look-up.
+  if (file != g_last_known) g_last_known = file && g_files.count(file) ? file : nullptr;
+  g_current = g_last_known;
 }
 
 void dfaRstBlk(void) {
@@ -145,6 +150,14 @@ short dfaQueryNP(unsigned short opcode) {
   int read_code = opcode - DFA_QUERY_OFFSET;
   if (read_code != DFA_GET_NEXT && read_code != DFA_GET_PREV) return 0;
   return g_current->find(0, read_code, nullptr, false, nullptr) ? 1 : 0;
+}
+
+short dfaQueryFrom(const void* copy, unsigned short length, uint32_t abspos, unsigned short keynum,
+                   unsigned short opcode) {
+  if (!g_current) return 0;
+  int read_code = opcode - DFA_QUERY_OFFSET;
+  if (read_code != DFA_GET_NEXT && read_code != DFA_GET_PREV) return 0;
+  return g_current->find_from(keynum, abspos, copy, length, read_code == DFA_GET_NEXT) ? 1 : 0;
 }
 
 static short write_result(bool ok) { return ok ? 1 : 0; }

@@ -70,7 +70,7 @@ int dfafile::open_checked(unsigned reclen, bool immutable) {
   secure();
   // Nothing is changed in a file before it has passed the checks, which
   // read its description in one read transaction.
-  int version = read_begin() ? check_schema(reclen) : 0;
+  int version = read_begin() && begin_read() ? check_schema(reclen) : 0;
   read_end();
   if (version == 0 || !db_) {
     kill(nullptr);
@@ -164,13 +164,15 @@ void dfafile::kill(const char* what) {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
   cur_pos_ = walk_pos_ = found_pos_ = 0;
-  ahead_.clear();
+  ahead_n_ = 0;
   streak_key_ = -1;
   cur_key_ = -1;
   bracket_ = false;
   deferring_ = false;
   read_depth_ = 0;
   reading_ = false;
+  lazy_ = false;
+  holder_ = nullptr;
 }
 
 bool dfafile::fail(int rc, const char* what) {
@@ -356,6 +358,15 @@ void dfafile::prepare_slots() {
 
 sqlite3_stmt* dfafile::stmt(std::string_view sql, sqlite3_stmt** slot) {
   if (!db_) return nullptr;
+  // Inside a read bracket the first statement begins the transaction,
+  // unless it is the one that holds it (find_from).
+  if (lazy_ && !taking_hold_) begin_read();
+  // The statement holding the read transaction is wanted again: a BEGIN
+  // takes the transaction over, snapshot and all, before it is reset.
+  if (holder_ && *slot == holder_) {
+    holder_ = nullptr;
+    if (!run("BEGIN", &read_begin_)) reading_ = false;
+  }
   if (!*slot) {
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 slot, nullptr);
@@ -393,10 +404,13 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   if (*slot) return stmt({}, slot);  // prepared at its first use
   // A read ahead is the step's statement with a larger limit.
   std::string limit = " LIMIT 1";
-  if (f >= kGtAhead) {
+  if (f >= kGtAhead && f <= kPrevSameAhead) {
     static const Find kBase[] = {kGt, kLt, kNextSame, kPrevSame};
     f = kBase[f - kGtAhead];
     limit = " LIMIT " + std::to_string(kAhead);
+  } else if (f >= kNextFrom) {
+    limit = f >= kNextFromAhead ? " LIMIT " + std::to_string(kAhead) : " LIMIT 2";
+    if (f >= kNextFromAhead) f = f == kNextFromAhead || f == kNextHold ? kNextFrom : kPrevFrom;
   }
   // The key's table leads (CROSS JOIN keeps it outside), its order is the
   // walk's; the record comes with each entry. A value of a key without
@@ -406,6 +420,17 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   const std::string desc = (dups ? " ORDER BY k.value DESC, k.pos DESC" : " ORDER BY k.value DESC") + limit;
   std::string sql = "SELECT k.pos, k.value, r.data FROM " + dfa_key_object(k) +
                     " AS k CROSS JOIN dfa_records AS r ON r.pos = k.pos";
+  // On a key with duplicates: the records of the same value after (before)
+  // a position, then the nearest of another value; two seeks, one
+  // statement. SQLite runs the arms of a UNION ALL in order and stops at
+  // the limit, so the second seek runs only when the first finds too
+  // little. (An ORDER BY over both would cost two temporary b-trees per
+  // step; a row-value comparison would scan the equal values.)
+  auto same_then_other = [&](const char* pos_cmp, bool forward) {
+    return "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos " + pos_cmp + " ?2 ORDER BY k.pos" +
+           (forward ? "" : " DESC") + limit + ") UNION ALL SELECT * FROM (" + sql +
+           (forward ? " WHERE k.value > ?1" + asc : " WHERE k.value < ?1" + desc) + ")" + limit;
+  };
   switch (f) {
     case kEq: sql += " WHERE k.value = ?1" + asc; break;
     case kGt: sql += " WHERE k.value > ?1" + asc; break;
@@ -414,80 +439,72 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
     case kLe: sql += " WHERE k.value <= ?1" + desc; break;
     case kFirst: sql += asc; break;
     case kLast: sql += desc; break;
-    // On a key with duplicates: the next (previous) record of the same
-    // value, else the nearest of another value; two seeks, one statement.
-    // SQLite runs the arms of a UNION ALL in order and stops at the limit,
-    // so the second seek runs only when the first finds nothing. (An ORDER
-    // BY over both would cost two temporary b-trees per step; a row-value
-    // comparison would scan the equal values.)
-    case kNextSame:
-      sql = "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos > ?2 ORDER BY k.pos" + limit + ")" +
-            " UNION ALL SELECT * FROM (" + sql + " WHERE k.value > ?1" + asc + ")" + limit;
-      break;
-    case kPrevSame:
-      sql = "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos < ?2 ORDER BY k.pos DESC" + limit + ")" +
-            " UNION ALL SELECT * FROM (" + sql + " WHERE k.value < ?1" + desc + ")" + limit;
-      break;
+    case kNextSame: sql = same_then_other(">", true); break;
+    case kPrevSame: sql = same_then_other("<", false); break;
+    // The record given comes first: its own entry (value, position), then
+    // the ones after (before) it.
+    case kNextFrom: sql = dups ? same_then_other(">=", true) : sql + " WHERE k.value >= ?1" + asc; break;
+    case kPrevFrom: sql = dups ? same_then_other("<=", false) : sql + " WHERE k.value <= ?1" + desc; break;
     default: return nullptr;
   }
   return stmt(sql, slot);
 }
 
-size_t dfafile::unpack_column(sqlite3_stmt* st, int column) {
+size_t dfafile::unpack_column(sqlite3_stmt* st, int column, unsigned char* out) {
   const void* packed = sqlite3_column_blob(st, column);
   const size_t n = packed ? static_cast<size_t>(sqlite3_column_bytes(st, column)) : 0;
-  return nvrt::dfa_unpack(packed, n, rec_.data(), rec_.size());
+  return nvrt::dfa_unpack(packed, n, out, maxlen_);
 }
 
 // One indexed lookup: the first record (in key order) that f finds for
 // value, with its position, stored key value and data. False when none.
-bool dfafile::seek(int k, Find f, const std::string* value, long long* pos, std::string* stored,
-                   std::string* data) {
+bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, Row* row) {
   sqlite3_stmt* st = find_stmt(k, f);
   if (!st) return false;
   if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
-  if (f == kNextSame || f == kPrevSame || f == kNextSameAhead || f == kPrevSameAhead)
-    sqlite3_bind_int64(st, 2, walk_pos_);
+  if (sqlite3_bind_parameter_count(st) >= 2) sqlite3_bind_int64(st, 2, from);
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) fail(rc, "find");
     return false;
   }
-  *pos = sqlite3_column_int64(st, 0);
-  const void* v = sqlite3_column_blob(st, 1);
-  stored->assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
-  data->assign(reinterpret_cast<const char*>(rec_.data()), unpack_column(st, 2));
+  take_row(st, row);
   // A read ahead keeps the rows after the first for the steps to come.
+  // The rows are kept for the next read ahead, so that their buffers are
+  // used again. A statement that is to hold the read transaction stops on
+  // its last row, unreset; when it runs out of rows before, it holds none.
+  const bool holds = f >= kNextHold;
   if (f >= kGtAhead) {
-    ahead_.clear();
-    ahead_at_ = 0;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      Ahead a;
-      a.pos = sqlite3_column_int64(st, 0);
-      const void* av = sqlite3_column_blob(st, 1);
-      a.value.assign(static_cast<const char*>(av), av ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
-      a.data.assign(reinterpret_cast<const char*>(rec_.data()), unpack_column(st, 2));
-      ahead_.push_back(std::move(a));
+    ahead_n_ = ahead_at_ = 0;
+    while (!(holds && ahead_n_ + 1 == kAhead) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+      if (ahead_n_ == ahead_.size()) ahead_.emplace_back();
+      take_row(st, &ahead_[ahead_n_++]);
     }
-    if (rc != SQLITE_DONE) ahead_.clear();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) ahead_n_ = 0;
   }
-  sqlite3_reset(st);
-  return *pos > 0 && *pos <= UINT32_MAX;
+  if (holds && rc == SQLITE_ROW) holder_ = st;
+  else sqlite3_reset(st);
+  return row->pos > 0 && row->pos <= UINT32_MAX;
+}
+
+void dfafile::take_row(sqlite3_stmt* st, Row* row) {
+  row->pos = sqlite3_column_int64(st, 0);
+  const void* v = sqlite3_column_blob(st, 1);
+  row->value.assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
+  row->data.bytes.resize(maxlen_);
+  row->data.n = unpack_column(st, 2, row->data.bytes.data());
 }
 
 // The next step of a walk from the rows read ahead: only inside the read
 // transaction they were read in, on the same key and way, and from the
 // record the walk stands on.
-bool dfafile::take_ahead(int k, bool forward, long long* pos, std::string* stored, std::string* data) {
-  if (!reading_ || ahead_at_ >= ahead_.size() || ahead_key_ != k || ahead_forward_ != forward ||
+bool dfafile::take_ahead(int k, bool forward, Row* row) {
+  if (!reading_ || ahead_at_ >= ahead_n_ || ahead_key_ != k || ahead_forward_ != forward ||
       walk_pos_ != ahead_from_pos_ || walk_val_ != ahead_from_val_)
     return false;
-  Ahead& a = ahead_[ahead_at_++];
-  *pos = a.pos;
-  *stored = a.value;
-  *data = std::move(a.data);
-  return *pos > 0 && *pos <= UINT32_MAX;
+  std::swap(*row, ahead_[ahead_at_++]);
+  return row->pos > 0 && row->pos <= UINT32_MAX;
 }
 
 bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* buffer) {
@@ -507,24 +524,24 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     if (!keyval) return false;
     value = nvrt::dfa_key_from_value(keys_[k], static_cast<const unsigned char*>(keyval));
   }
-  long long pos = 0;
-  std::string stored, data;
   bool hit;
-  if (f == kNext || f == kPrev) {
+  const bool step = f == kNext || f == kPrev;
+  if (step) {
     // Equal values first (by position), then the nearest other value: two
     // seeks on (value, position), however many records share the value.
     // A step reads ahead in a read transaction when a walk shows: the
     // second step the same way, or any step inside nested brackets (a
     // caller holding one around several steps of its own).
     const bool next = f == kNext;
-    hit = take_ahead(k, next, &pos, &stored, &data);
+    hit = take_ahead(k, next, &row_);
     if (!hit) {
-      const bool walking = reading_ && ((streak_key_ == k && streak_forward_ == next) || read_depth_ > 1);
+      const bool walking =
+          (reading_ || lazy_) && ((streak_key_ == k && streak_forward_ == next) || read_depth_ > 1);
       const bool dups = keys_[k].dups != 0;
       Find along = dups ? (next ? kNextSame : kPrevSame) : (next ? kGt : kLt);
       if (walking) along = dups ? (next ? kNextSameAhead : kPrevSameAhead) : (next ? kGtAhead : kLtAhead);
-      else ahead_.clear();
-      hit = seek(k, along, &walk_val_, &pos, &stored, &data);
+      else ahead_n_ = 0;
+      hit = seek(k, along, &walk_val_, walk_pos_, &row_);
       ahead_key_ = k;
       ahead_forward_ = next;
     }
@@ -532,29 +549,96 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     streak_forward_ = next;
   } else {
     streak_key_ = -1;
-    hit = seek(k, f, f <= kLe ? &value : nullptr, &pos, &stored, &data);
+    hit = seek(k, f, f <= kLe ? &value : nullptr, 0, &row_);
   }
   if (!hit || !db_) return false;
+  return land(k, step, nullptr, read, buffer);
+}
+
+bool dfafile::land(int k, bool step, std::string* held_known, bool read, void* buffer) {
   // A walk goes on from the key as the record holds it. In a damaged file
   // the index's copy may disagree with the record; a step onto such a
   // record ends the walk, which could otherwise go round for ever.
-  std::string held =
-      nvrt::dfa_key_from_record(keys_[k], reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  if ((f == kNext || f == kPrev) && held != stored) {
+  std::string held = held_known ? std::move(*held_known)
+                                : nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n);
+  if (step && held != row_.value) {
     nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
     return false;
   }
-  cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
+  cur_pos_ = walk_pos_ = static_cast<uint32_t>(row_.pos);
   cur_key_ = k;
-  walk_val_ = std::move(held);
+  walk_val_.swap(held);
   ahead_from_pos_ = walk_pos_;
   ahead_from_val_ = walk_val_;
   found_pos_ = cur_pos_;
   found_key_ = k;
   found_val_ = walk_val_;
-  found_data_ = std::move(data);
+  std::swap(found_data_, row_.data);
   if (read) return read_at(cur_pos_, k, buffer);
   return true;
+}
+
+bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, bool forward) {
+  if (!db_ || pos == 0 || !copy || k < 0 || k >= static_cast<int>(keys_.size())) return false;
+  const int code = forward ? DFA_GET_NEXT : DFA_GET_PREV;
+  // The record found last in this read transaction is at hand, and the
+  // step may come from the rows read ahead: the two calls cost no query.
+  const bool at_hand = reading_ && pos == found_pos_ && k == found_key_;
+  if (!at_hand) {
+    // One query from the copy's key value and the position: the record's
+    // own entry comes first, and shows that the record still holds that
+    // value (the index's copy and the record's own); the step is the row
+    // after it. Otherwise the two calls run as they are.
+    const std::string value = nvrt::dfa_key_from_record(keys_[k], static_cast<const unsigned char*>(copy),
+                                                        length < maxlen_ ? length : maxlen_);
+    // As the first statement of a read bracket, the query itself holds
+    // the read transaction: a page of steps costs this one statement.
+    Find f = forward ? kNextFrom : kPrevFrom;
+    if (lazy_) f = forward ? kNextHold : kPrevHold;
+    else if (reading_) f = forward ? kNextFromAhead : kPrevFromAhead;
+    taking_hold_ = lazy_;
+    bool hit = seek(k, f, &value, pos, &row_);
+    taking_hold_ = false;
+    if (holder_) {
+      lazy_ = false;
+      reading_ = true;
+    } else if (lazy_ && db_) {
+      // Too few rows to hold the transaction (the end of the key): their
+      // state is gone with the query, so the bracket begins and reads them
+      // again in its own.
+      hit = begin_read() ? seek(k, forward ? kNextFromAhead : kPrevFromAhead, &value, pos, &row_)
+                         : seek(k, forward ? kNextFrom : kPrevFrom, &value, pos, &row_);
+    }
+    if (!db_) return false;
+    std::string held;
+    if (hit && row_.pos == pos && row_.value == value &&
+        (held = nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n)) == value) {
+      // Standing on the record, as read_at leaves it.
+      last_len_ = static_cast<unsigned>(row_.data.n);
+      land(k, false, &held, false, nullptr);
+      if (!reading_) found_pos_ = 0;
+      ahead_key_ = k;
+      ahead_forward_ = forward;
+      streak_key_ = reading_ ? k : -1;
+      streak_forward_ = forward;
+      // Outside a read transaction the row after it is taken at once and
+      // nothing is kept.
+      bool more;
+      if (reading_) {
+        more = take_ahead(k, forward, &row_);
+      } else {
+        more = ahead_n_ > 0;
+        if (more) std::swap(row_, ahead_[0]);
+        ahead_n_ = 0;
+        more = more && row_.pos > 0 && row_.pos <= UINT32_MAX;
+      }
+      return more && land(k, true, nullptr, false, nullptr);
+    }
+  }
+  const bool bracket = read_begin();
+  const bool ok = read_at(pos, k, nullptr) && find(k, code, nullptr, false, nullptr);
+  if (bracket) read_end();
+  return ok;
 }
 
 void dfafile::take_record(size_t n, int keynum, void* buffer) {
@@ -572,8 +656,8 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
   if (!reading_) found_pos_ = 0;
   if (found) {
     // Just found on this key: its data and key value are at hand.
-    size_t n = found_data_.size() < maxlen_ ? found_data_.size() : maxlen_;
-    if (buffer && n) std::memcpy(buffer, found_data_.data(), n);
+    const size_t n = found_data_.n;
+    if (buffer && n) std::memcpy(buffer, found_data_.bytes.data(), n);
     last_len_ = static_cast<unsigned>(n);
     cur_key_ = keynum;
     cur_pos_ = walk_pos_ = pos;
@@ -592,7 +676,8 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
     found_pos_ = pos;
     found_key_ = keynum;
     found_val_ = walk_val_;
-    found_data_.assign(reinterpret_cast<const char*>(rec_.data()), n);
+    found_data_.bytes.assign(rec_.begin(), rec_.end());
+    found_data_.n = n;
   }
   return true;
 }
@@ -633,7 +718,7 @@ bool dfafile::step(int opcode, void* buffer) {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
     return false;
   }
-  const size_t n = unpack_column(st, 1);
+  const size_t n = unpack_column(st, 1, rec_.data());
   sqlite3_reset(st);
   take_record(n, cur_key_ >= 0 ? cur_key_ : 0, buffer);
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
@@ -672,7 +757,7 @@ int dfafile::fetch(uint32_t pos, size_t* n) {
   if (!st) return SQLITE_ERROR;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) *n = unpack_column(st, 0);
+  if (rc == SQLITE_ROW) *n = unpack_column(st, 0, rec_.data());
   sqlite3_reset(st);
   return rc;
 }
@@ -944,12 +1029,14 @@ void dfafile::abort() {
 bool dfafile::read_begin() {
   if (!db_) return false;
   if (read_depth_++ > 0 || bracket_) return true;  // joins the bracket that stands
-  if (!run("BEGIN", &read_begin_)) {
-    read_depth_ = db_ ? read_depth_ - 1 : 0;
-    return false;
-  }
-  reading_ = true;
+  lazy_ = true;  // the transaction begins with the first statement
   return true;
+}
+
+bool dfafile::begin_read() {
+  lazy_ = false;
+  if (run("BEGIN", &read_begin_)) reading_ = true;
+  return reading_;
 }
 
 void dfafile::read_end() {
@@ -958,12 +1045,19 @@ void dfafile::read_end() {
 }
 
 void dfafile::pause_read() {
+  lazy_ = false;
   if (!reading_) return;
   reading_ = false;
   // What was read in the transaction may be stale after it.
   found_pos_ = 0;
-  ahead_.clear();
+  ahead_n_ = 0;
   streak_key_ = -1;
+  // A transaction held by a statement ends with it.
+  if (holder_) {
+    sqlite3_reset(holder_);
+    holder_ = nullptr;
+    return;
+  }
   // Only reads ran: the commit gives up the snapshot and cannot fail on
   // data; whatever goes wrong, the connection leaves the transaction.
   if (!run("COMMIT", &read_commit_) && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
@@ -971,5 +1065,5 @@ void dfafile::pause_read() {
 
 void dfafile::resume_read() {
   if (!db_ || read_depth_ == 0 || bracket_ || reading_) return;
-  if (run("BEGIN", &read_begin_)) reading_ = true;
+  lazy_ = true;
 }

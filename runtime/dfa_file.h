@@ -75,6 +75,11 @@ struct dfafile {
   bool find(int keynum, int opcode, const void* keyval, bool read, void* buffer);
   // Reads the record at pos, making it current and keynum the current key.
   bool read_at(uint32_t pos, int keynum, void* buffer);
+  // The step of find (next or previous) on keynum from the record at pos,
+  // of which copy (length bytes) is the caller's copy: as read_at(pos,
+  // keynum, null) and then the step, in one query while the record still
+  // holds the copy's key value (dfaQueryFrom).
+  bool find_from(int keynum, uint32_t pos, const void* copy, unsigned length, bool forward);
   // Physical steps in order of position (opcodes 24, 33, 34, 35).
   bool step(int opcode, void* buffer);
 
@@ -118,7 +123,9 @@ struct dfafile {
   bool scan(int keynum, const nvrt::DfaScanFn& f);
 
  private:
-  // The finds; the last four read ahead (kAhead rows) for a walk.
+  // The finds. The four Ahead ones read ahead (kAhead rows) for a walk;
+  // the From ones are the steps from a record given by its key value and
+  // position, that record first (read ahead: itself and kAhead - 1 more).
   enum Find {
     kEq,
     kGt,
@@ -135,6 +142,12 @@ struct dfafile {
     kLtAhead,
     kNextSameAhead,
     kPrevSameAhead,
+    kNextFrom,
+    kPrevFrom,
+    kNextFromAhead,
+    kPrevFromAhead,
+    kNextHold,  // the From reads ahead, to hold the read transaction
+    kPrevHold,
     kFinds
   };
   static constexpr int kAhead = 16;  // a page of the list window and one more
@@ -182,8 +195,9 @@ struct dfafile {
   // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
   // SQLITE_DONE when no record stands there, else the error.
   int fetch(uint32_t pos, size_t* n);
-  // Unpacks the data in column of st's row into rec_; its length.
-  size_t unpack_column(sqlite3_stmt* st, int column);
+  // Unpacks the data in column of st's row into out (maxlen_ bytes of
+  // room); its length.
+  size_t unpack_column(sqlite3_stmt* st, int column, unsigned char* out);
   // Takes the n bytes of rec_ as the record read on keynum.
   void take_record(size_t n, int keynum, void* buffer);
   bool fail(int rc, const char* what);
@@ -192,8 +206,31 @@ struct dfafile {
   // and begins it again afterwards while a read bracket stands.
   void pause_read();
   void resume_read();
-  bool seek(int k, Find f, const std::string* value, long long* pos, std::string* stored, std::string* data);
-  bool take_ahead(int k, bool forward, long long* pos, std::string* stored, std::string* data);
+  // Begins the read transaction of a read bracket (BEGIN); false when it
+  // could not.
+  bool begin_read();
+  // A record's bytes unpacked: room for the maximum length, and the
+  // record's own length.
+  struct Data {
+    std::vector<unsigned char> bytes;
+    size_t n = 0;
+  };
+  // A row of a find: position, stored key value, data unpacked.
+  struct Row {
+    long long pos = 0;
+    std::string value;
+    Data data;
+  };
+  // One query of f on key k for value (and the position from, for the
+  // steps that take one): its first row into row; the rows after it go to
+  // ahead_ for the finds that read more than one.
+  bool seek(int k, Find f, const std::string* value, uint32_t from, Row* row);
+  void take_row(sqlite3_stmt* st, Row* row);
+  bool take_ahead(int k, bool forward, Row* row);
+  // Makes the record of row_, found on key k by a query (a step when
+  // step), current, and reads it into buffer when read. held_known: the
+  // record's key value when already known.
+  bool land(int k, bool step, std::string* held_known, bool read, void* buffer);
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -231,6 +268,15 @@ struct dfafile {
   std::vector<std::string> values_, old_;  // the key values of a write, kept for their memory
   int read_depth_ = 0;    // read brackets open
   bool reading_ = false;  // a read transaction of ours is open
+  // A read bracket stands whose transaction begins with its first
+  // statement: a BEGIN, or, when that statement is a step from a record
+  // copy (find_from) that finds its kAhead rows, the statement itself,
+  // left unreset on its last row (holder_), so that the transaction stands
+  // until the bracket ends; a page of steps then costs one statement, as a
+  // single read does.
+  bool lazy_ = false;
+  bool taking_hold_ = false;
+  sqlite3_stmt* holder_ = nullptr;
   // The record the last find found, read with it: the read that usually
   // follows a key-only query (get_current) takes it without a statement.
   // Outside a read bracket the first read after the find drops it; every
@@ -240,17 +286,15 @@ struct dfafile {
   uint32_t found_pos_ = 0;  // 0: none
   int found_key_ = -1;
   std::string found_val_;
-  std::string found_data_;
+  Data found_data_;
+  Row row_;  // the row a find has just read
   // A walk along a key inside a read bracket: from its second step in a
   // row the same way (from its first inside nested brackets), one
   // statement reads kAhead records and the steps after take them from
   // here, while the read transaction stands and the walk goes on from
   // where the last of them left it.
-  struct Ahead {
-    long long pos;
-    std::string value, data;
-  };
-  std::vector<Ahead> ahead_;
+  std::vector<Row> ahead_;  // the first ahead_n_ hold rows
+  size_t ahead_n_ = 0;
   size_t ahead_at_ = 0;
   int ahead_key_ = -1;
   bool ahead_forward_ = true;

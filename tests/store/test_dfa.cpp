@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -423,6 +424,149 @@ TEST_F(DataFile, WalksInsideAReadBracketMeetTheSameRecords) {
   dfaGetAbsLock(&r, dfaAbs(), 0, 0);
   EXPECT_EQ(r.id, 41u);  // the delete began a new read transaction
   dfaReadEnd();
+}
+
+// What the current record is after a step: its position, its length and
+// where the next step on the same key and way goes.
+struct AfterStep {
+  short found;
+  uint32_t at;
+  unsigned short len;
+  uint32_t then;
+  bool operator==(const AfterStep&) const = default;
+};
+
+AfterStep after(short found, unsigned short op) {
+  AfterStep a{found, dfaAbs(), dfaLastLen(), 0};
+  if (found && dfaQueryNP(op)) a.then = dfaAbs();
+  return a;
+}
+
+// A step from a record copy is the positioning read and the step, in one
+// query while the copy's key value is the record's: the same record, the
+// same state after, inside a read bracket (reading ahead) and outside.
+TEST_F(DataFile, AStepFromACopyMeetsWhatPositioningAndAStepMeet) {
+  std::vector<uint32_t> pos;
+  for (uint32_t id = 1; id <= 40; ++id)
+    pos.push_back(add(id * 3 % 41, id % 4 == 0 ? "b" : id % 4 == 1 ? "a" : "c", static_cast<int32_t>(id % 5) - 2));
+  for (int bracket = 0; bracket < 2; ++bracket) {
+    for (unsigned short k : {0, 1, 2}) {
+      for (unsigned short op : {56, 57}) {
+        if (bracket) {
+          ASSERT_TRUE(dfaReadBegin());
+        }
+        for (uint32_t p : pos) {
+          Rec copy{};
+          dfaGetAbsLock(&copy, p, k, 0);
+          AfterStep two = after(dfaAcqAbsLock(nullptr, p, k, 0) ? dfaQueryNP(op) : 0, op);
+          AfterStep one = after(dfaQueryFrom(&copy, kLen, p, k, op), op);
+          EXPECT_EQ(one, two) << "bracket " << bracket << " key " << k << " op " << op << " pos " << p;
+        }
+        if (bracket) dfaReadEnd();
+      }
+    }
+  }
+  // Copies that no longer show their record: one changed in memory, one
+  // whose record another writer changed, one whose record is gone.
+  Rec changed{};
+  dfaGetAbsLock(&changed, pos[5], 1, 0);
+  std::strcpy(changed.name, "zz");
+  Rec moved{};
+  dfaGetAbsLock(&moved, pos[6], 1, 0);
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(other);
+  Rec renamed = moved;
+  std::strcpy(renamed.name, "aaa");
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, pos[6], 0, 0));
+  ASSERT_TRUE(dfaUpdateV(&renamed, kLen));
+  dfaRstBlk();
+  dfaClose(other);
+  Rec gone{};
+  dfaGetAbsLock(&gone, pos[7], 1, 0);
+  ASSERT_TRUE(dfaDelete());
+  struct Stale {
+    const Rec* copy;
+    uint32_t at;
+  };
+  for (int bracket = 0; bracket < 2; ++bracket) {
+    for (const Stale& c : {Stale{&changed, pos[5]}, Stale{&moved, pos[6]}, Stale{&gone, pos[7]}}) {
+      for (unsigned short op : {56, 57}) {
+        if (bracket) {
+          ASSERT_TRUE(dfaReadBegin());
+        }
+        AfterStep two = after(dfaAcqAbsLock(nullptr, c.at, 1, 0) ? dfaQueryNP(op) : 0, op);
+        AfterStep one = after(dfaQueryFrom(c.copy, kLen, c.at, 1, op), op);
+        EXPECT_EQ(one, two) << "bracket " << bracket << " pos " << c.at << " op " << op;
+        if (bracket) dfaReadEnd();
+      }
+    }
+  }
+  EXPECT_EQ(dfaQueryFrom(&gone, kLen, pos[7], 1, 56), 0);
+  EXPECT_EQ(dfaQueryFrom(&changed, kLen, pos[5], 1, 58), 0);  // only next and previous
+}
+
+// A walk of steps from copies reads ahead from its first step, whose
+// query also holds the bracket's read transaction (or, near the end of the
+// key, begins it). Another writer's record stays out of the bracket, also
+// where the walk runs past the rows read at once and for the other queries
+// in it; the next bracket meets it. A write of ours inside the bracket is
+// not refused and lets the reads after it see the other writer's.
+TEST_F(DataFile, AWalkFromCopiesSeesOutsideWritesBetweenOperations) {
+  for (uint32_t id = 2; id <= 60; id += 2) add(id, "a", 0);
+  uint32_t last_id = 60;
+  auto last = [] {
+    Rec r{};
+    if (dfaQuery(nullptr, 0, 63)) dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+    return r.id;
+  };
+  struct Case {
+    uint32_t from_id;
+    uint32_t written_id;  // by another writer after the second step
+    bool own_write;       // one of ours after the third step
+    std::vector<uint32_t> met;
+  };
+  std::vector<uint32_t> from_2, from_52 = {54, 56, 58, 60};
+  for (uint32_t id = 4; id <= 42; id += 2) from_2.push_back(id);
+  std::vector<uint32_t> from_2_again(from_2.begin(), from_2.begin() + 19);
+  from_2_again.insert(from_2_again.begin() + 17, 37);
+  const Case cases[] = {
+      {2, 37, false, from_2},       // 37 would come past the rows read at once
+      {2, 0, false, from_2_again},  // the next bracket meets it
+      {52, 55, false, from_52},     // too few rows to hold: the bracket begins
+      {2, 39, true, {}},            // our write ends the snapshot
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> ids;
+    Rec r{};
+    uint32_t from = c.from_id;
+    ASSERT_TRUE(dfaQuery(&from, 0, 55));
+    dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+    ASSERT_TRUE(dfaReadBegin());
+    for (int i = 0; i < 20 && dfaQueryFrom(&r, kLen, dfaAbs(), 0, 56); ++i) {
+      dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+      ids.push_back(r.id);
+      if (i == 1 && c.written_id) write_elsewhere(path, c.written_id);
+      if (i == 2 && c.own_write) {
+        Rec mine = rec(99, "own", 0);
+        EXPECT_TRUE(dfaInsertV(&mine, kLen));
+        EXPECT_EQ(last(), 99u);
+        uint32_t seen = c.written_id;
+        EXPECT_TRUE(dfaQuery(&seen, 0, 55)) << "the other writer's record after our write";
+        break;
+      }
+    }
+    if (!c.own_write) {
+      EXPECT_EQ(ids, c.met) << "from " << c.from_id;
+      EXPECT_EQ(last(), last_id) << "from " << c.from_id;
+    }
+    dfaReadEnd();
+    last_id = std::max({last_id, c.written_id, c.own_write ? 99u : 0u});
+    EXPECT_EQ(last(), last_id) << "from " << c.from_id;
+    if (c.written_id) {
+      uint32_t seen = c.written_id;
+      EXPECT_TRUE(dfaQuery(&seen, 0, 55)) << "from " << c.from_id;
+    }
+  }
 }
 
 TEST(DataFilePacking, RecordsComeBackByteForByte) {

@@ -88,6 +88,17 @@ int NV_Btv::query_last(int key) {
   return on_file(handle, [&] { return static_cast<int>(dfaQuery(nullptr, u16(key), DFA_QUERY_LAST)); });
 }
 
+int NV_Btv::query_next_from(const void* copy, int length, uint32_t position, int key) {
+  return on_file(handle, [&] {
+    return static_cast<int>(dfaQueryFrom(copy, u16(length), position, u16(key), DFA_QUERY_NEXT));
+  });
+}
+int NV_Btv::query_prev_from(const void* copy, int length, uint32_t position, int key) {
+  return on_file(handle, [&] {
+    return static_cast<int>(dfaQueryFrom(copy, u16(length), position, u16(key), DFA_QUERY_PREV));
+  });
+}
+
 void NV_Btv::get_equal(void* b, const void* v, int key) {
   on_file(handle, [&] { dfaGetLock(b, v, u16(key), DFA_GET_EQUAL, 0); });
 }

@@ -61,6 +61,11 @@ class NV_Btv {
   int query_less_equal(const void* key_value, int key);
   int query_first(int key);
   int query_last(int key);
+  // Next or previous on key from the record at position, of which copy
+  // (length bytes) is the caller's copy: as acquire_abs(null, position,
+  // key) followed by query_next() or query_prev(), nonzero when found.
+  int query_next_from(const void* copy, int length, uint32_t position, int key);
+  int query_prev_from(const void* copy, int length, uint32_t position, int key);
 
   // Reads by key; unused by the module's own flows (see docs/DATAFILES.md
   // for what they do when nothing is found).

@@ -48,14 +48,17 @@ NV_QRec NV_CrQDB::last_question(int key) {
   return navigation;
 }
 
+// The steps read into the copy they return.
 NV_QRec NV_CrQDB::next_question(int key, const NV_QRec& copy) {
-  navigation = NV_QDB::next_question(key, copy);
-  unscramble(navigation.text);
-  return navigation;
+  NV_QRec next;
+  step_from(key, copy, true, &next);
+  unscramble(next.text);
+  return next;
 }
 
 NV_QRec NV_CrQDB::prev_question(int key, const NV_QRec& copy) {
-  navigation = NV_QDB::prev_question(key, copy);
-  unscramble(navigation.text);
-  return navigation;
+  NV_QRec prev;
+  step_from(key, copy, false, &prev);
+  unscramble(prev.text);
+  return prev;
 }

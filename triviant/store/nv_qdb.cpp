@@ -161,22 +161,26 @@ void NV_QDB::delete_question(uint32_t qnum) {
   bracket.finish(ok);
 }
 
-void NV_QDB::read_found(int key) {
-  get_current(&current, key);
-  terminate(&current);
-  current.abspos = abs_position();
+void NV_QDB::read_found(int key, NV_QRec* into) {
+  get_current(into, key);
+  // The bytes after the stored record are zero, as in an empty copy.
+  const size_t n = last_length();
+  if (n < NV_QREC_MAXLEN) std::memset(reinterpret_cast<char*>(into) + n, 0, NV_QREC_MAXLEN - n);
+  terminate(into);
+  into->abspos = abs_position();
+  if (into->abspos == 0) *into = NV_QRec{};  // the file failed under the read
 }
 
 NV_QRec NV_QDB::get_question(uint32_t qnum) {
-  current = NV_QRec{};
-  if (query_equal(&qnum, NV_QKEY_QNUM)) read_found(NV_QKEY_QNUM);
+  if (query_equal(&qnum, NV_QKEY_QNUM)) read_found(NV_QKEY_QNUM, &current);
+  else current = NV_QRec{};
   return current;
 }
 
 NV_QRec NV_QDB::get_in_category(int32_t catno, uint32_t n) {
-  current = NV_QRec{};
   NV_QKey1 key{n, catno};
-  if (query_equal(&key, NV_QKEY_CAT)) read_found(NV_QKEY_CAT);
+  if (query_equal(&key, NV_QKEY_CAT)) read_found(NV_QKEY_CAT, &current);
+  else current = NV_QRec{};
   return current;
 }
 
@@ -195,33 +199,38 @@ NV_QRec NV_QDB::first_question(int key) {
   current = NV_QRec{};
   if (query_first(key)) {
     get_current(nullptr, key);  // stand on the header record
-    if (query_next()) read_found(key);
+    if (query_next()) read_found(key, &current);
   }
   return current;
 }
 
 NV_QRec NV_QDB::last_question(int key) {
   current = NV_QRec{};
-  if (query_last(key)) read_found(key);
+  if (query_last(key)) read_found(key, &current);
   return current;
 }
 
-NV_QRec NV_QDB::step_from(int key, const NV_QRec& copy, bool forward) {
+void NV_QDB::step_from(int key, const NV_QRec& copy, bool forward, NV_QRec* into) {
   const uint32_t pos = copy.abspos;
-  current = NV_QRec{};
-  if (pos == 0) return current;
-  ReadBracket reads(this);
-  if (!acquire_abs(nullptr, pos, key)) return current;
-  if (forward ? query_next() : query_prev()) read_found(key);
-  return current;
+  // One host call positions on the record and steps from it; the copy
+  // spares it reading the record first.
+  const bool found = pos != 0 && (forward ? query_next_from(&copy, stored_length(copy), pos, key)
+                                          : query_prev_from(&copy, stored_length(copy), pos, key));
+  if (found) read_found(key, into);
+  // Nothing, or before the first the header record, which is no question.
+  if (!found || (!forward && into->qnum == 0)) *into = NV_QRec{};
 }
 
-NV_QRec NV_QDB::next_question(int key, const NV_QRec& copy) { return step_from(key, copy, true); }
+NV_QRec NV_QDB::next_question(int key, const NV_QRec& copy) {
+  NV_QRec next;
+  step_from(key, copy, true, &next);
+  return next;
+}
 
 NV_QRec NV_QDB::prev_question(int key, const NV_QRec& copy) {
-  step_from(key, copy, false);
-  if (current.qnum == 0) current = NV_QRec{};  // the header record is no question
-  return current;
+  NV_QRec prev;
+  step_from(key, copy, false, &prev);
+  return prev;
 }
 
 uint64_t NV_QDB::changes() { return store_changes << 32 ^ data_version(); }

@@ -17,10 +17,12 @@
 // by absolute position, so whole operations may interleave freely and a
 // copy stays usable for navigation as long as its record exists.
 //
-// A read of several host calls (first_question, next_question,
-// prev_question) runs them in one read bracket; a caller that makes many
+// A read of several host calls (first_question) runs them in one read
+// bracket; next_question and prev_question are one host call each, which
+// steps from the copy's record (dfaQueryFrom). A caller that makes many
 // reads for one request (a page of the list, a draw) may hold its own
-// NV_Btv::ReadBracket around them, which these join.
+// NV_Btv::ReadBracket around them, which these join; inside one, a walk of
+// steps reads ahead.
 //
 // add_question, update_question and delete_question each run in one
 // transaction: a crash in the middle leaves the old state or the new, never
@@ -135,13 +137,16 @@ class NV_QDB : public NV_Btv {
   // Reads the last question of catno into scratch (current record of the
   // file); false when the category has none.
   bool last_of_category(int32_t catno);
-  // Reads the record the last query found into current, with its position.
-  void read_found(int key);
-  // The record after (forward) or before copy's on key, into current.
-  NV_QRec step_from(int key, const NV_QRec& copy, bool forward);
+  // Reads the record the last query found into the whole of *into (zeros
+  // after the stored bytes), with its position.
+  void read_found(int key, NV_QRec* into);
+  // The record after (forward) or before copy's on key, into *into (empty
+  // when none, the header record included before the first); into is not
+  // copy.
+  void step_from(int key, const NV_QRec& copy, bool forward, NV_QRec* into);
 
   NV_QRec scratch;  // the counts and the renumbering steps
-  NV_QRec current;  // every read fills it; writes assemble records in it
+  NV_QRec current;  // the reads by number and the ends fill it; writes assemble records in it
 };
 
 #endif  // TRIVIANT_STORE_NV_QDB_H_
