@@ -33,7 +33,7 @@ bool dfafile::scan(int keynum, const nvrt::DfaScanFn& f) {
   } else {
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       const long long pos = sqlite3_column_int64(st, 0);
-      const size_t n = unpack_column(st, 1);
+      const size_t n = unpack_column(st, 1, rec_.data());
       if (!f(rec_.data(), n, static_cast<uint32_t>(pos))) break;
     }
     ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
