@@ -225,10 +225,12 @@ int print_report(int argc, char** argv) {
                          kib("Q10K/module"), 1.25, show_kib, kFlat));
 
   // File sizes and the bulk tools, from their own lines.
+  std::map<std::string, std::pair<double, double>> tool;  // "op/DB" -> value, base
   std::ifstream files(argv[3]);
   for (std::string line; std::getline(files, line);) {
     json f = json::parse(line, nullptr, false);
     if (!f.is_object()) continue;
+    tool[f.value("op", "") + "/" + f.value("db", "")] = {f.value("value", -1.0), f.value("base", -1.0)};
     const std::string unit = f.value("unit", "");
     std::string (*show)(double) = unit == "us"    ? show_time
                                   : unit == "KiB" ? show_kib
@@ -260,6 +262,27 @@ int print_report(int argc, char** argv) {
       }
     }
     rows.push_back(r);
+  }
+
+  // The bulk tools must not slow down per question as the file grows: the
+  // import's time a question, and the dumps' ratio to the sqlite3 shell.
+  auto figure = [&](const std::string& op, const char* db) {
+    auto it = tool.find(op + "/" + db);
+    return it == tool.end() ? std::make_pair(-1.0, -1.0) : it->second;
+  };
+  auto per_question = [&](const char* db) {
+    const double rate = figure("nvqdb import, questions a second", db).first;
+    return rate > 0 ? 1e6 / rate : -1;
+  };
+  rows.push_back(compare("import per question, Q1M against Q10K", "Q1M", per_question("Q1M"),
+                         per_question("Q10K"), 1.25, show_time, kFlat));
+  for (const char* op : {"export csv", "export json", "list"}) {
+    auto ratio = [&](const char* db) {
+      auto [value, base] = figure("nvqdb " + std::string(op) + ", time", db);
+      return value >= 0 && base > 0 ? value / base : -1;
+    };
+    rows.push_back(compare(std::string(op) + " ratio, Q1M against Q10K", "Q1M", ratio("Q1M"), ratio("Q10K"),
+                           1.25, show_ratio, kFlat));
   }
 
   print_machine(context);

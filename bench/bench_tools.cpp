@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -51,6 +53,25 @@ ChildRun run_child(const std::vector<std::string>& argv, const std::string& out)
   r.peak_kib = usage.ru_maxrss;
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!r.ok) std::fprintf(stderr, "nv_bench files: %s failed (status %d)\n", argv[0].c_str(), status);
+  return r;
+}
+
+// Runs of a fraction of a second move with every hiccup of the machine:
+// those are made several times and give their median time (and the
+// highest peak); one run of a large file is steady enough.
+ChildRun median_of(uint32_t questions, const std::function<ChildRun()>& run) {
+  const int n = questions < 100000 ? 5 : 1;
+  std::vector<double> seconds;
+  ChildRun r;
+  r.ok = true;
+  for (int i = 0; i < n && r.ok; ++i) {
+    const ChildRun one = run();
+    r.ok = one.ok;
+    seconds.push_back(one.seconds);
+    r.peak_kib = std::max(r.peak_kib, one.peak_kib);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  r.seconds = seconds[seconds.size() / 2];
   return r;
 }
 
@@ -100,13 +121,16 @@ int files_probe(int argc, char** argv) {
     const fs::path dir = root / name;
     const std::string csv = (dir / "IMPORT.csv").string(), file = (dir / "IMPORT.QDB").string();
     const std::string out = (dir / "tool-output").string();
-    fs::remove(file);
-    if (!write_csv(*db, csv) ||
-        !run_child({nvqdb, "create", file, "--title", "Bench", "--category", "Bench"}, out).ok) {
+    if (!write_csv(*db, csv)) {
       ok = false;
       continue;
     }
-    ChildRun import = run_child({nvqdb, "import", file, csv}, out);
+    // Each import into a new file.
+    ChildRun import = median_of(db->questions, [&] {
+      fs::remove(file);
+      if (!run_child({nvqdb, "create", file, "--title", "Bench", "--category", "Bench"}, out).ok) return ChildRun{};
+      return run_child({nvqdb, "import", file, csv}, out);
+    });
     ok = ok && import.ok;
     nlohmann::json rate_goal = nlohmann::json::object();
     if (db->questions >= 1000000) rate_goal = {{"min", 100000}};
@@ -118,17 +142,16 @@ int files_probe(int argc, char** argv) {
 
     // The same rows through the sqlite3 shell: the floor of a dump.
     const std::string data = (dir / "NV_TRQDB.DAT").string(), natural = (dir / "NATURAL.DB").string();
-    ChildRun csv_floor = run_child(
-        {"sqlite3", "-csv", natural, "SELECT catno, text, answer, points FROM questions ORDER BY qnum"}, out);
-    ChildRun list_floor =
-        run_child({"sqlite3", natural,
-                   "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions ORDER BY qnum"},
-                  out);
-    ChildRun json_floor =
-        run_child({"sqlite3", "-json", natural,
-                   "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions "
-                   "ORDER BY qnum"},
-                  out);
+    auto timed = [&](const std::vector<std::string>& args) {
+      return median_of(db->questions, [&] { return run_child(args, out); });
+    };
+    ChildRun csv_floor =
+        timed({"sqlite3", "-csv", natural, "SELECT catno, text, answer, points FROM questions ORDER BY qnum"});
+    ChildRun list_floor = timed(
+        {"sqlite3", natural, "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions ORDER BY qnum"});
+    ChildRun json_floor = timed({"sqlite3", "-json", natural,
+                                 "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions "
+                                 "ORDER BY qnum"});
     struct Tool {
       const char* op;
       std::vector<std::string> args;
@@ -139,7 +162,7 @@ int files_probe(int argc, char** argv) {
         {"nvqdb list", {nvqdb, "list", data}, list_floor},
     };
     for (const Tool& t : tools) {
-      ChildRun r = run_child(t.args, out);
+      ChildRun r = timed(t.args);
       ok = ok && r.ok && t.floor.ok;
       figure(std::string(t.op) + ", time", name, r.ok ? r.seconds * 1e6 : -1, "us",
              {{"base", t.floor.ok ? t.floor.seconds * 1e6 : -1}, {"goal_ratio", 2.0}});
