@@ -26,6 +26,11 @@ using nvrt::DfaSchemaEntry;
 constexpr const char* kFormat = "nvdfa";
 constexpr int kMaxKeys = 16;
 
+// A connection belongs to its dfafile, whose own state has no lock: a file
+// is used by one thread at a time (the host's, or a tool's one reader), so
+// SQLite's lock around every call on the connection would guard nothing.
+constexpr int kOpenFlags = SQLITE_OPEN_NOMUTEX;
+
 bool parse_number(const std::string& text, long* out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, *out);
@@ -59,8 +64,8 @@ bool primary_corrupt(int rc) {
 int dfafile::open_checked(unsigned reclen, bool immutable) {
   sqlite3* db = nullptr;
   int rc = immutable ? sqlite3_open_v2(uri_of(path_, "?immutable=1").c_str(), &db,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-                     : sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOpenFlags, nullptr)
+                     : sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     nvrt::dfa_log(path_ + ": cannot open: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     sqlite3_close(db);
@@ -121,7 +126,7 @@ dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* key
     return;
   }
   ::close(fd);
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db_);
     db_ = nullptr;

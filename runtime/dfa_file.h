@@ -16,6 +16,9 @@
 //
 // A file that cannot be opened or fails any check gives a dead object:
 // every operation finds nothing and changes nothing.
+//
+// An object, and the SQLite connection it keeps, is used by one thread at
+// a time; nothing in it is locked.
 #ifndef NV_RUNTIME_DFA_FILE_H_
 #define NV_RUNTIME_DFA_FILE_H_
 
