@@ -557,22 +557,21 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     hit = seek(k, f, f <= kLe ? &value : nullptr, 0, &row_);
   }
   if (!hit || !db_) return false;
-  return land(k, step, nullptr, read, buffer);
+  return land(k, step, false, read, buffer);
 }
 
-bool dfafile::land(int k, bool step, std::string* held_known, bool read, void* buffer) {
+bool dfafile::land(int k, bool step, bool held_known, bool read, void* buffer) {
   // A walk goes on from the key as the record holds it. In a damaged file
   // the index's copy may disagree with the record; a step onto such a
   // record ends the walk, which could otherwise go round for ever.
-  std::string held = held_known ? std::move(*held_known)
-                                : nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n);
-  if (step && held != row_.value) {
+  if (!held_known) nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n, &held_);
+  if (step && held_ != row_.value) {
     nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
     return false;
   }
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(row_.pos);
   cur_key_ = k;
-  walk_val_.swap(held);
+  walk_val_.swap(held_);
   ahead_from_pos_ = walk_pos_;
   ahead_from_val_ = walk_val_;
   found_pos_ = cur_pos_;
@@ -615,12 +614,15 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
                          : seek(k, forward ? kNextFrom : kPrevFrom, &value, pos, &row_);
     }
     if (!db_) return false;
-    std::string held;
-    if (hit && row_.pos == pos && row_.value == value &&
-        (held = nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n)) == value) {
+    bool standing = hit && row_.pos == pos && row_.value == value;
+    if (standing) {
+      nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n, &held_);
+      standing = held_ == value;
+    }
+    if (standing) {
       // Standing on the record, as read_at leaves it.
       last_len_ = static_cast<unsigned>(row_.data.n);
-      land(k, false, &held, false, nullptr);
+      land(k, false, true, false, nullptr);
       if (!reading_) found_pos_ = 0;
       ahead_key_ = k;
       ahead_forward_ = forward;
@@ -637,7 +639,7 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
         ahead_n_ = 0;
         more = more && row_.pos > 0 && row_.pos <= UINT32_MAX;
       }
-      return more && land(k, true, nullptr, false, nullptr);
+      return more && land(k, true, false, false, nullptr);
     }
   }
   const bool bracket = read_begin();
@@ -649,7 +651,7 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
 void dfafile::take_record(size_t n, int keynum, void* buffer) {
   if (buffer && n) std::memcpy(buffer, rec_.data(), n);
   last_len_ = static_cast<unsigned>(n);
-  walk_val_ = nvrt::dfa_key_from_record(keys_[static_cast<size_t>(keynum)], rec_.data(), n);
+  nvrt::dfa_key_from_record(keys_[static_cast<size_t>(keynum)], rec_.data(), n, &walk_val_);
   cur_key_ = keynum;
 }
 
