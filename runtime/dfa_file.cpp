@@ -26,6 +26,11 @@ using nvrt::DfaSchemaEntry;
 constexpr const char* kFormat = "nvdfa";
 constexpr int kMaxKeys = 16;
 
+// A connection belongs to its dfafile, whose own state has no lock: a file
+// is used by one thread at a time (the host's, or a tool's one reader), so
+// SQLite's lock around every call on the connection would guard nothing.
+constexpr int kOpenFlags = SQLITE_OPEN_NOMUTEX;
+
 bool parse_number(const std::string& text, long* out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, *out);
@@ -59,8 +64,8 @@ bool primary_corrupt(int rc) {
 int dfafile::open_checked(unsigned reclen, bool immutable) {
   sqlite3* db = nullptr;
   int rc = immutable ? sqlite3_open_v2(uri_of(path_, "?immutable=1").c_str(), &db,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-                     : sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOpenFlags, nullptr)
+                     : sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     nvrt::dfa_log(path_ + ": cannot open: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     sqlite3_close(db);
@@ -121,7 +126,7 @@ dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* key
     return;
   }
   ::close(fd);
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db_);
     db_ = nullptr;
@@ -552,22 +557,21 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     hit = seek(k, f, f <= kLe ? &value : nullptr, 0, &row_);
   }
   if (!hit || !db_) return false;
-  return land(k, step, nullptr, read, buffer);
+  return land(k, step, false, read, buffer);
 }
 
-bool dfafile::land(int k, bool step, std::string* held_known, bool read, void* buffer) {
+bool dfafile::land(int k, bool step, bool held_known, bool read, void* buffer) {
   // A walk goes on from the key as the record holds it. In a damaged file
   // the index's copy may disagree with the record; a step onto such a
   // record ends the walk, which could otherwise go round for ever.
-  std::string held = held_known ? std::move(*held_known)
-                                : nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n);
-  if (step && held != row_.value) {
+  if (!held_known) nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n, &held_);
+  if (step && held_ != row_.value) {
     nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
     return false;
   }
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(row_.pos);
   cur_key_ = k;
-  walk_val_.swap(held);
+  walk_val_.swap(held_);
   ahead_from_pos_ = walk_pos_;
   ahead_from_val_ = walk_val_;
   found_pos_ = cur_pos_;
@@ -610,12 +614,15 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
                          : seek(k, forward ? kNextFrom : kPrevFrom, &value, pos, &row_);
     }
     if (!db_) return false;
-    std::string held;
-    if (hit && row_.pos == pos && row_.value == value &&
-        (held = nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n)) == value) {
+    bool standing = hit && row_.pos == pos && row_.value == value;
+    if (standing) {
+      nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n, &held_);
+      standing = held_ == value;
+    }
+    if (standing) {
       // Standing on the record, as read_at leaves it.
       last_len_ = static_cast<unsigned>(row_.data.n);
-      land(k, false, &held, false, nullptr);
+      land(k, false, true, false, nullptr);
       if (!reading_) found_pos_ = 0;
       ahead_key_ = k;
       ahead_forward_ = forward;
@@ -632,7 +639,7 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
         ahead_n_ = 0;
         more = more && row_.pos > 0 && row_.pos <= UINT32_MAX;
       }
-      return more && land(k, true, nullptr, false, nullptr);
+      return more && land(k, true, false, false, nullptr);
     }
   }
   const bool bracket = read_begin();
@@ -644,7 +651,7 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
 void dfafile::take_record(size_t n, int keynum, void* buffer) {
   if (buffer && n) std::memcpy(buffer, rec_.data(), n);
   last_len_ = static_cast<unsigned>(n);
-  walk_val_ = nvrt::dfa_key_from_record(keys_[static_cast<size_t>(keynum)], rec_.data(), n);
+  nvrt::dfa_key_from_record(keys_[static_cast<size_t>(keynum)], rec_.data(), n, &walk_val_);
   cur_key_ = keynum;
 }
 

@@ -16,6 +16,9 @@
 //
 // A file that cannot be opened or fails any check gives a dead object:
 // every operation finds nothing and changes nothing.
+//
+// An object, and the SQLite connection it keeps, is used by one thread at
+// a time; nothing in it is locked.
 #ifndef NV_RUNTIME_DFA_FILE_H_
 #define NV_RUNTIME_DFA_FILE_H_
 
@@ -228,9 +231,9 @@ struct dfafile {
   void take_row(sqlite3_stmt* st, Row* row);
   bool take_ahead(int k, bool forward, Row* row);
   // Makes the record of row_, found on key k by a query (a step when
-  // step), current, and reads it into buffer when read. held_known: the
-  // record's key value when already known.
-  bool land(int k, bool step, std::string* held_known, bool read, void* buffer);
+  // step), current, and reads it into buffer when read. held_known: held_
+  // holds the record's key value already.
+  bool land(int k, bool step, bool held_known, bool read, void* buffer);
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -256,6 +259,7 @@ struct dfafile {
   int cur_key_ = -1;       // the current key; -1 when none
   uint32_t walk_pos_ = 0;  // where next and previous continue from
   std::string walk_val_;   // ... and its stored key value
+  std::string held_;       // the key value of a record found, encoded for land
   unsigned last_len_ = 0;
   bool bracket_ = false;
   bool deferring_ = false;       // a bracket with bulk writes

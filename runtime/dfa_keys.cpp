@@ -37,15 +37,14 @@ void encode_segment(const dfa_segment& seg, const unsigned char* src, size_t ava
   if (end == TextEnd::kTerminated) out->push_back('\0');
 }
 
-std::string from_record(const dfa_keydef& key, const unsigned char* record, size_t len, bool padded) {
-  std::string out;
+void from_record(const dfa_keydef& key, const unsigned char* record, size_t len, bool padded, std::string* out) {
+  out->clear();
   for (int i = 0; i < key.nsegs; ++i) {
     const dfa_segment& s = key.segs[i];
     size_t avail = s.offset < len ? len - s.offset : 0;
     TextEnd end = padded ? TextEnd::kPadded : i + 1 < key.nsegs ? TextEnd::kTerminated : TextEnd::kCut;
-    encode_segment(s, record + (avail ? s.offset : 0), avail, end, &out);
+    encode_segment(s, record + (avail ? s.offset : 0), avail, end, out);
   }
-  return out;
 }
 
 }  // namespace
@@ -78,11 +77,19 @@ bool dfa_key_valid(const dfa_keydef& key, unsigned maxlen, std::string* why) {
 }
 
 std::string dfa_key_from_record(const dfa_keydef& key, const unsigned char* record, size_t len) {
-  return from_record(key, record, len, false);
+  std::string out;
+  from_record(key, record, len, false, &out);
+  return out;
+}
+
+void dfa_key_from_record(const dfa_keydef& key, const unsigned char* record, size_t len, std::string* out) {
+  from_record(key, record, len, false, out);
 }
 
 std::string dfa_key_padded_from_record(const dfa_keydef& key, const unsigned char* record, size_t len) {
-  return from_record(key, record, len, true);
+  std::string out;
+  from_record(key, record, len, true, &out);
+  return out;
 }
 
 std::string dfa_key_from_value(const dfa_keydef& key, const unsigned char* value) {

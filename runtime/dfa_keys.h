@@ -31,6 +31,9 @@ bool dfa_key_valid(const dfa_keydef& key, unsigned maxlen, std::string* why);
 // The stored form of the key value of a record of len bytes; bytes beyond
 // the record count as zeros.
 std::string dfa_key_from_record(const dfa_keydef& key, const unsigned char* record, size_t len);
+// The same into *out, whose memory is used again (a walk encodes one value
+// per step).
+void dfa_key_from_record(const dfa_keydef& key, const unsigned char* record, size_t len, std::string* out);
 
 // The value in the stored form of format version 1: every segment at its
 // full length, texts padded with zeros.

@@ -570,7 +570,7 @@ TEST_F(DataFile, AWalkFromCopiesSeesOutsideWritesBetweenOperations) {
 }
 
 TEST(DataFilePacking, RecordsComeBackByteForByte) {
-  const std::string cases[] = {
+  std::vector<std::string> cases = {
       std::string("\0", 1),
       std::string(256, '\0'),
       std::string(257, '\0'),
@@ -579,6 +579,15 @@ TEST(DataFilePacking, RecordsComeBackByteForByte) {
       std::string("a\0b\0\0c\0", 7),
       std::string(80, '\xff') + std::string(79, '\0'),
   };
+  // Long literals are copied eight bytes at a time: a zero at every place
+  // of the first blocks, and two zeros in one block.
+  for (size_t at = 0; at < 17; ++at) {
+    std::string c(24, 'x');
+    c[at] = '\0';
+    cases.push_back(c);
+    c[at + 2] = '\0';
+    cases.push_back(c);
+  }
   for (const std::string& c : cases) {
     const std::string packed = nvrt::dfa_pack(c.data(), c.size());
     std::vector<unsigned char> out(1000, 0xAA);
@@ -592,6 +601,14 @@ TEST(DataFilePacking, RecordsComeBackByteForByte) {
   EXPECT_EQ(nvrt::dfa_unpack("\0\xff", 2, small, sizeof small), 4u);
   // A packed form cut inside a run marker counts the run as one zero.
   EXPECT_EQ(nvrt::dfa_unpack("a\0", 2, small, sizeof small), 2u);
+  // The room also ends a literal, inside its blocks of eight.
+  const std::string literal(20, 'z');
+  for (size_t room = 1; room < literal.size(); ++room) {
+    std::vector<unsigned char> out(literal.size(), 0xAA);
+    ASSERT_EQ(nvrt::dfa_unpack(literal.data(), literal.size(), out.data(), room), room);
+    EXPECT_EQ(out[room - 1], 'z');
+    EXPECT_EQ(out[room], 0xAA);
+  }
 }
 
 TEST_F(DataFile, SelectionIsAStack) {

@@ -207,13 +207,23 @@ TEST_F(QDB, LongTextsAndAnswersAreCut) {
 
 TEST_F(QDB, WalksEveryKeyOnceEachWayAndSkipsTheHeader) {
   NV_QDB db(path.c_str());
-  const char* answers[] = {"b", "A", "c", "a", ""};
-  for (int i = 0; i < 5; ++i) db.add_question(i % 2, ("q" + std::to_string(i + 1)).c_str(), answers[i], 1);
+  // Answers longer than a short string's room, alike but for their first
+  // letter.
+  const std::string tail = " and the rest of a long answer";
+  const std::string answers[] = {"b" + tail, "A" + tail, "c" + tail, "a" + tail, ""};
+  for (int i = 0; i < 5; ++i)
+    db.add_question(i % 2, ("q" + std::to_string(i + 1)).c_str(), answers[i].c_str(), 1);
+  // The same inside a read bracket, where the steps read ahead.
   auto walk = [&](int key, bool forward) {
-    std::vector<uint32_t> seen;
+    std::vector<uint32_t> seen, held;
     NV_QRec r = forward ? db.first_question(key) : db.last_question(key);
     for (; r.abspos != 0; r = forward ? db.next_question(key, r) : db.prev_question(key, r))
       seen.push_back(r.qnum);
+    NV_Btv::ReadBracket reads(&db);
+    r = forward ? db.first_question(key) : db.last_question(key);
+    for (; r.abspos != 0; r = forward ? db.next_question(key, r) : db.prev_question(key, r))
+      held.push_back(r.qnum);
+    EXPECT_EQ(held, seen) << key << forward;
     return seen;
   };
   // Answers without regard to case; equal ones in the order stored, after
