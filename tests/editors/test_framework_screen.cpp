@@ -23,7 +23,7 @@ class FrameworkScreen : public Framework {
     std::vector<std::string> rows;
     for (int i = 0; i < 15; ++i) {
       if (i >= n) rows.push_back("");
-      else rows.push_back((top + i == lit ? "E" : "e") + std::to_string(top + i));
+      else rows.push_back(std::string(top + i == lit ? "E" : "e").append(std::to_string(top + i)));
     }
     return rows;
   }

@@ -246,7 +246,7 @@ TEST_F(Picker, DelRenamesThePackOverAnOlderOne) {
 }
 
 TEST_F(Picker, DelOnTheLastLineOfAFullWindowMovesTheHighlightUp) {
-  for (int i = 0; i < 16; ++i) make_pack("P" + std::to_string(10 + i) + ".QDB");
+  for (int i = 0; i < 16; ++i) make_pack(std::string("P").append(std::to_string(10 + i)).append(".QDB"));
   open_list();
   for (int i = 0; i < 14; ++i) key("\x1b[B");
   ASSERT_EQ(picker->line, 15);
@@ -259,7 +259,7 @@ TEST_F(Picker, DelOnTheLastLineOfAFullWindowMovesTheHighlightUp) {
 }
 
 TEST_F(Picker, DelOfTheOnlyEntryOfTheLastPageBringsTheWindowBack) {
-  for (int i = 0; i < 16; ++i) make_pack("P" + std::to_string(10 + i) + ".QDB");
+  for (int i = 0; i < 16; ++i) make_pack(std::string("P").append(std::to_string(10 + i)).append(".QDB"));
   open_list();
   key("\x03");  // page down: P25 alone on the second page
   ASSERT_EQ(picker->top, 15);

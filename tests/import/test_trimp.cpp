@@ -144,7 +144,8 @@ TEST_F(Import, AnExistingCategoryTakesTheQuestions) {
 }
 
 TEST_F(Import, AFullCategoryListRefusesANewCategory) {
-  while (catlist->count() < 250) catlist->add_category(("C" + std::to_string(catlist->count())).c_str(), 1);
+  while (catlist->count() < 250)
+    catlist->add_category(std::string("C").append(std::to_string(catlist->count())).c_str(), 1);
   output();
   start(PackSpec{"Title", "Brand new", "", "", 2});
   outprf(channel);
