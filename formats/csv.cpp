@@ -110,7 +110,8 @@ bool CsvReader::read_quoted(std::string* field) {
         return fail(line_, "text after the closing quote of a field");
       return true;
     }
-    if (c == '\n' || !crlf_here()) ++line_;
+    // A line end, or any byte when the run met the end of the buffer.
+    if (c == '\n' || (c == '\r' && !crlf_here())) ++line_;
     *field += static_cast<char>(c);
     ++pos_;
   }

@@ -70,6 +70,25 @@ TEST(Csv, MalformedFilesNameTheLineOfTheFault) {
   }
 }
 
+// The reader takes its source in chunks of 64 KiB: fields that run over
+// the end of one keep their bytes and the count of lines.
+TEST(Csv, FieldsAcrossTheReadBufferKeepTheirBytesAndLines) {
+  const std::string quoted(70000, 'q'), plain(140000, 'p');
+  const std::string data = "a,b\n\"" + quoted + "\",x\n" + plain + ",\"two\nlines\"\r\nlast,row\n";
+  CsvResult r = read_csv(data);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(fields_of(r), (std::vector<std::vector<std::string>>{
+                              {"a", "b"}, {quoted, "x"}, {plain, "two\nlines"}, {"last", "row"}}));
+  std::vector<int> lines;
+  for (const CsvRecord& rec : r.records) lines.push_back(rec.line);
+  EXPECT_THAT(lines, ElementsAre(1, 2, 3, 5));
+
+  CsvResult bad = read_csv(data + "e\"f,g\n");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.error_line, 6);
+  EXPECT_THAT(bad.error, HasSubstr("a quote inside"));
+}
+
 TEST(Csv, WriterQuotesWhatNeedsItAndReadsBack) {
   const std::vector<std::string> fields = {"plain", "a,b", "say \"x\"", "two\r\nlines", " pad", ""};
   const std::string line = csv_record(fields);
