@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "runtime/disk_sync.h"
+
 namespace nvqdb {
 
 namespace {
@@ -55,24 +57,6 @@ void remove_leftovers(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-bool sync_directory_of(const std::string& path) {
-  std::string dir, name;
-  split(path, &dir, &name);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool sync_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 void remove_data_file(const std::string& path) {
   for (const char* tail : {"", "-wal", "-shm", "-journal"}) ::unlink((path + tail).c_str());
 }
@@ -90,7 +74,7 @@ NewFile::~NewFile() {
 }
 
 bool NewFile::commit(std::string* why) {
-  if (!sync_file(temp_)) {
+  if (!nvrt::sync_file(temp_)) {
     *why = std::string("cannot be written (") + std::strerror(errno) + ")";
     return false;
   }
@@ -111,7 +95,7 @@ bool NewFile::commit(std::string* why) {
     return false;
   }
   committed_ = true;
-  if (!sync_directory_of(final_)) {
+  if (!nvrt::sync_directory_of(final_)) {
     *why = std::string("its directory cannot be flushed (") + std::strerror(errno) + ")";
     return false;
   }

@@ -42,13 +42,6 @@ class NewFile {
   bool committed_ = false;
 };
 
-// Flushes the directory that holds path, so that a rename or an unlink in it
-// lasts. False when the directory cannot be flushed.
-bool sync_directory_of(const std::string& path);
-
-// Flushes an existing file's data to disk.
-bool sync_file(const std::string& path);
-
 // Removes path and the -wal, -shm and -journal files of a data file there.
 void remove_data_file(const std::string& path);
 

@@ -4,7 +4,6 @@
 #include "host/files.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/disk_sync.h"
 #include "runtime/rt_state.h"
 #include "runtime/rt_text.h"
 
@@ -248,16 +248,8 @@ int nv_rename(const char* old_path, const char* new_path) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return -1;
   // The new name must survive a power failure as the file's contents do:
   // flush the directory that holds it (and the one it left, if another).
-  auto sync_dir = [](const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-  };
-  sync_dir(to);
-  if (from.substr(0, from.rfind('/') + 1) != to.substr(0, to.rfind('/') + 1)) sync_dir(from);
+  nvrt::sync_directory_of(to);
+  if (from.substr(0, from.rfind('/') + 1) != to.substr(0, to.rfind('/') + 1)) nvrt::sync_directory_of(from);
   return 0;
 }
 

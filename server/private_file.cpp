@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/disk_sync.h"
+
 namespace nvhost {
 
 bool write_private_file(const std::string& path, std::string_view text, std::string* error) {
@@ -34,13 +36,7 @@ bool write_private_file(const std::string& path, std::string_view text, std::str
     *error = "cannot write " + path + ": " + std::strerror(err);
     return false;
   }
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  nvrt::sync_directory_of(path);
   return true;
 }
 

@@ -24,8 +24,8 @@
 #include "formats/new_file.h"
 #include "formats/nvqdb_text.h"
 #include "formats/qdb_append.h"
-#include "runtime/dfa_cache.h"
 #include "runtime/dirlock.h"
+#include "runtime/disk_sync.h"
 #include "runtime/nvrt.h"
 #include "tools/import_journal.h"
 #include "tools/nvqdb_file.h"
@@ -89,7 +89,7 @@ struct Plan {
     std::filesystem::remove(pending, ec);
     std::filesystem::remove(std::filesystem::path(journal).replace_filename("NV_TRCAT.$$$"), ec);
     std::filesystem::remove(journal, ec);
-    nvqdb::sync_directory_of(journal);
+    nvrt::sync_directory_of(journal);
   }
 };
 
@@ -97,7 +97,7 @@ struct Plan {
 // itself again under its own name (the file names itself in a comment).
 bool install_categories(const Plan& plan) {
   if (std::rename(plan.pending.c_str(), plan.categories.c_str()) != 0) return false;
-  nvqdb::sync_directory_of(plan.categories);
+  nvrt::sync_directory_of(plan.categories);
   NV_TRCat_List list(kCategories);
   list.fsave();
   return true;
@@ -184,8 +184,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
     ~Unlock() { nvrt::unlock_host_dir(fd); }
   } unlock{lock};
 
-  nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
-  nvrt::dfa_set_bulk_writes(true);
+  nvqdb::use_bulk_settings();
   Runtime runtime;
   if (!runtime.start(dir, drives, &why)) {
     nvqdb::error(why);
