@@ -22,7 +22,6 @@ void dfa_set_cache_kib(int kib);
 // key per record). An abort drops them with the rest of the bracket.
 void dfa_set_bulk_writes(bool bulk);
 
-
 }  // namespace nvrt
 
 #endif  // NV_RUNTIME_DFA_CACHE_H_

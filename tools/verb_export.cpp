@@ -9,7 +9,6 @@
 
 #include "formats/csv.h"
 #include "formats/new_file.h"
-#include "runtime/cp437.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
 #include "tools/nvqdb_output.h"
@@ -22,17 +21,12 @@ namespace {
 int write_csv(nvqdb::QuestionFile& db, FILE* file) {
   nvqdb::Output out(file);
   out.add(nvqdb::csv_record({"category", "question", "answer", "points"}));
-  std::string utf8;
   const bool read = nvqdb::for_each_question(db, [&](const NV_QRec& r) {
     out.number(r.catno);
     out.add(',');
-    utf8.clear();
-    nvrt::cp437_append_utf8(r.text, &utf8);
-    nvqdb::append_csv_field(utf8, &out.text());
+    nvqdb::append_csv_field(out.utf8(r.text), &out.text());
     out.add(',');
-    utf8.clear();
-    nvrt::cp437_append_utf8(r.answer, &utf8);
-    nvqdb::append_csv_field(utf8, &out.text());
+    nvqdb::append_csv_field(out.utf8(r.answer), &out.text());
     out.add(',');
     out.number(r.points);
     out.add("\r\n");

@@ -7,7 +7,6 @@
 
 #include "formats/nvqdb_text.h"
 #include "formats/qdb_append.h"
-#include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
@@ -34,8 +33,7 @@ nvqdb::Run setup(CLI::App& app) {
   nvqdb::add_source_options(sub, &st->options);
   nvqdb::add_duplicate_option(sub, &st->options);
   return [st]() -> int {
-    nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
-    nvrt::dfa_set_bulk_writes(true);
+    nvqdb::use_bulk_settings();
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
     nvqdb::SourceFile source;

@@ -19,11 +19,17 @@
 
 #include "formats/duplicates.h"
 #include "formats/nvqdb_text.h"
+#include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
-#include "tools/question_pipe.h"
 #include "tools/nvqdb_verbs.h"
+#include "tools/question_pipe.h"
 
 namespace nvqdb {
+
+void use_bulk_settings() {
+  nvrt::dfa_set_cache_kib(kBulkCacheKib);
+  nvrt::dfa_set_bulk_writes(true);
+}
 
 void add_source_options(CLI::App* sub, SourceOptions* options) {
   sub->add_option("--format", options->format,

@@ -34,6 +34,10 @@ struct SourceOptions {
 // well under 64 MB whatever the size of the import.
 constexpr int kBulkCacheKib = 8 * 1024;
 
+// The first step of a bulk verb: the files it opens from now on get that
+// cache, and its transaction brackets bulk writes (runtime/dfa_cache.h).
+void use_bulk_settings();
+
 // Adds --format, --encoding, --strict and --replace to a verb.
 void add_source_options(CLI::App* sub, SourceOptions* options);
 

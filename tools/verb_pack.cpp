@@ -11,7 +11,6 @@
 #include "formats/pack_writer.h"
 #include "formats/qdb_append.h"
 #include "host/text.h"
-#include "runtime/dfa_cache.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/verb_import_common.h"
@@ -67,8 +66,7 @@ nvqdb::Run setup(CLI::App& app) {
     sub->add_option(std::string("--") + st->fields[i].name, st->fields[i].value, help[i]);
   nvqdb::add_source_options(sub, &st->options);
   return [st, sub]() -> int {
-    nvrt::dfa_set_cache_kib(nvqdb::kBulkCacheKib);
-    nvrt::dfa_set_bulk_writes(true);
+    nvqdb::use_bulk_settings();
     const std::string path = nvqdb::host_path(st->output);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
