@@ -777,8 +777,8 @@ bool dfafile::read_old(uint32_t pos, std::vector<std::string>* values, const cha
     nvrt::dfa_log(path_ + ": " + what + ": the current record is gone");
     return false;
   }
-  values->clear();
-  for (const dfa_keydef& key : keys_) values->push_back(nvrt::dfa_key_from_record(key, rec_.data(), n));
+  values->resize(keys_.size());
+  for (size_t k = 0; k < keys_.size(); ++k) nvrt::dfa_key_from_record(keys_[k], rec_.data(), n, &(*values)[k]);
   return true;
 }
 
@@ -823,7 +823,7 @@ bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
   }
   const auto* rec = static_cast<const unsigned char*>(buffer);
   values_.resize(keys_.size());
-  for (size_t k = 0; k < keys_.size(); ++k) values_[k] = nvrt::dfa_key_from_record(keys_[k], rec, length);
+  for (size_t k = 0; k < keys_.size(); ++k) nvrt::dfa_key_from_record(keys_[k], rec, length, &values_[k]);
   const std::string packed = nvrt::dfa_pack(buffer, length);
   uint32_t pos = cur_pos_;
   // An update checks the values that keys without duplicates must not
@@ -929,8 +929,8 @@ void dfafile::bulk_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const void* packed = sqlite3_value_blob(argv[1]);
   const size_t n = nvrt::dfa_unpack(packed, packed ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0,
                                     self->bulk_rec_.data(), self->bulk_rec_.size());
-  const std::string value =
-      nvrt::dfa_key_from_record(self->keys_[static_cast<size_t>(k)], self->bulk_rec_.data(), n);
+  std::string& value = self->bulk_val_;
+  nvrt::dfa_key_from_record(self->keys_[static_cast<size_t>(k)], self->bulk_rec_.data(), n, &value);
   sqlite3_result_blob(ctx, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 

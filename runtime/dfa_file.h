@@ -269,6 +269,7 @@ struct dfafile {
   // is kept: the entries are made from the records when they go in.
   std::vector<std::pair<uint32_t, uint32_t>> deferred_;
   std::vector<unsigned char> bulk_rec_;  // a record unpacked by dfa_bulk_key
+  std::string bulk_val_;                 // ... and the key value it gives
   std::vector<std::string> values_, old_;  // the key values of a write, kept for their memory
   int read_depth_ = 0;    // read brackets open
   bool reading_ = false;  // a read transaction of ours is open
