@@ -45,8 +45,8 @@ enum Substate {
   kSuggestAnswer = 5
 };
 
-// Questions of the pool read per timer tick.
-constexpr int kPoolStep = 2000;
+// Questions of the pool read per timer tick: well under a millisecond.
+constexpr int kPoolStep = 150;
 // Points of a question that callers suggested.
 constexpr int kSuggestedPoints = 10;
 
@@ -66,7 +66,6 @@ class Game : public RoomHost {
     clrprf();
   }
   nv_trvnt_question draw(const std::string& scope) override {
-    pool.step(kPoolStep);
     if (!questions) return service.random_question(scope);
     return questions->draw(scope, {options.share_percent, options.redraws});
   }
@@ -94,7 +93,6 @@ class Game : public RoomHost {
   std::unique_ptr<QuestionDraw> questions;
   Room room;
   std::map<int, Caller> callers;
-  bool ticking = false;
   uint32_t last_hrt = 0;
   int64_t clock_units = 0;
 };
@@ -123,20 +121,13 @@ int64_t clock_ms() {
   return g_game->clock_units * 1000 / 65536;
 }
 
-void tick();
-
-void start_ticking() {
-  if (g_game->ticking) return;
-  g_game->ticking = true;
-  rtkick(1, tick);
-}
-
+// The game's timer runs once a second from the start: the pool is read
+// on while nobody plays, and the room keeps its time.
 void tick() {
   if (g_game == nullptr) return;
   g_game->pool.step(kPoolStep);
   g_game->room.tick(clock_ms());
-  g_game->ticking = false;
-  if (!g_game->room.empty()) start_ticking();
+  rtkick(1, tick);
 }
 
 std::string points_text(long n) { return g_game->texts.counted(n, kMsgPoint, kMsgPoints); }
@@ -395,7 +386,6 @@ short enter_room() {
   usrptr->substt = kInRoom;
   g.room.tick(clock_ms());
   g.room.join(usrnum, name_of_user(), usaptr->scnwid);
-  start_ticking();
   return 1;
 }
 
@@ -443,6 +433,7 @@ void open_game() {
   g.suggestions = std::make_unique<SuggestionBox>(g.file.get());
   g.questions = std::make_unique<QuestionDraw>(&g.service, &g.pool, g.memory.get());
   g.last_hrt = hrtval();
+  rtkick(1, tick);
 }
 
 }  // namespace

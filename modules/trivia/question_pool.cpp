@@ -1,59 +1,67 @@
 // The room's view of the question pool, read in steps through the exports.
 #include "modules/trivia/question_pool.h"
 
+#include <cstring>
+
 namespace trivia {
 
-int64_t question_key(const nv_trvnt_question& q) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const char* text, size_t size) {
-    for (size_t i = 0; i < size && text[i] != 0; ++i) {
-      h ^= static_cast<unsigned char>(text[i]);
-      h *= 1099511628211ull;
-    }
-    h ^= 0xff;
-    h *= 1099511628211ull;
-  };
-  mix(q.category, sizeof q.category);
-  mix(q.text, sizeof q.text);
-  mix(q.answer, sizeof q.answer);
-  return static_cast<int64_t>(h);
+uint8_t QuestionPool::intern(const char* category) {
+  const std::string name(category, strnlen(category, sizeof nv_trvnt_question{}.category));
+  for (size_t i = 1; i < names_.size(); ++i)
+    if (names_[i] == name) return static_cast<uint8_t>(i);
+  if (names_.size() > 255) return 0;  // more names than the list can hold: not counted
+  names_.push_back(name);
+  sizes_.push_back(0);
+  return static_cast<uint8_t>(names_.size() - 1);
+}
+
+uint8_t QuestionPool::id_of(const std::string& category) const {
+  for (size_t i = 1; i < names_.size(); ++i)
+    if (names_[i] == category) return static_cast<uint8_t>(i);
+  return 0;
+}
+
+void QuestionPool::set(int32_t qnum, uint8_t id) {
+  uint8_t& at = ids_[qnum - 1];
+  sizes_[at]--;
+  at = id;
+  sizes_[at]++;
 }
 
 bool QuestionPool::step(int budget) {
-  if (!reading_) {
-    const bool last_there = total_ == 0 || service_->question(total_).qnum == total_;
-    if (known_ && last_there && service_->question(total_ + 1).qnum == 0) return true;
-    reading_ = true;
-    next_ = 1;
-    partial_.clear();
+  if (!service_->available()) return known_;  // closed: read on when it opens again
+  // Numbers that went away, from the end.
+  while (budget > 0 && !ids_.empty()) {
+    --budget;
+    if (service_->question(total()).qnum != 0) break;
+    sizes_[ids_.back()]--;
+    ids_.pop_back();
   }
-  for (int i = 0; i < budget; ++i) {
-    nv_trvnt_question q = service_->question(next_);
+  // Questions after the last one read.
+  while (budget > 0) {
+    --budget;
+    nv_trvnt_question q = service_->question(total() + 1);
     if (q.qnum == 0) {
-      if (!service_->available()) return known_;  // closed meanwhile: read again later
-      reading_ = false;
-      known_ = true;
-      total_ = next_ - 1;
-      pool_.swap(partial_);
-      partial_.clear();
-      return true;
+      known_ = service_->available();
+      break;
     }
-    partial_[q.category].push_back({q.qnum, question_key(q)});
-    ++next_;
+    ids_.push_back(0);
+    sizes_[0]++;
+    set(total(), intern(q.category));
+  }
+  // The sweep over the numbers read.
+  for (int i = 0; i < kSweep && budget > 0 && !ids_.empty(); ++i, --budget) {
+    sweep_ = sweep_ >= total() ? 1 : sweep_ + 1;
+    nv_trvnt_question q = service_->question(sweep_);
+    if (q.qnum != 0) set(sweep_, intern(q.category));
   }
   return known_;
 }
 
 int64_t QuestionPool::size(const std::string& category) const {
   if (!known_) return -1;
-  auto it = pool_.find(category);
-  return it == pool_.end() ? 0 : static_cast<int64_t>(it->second.size());
-}
-
-const std::vector<QuestionPool::Entry>& QuestionPool::entries(const std::string& category) const {
-  static const std::vector<Entry> none;
-  auto it = pool_.find(category);
-  return it == pool_.end() ? none : it->second;
+  const uint8_t id = id_of(category);
+  return id == 0 ? 0 : sizes_[id];
 }
 
 }  // namespace trivia

@@ -1,14 +1,16 @@
 // The pool of questions as the room sees it through the question
-// service's exports: how many questions each category holds, and the key
-// of each question.
+// service's exports: the category of every question number, and how many
+// questions each category holds.
 //
 // The pool is read by question number (NV_trvnt_get_question, 1 to N
-// without gaps), a bounded number of questions per step, so that a large
+// without gaps), at most a budget of questions per step, so that a large
 // database never holds up the host: the room calls step() on its timer.
-// Once read through, each step first checks that the number of questions
-// is unchanged (question N there, N + 1 not) and starts a new reading when
-// it changed; the sizes of the last complete reading stay in force until
-// the new one is complete.
+// Each step first looks at the end of the numbers: questions added after
+// the last one read are read on from there (the reading never starts
+// over), and numbers that went away are dropped. What budget is left goes
+// to a slow sweep over the numbers read, which notices questions that were
+// edited or renumbered into another category. The pool holds one byte per
+// question.
 #ifndef NV_MODULES_TRIVIA_QUESTION_POOL_H_
 #define NV_MODULES_TRIVIA_QUESTION_POOL_H_
 
@@ -22,38 +24,37 @@
 
 namespace trivia {
 
-// The key of a question: a 64-bit hash of its category, text and answer,
-// which stays the same when questions are renumbered.
-int64_t question_key(const nv_trvnt_question& q);
-
 class QuestionPool {
  public:
-  struct Entry {
-    int32_t qnum;
-    int64_t key;
-  };
+  // Questions of the sweep per step at most.
+  static constexpr int kSweep = 16;
 
   explicit QuestionPool(QuestionService* service) : service_(service) {}
 
-  // Reads at most budget questions. Returns true when a complete reading
-  // is in force.
+  // Reads at most budget questions. Returns known().
   bool step(int budget);
+  // True once every number was read up to the last question there was.
   bool known() const { return known_; }
-  // The number of questions of a category (stored form); -1 while no
-  // reading is complete.
+  // The number of questions of a category (stored form); -1 while the
+  // pool is not known.
   int64_t size(const std::string& category) const;
-  // The questions of a category in number order, as last read.
-  const std::vector<Entry>& entries(const std::string& category) const;
+  // The numbers read: 1 to total().
+  int32_t total() const { return static_cast<int32_t>(ids_.size()); }
+  // The category of question qnum as an id of the pool (0: none), and the
+  // id of a category name (0: none of the questions read is in it).
+  uint8_t id_at(int32_t qnum) const { return qnum >= 1 && qnum <= total() ? ids_[qnum - 1] : 0; }
+  uint8_t id_of(const std::string& category) const;
 
  private:
+  uint8_t intern(const char* category);
+  void set(int32_t qnum, uint8_t id);
+
   QuestionService* service_;
   bool known_ = false;
-  int32_t total_ = 0;
-  std::map<std::string, std::vector<Entry>> pool_;
-  // The reading in progress.
-  bool reading_ = false;
-  int32_t next_ = 1;
-  std::map<std::string, std::vector<Entry>> partial_;
+  std::vector<uint8_t> ids_;  // by question number - 1
+  std::vector<std::string> names_ = {""};
+  std::vector<int64_t> sizes_ = {0};
+  int32_t sweep_ = 0;  // the last number the sweep read
 };
 
 }  // namespace trivia
