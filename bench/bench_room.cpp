@@ -1,6 +1,6 @@
 // nv_bench_room: the trivia room's goals, measured.
 //
-//   nv_bench_room [--benchmark_...]
+//   nv_bench_room [--nv_data=ROOT] [--benchmark_...]
 //
 // Three timed benchmarks, each sampling every iteration on its own:
 //   AnswerCheck    one typed answer checked against a prepared right
@@ -14,7 +14,9 @@
 //                  three upserts) into the game's file with
 //                  synchronous=FULL, on the disk of the working directory;
 //                  goal: p99 under 1 ms.
-// After the run the table prints each figure beside its goal with "met" or
+// With --nv_data the room's draws and pool are measured at scale too, on
+// the generated database Q1M under ROOT (bench_room_scale.h). After the
+// run the table prints each figure beside its goal with "met" or
 // "MISSED".
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_room_scale.h"
+#include "bench/bench_site.h"
 #include "modules/trivia/answer_check.h"
 #include "modules/trivia/game_file.h"
 #include "modules/trivia/game_texts.h"
@@ -237,13 +242,29 @@ void print_table() {
   }
 }
 
+void print_scale(const std::vector<RoomScaleRow>& rows) {
+  for (const RoomScaleRow& r : rows)
+    std::printf("%-32s %10s %10s %10s %12s %s\n", r.what.c_str(), r.median.c_str(), r.p99.c_str(), r.max.c_str(),
+                r.goal.c_str(), r.verdict.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--nv_data=", 10) == 0) set_bench_root(argv[i] + 10);
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::vector<RoomScaleRow> scale;
+  if (!bench_root().empty()) scale = room_scale_rows("Q1M");
   print_table();
+  print_scale(scale);
+  close_site();
   return 0;
 }

@@ -45,8 +45,6 @@ enum Substate {
   kSuggestAnswer = 5
 };
 
-// Questions of the pool read per timer tick: well under a millisecond.
-constexpr int kPoolStep = 150;
 // Points of a question that callers suggested.
 constexpr int kSuggestedPoints = 10;
 
@@ -125,7 +123,7 @@ int64_t clock_ms() {
 // on while nobody plays, and the room keeps its time.
 void tick() {
   if (g_game == nullptr) return;
-  g_game->pool.step(kPoolStep);
+  g_game->pool.step(QuestionPool::kStepBudget);
   g_game->room.tick(clock_ms());
   rtkick(1, tick);
 }

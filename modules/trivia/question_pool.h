@@ -26,6 +26,9 @@ namespace trivia {
 
 class QuestionPool {
  public:
+  // Questions the game reads per step (one step a second): well under a
+  // millisecond of the host's thread.
+  static constexpr int kStepBudget = 120;
   // Questions of the sweep per step at most.
   static constexpr int kSweep = 16;
 
