@@ -103,7 +103,7 @@ class GameTexts {
 
   GameOptions options();
 
-  // Message msgnum formatted with the parameters (at most 511 characters).
+  // Message msgnum formatted with the parameters, whole.
   template <class... A>
   std::string text(int msgnum, const A&... a) {
     if (file_ == nullptr) return {};
