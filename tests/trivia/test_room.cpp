@@ -76,7 +76,7 @@ TEST_F(RoomTest, CluesComeAtTheSetTimesAndThePointsFall) {
   host->type(b, "");
   EXPECT_THAT(out(b), HasSubstr("[Question 1 | 27 seconds left | 6 points now]"));
   host->type(a, "Reykjavik");
-  EXPECT_THAT(out(b), HasSubstr("(+6 points, streak 1)"));
+  EXPECT_THAT(out(b), HasSubstr("(+6 points, streak 1, in 33.0 seconds)"));
 }
 
 TEST_F(RoomTest, WhenTheTimeRunsOutTheAnswerIsShown) {
@@ -155,7 +155,7 @@ TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
   EXPECT_THAT(page, HasSubstr("(page 3 of 3)"));
   EXPECT_THAT(page, HasSubstr("Number or name, X to stop: "));
   host->type(a, "nUmBeRs");
-  EXPECT_THAT(out(a), HasSubstr("Caller1 picks NUMBERS for the next question."));
+  EXPECT_THAT(out(a), HasSubstr("Caller1 picks NUMBERS for the next 5 questions."));
   host->type(a, "skip");
   host->advance(5);
   EXPECT_THAT(out(a), HasSubstr("Number question"));
@@ -212,7 +212,7 @@ TEST_F(RoomTest, ScoresLastAcrossARestart) {
   host->advance(5);
   host->advance(15);
   host->type(a, "Reykjavik");  // after one clue: 8 points
-  EXPECT_THAT(out(a), HasSubstr("(+8 points, streak 2)"));
+  EXPECT_THAT(out(a), HasSubstr("(+8 points, streak 2, in 15.0 seconds)"));
   stop();
   start();
   int b = enter();
@@ -228,7 +228,7 @@ TEST_F(RoomTest, ScoresLastAcrossARestart) {
   host->type(again, "scores");
   const std::string mine = out(again);
   EXPECT_THAT(mine, HasSubstr("You: \x1b[1;37m18 points\x1b[0;36m all time (2 right answers, best streak 2), "
-                              "\x1b[1;37m18 points\x1b[0;36m this month, 0 points this visit."));
+                              "\x1b[1;37m18 points\x1b[0;36m this month,\n0 points this visit."));
   EXPECT_THAT(mine, HasSubstr("Your right answers by category: ICELAND 2"));
 }
 
@@ -272,7 +272,9 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   int caller = enter();
   host->type(caller, "suggest");
   EXPECT_THAT(out(caller), HasSubstr("Category of your question"));
-  host->type(caller, "astronomy");
+  host->type(caller, "astronomy");  // no such category
+  EXPECT_THAT(out(caller), HasSubstr("Not suggested: there is no category \"ASTRONOMY\""));
+  host->type(caller, "empty");
   host->type(caller, "Which planet has the most known moons?");
   host->type(caller, "REYKJAV?K");  // a character that became "?" is refused
   EXPECT_THAT(out(caller), HasSubstr("Not suggested"));
@@ -286,7 +288,7 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
 
   int sysop = enter(true);
   host->type(sysop, "review");
-  EXPECT_THAT(out(sysop), HasSubstr("1\x1b[0m [ASTRONOMY] Which planet has the most known moons? = "
+  EXPECT_THAT(out(sysop), HasSubstr("1\x1b[0m [EMPTY] Which planet has the most known moons? = "
                                     "\x1b[1;37mSaturn\x1b[0m (from Caller1)"));
   host->type(sysop, "accept 1 7");
   const std::string accepted = out(sysop);
@@ -307,7 +309,7 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   host->advance(20);
   auto random_question = host->symbol<nv_trvnt_question (*)(const char*)>("NV_trvnt_get_random_question");
   ASSERT_NE(random_question, nullptr);
-  nv_trvnt_question q = random_question("ASTRONOMY");
+  nv_trvnt_question q = random_question("EMPTY");
   EXPECT_STREQ(q.text, "Which planet has the most known moons?");
   EXPECT_STREQ(q.answer, "Saturn");
   EXPECT_TRUE(host->exists("SG000001.Q$$"));
@@ -315,7 +317,7 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   // The room sees the imported question in its pool.
   host->advance(1);
   host->type(caller, "category");
-  EXPECT_THAT(out(caller), HasSubstr("ASTRONOMY (1 question)\n"));
+  EXPECT_THAT(out(caller), HasSubstr("EMPTY (1 question)\n"));
 }
 
 }  // namespace
