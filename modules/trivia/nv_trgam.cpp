@@ -52,8 +52,9 @@ enum Substate {
 
 // Points of a question that callers suggested.
 constexpr int kSuggestedPoints = 10;
-// The longest question text a suggestion pack keeps.
-constexpr int kSuggestedTextMost = 399;
+// The longest question a caller can suggest: a typed line holds at most
+// 255 characters, and a line that fills them was most likely cut.
+constexpr int kSuggestedTextMost = 254;
 
 struct Caller {
   std::unique_ptr<CategoryPages> pages;
