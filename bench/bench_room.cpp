@@ -8,7 +8,8 @@
 //                  from real question sets); goal: p99 under 5 us.
 //   RoomTick250    one tick of a room of 250 players that shows a clue, the
 //                  busiest tick there is (the clue and the status line
-//                  formatted and sent to every player's output buffer);
+//                  formatted, fitted to each player's screen width and
+//                  sent to every player's output buffer);
 //                  goal: p99 under 1 ms.
 //   ScoreWrite     the score write of a won question (one transaction of
 //                  three upserts) into the game's file with
@@ -40,6 +41,7 @@
 #include "modules/trivia/game_texts.h"
 #include "modules/trivia/room.h"
 #include "modules/trivia/score_book.h"
+#include "modules/trivia/text_wrap.h"
 #include "tests/harness/scripted_host.h"
 
 namespace {
@@ -105,7 +107,11 @@ BENCHMARK(BM_AnswerCheck)->Iterations(200000);
 // host's output buffer of each channel would hold it.
 class BufferHost : public trivia::RoomHost {
  public:
-  void send(int channel, const std::string& text) override { out[channel] += text; }
+  // Fitted to the player's screen as the game sends it: every third one
+  // 132 columns wide, the others 80.
+  void send(int channel, const std::string& text) override {
+    out[channel] += trivia::wrap_text(text, channel % 3 == 0 ? 132 : 80);
+  }
   nv_trvnt_question draw(const std::string&) override {
     nv_trvnt_question q{};
     q.qnum = 1;
@@ -153,7 +159,7 @@ void BM_RoomTick250(benchmark::State& state) {
   auto fresh_room = [&] {
     room = std::make_unique<trivia::Room>(&host, &site.texts, options);
     room->tick(now);
-    for (int ch = 0; ch < 250; ++ch) room->join(ch, "Player" + std::to_string(ch), ch % 3 == 0 ? 132 : 80);
+    for (int ch = 0; ch < 250; ++ch) room->join(ch, "Player" + std::to_string(ch));
   };
   fresh_room();
   std::vector<double>& samples = g_samples["RoomTick250"];

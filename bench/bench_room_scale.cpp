@@ -106,22 +106,22 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     return rows;
   }
 
-  // The pool, a step a second as the game reads it.
+  // The pool, a tick a second as the game reads it.
   const long kib_before = resident_kib();
   QuestionPool pool(&service);
   std::vector<double> ticks;
   double total_us = 0;
   while (true) {
     Clock::time_point t = Clock::now();
-    const bool known = pool.step(QuestionPool::kStepBudget);
+    const bool known = pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
     ticks.push_back(us_since(t));
     total_us += ticks.back();
     if (known) break;
   }
   const double grown = static_cast<double>(resident_kib() - kib_before) * 1024;
-  rows.push_back(timed_row("pool step" + at, ticks, 1000, true));
+  rows.push_back(timed_row("pool tick" + at, ticks, 1000, true));
   rows.push_back(figure_row("pool full after" + at,
-                            shown("%.0f steps", static_cast<double>(ticks.size())) + " = " +
+                            shown("%.0f ticks", static_cast<double>(ticks.size())) + " = " +
                                 shown("%.1f h", static_cast<double>(ticks.size()) / 3600),
                             "reference", shown_us(total_us) + " of work"));
   const double per_question = grown / std::max(1, pool.total());

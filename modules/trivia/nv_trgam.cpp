@@ -132,7 +132,7 @@ int64_t clock_ms() {
 // on while nobody plays, and the room keeps its time.
 void tick() {
   if (g_game == nullptr) return;
-  g_game->pool.step(QuestionPool::kStepBudget);
+  g_game->pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
   g_game->room.tick(clock_ms());
   rtkick(1, tick);
 }

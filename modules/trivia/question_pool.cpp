@@ -38,11 +38,13 @@ bool QuestionPool::step(int budget) {
     ids_.pop_back();
   }
   // Questions after the last one read.
+  behind_ = true;
   while (budget > 0) {
     --budget;
     nv_trvnt_question q = service_->question(total() + 1);
     if (q.qnum == 0) {
       known_ = service_->available();
+      behind_ = !known_;
       break;
     }
     ids_.push_back(0);
@@ -55,6 +57,17 @@ bool QuestionPool::step(int budget) {
     nv_trvnt_question q = service_->question(sweep_);
     if (q.qnum != 0) set(sweep_, intern(q.category));
   }
+  return known_;
+}
+
+bool QuestionPool::tick(int budget, std::chrono::microseconds most) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + most;
+  int read = 0;
+  do {
+    step(kSweep);
+    read += kSweep;
+  } while (behind_ && read < budget && Clock::now() < until);
   return known_;
 }
 

@@ -14,6 +14,7 @@
 #ifndef NV_MODULES_TRIVIA_QUESTION_POOL_H_
 #define NV_MODULES_TRIVIA_QUESTION_POOL_H_
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,9 +27,10 @@ namespace trivia {
 
 class QuestionPool {
  public:
-  // Questions the game reads per step (one step a second): well under a
-  // millisecond of the host's thread.
-  static constexpr int kStepBudget = 120;
+  // Questions the game reads per tick (one tick a second) at most, and
+  // the time of the host's thread it gives them at most.
+  static constexpr int kTickBudget = 120;
+  static constexpr std::chrono::microseconds kTickTime{500};
   // Questions of the sweep per step at most.
   static constexpr int kSweep = 16;
 
@@ -36,6 +38,10 @@ class QuestionPool {
 
   // Reads at most budget questions. Returns known().
   bool step(int budget);
+  // The game's tick: steps of kSweep questions while questions are left to
+  // read after the last one read, until budget questions were read or the
+  // time is spent (at least one step). Returns known().
+  bool tick(int budget, std::chrono::microseconds most);
   // True once every number was read up to the last question there was.
   bool known() const { return known_; }
   // The number of questions of a category (stored form); -1 while the
@@ -58,6 +64,7 @@ class QuestionPool {
   std::vector<std::string> names_ = {""};
   std::vector<int64_t> sizes_ = {0};
   int32_t sweep_ = 0;  // the last number the sweep read
+  bool behind_ = true;  // the last step ended before the last question
 };
 
 }  // namespace trivia
