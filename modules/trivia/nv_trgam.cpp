@@ -9,8 +9,8 @@
 // or as chat. Every text is fitted to the caller's screen width
 // (text_wrap.h). Scores, the memory of asked questions and the suggestions
 // live in NV_TRGAM.DB in the host directory; options and texts come from
-// NV_TRGAM.MCV. The room runs on a one-second host timer while anybody is
-// in it, on the host's clock.
+// NV_TRGAM.MCV. The room and the reading of the pool run on a one-second
+// host timer from the start, on the host's clock.
 //
 // Substates: 0 just entered, 1 in the room, 2 paging the categories,
 // 3 to 5 suggesting (category, question, answer).
