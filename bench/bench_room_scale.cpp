@@ -60,7 +60,9 @@ RoomScaleRow timed_row(const std::string& what, const std::vector<double>& sampl
           shown_us(p99),
           shown_us(max),
           std::string(by_max ? "max" : "p99") + " <= " + shown_us(goal_us),
-          samples.empty() ? "MISSED (no figure)" : judged <= goal_us ? "met" : "MISSED"};
+          samples.empty()     ? "MISSED (no figure)"
+          : judged <= goal_us ? "met"
+                              : "MISSED"};
 }
 
 RoomScaleRow figure_row(const std::string& what, const std::string& figure, const std::string& goal,

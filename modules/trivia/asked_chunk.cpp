@@ -38,7 +38,8 @@ bool bit(const std::string& blob, uint16_t offset) {
 }
 
 void set_bit(std::string* blob, uint16_t offset) {
-  (*blob)[offset / 8] = static_cast<char>(static_cast<unsigned char>((*blob)[offset / 8]) | (1u << (offset % 8)));
+  (*blob)[offset / 8] =
+      static_cast<char>(static_cast<unsigned char>((*blob)[offset / 8]) | (1u << (offset % 8)));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::vector<int32_t> unpack_recent(const std::string& blob) {
 std::string pack_recent(const std::vector<int32_t>& recent) {
   std::string blob;
   for (int32_t q : recent)
-    for (int b = 0; b < 4; ++b) blob.push_back(static_cast<char>((static_cast<uint32_t>(q) >> (8 * b)) & 0xff));
+    for (int b = 0; b < 4; ++b)
+      blob.push_back(static_cast<char>((static_cast<uint32_t>(q) >> (8 * b)) & 0xff));
   return blob;
 }
 

@@ -63,7 +63,7 @@ class QuestionPool {
   std::vector<uint8_t> ids_;  // by question number - 1
   std::vector<std::string> names_ = {""};
   std::vector<int64_t> sizes_ = {0};
-  int32_t sweep_ = 0;  // the last number the sweep read
+  int32_t sweep_ = 0;   // the last number the sweep read
   bool behind_ = true;  // the last step ended before the last question
 };
 

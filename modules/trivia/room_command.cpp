@@ -8,8 +8,8 @@ namespace trivia {
 namespace {
 
 // The verbs of the room; each alias leaves.
-const char* const kVerbs[] = {"help",     "players", "scores", "skip",   "hint",   "repeat", "category",
-                              "suggest",  "leave",   "review", "accept", "reject"};
+const char* const kVerbs[] = {"help",     "players", "scores", "skip",   "hint",   "repeat",
+                              "category", "suggest", "leave",  "review", "accept", "reject"};
 const char* const kLeaveWords[] = {"leave", "quit", "exit", "bye", "x"};
 
 std::string lower(std::string s) {
@@ -23,9 +23,7 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-bool numbers_only(const std::string& s) {
-  return s.find_first_not_of("0123456789, ") == std::string::npos;
-}
+bool numbers_only(const std::string& s) { return s.find_first_not_of("0123456789, ") == std::string::npos; }
 
 }  // namespace
 

@@ -15,8 +15,8 @@
 namespace trivia {
 
 struct RoomCommand {
-  std::string verb;  // lower case; "leave" for each of its words
-  std::string rest;  // what follows the verb, trimmed
+  std::string verb;    // lower case; "leave" for each of its words
+  std::string rest;    // what follows the verb, trimmed
   bool known = false;  // false: a "/" line with a verb the room has not
 };
 

@@ -9,15 +9,16 @@ std::string letters_and_digits(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
     if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c + 32));
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80) out.push_back(static_cast<char>(c));
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80)
+      out.push_back(static_cast<char>(c));
   }
   return out;
 }
 
 }  // namespace
 
-KnownQuestion known_question(const std::string& category, const std::string& question, QuestionService* service,
-                             const QuestionPool& pool, SuggestionBox* box) {
+KnownQuestion known_question(const std::string& category, const std::string& question,
+                             QuestionService* service, const QuestionPool& pool, SuggestionBox* box) {
   const std::string wanted = letters_and_digits(question);
   for (const Suggestion& s : box->waiting())
     if (s.category == category && letters_and_digits(s.question) == wanted) return KnownQuestion::kWaiting;

@@ -17,8 +17,8 @@ namespace trivia {
 enum class KnownQuestion { kNew, kInDatabase, kWaiting };
 
 // category as the caller typed it, in capitals.
-KnownQuestion known_question(const std::string& category, const std::string& question, QuestionService* service,
-                             const QuestionPool& pool, SuggestionBox* box);
+KnownQuestion known_question(const std::string& category, const std::string& question,
+                             QuestionService* service, const QuestionPool& pool, SuggestionBox* box);
 
 }  // namespace trivia
 

@@ -50,8 +50,8 @@ TEST(AskedChunk, HoldsExactlyWhatWasAddedAcrossTheSwitchToABitmap) {
 }
 
 TEST(AskedChunk, ADamagedBlobReadsAsEmptyAndIsRewritten) {
-  for (std::string damaged : {std::string("\x01", 1), std::string("\x05\x00\x02\x00", 4),
-                              std::string(kBitmapBytes + 1, '\xff')}) {
+  for (std::string damaged :
+       {std::string("\x01", 1), std::string("\x05\x00\x02\x00", 4), std::string(kBitmapBytes + 1, '\xff')}) {
     EXPECT_EQ(chunk_count(damaged), 0u);
     EXPECT_FALSE(chunk_has(damaged, 5));
     EXPECT_TRUE(chunk_add(&damaged, 9));
@@ -89,8 +89,7 @@ class GameFileTest : public ::testing::Test {
 
 TEST_F(GameFileTest, TheMemoryKeepsEachScopeAndItsCountAcrossAReopen) {
   // Numbers on both sides of a chunk's edge are different questions.
-  for (int32_t q : {4095, 4096, 4097, 1})
-    ASSERT_TRUE(memory->remember({"GENERAL", "SCIENCE"}, q));
+  for (int32_t q : {4095, 4096, 4097, 1}) ASSERT_TRUE(memory->remember({"GENERAL", "SCIENCE"}, q));
   ASSERT_TRUE(memory->remember({"GENERAL", "SCIENCE"}, 4096));  // again: counted once
   ASSERT_TRUE(memory->remember({"HISTORY"}, 2));
   reopen();

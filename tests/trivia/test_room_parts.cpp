@@ -75,7 +75,8 @@ TEST(TextWrap, BreaksAtBlanksOnlyAndKeepsColoursAndIndents) {
   // 39 columns on a 40-column screen; the colour sequences take none.
   const std::string text =
       "\x1b[1;35mThe trivia room\x1b[0;35m: everyone here gets the same question, and the first right answer "
-      "wins it.\x1b[0m\n  \x1b[1;33mskip\x1b[0m           vote to skip the question (all players must vote)\n";
+      "wins it.\x1b[0m\n  \x1b[1;33mskip\x1b[0m           vote to skip the question (all players must "
+      "vote)\n";
   EXPECT_EQ(wrap_text(text, 40),
             "\x1b[1;35mThe trivia room\x1b[0;35m: everyone here gets the\n"
             "same question, and the first right\n"
