@@ -177,19 +177,23 @@ bool AskedMemory::forget(const std::string& scope, int keep) {
 }
 
 bool AskedMemory::note_general_category(const std::string& category) {
+  if (general_categories().count(category) != 0) return true;
   sqlite3_stmt* s = file_->statement("INSERT OR IGNORE INTO general_category(category) VALUES(?1)");
   if (s == nullptr) return false;
   bind(s, 1, category);
-  return file_->run(s);
+  if (!file_->run(s)) return false;
+  general_.insert(category);
+  return true;
 }
 
-std::set<std::string> AskedMemory::general_categories() {
-  std::set<std::string> out;
+const std::set<std::string>& AskedMemory::general_categories() {
+  if (general_read_) return general_;
   sqlite3_stmt* s = file_->statement("SELECT category FROM general_category");
-  if (s == nullptr) return out;
-  while (sqlite3_step(s) == SQLITE_ROW) out.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  if (s == nullptr) return general_;
+  while (sqlite3_step(s) == SQLITE_ROW) general_.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
   sqlite3_reset(s);
-  return out;
+  general_read_ = true;
+  return general_;
 }
 
 }  // namespace trivia

@@ -45,7 +45,8 @@ class AskedMemory {
   bool forget(const std::string& scope, int keep = 0);
 
   bool note_general_category(const std::string& category);
-  std::set<std::string> general_categories();
+  // Read from the file once, then kept.
+  const std::set<std::string>& general_categories();
 
  private:
   // The scope's row id, made when missing (0 when the file refused it).
@@ -56,6 +57,8 @@ class AskedMemory {
 
   GameFile* file_;
   std::map<std::string, int64_t> ids_;
+  std::set<std::string> general_;
+  bool general_read_ = false;
 };
 
 }  // namespace trivia

@@ -7,18 +7,18 @@ namespace trivia {
 
 uint8_t QuestionPool::intern(const char* category) {
   const std::string name(category, strnlen(category, sizeof nv_trvnt_question{}.category));
-  for (size_t i = 1; i < names_.size(); ++i)
-    if (names_[i] == name) return static_cast<uint8_t>(i);
-  if (names_.size() > 255) return 0;  // more names than the list can hold: not counted
-  names_.push_back(name);
+  auto it = ids_of_.find(name);
+  if (it != ids_of_.end()) return it->second;
+  if (sizes_.size() > 255) return 0;  // more names than the list can hold: not counted
   sizes_.push_back(0);
-  return static_cast<uint8_t>(names_.size() - 1);
+  const uint8_t id = static_cast<uint8_t>(sizes_.size() - 1);
+  ids_of_.emplace(name, id);
+  return id;
 }
 
 uint8_t QuestionPool::id_of(const std::string& category) const {
-  for (size_t i = 1; i < names_.size(); ++i)
-    if (names_[i] == category) return static_cast<uint8_t>(i);
-  return 0;
+  auto it = ids_of_.find(category);
+  return it == ids_of_.end() ? 0 : it->second;
 }
 
 void QuestionPool::set(int32_t qnum, uint8_t id) {

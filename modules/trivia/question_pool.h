@@ -61,8 +61,8 @@ class QuestionPool {
   QuestionService* service_;
   bool known_ = false;
   std::vector<uint8_t> ids_;  // by question number - 1
-  std::vector<std::string> names_ = {""};
-  std::vector<int64_t> sizes_ = {0};
+  std::map<std::string, uint8_t> ids_of_;  // the category names read, by id 1 and up
+  std::vector<int64_t> sizes_ = {0};        // by id; id 0 holds the numbers not counted
   int32_t sweep_ = 0;   // the last number the sweep read
   bool behind_ = true;  // the last step ended before the last question
 };
