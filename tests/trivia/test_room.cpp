@@ -405,6 +405,21 @@ TEST_F(RoomTest, OnANarrowScreenLinesBreakBetweenWords) {
   EXPECT_THAT(host->screen(a).text(), HasSubstr("  leave          leave the room (or\n"));
 }
 
+TEST_F(RoomTest, AHintAndARepeatOnRequest) {
+  int a = enter(), b = enter();
+  for (int ch : {a, b}) out(ch);
+  host->type(b, "hint");
+  const std::string hinted = out(a);
+  EXPECT_THAT(hinted, HasSubstr("Caller2 asks for a hint."));
+  EXPECT_THAT(hinted, HasSubstr("Clue: \x1b[1;33mR _"));
+  EXPECT_THAT(hinted, HasSubstr("[Question 1 | 60 seconds left | 8 points now]"));
+  host->type(a, "/repeat");
+  EXPECT_THAT(out(a), HasSubstr(kIcelandQuestion));
+  EXPECT_THAT(out(b), Not(HasSubstr(kIcelandQuestion)));
+  host->type(a, "reykjavik");
+  EXPECT_THAT(out(b), HasSubstr("(+8 points, streak 1"));
+}
+
 TEST_F(RoomTest, ACallerAloneIsToldAWrongAnswerIsNotIt) {
   int a = enter();
   out(a);
