@@ -15,6 +15,7 @@
 #include "bench/bench_site.h"
 #include "modules/trivia/asked_memory.h"
 #include "modules/trivia/game_file.h"
+#include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
 #include "modules/trivia/question_service.h"
@@ -130,17 +131,38 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   rows.push_back(figure_row("pool RSS growth" + at, shown("%.1f B/question", per_question), "<= 32 B",
                             per_question <= 32 ? "met" : "MISSED"));
 
-  // The draws, with the memory filled to each share of the pool.
   ScratchFile scratch;
   if (!scratch.file) {
     rows.push_back(figure_row("room draw" + at, "-", "", "not run: no game file"));
     return rows;
   }
+  const std::vector<std::string> names = service.categories();
+  // The pool kept in the game's file, and taken from it at the next start
+  // (read, then checked against the database at the first tick).
+  {
+    Clock::time_point t = Clock::now();
+    const bool saved = save_pool(scratch.file.get(), pool, pool.dirty());
+    const double save_us = us_since(t);
+    const double file_bytes = scratch.bytes();
+    QuestionPool again(&service);
+    t = Clock::now();
+    const bool loaded = load_pool(scratch.file.get(), &again);
+    again.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
+    const double load_us = us_since(t);
+    const bool same = loaded && again.known() && again.total() == pool.total() &&
+                      again.size(names.back()) == pool.size(names.back());
+    rows.push_back(figure_row(
+        "pool kept, whole" + at, shown_us(save_us), "reference",
+        saved ? shown("%.2f B/question in the file", file_bytes / pool.total()) : "MISSED (refused)"));
+    rows.push_back(figure_row("pool taken at start" + at, shown_us(load_us), "reference",
+                              same ? "whole at once" : "MISSED (not taken)"));
+  }
+
+  // The draws, with the memory filled to each share of the pool.
   AskedMemory memory(scratch.file.get());
   QuestionDraw draw(&service, &pool, &memory);
-  std::vector<std::string> names = service.categories();
   for (size_t i = 1; i < names.size(); ++i) memory.note_general_category(names[i]);
-  const double base_bytes = scratch.bytes();
+  const double base_bytes = scratch.bytes();  // with the pool kept
   std::vector<int32_t> order(static_cast<size_t>(pool.total()));
   std::iota(order.begin(), order.end(), 1);
   std::shuffle(order.begin(), order.end(), std::mt19937(7));

@@ -26,6 +26,7 @@
 #include "modules/trivia/category_pages.h"
 #include "modules/trivia/game_file.h"
 #include "modules/trivia/game_texts.h"
+#include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
 #include "modules/trivia/question_service.h"
@@ -50,6 +51,8 @@ enum Substate {
   kSuggestAnswer = 5
 };
 
+// Ticks between two saves of the pool while it changes.
+constexpr int kPoolSaveTicks = 60;
 // Points of a question that callers suggested.
 constexpr int kSuggestedPoints = 10;
 // The longest question a caller can suggest: a typed line holds at most
@@ -102,6 +105,8 @@ class Game : public RoomHost {
   std::map<int, Caller> callers;
   uint32_t last_hrt = 0;
   int64_t clock_units = 0;
+  int ticks_unsaved = 0;
+  bool pool_was_known = false;
 };
 
 module_record g_record;
@@ -128,11 +133,24 @@ int64_t clock_ms() {
   return g_game->clock_units * 1000 / 65536;
 }
 
+// The pool goes to the game's file once a minute while it changes, when
+// it becomes whole, and at the end.
+void keep_pool(bool now) {
+  Game& g = *g_game;
+  const bool became_whole = g.pool.known() && !g.pool_was_known;
+  g.pool_was_known = g.pool.known();
+  if (!g.file || g.pool.dirty().empty() || (++g.ticks_unsaved < kPoolSaveTicks && !became_whole && !now))
+    return;
+  g.ticks_unsaved = 0;
+  if (save_pool(g.file.get(), g.pool, g.pool.dirty())) g.pool.clear_dirty();
+}
+
 // The game's timer runs once a second from the start: the pool is read
 // on while nobody plays, and the room keeps its time.
 void tick() {
   if (g_game == nullptr) return;
   g_game->pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
+  keep_pool(false);
   g_game->room.tick(clock_ms());
   rtkick(1, tick);
 }
@@ -451,6 +469,7 @@ void game_hangup() {
 }
 
 void game_shutdown() {
+  if (g_game != nullptr) keep_pool(true);
   delete g_game;
   g_game = nullptr;
 }
@@ -474,6 +493,7 @@ void open_game() {
   g.memory = std::make_unique<AskedMemory>(g.file.get());
   g.suggestions = std::make_unique<SuggestionBox>(g.file.get());
   g.questions = std::make_unique<QuestionDraw>(&g.service, &g.pool, g.memory.get());
+  g.pool_was_known = load_pool(g.file.get(), &g.pool) && g.pool.known();
   g.last_hrt = hrtval();
   rtkick(1, tick);
 }

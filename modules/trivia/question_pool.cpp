@@ -1,6 +1,7 @@
 // The room's view of the question pool, read in steps through the exports.
 #include "modules/trivia/question_pool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace trivia {
@@ -9,12 +10,45 @@ uint8_t QuestionPool::intern(const char* category) {
   const std::string name(category, strnlen(category, sizeof nv_trvnt_question{}.category));
   auto it = ids_of_.find(name);
   if (it != ids_of_.end()) return it->second;
-  if (sizes_.size() > 255) return 0;  // more names than the list can hold: not counted
+  if (names_.size() > 255) return 0;  // more names than the list can hold: not counted
+  names_.push_back(name);
   sizes_.push_back(0);
-  const uint8_t id = static_cast<uint8_t>(sizes_.size() - 1);
+  const uint8_t id = static_cast<uint8_t>(names_.size() - 1);
   ids_of_.emplace(name, id);
   return id;
 }
+
+void QuestionPool::touch(int32_t qnum) { dirty_.insert((qnum - 1) / kKeptChunk); }
+
+void QuestionPool::restore(std::vector<uint8_t> ids, const std::vector<std::string>& names, bool known) {
+  ids_of_.clear();
+  names_ = {""};
+  for (size_t i = 1; i < names.size() && i < 256; ++i) {
+    names_.push_back(names[i]);
+    ids_of_.emplace(names[i], static_cast<uint8_t>(i));
+  }
+  sizes_.assign(names_.size(), 0);
+  for (uint8_t& id : ids) {
+    if (id >= names_.size()) id = 0;
+    sizes_[id]++;
+  }
+  ids_ = std::move(ids);
+  known_ = known;
+  behind_ = true;
+  check_ = !ids_.empty();
+  dirty_.clear();
+}
+
+bool QuestionPool::matches_sample() {
+  constexpr int32_t kSamples = 32;
+  for (int32_t i = 0; i <= kSamples; ++i) {
+    const int32_t qnum = std::max<int32_t>(1, static_cast<int32_t>(int64_t{total()} * i / kSamples));
+    nv_trvnt_question q = service_->question(qnum);
+    if (q.qnum == 0 || intern(q.category) != id_at(qnum)) return false;
+  }
+  return true;
+}
+
 
 uint8_t QuestionPool::id_of(const std::string& category) const {
   auto it = ids_of_.find(category);
@@ -23,6 +57,7 @@ uint8_t QuestionPool::id_of(const std::string& category) const {
 
 void QuestionPool::set(int32_t qnum, uint8_t id) {
   uint8_t& at = ids_[qnum - 1];
+  if (at != id) touch(qnum);
   sizes_[at]--;
   at = id;
   sizes_[at]++;
@@ -30,11 +65,18 @@ void QuestionPool::set(int32_t qnum, uint8_t id) {
 
 bool QuestionPool::step(int budget) {
   if (!service_->available()) return known_;  // closed: read on when it opens again
+  if (check_) {
+    // A pool kept from an earlier run stands when a sample of it agrees
+    // with the database; else it is read afresh.
+    check_ = false;
+    if (!matches_sample()) restore({}, {}, false);
+  }
   // Numbers that went away, from the end.
   while (budget > 0 && !ids_.empty()) {
     --budget;
     if (service_->question(total()).qnum != 0) break;
     sizes_[ids_.back()]--;
+    touch(total());
     ids_.pop_back();
   }
   // Questions after the last one read.
@@ -49,6 +91,7 @@ bool QuestionPool::step(int budget) {
     }
     ids_.push_back(0);
     sizes_[0]++;
+    touch(total());
     set(total(), intern(q.category));
   }
   // The sweep over the numbers read.

@@ -11,12 +11,17 @@
 // to a slow sweep over the numbers read, which notices questions that were
 // edited or renumbered into another category. The pool holds one byte per
 // question.
+//
+// The game keeps the pool in its file between runs (pool_store.h): a pool
+// restored from there is checked against a sample of the database at the
+// first step and read afresh when any of it differs.
 #ifndef NV_MODULES_TRIVIA_QUESTION_POOL_H_
 #define NV_MODULES_TRIVIA_QUESTION_POOL_H_
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,15 +59,33 @@ class QuestionPool {
   uint8_t id_at(int32_t qnum) const { return qnum >= 1 && qnum <= total() ? ids_[qnum - 1] : 0; }
   uint8_t id_of(const std::string& category) const;
 
+  // What a kept pool is made of: the ids by question number - 1, and the
+  // category names by id (names[0] unused).
+  static constexpr int32_t kKeptChunk = 4096;  // numbers a kept piece holds
+  const std::vector<uint8_t>& ids() const { return ids_; }
+  const std::vector<std::string>& names() const { return names_; }
+  // Takes a kept pool (read from the game's file); it is checked against
+  // the database at the next step.
+  void restore(std::vector<uint8_t> ids, const std::vector<std::string>& names, bool known);
+  // The kept pieces (index (qnum - 1) / kKeptChunk) changed since they
+  // were last kept.
+  const std::set<int64_t>& dirty() const { return dirty_; }
+  void clear_dirty() { dirty_.clear(); }
+
  private:
   uint8_t intern(const char* category);
   void set(int32_t qnum, uint8_t id);
+  void touch(int32_t qnum);
+  bool matches_sample();
 
   QuestionService* service_;
   bool known_ = false;
   std::vector<uint8_t> ids_;  // by question number - 1
   std::map<std::string, uint8_t> ids_of_;  // the category names read, by id 1 and up
-  std::vector<int64_t> sizes_ = {0};        // by id; id 0 holds the numbers not counted
+  std::vector<std::string> names_ = {""};  // by id
+  std::vector<int64_t> sizes_ = {0};       // by id; id 0 holds the numbers not counted
+  std::set<int64_t> dirty_;
+  bool check_ = false;  // a restored pool waits for its check
   int32_t sweep_ = 0;   // the last number the sweep read
   bool behind_ = true;  // the last step ended before the last question
 };

@@ -16,6 +16,7 @@
 #include "modules/trivia/asked_chunk.h"
 #include "modules/trivia/asked_memory.h"
 #include "modules/trivia/game_file.h"
+#include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
 #include "modules/trivia/question_service.h"
@@ -222,6 +223,69 @@ TEST(QuestionPool, ReadsOnFromWhereItWasAsQuestionsComeAndGo) {
   service.open = false;
   pool.step(100);
   EXPECT_EQ(pool.total(), 1400);
+}
+
+TEST_F(GameFileTest, APoolKeptInTheFileStandsWhileTheDatabaseAgreesWithIt) {
+  FakeService service;
+  for (int i = 0; i < 5000; ++i) service.questions.push_back({i % 5 == 0 ? "ART" : "SCIENCE", "x"});
+  {
+    QuestionPool pool(&service);
+    while (!pool.step(1000)) {
+    }
+    ASSERT_TRUE(save_pool(file.get(), pool, pool.dirty()));
+  }
+  reopen();
+  {
+    // Known at once, and only a sample is read to check it.
+    QuestionPool pool(&service);
+    ASSERT_TRUE(load_pool(file.get(), &pool));
+    EXPECT_TRUE(pool.known());
+    EXPECT_EQ(pool.size("ART"), 1000);
+    EXPECT_EQ(pool.size("SCIENCE"), 4000);
+    service.read.clear();
+    pool.step(100);
+    EXPECT_LE(service.read.size(), 60u);
+    EXPECT_EQ(pool.size("ART"), 1000);
+    EXPECT_TRUE(pool.dirty().empty());
+
+    // The database shrinks and a question moves: what is kept follows.
+    service.questions.resize(4100);
+    service.questions[999].category = "HISTORY";  // where the sweep comes next
+    for (int i = 0; i < 100; ++i) pool.step(100);
+    ASSERT_EQ(pool.total(), 4100);
+    ASSERT_TRUE(save_pool(file.get(), pool, pool.dirty()));
+  }
+  reopen();
+  {
+    QuestionPool pool(&service);
+    ASSERT_TRUE(load_pool(file.get(), &pool));
+    EXPECT_EQ(pool.total(), 4100);
+    EXPECT_EQ(pool.size("HISTORY"), 1);
+    EXPECT_EQ(pool.size("ART"), 820);
+    EXPECT_EQ(pool.size("SCIENCE"), 3279);
+  }
+  // Another database: the sample differs, and the pool is read afresh.
+  for (auto& q : service.questions) q.category = "MUSIC";
+  QuestionPool pool(&service);
+  ASSERT_TRUE(load_pool(file.get(), &pool));
+  for (int i = 0; i < 100 && pool.size("MUSIC") != 4100; ++i) pool.step(1000);
+  EXPECT_EQ(pool.size("MUSIC"), 4100);
+  EXPECT_EQ(pool.size("ART"), 0);
+  EXPECT_EQ(pool.size("HISTORY"), 0);
+}
+
+TEST_F(GameFileTest, NoPoolIsTakenFromAFileThatKeepsNoneWhole) {
+  FakeService service;
+  QuestionPool pool(&service);
+  EXPECT_FALSE(load_pool(file.get(), &pool));
+  for (int i = 0; i < 5000; ++i) service.questions.push_back({"ART", "x"});
+  while (!pool.step(1000)) {
+  }
+  ASSERT_TRUE(save_pool(file.get(), pool, pool.dirty()));
+  file->run(file->statement("DELETE FROM pool_chunk WHERE chunk = 0"));
+  QuestionPool again(&service);
+  EXPECT_FALSE(load_pool(file.get(), &again));
+  EXPECT_FALSE(again.known());
 }
 
 }  // namespace
