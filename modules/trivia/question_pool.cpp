@@ -71,13 +71,23 @@ bool QuestionPool::step(int budget) {
     check_ = false;
     if (!matches_sample()) restore({}, {}, false);
   }
-  // Numbers that went away, from the end.
-  while (budget > 0 && !ids_.empty()) {
+  // Numbers that went away, from the end: the new last one is found by
+  // halving (the numbers have no gaps).
+  if (budget > 0 && !ids_.empty()) {
     --budget;
-    if (service_->question(total()).qnum != 0) break;
-    sizes_[ids_.back()]--;
-    touch(total());
-    ids_.pop_back();
+    if (service_->question(total()).qnum == 0) {
+      int32_t there = 0, gone = total();  // question there is, question gone is not
+      while (gone - there > 1) {
+        const int32_t mid = there + (gone - there) / 2;
+        (service_->question(mid).qnum != 0 ? there : gone) = mid;
+      }
+      if (!service_->available()) return known_;  // closed meanwhile: nothing is gone
+      while (total() > there) {
+        sizes_[ids_.back()]--;
+        touch(total());
+        ids_.pop_back();
+      }
+    }
   }
   // Questions after the last one read.
   behind_ = true;

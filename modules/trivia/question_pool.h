@@ -7,7 +7,8 @@
 // database never holds up the host: the room calls step() on its timer.
 // Each step first looks at the end of the numbers: questions added after
 // the last one read are read on from there (the reading never starts
-// over), and numbers that went away are dropped. What budget is left goes
+// over), and numbers that went away are dropped (the new end is found by
+// halving). What budget is left goes
 // to a slow sweep over the numbers read, which notices questions that were
 // edited or renumbered into another category. The pool holds one byte per
 // question.
