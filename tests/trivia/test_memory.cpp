@@ -3,6 +3,7 @@
 // at which a scope's cycle ends and what stays remembered, and the pool
 // read on from where it was as questions come and go.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -115,6 +116,28 @@ TEST_F(GameFileTest, TheMemoryKeepsEachScopeAndItsCountAcrossAReopen) {
   ASSERT_TRUE(memory->forget("GENERAL"));
   EXPECT_EQ(memory->count("GENERAL"), 0);
   EXPECT_FALSE(memory->asked("GENERAL", 1));
+}
+
+TEST_F(GameFileTest, AFileWithTheOlderMemoryOpensAndDropsIt) {
+  memory.reset();
+  file.reset();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/NV_TRGAM.DB").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "DROP TABLE memory_chunk; DROP TABLE memory_scope;"
+                         "CREATE TABLE asked(scope TEXT, qkey INTEGER, PRIMARY KEY(scope, qkey));"
+                         "INSERT INTO asked VALUES('GENERAL', 12345), ('SCIENCE', -7);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  reopen();
+  EXPECT_EQ(memory->count("GENERAL"), 0);
+  ASSERT_TRUE(memory->remember({"GENERAL"}, 3));
+  EXPECT_TRUE(memory->asked("GENERAL", 3));
+  sqlite3_stmt* s = file->statement("SELECT count(*) FROM sqlite_master WHERE name = 'asked'");
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(s, 0), 0);
+  sqlite3_reset(s);
 }
 
 // A question module in memory: questions by number, and random draws that
