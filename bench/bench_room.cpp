@@ -1,6 +1,6 @@
 // nv_bench_room: the trivia room's goals, measured.
 //
-//   nv_bench_room [--benchmark_...]
+//   nv_bench_room [--nv_data=ROOT] [--benchmark_...]
 //
 // Three timed benchmarks, each sampling every iteration on its own:
 //   AnswerCheck    one typed answer checked against a prepared right
@@ -8,13 +8,16 @@
 //                  from real question sets); goal: p99 under 5 us.
 //   RoomTick250    one tick of a room of 250 players that shows a clue, the
 //                  busiest tick there is (the clue and the status line
-//                  formatted and sent to every player's output buffer);
+//                  formatted, fitted to each player's screen width and
+//                  sent to every player's output buffer);
 //                  goal: p99 under 1 ms.
 //   ScoreWrite     the score write of a won question (one transaction of
 //                  three upserts) into the game's file with
 //                  synchronous=FULL, on the disk of the working directory;
 //                  goal: p99 under 1 ms.
-// After the run the table prints each figure beside its goal with "met" or
+// With --nv_data the room's draws and pool are measured at scale too, on
+// the generated database Q1M under ROOT (bench_room_scale.h). After the
+// run the table prints each figure beside its goal with "met" or
 // "MISSED".
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,11 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_room_scale.h"
+#include "bench/bench_site.h"
 #include "modules/trivia/answer_check.h"
 #include "modules/trivia/game_file.h"
 #include "modules/trivia/game_texts.h"
 #include "modules/trivia/room.h"
 #include "modules/trivia/score_book.h"
+#include "modules/trivia/text_wrap.h"
 #include "tests/harness/scripted_host.h"
 
 namespace {
@@ -100,7 +107,11 @@ BENCHMARK(BM_AnswerCheck)->Iterations(200000);
 // host's output buffer of each channel would hold it.
 class BufferHost : public trivia::RoomHost {
  public:
-  void send(int channel, const std::string& text) override { out[channel] += text; }
+  // Fitted to the player's screen as the game sends it: every third one
+  // 132 columns wide, the others 80.
+  void send(int channel, const std::string& text) override {
+    out[channel] += trivia::wrap_text(text, channel % 3 == 0 ? 132 : 80);
+  }
   nv_trvnt_question draw(const std::string&) override {
     nv_trvnt_question q{};
     q.qnum = 1;
@@ -148,7 +159,7 @@ void BM_RoomTick250(benchmark::State& state) {
   auto fresh_room = [&] {
     room = std::make_unique<trivia::Room>(&host, &site.texts, options);
     room->tick(now);
-    for (int ch = 0; ch < 250; ++ch) room->join(ch, "Player" + std::to_string(ch), ch % 3 == 0 ? 132 : 80);
+    for (int ch = 0; ch < 250; ++ch) room->join(ch, "Player" + std::to_string(ch));
   };
   fresh_room();
   std::vector<double>& samples = g_samples["RoomTick250"];
@@ -237,13 +248,29 @@ void print_table() {
   }
 }
 
+void print_scale(const std::vector<RoomScaleRow>& rows) {
+  for (const RoomScaleRow& r : rows)
+    std::printf("%-32s %10s %10s %10s %12s %s\n", r.what.c_str(), r.median.c_str(), r.p99.c_str(), r.max.c_str(),
+                r.goal.c_str(), r.verdict.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--nv_data=", 10) == 0) set_bench_root(argv[i] + 10);
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::vector<RoomScaleRow> scale;
+  if (!bench_root().empty()) scale = room_scale_rows("Q1M");
   print_table();
+  print_scale(scale);
+  close_site();
   return 0;
 }

@@ -17,8 +17,8 @@ void outprf(int channel);
 void clrprf(void);
 
 // Returns formatted text in one of a ring of buffers: the results of the
-// last four calls stay valid together. Each result holds at most 511
-// characters.
+// last four calls stay valid together. A result is never cut: it holds the
+// whole text, however long.
 char* spr_args(const char* fmt, const struct nv_arg* args, int nargs);
 // Returns the decimal text of a number, in a ring of buffers: the results
 // of the last four calls stay valid together.

@@ -40,12 +40,15 @@ void outprf(int channel) {
 void clrprf(void) { nvrt::buffer().clear(); }
 
 char* spr_args(const char* fmt, const struct nv_arg* args, int nargs) {
-  static char ring[4][512];
+  // Each buffer grows to what its text needs and keeps its room for the
+  // next call.
+  static std::string ring[4];
   static int next = 0;
-  char* out = ring[next];
+  std::string& out = ring[next];
   next = (next + 1) % 4;
-  nv_format(out, sizeof ring[0], fmt, args, nargs);
-  return out;
+  out.clear();
+  nvrt::format_append(&out, fmt, args, nargs);
+  return out.data();
 }
 
 char* l2as(long number) {

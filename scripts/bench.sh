@@ -9,7 +9,7 @@
 # measures resident memory in one process per database and side, measures
 # the file sizes and the bulk tools (nvqdb import, export, list) as child
 # processes, and prints the table (also kept in BUILD_DIR/bench-results),
-# then the trivia room's own table (nv_bench_room).
+# then the trivia room's own table (nv_bench_room, at scale on Q1M).
 # NV_BENCH_FILTER narrows the timed benchmarks (a Google Benchmark regex).
 set -euo pipefail
 
@@ -66,6 +66,6 @@ echo
 # The trivia room's goals, in a table of their own.
 if [ -x "$build/bin/nv_bench_room" ]; then
   echo
-  "$build/bin/nv_bench_room" | tee "$out/room.txt"
+  "$build/bin/nv_bench_room" --nv_data="$data" | tee "$out/room.txt"
 fi
 echo "bench: $(( $(date +%s) - start )) s in all"

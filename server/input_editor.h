@@ -50,6 +50,7 @@ class InputEditor {
   void set_secret(bool on) { secret_ = on; }
   void set_utf8(bool on);
   bool char_mode() const { return char_mode_; }
+  bool secret() const { return secret_; }
   // Drops the line typed so far and any half-read sequence.
   void clear();
 

@@ -19,7 +19,7 @@ bool cp437_terminal_type(std::string_view type) {
 TerminalStream::TerminalStream(Sink sink, bool utf8_only)
     : sink_(std::move(sink)),
       editor_(InputEditor::Sink{
-          [this](std::string_view text) { send(text); },
+          [this](std::string_view text) { write_out(text); },
           [this](std::string_view line) { sink_.line(line); },
           [this](unsigned char key) { sink_.key(key); },
       }),
@@ -52,10 +52,24 @@ void TerminalStream::set_terminal_type(std::string_view type) {
   update_charset();
 }
 
-void TerminalStream::send(std::string_view bytes) {
+void TerminalStream::write_out(std::string_view bytes) {
   if (bytes.empty()) return;
-  std::string text = out_.translate(bytes);
-  sink_.write(text);
+  sink_.write(out_.translate(bytes));
+}
+
+void TerminalStream::send(std::string_view bytes) {
+  const std::string& typed = editor_.partial();
+  if (bytes.empty() || typed.empty() || editor_.char_mode() || editor_.secret()) {
+    write_out(bytes);
+    return;
+  }
+  // The host's output while the caller types a line: the line typed so far
+  // leaves the screen (carriage return, erase to the end of the line), the
+  // output takes its place, and the line is drawn again after it.
+  std::string text = "\r\x1b[K";
+  text.append(bytes);
+  text.append(typed);
+  write_out(text);
 }
 
 void TerminalStream::set_paused(bool on) {

@@ -40,6 +40,9 @@ class TerminalStream final : public Session {
   void set_terminal_type(std::string_view type);
   const std::string& terminal_type() const { return ttype_; }
 
+  // The host's output. While a line is half typed (line mode, not secret),
+  // the output is shown in its place and the line typed so far after it,
+  // as chat clients do.
   void send(std::string_view bytes) override;
   void set_char_mode(bool on) override { editor_.set_char_mode(on); }
   void set_secret(bool on) override { editor_.set_secret(on); }
@@ -49,6 +52,8 @@ class TerminalStream final : public Session {
 
  private:
   void update_charset();
+  // Bytes to the screen as they are: the echo, and the host's output.
+  void write_out(std::string_view bytes);
 
   Sink sink_;
   InputEditor editor_;

@@ -16,8 +16,18 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS player_category("
     "  name TEXT COLLATE NOCASE, category TEXT, right INTEGER NOT NULL DEFAULT 0,"
     "  PRIMARY KEY(name, category));"
-    "CREATE TABLE IF NOT EXISTS asked(scope TEXT, qkey INTEGER, PRIMARY KEY(scope, qkey));"
+    // The memory of asked questions (asked_memory.h); the table of an
+    // older form of it, keyed by a hash of each question, is dropped.
+    "DROP TABLE IF EXISTS asked;"
+    "CREATE TABLE IF NOT EXISTS memory_scope("
+    "  id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, asked INTEGER NOT NULL DEFAULT 0, recent BLOB);"
+    "CREATE TABLE IF NOT EXISTS memory_chunk("
+    "  scope INTEGER, chunk INTEGER, bits BLOB NOT NULL, PRIMARY KEY(scope, chunk)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS general_category(category TEXT PRIMARY KEY);"
+    // The room's pool between runs (pool_store.h).
+    "CREATE TABLE IF NOT EXISTS pool_state(one INTEGER PRIMARY KEY CHECK(one = 1), total INTEGER, known INTEGER);"
+    "CREATE TABLE IF NOT EXISTS pool_category(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS pool_chunk(chunk INTEGER PRIMARY KEY, ids BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS suggestion("
     "  id INTEGER PRIMARY KEY AUTOINCREMENT, author TEXT, category TEXT, question TEXT,"
     "  answer TEXT, state TEXT NOT NULL DEFAULT 'waiting', pack TEXT);";

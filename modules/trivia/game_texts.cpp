@@ -29,6 +29,7 @@ GameOptions GameTexts::options() {
   o.pause_seconds = numopt(kOptPauseSeconds, 1, 60);
   o.redraws = numopt(kOptRedraws, 0, 1000);
   o.fixed_points = numopt(kOptFixedPoints, 0, 10000);
+  o.pick_questions = numopt(kOptPickQuestions, 1, 100);
   rstmbk();
   return o;
 }

@@ -19,6 +19,7 @@ enum GameMessage {
   kOptPauseSeconds = 5,
   kOptRedraws = 6,
   kOptFixedPoints = 7,
+  kOptPickQuestions = 8,
   kMsgWelcome = 10,
   kMsgInRoom = 11,
   kMsgJoins = 12,
@@ -75,6 +76,19 @@ enum GameMessage {
   kMsgNoFile = 65,
   kMsgSuggestRefused = 66,
   kMsgYourCategories = 67,
+  kMsgNotIt = 26,
+  kMsgAlreadyIn = 62,
+  kMsgStreakBroken = 68,
+  kMsgHintAsked = 69,
+  kMsgNoMoreClues = 70,
+  kMsgNothingInPlay = 71,
+  kMsgPickOver = 72,
+  kMsgWaiting = 73,
+  kMsgNoSuchCommand = 74,
+  kMsgSuggestTooLong = 75,
+  kMsgSuggestNoCategory = 76,
+  kMsgSuggestKnown = 77,
+  kMsgSuggestWaiting = 78,
 };
 
 struct GameOptions {
@@ -85,6 +99,7 @@ struct GameOptions {
   int pause_seconds = 5;
   int redraws = 30;
   int fixed_points = 0;  // 0: each question's own points
+  int pick_questions = 5;  // questions a category pick lasts
 };
 
 class GameTexts {
@@ -103,7 +118,7 @@ class GameTexts {
 
   GameOptions options();
 
-  // Message msgnum formatted with the parameters (at most 511 characters).
+  // Message msgnum formatted with the parameters, whole.
   template <class... A>
   std::string text(int msgnum, const A&... a) {
     if (file_ == nullptr) return {};

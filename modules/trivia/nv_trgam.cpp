@@ -1,14 +1,16 @@
 // The trivia game for callers: a module of the host that runs the trivia
 // room on the questions of the Triviant question service.
 //
-// Every caller in the game is in the one room (room.h). A line is a
-// command when it is not the answer to the question in play: help,
-// players, scores, skip, category, suggest, leave, and for the sysop
+// Every caller in the game is in the one room (room.h). A line that wins
+// the question in play is an answer; else a line is a command when
+// room_command.h says so: help, players, scores, skip, hint, repeat,
+// category, suggest, leave (quit, exit, bye, x), and for the sysop
 // review, accept and reject. Anything else goes to the room as an answer
-// or as chat. Scores, the memory of asked questions and the suggestions
+// or as chat. Every text is fitted to the caller's screen width
+// (text_wrap.h). Scores, the memory of asked questions and the suggestions
 // live in NV_TRGAM.DB in the host directory; options and texts come from
-// NV_TRGAM.MCV. The room runs on a one-second host timer while anybody is
-// in it, on the host's clock.
+// NV_TRGAM.MCV. The room and the reading of the pool run on a one-second
+// host timer from the start, on the host's clock.
 //
 // Substates: 0 just entered, 1 in the room, 2 paging the categories,
 // 3 to 5 suggesting (category, question, answer).
@@ -24,13 +26,17 @@
 #include "modules/trivia/category_pages.h"
 #include "modules/trivia/game_file.h"
 #include "modules/trivia/game_texts.h"
+#include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
 #include "modules/trivia/question_service.h"
 #include "modules/trivia/room.h"
+#include "modules/trivia/room_command.h"
 #include "modules/trivia/score_book.h"
 #include "modules/trivia/suggestion_box.h"
+#include "modules/trivia/suggestion_check.h"
 #include "modules/trivia/suggestion_pack.h"
+#include "modules/trivia/text_wrap.h"
 
 namespace {
 
@@ -45,10 +51,13 @@ enum Substate {
   kSuggestAnswer = 5
 };
 
-// Questions of the pool read per timer tick.
-constexpr int kPoolStep = 2000;
+// Ticks between two saves of the pool while it changes.
+constexpr int kPoolSaveTicks = 60;
 // Points of a question that callers suggested.
 constexpr int kSuggestedPoints = 10;
+// The longest question a caller can suggest: a typed line holds at most
+// 255 characters, and a line that fills them was most likely cut.
+constexpr int kSuggestedTextMost = 254;
 
 struct Caller {
   std::unique_ptr<CategoryPages> pages;
@@ -60,13 +69,13 @@ class Game : public RoomHost {
   Game() : pool(&service), room(this, &texts, GameOptions{}) {}
 
   void send(int channel, const std::string& text) override {
+    const int width = uacoff(channel)->scnwid;
     clrprf();
-    prf("%s", text.c_str());
+    prf("%s", wrap_text(text, static_cast<size_t>(width >= 20 ? width : 80)).c_str());
     outprf(channel);
     clrprf();
   }
   nv_trvnt_question draw(const std::string& scope) override {
-    pool.step(kPoolStep);
     if (!questions) return service.random_question(scope);
     return questions->draw(scope, {options.share_percent, options.redraws});
   }
@@ -94,9 +103,10 @@ class Game : public RoomHost {
   std::unique_ptr<QuestionDraw> questions;
   Room room;
   std::map<int, Caller> callers;
-  bool ticking = false;
   uint32_t last_hrt = 0;
   int64_t clock_units = 0;
+  int ticks_unsaved = 0;
+  bool pool_was_known = false;
 };
 
 module_record g_record;
@@ -123,20 +133,26 @@ int64_t clock_ms() {
   return g_game->clock_units * 1000 / 65536;
 }
 
-void tick();
-
-void start_ticking() {
-  if (g_game->ticking) return;
-  g_game->ticking = true;
-  rtkick(1, tick);
+// The pool goes to the game's file once a minute while it changes, when
+// it becomes whole, and at the end.
+void keep_pool(bool now) {
+  Game& g = *g_game;
+  const bool became_whole = g.pool.known() && !g.pool_was_known;
+  g.pool_was_known = g.pool.known();
+  if (!g.file || g.pool.dirty().empty() || (++g.ticks_unsaved < kPoolSaveTicks && !became_whole && !now))
+    return;
+  g.ticks_unsaved = 0;
+  if (save_pool(g.file.get(), g.pool, g.pool.dirty())) g.pool.clear_dirty();
 }
 
+// The game's timer runs once a second from the start: the pool is read
+// on while nobody plays, and the room keeps its time.
 void tick() {
   if (g_game == nullptr) return;
-  g_game->pool.step(kPoolStep);
+  g_game->pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
+  keep_pool(false);
   g_game->room.tick(clock_ms());
-  g_game->ticking = false;
-  if (!g_game->room.empty()) start_ticking();
+  rtkick(1, tick);
 }
 
 std::string points_text(long n) { return g_game->texts.counted(n, kMsgPoint, kMsgPoints); }
@@ -246,6 +262,10 @@ void suggesting(const std::string& typed) {
             t.text(kMsgSuggestCategory));
         return;
       }
+      if (!g_game->service.category_exists(category)) {
+        say(t.text(kMsgSuggestRefused, t.text(kMsgSuggestNoCategory, category)) + t.text(kMsgSuggestCategory));
+        return;
+      }
       c.draft.category = category;
       say(t.text(kMsgSuggestQuestion));
       usrptr->substt = kSuggestQuestion;
@@ -255,6 +275,22 @@ void suggesting(const std::string& typed) {
       if (typed.empty()) {
         say(t.text(kMsgSuggestQuestion));
         return;
+      }
+      if (typed.size() > kSuggestedTextMost) {
+        say(t.text(kMsgSuggestRefused, t.text(kMsgSuggestTooLong, kSuggestedTextMost)) +
+            t.text(kMsgSuggestQuestion));
+        return;
+      }
+      switch (known_question(c.draft.category, typed, &g_game->service, g_game->pool, g_game->suggestions.get())) {
+        case KnownQuestion::kInDatabase:
+          say(t.text(kMsgSuggestRefused, t.text(kMsgSuggestKnown)));
+          usrptr->substt = kInRoom;
+          return;
+        case KnownQuestion::kWaiting:
+          say(t.text(kMsgSuggestRefused, t.text(kMsgSuggestWaiting)));
+          usrptr->substt = kInRoom;
+          return;
+        case KnownQuestion::kNew: break;
       }
       c.draft.question = typed;
       say(t.text(kMsgSuggestAnswer));
@@ -335,27 +371,40 @@ void review(const std::string& verb, const std::string& rest) {
   say(out);
 }
 
-// A line in the room: a command, unless it answers the question in play.
+void leave_room() {
+  Room& room = g_game->room;
+  long visit = 0;
+  auto seat = room.seats().find(usrnum);
+  if (seat != room.seats().end()) visit = seat->second.visit_points;
+  say(g_game->texts.text(kMsgGoodbye, points_text(visit)));
+  room.leave(usrnum);
+  g_game->callers.erase(usrnum);
+}
+
+void start_suggestion(const std::string& category) {
+  g_game->callers[usrnum].draft = Suggestion{};
+  usrptr->substt = kSuggestCategory;
+  if (category.empty()) say(g_game->texts.text(kMsgSuggestCategory));
+  else suggesting(category);
+}
+
+// A line in the room: an answer when it wins the question in play, else a
+// command or (for the room) an answer or chat.
 short in_room(const std::string& typed) {
   Room& room = g_game->room;
-  std::string verb, rest;
-  if (!room.would_win(typed)) {
-    size_t gap = typed.find(' ');
-    verb = typed.substr(0, gap);
-    rest = gap == std::string::npos ? "" : trim(typed.substr(gap + 1).c_str());
-    if (!verb.empty() && verb[0] == '/') verb.erase(0, 1);
-    for (char& c : verb) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  room.tick(clock_ms());
+  RoomCommand command;
+  if (room.would_win(typed) || !room_command(typed, &command)) {
+    room.say(usrnum, typed);
+    return 1;
   }
-  if (verb == "leave") {
-    long visit = 0;
-    auto seat = room.seats().find(usrnum);
-    if (seat != room.seats().end()) visit = seat->second.visit_points;
-    say(g_game->texts.text(kMsgGoodbye, points_text(visit)));
-    room.leave(usrnum);
-    g_game->callers.erase(usrnum);
+  const std::string& verb = command.verb;
+  if (!command.known) {
+    say(g_game->texts.text(kMsgNoSuchCommand, verb));
+  } else if (verb == "leave") {
+    leave_room();
     return 0;
-  }
-  if (verb == "help") {
+  } else if (verb == "help") {
     say(g_game->texts.text(kMsgHelp));
   } else if (verb == "players") {
     show_players();
@@ -363,17 +412,16 @@ short in_room(const std::string& typed) {
     show_scores();
   } else if (verb == "skip") {
     room.vote_skip(usrnum);
+  } else if (verb == "hint") {
+    room.hint(usrnum);
+  } else if (verb == "repeat") {
+    room.repeat(usrnum);
   } else if (verb == "category") {
-    category_command(rest);
+    category_command(command.rest);
   } else if (verb == "suggest") {
-    g_game->callers[usrnum].draft = Suggestion{};
-    say(g_game->texts.text(kMsgSuggestCategory));
-    usrptr->substt = kSuggestCategory;
-  } else if (verb == "review" || verb == "accept" || verb == "reject") {
-    review(verb, rest);
+    start_suggestion(command.rest);
   } else {
-    room.tick(clock_ms());
-    room.say(usrnum, typed);
+    review(verb, command.rest);
   }
   return 1;
 }
@@ -394,8 +442,10 @@ short enter_room() {
   g.callers[usrnum] = Caller{};
   usrptr->substt = kInRoom;
   g.room.tick(clock_ms());
-  g.room.join(usrnum, name_of_user(), usaptr->scnwid);
-  start_ticking();
+  if (!g.room.join(usrnum, name_of_user())) {
+    g.callers.erase(usrnum);
+    return 0;
+  }
   return 1;
 }
 
@@ -419,6 +469,7 @@ void game_hangup() {
 }
 
 void game_shutdown() {
+  if (g_game != nullptr) keep_pool(true);
   delete g_game;
   g_game = nullptr;
 }
@@ -442,7 +493,9 @@ void open_game() {
   g.memory = std::make_unique<AskedMemory>(g.file.get());
   g.suggestions = std::make_unique<SuggestionBox>(g.file.get());
   g.questions = std::make_unique<QuestionDraw>(&g.service, &g.pool, g.memory.get());
+  g.pool_was_known = load_pool(g.file.get(), &g.pool) && g.pool.known();
   g.last_hrt = hrtval();
+  rtkick(1, tick);
 }
 
 }  // namespace

@@ -3,10 +3,17 @@
 // Every draw goes through the question service's exports. A question
 // already asked in the scope (a category, or "GENERAL") is drawn again, at
 // most `redraws` times; when every draw hit an asked question, the pool is
-// walked (by number, through the exports) for one not asked yet, and when
-// there is none either, the scope's memory is forgotten and the last draw
-// is taken. Once `share_percent` of the scope's pool has been asked, the
-// next draw forgets the scope's memory first: a new cycle begins.
+// walked (by number, from a random one, through the exports) for one not
+// asked yet, and when there is none either, the scope's memory is
+// forgotten and the last draw is taken. Once `share_percent` of the
+// scope's pool has been asked (rounded up: 8 of 10 at 80%), the next draw
+// forgets the scope's memory first: a new cycle begins. The last questions
+// asked stay remembered into the new cycle, so that none of them comes
+// straight back: kept_after_forget() of them.
+//
+// A draw costs a bounded number of row reads of the memory, whatever was
+// asked: the count is kept, not counted. Only the walk reads more, and
+// only when `redraws` draws in a row hit asked questions.
 //
 // The pool of a category is its number of questions; the pool of GENERAL
 // is the questions of every category that a GENERAL draw has returned. A
@@ -42,8 +49,12 @@ class QuestionDraw {
   // The size of a scope's pool; -1 while it is not known.
   int64_t pool_size(const std::string& scope);
 
+  // How many of the last questions asked stay remembered when the memory
+  // of a pool of that size is forgotten after need of them were asked: at
+  // most AskedMemory::kRecent, fewer than need, at most half the pool.
+  static int kept_after_forget(int64_t pool, int64_t need);
+
  private:
-  bool unasked(const std::string& scope, const nv_trvnt_question& q);
   nv_trvnt_question walk(const std::string& scope);
 
   QuestionService* service_;

@@ -1,59 +1,133 @@
 // The room's view of the question pool, read in steps through the exports.
 #include "modules/trivia/question_pool.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace trivia {
 
-int64_t question_key(const nv_trvnt_question& q) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const char* text, size_t size) {
-    for (size_t i = 0; i < size && text[i] != 0; ++i) {
-      h ^= static_cast<unsigned char>(text[i]);
-      h *= 1099511628211ull;
-    }
-    h ^= 0xff;
-    h *= 1099511628211ull;
-  };
-  mix(q.category, sizeof q.category);
-  mix(q.text, sizeof q.text);
-  mix(q.answer, sizeof q.answer);
-  return static_cast<int64_t>(h);
+uint8_t QuestionPool::intern(const char* category) {
+  const std::string name(category, strnlen(category, sizeof nv_trvnt_question{}.category));
+  auto it = ids_of_.find(name);
+  if (it != ids_of_.end()) return it->second;
+  if (names_.size() > 255) return 0;  // more names than the list can hold: not counted
+  names_.push_back(name);
+  sizes_.push_back(0);
+  const uint8_t id = static_cast<uint8_t>(names_.size() - 1);
+  ids_of_.emplace(name, id);
+  return id;
+}
+
+void QuestionPool::touch(int32_t qnum) { dirty_.insert((qnum - 1) / kKeptChunk); }
+
+void QuestionPool::restore(std::vector<uint8_t> ids, const std::vector<std::string>& names, bool known) {
+  ids_of_.clear();
+  names_ = {""};
+  for (size_t i = 1; i < names.size() && i < 256; ++i) {
+    names_.push_back(names[i]);
+    ids_of_.emplace(names[i], static_cast<uint8_t>(i));
+  }
+  sizes_.assign(names_.size(), 0);
+  for (uint8_t& id : ids) {
+    if (id >= names_.size()) id = 0;
+    sizes_[id]++;
+  }
+  ids_ = std::move(ids);
+  known_ = known;
+  behind_ = true;
+  check_ = !ids_.empty();
+  dirty_.clear();
+}
+
+bool QuestionPool::matches_sample() {
+  constexpr int32_t kSamples = 32;
+  for (int32_t i = 0; i <= kSamples; ++i) {
+    const int32_t qnum = std::max<int32_t>(1, static_cast<int32_t>(int64_t{total()} * i / kSamples));
+    nv_trvnt_question q = service_->question(qnum);
+    if (q.qnum == 0 || intern(q.category) != id_at(qnum)) return false;
+  }
+  return true;
+}
+
+
+uint8_t QuestionPool::id_of(const std::string& category) const {
+  auto it = ids_of_.find(category);
+  return it == ids_of_.end() ? 0 : it->second;
+}
+
+void QuestionPool::set(int32_t qnum, uint8_t id) {
+  uint8_t& at = ids_[qnum - 1];
+  if (at != id) touch(qnum);
+  sizes_[at]--;
+  at = id;
+  sizes_[at]++;
 }
 
 bool QuestionPool::step(int budget) {
-  if (!reading_) {
-    const bool last_there = total_ == 0 || service_->question(total_).qnum == total_;
-    if (known_ && last_there && service_->question(total_ + 1).qnum == 0) return true;
-    reading_ = true;
-    next_ = 1;
-    partial_.clear();
+  if (!service_->available()) return known_;  // closed: read on when it opens again
+  if (check_) {
+    // A pool kept from an earlier run stands when a sample of it agrees
+    // with the database; else it is read afresh.
+    check_ = false;
+    if (!matches_sample()) restore({}, {}, false);
   }
-  for (int i = 0; i < budget; ++i) {
-    nv_trvnt_question q = service_->question(next_);
-    if (q.qnum == 0) {
-      if (!service_->available()) return known_;  // closed meanwhile: read again later
-      reading_ = false;
-      known_ = true;
-      total_ = next_ - 1;
-      pool_.swap(partial_);
-      partial_.clear();
-      return true;
+  // Numbers that went away, from the end: the new last one is found by
+  // halving (the numbers have no gaps).
+  if (budget > 0 && !ids_.empty()) {
+    --budget;
+    if (service_->question(total()).qnum == 0) {
+      int32_t there = 0, gone = total();  // question there is, question gone is not
+      while (gone - there > 1) {
+        const int32_t mid = there + (gone - there) / 2;
+        (service_->question(mid).qnum != 0 ? there : gone) = mid;
+      }
+      if (!service_->available()) return known_;  // closed meanwhile: nothing is gone
+      while (total() > there) {
+        sizes_[ids_.back()]--;
+        touch(total());
+        ids_.pop_back();
+      }
     }
-    partial_[q.category].push_back({q.qnum, question_key(q)});
-    ++next_;
   }
+  // Questions after the last one read.
+  behind_ = true;
+  while (budget > 0) {
+    --budget;
+    nv_trvnt_question q = service_->question(total() + 1);
+    if (q.qnum == 0) {
+      known_ = service_->available();
+      behind_ = !known_;
+      break;
+    }
+    ids_.push_back(0);
+    sizes_[0]++;
+    touch(total());
+    set(total(), intern(q.category));
+  }
+  // The sweep over the numbers read.
+  for (int i = 0; i < kSweep && budget > 0 && !ids_.empty(); ++i, --budget) {
+    sweep_ = sweep_ >= total() ? 1 : sweep_ + 1;
+    nv_trvnt_question q = service_->question(sweep_);
+    if (q.qnum != 0) set(sweep_, intern(q.category));
+  }
+  return known_;
+}
+
+bool QuestionPool::tick(int budget, std::chrono::microseconds most) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + most;
+  int read = 0;
+  do {
+    step(kSweep);
+    read += kSweep;
+  } while (behind_ && read < budget && Clock::now() < until);
   return known_;
 }
 
 int64_t QuestionPool::size(const std::string& category) const {
   if (!known_) return -1;
-  auto it = pool_.find(category);
-  return it == pool_.end() ? 0 : static_cast<int64_t>(it->second.size());
-}
-
-const std::vector<QuestionPool::Entry>& QuestionPool::entries(const std::string& category) const {
-  static const std::vector<Entry> none;
-  auto it = pool_.find(category);
-  return it == pool_.end() ? none : it->second;
+  const uint8_t id = id_of(category);
+  return id == 0 ? 0 : sizes_[id];
 }
 
 }  // namespace trivia

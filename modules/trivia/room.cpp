@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/text.h"
+
 namespace trivia {
 
 namespace {
@@ -14,24 +16,6 @@ bool letter_or_digit(unsigned char c) {
 
 }  // namespace
 
-std::string wrap_text(const std::string& text, size_t width) {
-  std::string out, line;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (word.empty()) continue;
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      out += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  return out + line + "\n";
-}
-
 Room::Room(RoomHost* host, GameTexts* texts, const GameOptions& options)
     : host_(host), texts_(texts), options_(options) {}
 
@@ -40,10 +24,15 @@ void Room::broadcast(const std::string& text, int except) {
     if (channel != except) host_->send(channel, text);
 }
 
-void Room::join(int channel, const std::string& name, int width) {
+bool Room::join(int channel, const std::string& name) {
+  for (const auto& [ch, seat] : seats_) {
+    if (ch != channel && sameas(seat.name.c_str(), name.c_str())) {
+      host_->send(channel, texts_->text(kMsgAlreadyIn));
+      return false;
+    }
+  }
   Seat seat;
   seat.name = name;
-  seat.width = std::max(20, width);
   broadcast(texts_->text(kMsgJoins, name));
   seats_[channel] = seat;
   std::string names;
@@ -51,6 +40,8 @@ void Room::join(int channel, const std::string& name, int width) {
   host_->send(channel, texts_->text(kMsgWelcome) + texts_->text(kMsgInRoom, names));
   if (phase_ == Phase::kIdle) start_question();
   else if (phase_ == Phase::kAsking) show_question(channel);
+  else if (waiting_) host_->send(channel, texts_->text(kMsgWaiting));
+  return true;
 }
 
 void Room::leave(int channel) {
@@ -62,10 +53,37 @@ void Room::leave(int channel) {
   broadcast(texts_->text(kMsgLeaves, name));
   if (seats_.empty()) {
     phase_ = Phase::kIdle;
+    waiting_ = false;
     return;
   }
   if (phase_ == Phase::kAsking && !skips_.empty() && skips_.size() >= seats_.size())
     end_question(kMsgSkipped);
+}
+
+std::string Room::time_taken() const {
+  const int64_t tenths = std::max<int64_t>(0, now_ - started_) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + texts_->text(kMsgSeconds);
+}
+
+void Room::win(int channel, Seat& seat) {
+  const int points = points_now();
+  std::string broken;
+  for (auto& [ch, s] : seats_) {
+    if (ch == channel) continue;
+    if (s.streak >= 2) broken += texts_->text(kMsgStreakBroken, seat.name, s.name, s.streak);
+    s.streak = 0;
+  }
+  seat.streak++;
+  seat.visit_points += points;
+  host_->record_win(seat.name, question_.category, points, seat.streak);
+  std::string won = texts_->counted(points, kMsgPoint, kMsgPoints);
+  won.insert(won.begin(), '+');
+  broadcast(texts_->text(kMsgWon, seat.name, std::string(question_.answer), won, seat.streak, time_taken()) +
+            broken);
+  winner_ = seat.name;
+  last_key_ = key_;
+  phase_ = Phase::kBetween;
+  next_at_ = now_ + options_.pause_seconds * int64_t{1000};
 }
 
 void Room::say(int channel, const std::string& line) {
@@ -73,19 +91,7 @@ void Room::say(int channel, const std::string& line) {
   if (it == seats_.end()) return;
   Seat& seat = it->second;
   if (would_win(line)) {
-    const int points = points_now();
-    for (auto& [ch, s] : seats_)
-      if (ch != channel) s.streak = 0;
-    seat.streak++;
-    seat.visit_points += points;
-    host_->record_win(seat.name, question_.category, points, seat.streak);
-    std::string won = texts_->counted(points, kMsgPoint, kMsgPoints);
-    won.insert(won.begin(), '+');
-    broadcast(texts_->text(kMsgWon, seat.name, std::string(question_.answer), won, seat.streak));
-    winner_ = seat.name;
-    last_key_ = key_;
-    phase_ = Phase::kBetween;
-    next_at_ = now_ + options_.pause_seconds * int64_t{1000};
+    win(channel, seat);
     return;
   }
   if (phase_ == Phase::kBetween && !winner_.empty() && last_key_.accepts(line)) {
@@ -95,6 +101,10 @@ void Room::say(int channel, const std::string& line) {
   bool blank = line.find_first_not_of(" \t") == std::string::npos;
   if (blank) {
     if (phase_ == Phase::kAsking) host_->send(channel, status_line());
+    return;
+  }
+  if (seats_.size() == 1 && phase_ == Phase::kAsking) {
+    host_->send(channel, texts_->text(kMsgNotIt));
     return;
   }
   broadcast(texts_->text(kMsgChat, seat.name, line), channel);
@@ -116,7 +126,31 @@ void Room::pick_category(int channel, const std::string& category) {
   auto it = seats_.find(channel);
   if (it == seats_.end()) return;
   category_ = category;
-  broadcast(texts_->text(kMsgCategoryPicked, it->second.name, shown_name(category)));
+  picks_left_ = std::max(1, options_.pick_questions);
+  broadcast(texts_->text(kMsgCategoryPicked, it->second.name, shown_name(category),
+                         texts_->counted(picks_left_, kMsgQuestionWord, kMsgQuestionsWord)));
+}
+
+void Room::hint(int channel) {
+  auto it = seats_.find(channel);
+  if (it == seats_.end()) return;
+  if (phase_ != Phase::kAsking) {
+    host_->send(channel, texts_->text(kMsgNothingInPlay));
+    return;
+  }
+  if (clues_ >= max_clues()) {
+    host_->send(channel, texts_->text(kMsgNoMoreClues));
+    return;
+  }
+  clues_++;
+  broadcast(texts_->text(kMsgHintAsked, it->second.name));
+  show_clue();
+}
+
+void Room::repeat(int channel) {
+  if (seats_.count(channel) == 0) return;
+  if (phase_ == Phase::kAsking) show_question(channel);
+  else host_->send(channel, texts_->text(kMsgNothingInPlay));
 }
 
 int Room::max_clues() const {
@@ -164,10 +198,9 @@ std::string Room::status_line() const {
 }
 
 void Room::show_question(int channel) {
-  const Seat& seat = seats_.at(channel);
   host_->send(channel, texts_->text(kMsgQuestion, number_, shown_name(question_.category)) +
-                           wrap_text(question_.text, static_cast<size_t>(seat.width - 1)) +
-                           texts_->text(kMsgClue, mask(clues_)) + status_line());
+                           std::string(question_.text) + "\n" + texts_->text(kMsgClue, mask(clues_)) +
+                           status_line());
 }
 
 void Room::show_clue() { broadcast(texts_->text(kMsgClue, mask(clues_)) + status_line()); }
@@ -177,21 +210,29 @@ void Room::start_question() {
     phase_ = Phase::kIdle;
     return;
   }
+  if (category_ != "GENERAL" && picks_left_ <= 0) {
+    broadcast(texts_->text(kMsgPickOver, shown_name(category_)));
+    category_ = "GENERAL";
+  }
   nv_trvnt_question q = host_->draw(category_);
   if (q.qnum == 0 && category_ != "GENERAL") {
     broadcast(texts_->text(kMsgNoQuestions, shown_name(category_)));
     category_ = "GENERAL";
+    picks_left_ = 0;
     q = host_->draw(category_);
   }
   if (q.qnum == 0) {
-    // Nothing to ask yet (an empty database, or one that is closed): try
-    // again after a pause.
-    broadcast(texts_->text(kMsgNoQuestions, std::string("GENERAL")));
+    // Nothing to ask yet (an empty database, or one that is closed): said
+    // once, and tried again after every pause.
+    if (!waiting_) broadcast(texts_->text(kMsgNoQuestions, std::string("GENERAL")) + texts_->text(kMsgWaiting));
+    waiting_ = true;
     phase_ = Phase::kBetween;
     winner_.clear();
-    next_at_ = now_ + options_.round_seconds * int64_t{1000};
+    next_at_ = now_ + options_.pause_seconds * int64_t{1000};
     return;
   }
+  waiting_ = false;
+  if (category_ != "GENERAL") picks_left_--;
   question_ = q;
   key_ = AnswerKey(q.answer);
   number_++;
@@ -217,7 +258,6 @@ void Room::start_question() {
 }
 
 void Room::end_question(int message) {
-  for (auto& [ch, s] : seats_) s.streak = 0;
   broadcast(texts_->text(message, std::string(question_.answer)));
   winner_.clear();
   phase_ = Phase::kBetween;

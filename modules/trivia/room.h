@@ -2,13 +2,20 @@
 //
 // A question runs for round_seconds. Every clue_seconds a clue reveals
 // more letters of the answer and takes clue_percent of the question's
-// points away (never below 1 point). The first right answer wins the
-// points and everyone sees who won; a right answer typed after that, until
-// the next question, is told it was taken. When the time runs out the
+// points away (never below 1 point); a hint shows the next clue at once,
+// for everyone, at the same price. The first right answer wins the points
+// and everyone sees who won and how long it took; a right answer typed
+// after that, until the next question, is told it was taken. A win breaks
+// the streaks of the other players (and says so for a streak of two or
+// more); a skip or a time-up breaks none. When the time runs out the
 // answer is shown. "skip" moves on once every player asked for it. Any
-// other line is chat for the others. After a question the room pauses
-// pause_seconds and asks the next one, in the category the players picked
-// (GENERAL when none). A player alone plays the same rounds.
+// other line is chat for the others; a player alone is told that it is not
+// the answer. After a question the room pauses pause_seconds and asks the
+// next one, in the category the players picked for the next pick_questions
+// questions, then in GENERAL again. When there is nothing to ask, the
+// room says so once and tries again every pause_seconds, so that it starts
+// as soon as there are questions. A room without players asks nothing. An
+// account sits in the room once: a second session of it is refused.
 //
 // The room keeps no clock of its own: tick(now_ms) gives it the host's
 // time (milliseconds, any origin), and every join, line and tick acts on
@@ -44,8 +51,7 @@ class Room {
  public:
   struct Seat {
     std::string name;
-    int width = 80;
-    long visit_points = 0;
+      long visit_points = 0;
     int streak = 0;
   };
   enum class Phase { kIdle, kAsking, kBetween };
@@ -54,14 +60,20 @@ class Room {
 
   void set_options(const GameOptions& options) { options_ = options; }
   // A player enters: the others are told, the player sees the question in
-  // play (or the first one starts).
-  void join(int channel, const std::string& name, int width);
+  // play (or the first one starts). False, with a line to the channel,
+  // when the name (any letter case) already sits in the room.
+  bool join(int channel, const std::string& name);
   void leave(int channel);
   // A typed line that is no command: an answer or chat.
   void say(int channel, const std::string& line);
   void vote_skip(int channel);
-  // The category of the next question (stored form; "GENERAL" for all).
+  // The category of the next pick_questions questions (stored form;
+  // "GENERAL" for all).
   void pick_category(int channel, const std::string& category);
+  // The next clue now, for everyone; the points fall as with a timed clue.
+  void hint(int channel);
+  // The question in play again, to the channel.
+  void repeat(int channel);
   void tick(int64_t now_ms);
   // True when the line would win the question in play.
   bool would_win(const std::string& line) const { return phase_ == Phase::kAsking && key_.accepts(line); }
@@ -79,6 +91,9 @@ class Room {
  private:
   void start_question();
   void end_question(int message);
+  void win(int channel, Seat& seat);
+  // How long the question in play has run, as "12.3 seconds".
+  std::string time_taken() const;
   void show_clue();
   void show_question(int channel);
   void broadcast(const std::string& text, int except = -1);
@@ -97,6 +112,8 @@ class Room {
   int number_ = 0;
   int clues_ = 0;
   std::string category_ = "GENERAL";
+  int picks_left_ = 0;        // questions the pick of category_ still lasts
+  bool waiting_ = false;      // nothing to ask: said once, tried again
   nv_trvnt_question question_{};
   AnswerKey key_;
   std::vector<size_t> reveal_;  // answer positions in the order clues show them
@@ -104,10 +121,6 @@ class Room {
   std::string winner_;  // of the question just ended, for late answers
   AnswerKey last_key_;
 };
-
-// Text wrapped at blanks to lines of at most width characters, each ended
-// with "\n".
-std::string wrap_text(const std::string& text, size_t width);
 
 }  // namespace trivia
 

@@ -109,8 +109,11 @@ TEST(Format, SprResultsStayValidTogether) {
   EXPECT_STREQ(b, "b2");
   EXPECT_STREQ(c, "c3");
   EXPECT_STREQ(d, "d4");
-  std::string long_text(600, 'x');
-  EXPECT_EQ(std::string(spr("%s", long_text.c_str())).size(), 511u);
+  // A long text comes out whole, and the earlier results stay as they were.
+  std::string long_text(5000, 'x');
+  EXPECT_EQ(std::string(spr("%s|%d", long_text.c_str(), 7)), long_text + "|7");
+  EXPECT_STREQ(c, "c3");
+  EXPECT_STREQ(d, "d4");
 }
 
 TEST(Format, L2asResultsStayValidTogether) {

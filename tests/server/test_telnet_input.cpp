@@ -146,6 +146,28 @@ TEST_F(TelnetInput, LineEditing) {
   EXPECT_EQ(rec.raw, "ab\b \bc\r\n");
 }
 
+// Output that comes while a caller types a line goes above it: the line
+// typed so far is wiped, the output written, the line drawn again, and
+// typing goes on where it was.
+TEST_F(TelnetInput, OutputWhileTypingGoesAboveTheLineTyped) {
+  feed("hel");
+  rec.raw.clear();
+  conn.send("<Bob> hi\n");
+  EXPECT_EQ(rec.raw, "\r\x1b[K<Bob> hi\r\nhel");
+  feed("lo\r\n");
+  EXPECT_EQ(rec.lines, std::vector<std::string>{"hello"});
+  // Nothing typed, a password, or a screen in character mode: as it is.
+  for (int kind = 0; kind < 3; ++kind) {
+    if (kind == 1) conn.set_secret(true);
+    if (kind == 2) conn.set_char_mode(true);
+    if (kind > 0) feed("pw");
+    rec.raw.clear();
+    conn.send("text\n");
+    EXPECT_EQ(rec.raw, "text\r\n") << kind;
+    conn.set_secret(false);
+  }
+}
+
 // A lone ESC (a caller who presses Escape by mistake) takes nothing with
 // it; cursor and function keys still leave nothing behind.
 TEST_F(TelnetInput, ALoneEscapeIsDroppedAlone) {

@@ -13,8 +13,9 @@ struct Library {
   std::string categories, database;
 };
 
-// The category file and the question database, made on a bare host.
-Library make_library() {
+// The category file and the question database (without questions when
+// with_questions is false), made on a bare host.
+Library make_library(bool with_questions) {
   CatHost bare;
   EXPECT_TRUE(bare.make_question_file());
   {
@@ -26,12 +27,14 @@ Library make_library() {
       list.add_category(("c" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str(), 0);
     list.add_category("broken", 0);
     NV_TRQDB db(&list, "NV_TRQDB.DAT");
-    db.add_question("ICELAND", kIcelandQuestion, "Reykjav\xa1k", 10);
-    db.add_question("BROKEN", "Which city was Constantinople?", "?stanbul", 10);
-    for (int i = 1; i <= 10; ++i) {
-      std::string n = std::to_string(i);
-      db.add_question("NUMBERS", ("Number question " + n + ": what is " + n + " times one?").c_str(),
-                      n.c_str(), 5);
+    if (with_questions) {
+      db.add_question("ICELAND", kIcelandQuestion, "Reykjav\xa1k", 10);
+      db.add_question("BROKEN", "Which city was Constantinople?", "?stanbul", 10);
+      for (int i = 1; i <= 10; ++i) {
+        std::string n = std::to_string(i);
+        db.add_question("NUMBERS", ("Number question " + n + ": what is " + n + " times one?").c_str(),
+                        n.c_str(), 5);
+      }
     }
   }
   return {bare.read_file("NV_TRCAT.DB"), bare.read_file("NV_TRQDB.DAT")};
@@ -40,7 +43,7 @@ Library make_library() {
 }  // namespace
 
 void RoomTest::SetUp() {
-  Library library = make_library();
+  Library library = make_library(with_questions);
   options.game = true;
   host = std::make_unique<ScriptedHost>(options);
   host->write_file("NV_TRCAT.DB", library.categories);

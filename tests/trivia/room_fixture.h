@@ -36,6 +36,7 @@ class RoomTest : public ::testing::Test {
   std::string out(int channel) { return host->output(channel); }
 
   HostOptions options;
+  bool with_questions = true;  // false: the categories only
   std::unique_ptr<ScriptedHost> host;
 };
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "include/nv_trvnt.h"
 #include "tests/trivia/room_fixture.h"
@@ -76,7 +77,7 @@ TEST_F(RoomTest, CluesComeAtTheSetTimesAndThePointsFall) {
   host->type(b, "");
   EXPECT_THAT(out(b), HasSubstr("[Question 1 | 27 seconds left | 6 points now]"));
   host->type(a, "Reykjavik");
-  EXPECT_THAT(out(b), HasSubstr("(+6 points, streak 1)"));
+  EXPECT_THAT(out(b), HasSubstr("(+6 points, streak 1, in 33.0 seconds)"));
 }
 
 TEST_F(RoomTest, WhenTheTimeRunsOutTheAnswerIsShown) {
@@ -155,7 +156,7 @@ TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
   EXPECT_THAT(page, HasSubstr("(page 3 of 3)"));
   EXPECT_THAT(page, HasSubstr("Number or name, X to stop: "));
   host->type(a, "nUmBeRs");
-  EXPECT_THAT(out(a), HasSubstr("Caller1 picks NUMBERS for the next question."));
+  EXPECT_THAT(out(a), HasSubstr("Caller1 picks NUMBERS for the next 5 questions."));
   host->type(a, "skip");
   host->advance(5);
   EXPECT_THAT(out(a), HasSubstr("Number question"));
@@ -212,7 +213,7 @@ TEST_F(RoomTest, ScoresLastAcrossARestart) {
   host->advance(5);
   host->advance(15);
   host->type(a, "Reykjavik");  // after one clue: 8 points
-  EXPECT_THAT(out(a), HasSubstr("(+8 points, streak 2)"));
+  EXPECT_THAT(out(a), HasSubstr("(+8 points, streak 2, in 15.0 seconds)"));
   stop();
   start();
   int b = enter();
@@ -228,7 +229,7 @@ TEST_F(RoomTest, ScoresLastAcrossARestart) {
   host->type(again, "scores");
   const std::string mine = out(again);
   EXPECT_THAT(mine, HasSubstr("You: \x1b[1;37m18 points\x1b[0;36m all time (2 right answers, best streak 2), "
-                              "\x1b[1;37m18 points\x1b[0;36m this month, 0 points this visit."));
+                              "\x1b[1;37m18 points\x1b[0;36m this month,\n0 points this visit."));
   EXPECT_THAT(mine, HasSubstr("Your right answers by category: ICELAND 2"));
 }
 
@@ -272,7 +273,9 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   int caller = enter();
   host->type(caller, "suggest");
   EXPECT_THAT(out(caller), HasSubstr("Category of your question"));
-  host->type(caller, "astronomy");
+  host->type(caller, "astronomy");  // no such category
+  EXPECT_THAT(out(caller), HasSubstr("Not suggested: there is no category \"ASTRONOMY\""));
+  host->type(caller, "empty");
   host->type(caller, "Which planet has the most known moons?");
   host->type(caller, "REYKJAV?K");  // a character that became "?" is refused
   EXPECT_THAT(out(caller), HasSubstr("Not suggested"));
@@ -286,7 +289,7 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
 
   int sysop = enter(true);
   host->type(sysop, "review");
-  EXPECT_THAT(out(sysop), HasSubstr("1\x1b[0m [ASTRONOMY] Which planet has the most known moons? = "
+  EXPECT_THAT(out(sysop), HasSubstr("1\x1b[0m [EMPTY] Which planet has the most known moons? = "
                                     "\x1b[1;37mSaturn\x1b[0m (from Caller1)"));
   host->type(sysop, "accept 1 7");
   const std::string accepted = out(sysop);
@@ -307,7 +310,7 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   host->advance(20);
   auto random_question = host->symbol<nv_trvnt_question (*)(const char*)>("NV_trvnt_get_random_question");
   ASSERT_NE(random_question, nullptr);
-  nv_trvnt_question q = random_question("ASTRONOMY");
+  nv_trvnt_question q = random_question("EMPTY");
   EXPECT_STREQ(q.text, "Which planet has the most known moons?");
   EXPECT_STREQ(q.answer, "Saturn");
   EXPECT_TRUE(host->exists("SG000001.Q$$"));
@@ -315,7 +318,165 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   // The room sees the imported question in its pool.
   host->advance(1);
   host->type(caller, "category");
-  EXPECT_THAT(out(caller), HasSubstr("ASTRONOMY (1 question)\n"));
+  EXPECT_THAT(out(caller), HasSubstr("EMPTY (1 question)\n"));
+}
+
+}  // namespace
+}  // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+// The output without its colour sequences.
+std::string plain(const std::string& text) { return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), ""); }
+
+TEST_F(RoomTest, ChatThatBeginsWithACommandWordStaysChat) {
+  int a = enter(), b = enter(), c = enter();
+  for (int ch : {a, b, c}) out(ch);
+  for (const char* line : {"leave it to me", "skip this one?", "players are quiet today", "help me out"}) {
+    host->type(b, line);
+    for (int ch : {a, c}) EXPECT_THAT(out(ch), HasSubstr("<Caller2>\x1b[0m " + std::string(line))) << line;
+    EXPECT_EQ(out(b), "") << line;
+  }
+  host->type(a, "/players");
+  const std::string players = out(a);
+  EXPECT_THAT(players, HasSubstr("Players in the room"));
+  EXPECT_THAT(players, HasSubstr("Caller2"));
+  host->type(a, "/dance");
+  EXPECT_THAT(out(a), HasSubstr("There is no command /dance; type help for the commands."));
+  EXPECT_THAT(out(b), Not(HasSubstr("dance")));
+  // The help is whole, however long.
+  host->type(a, "help");
+  EXPECT_THAT(out(a), HasSubstr("leave the room (or quit, exit, bye, x)"));
+  // Each word that leaves leaves.
+  host->type(c, "quit");
+  EXPECT_THAT(out(c), HasSubstr("Thanks for playing!"));
+  EXPECT_EQ(host->returns_to_host(c), 1);
+  host->type(b, "BYE");
+  EXPECT_EQ(host->returns_to_host(b), 1);
+  EXPECT_THAT(out(a), HasSubstr("Caller2 leaves the room."));
+}
+
+TEST_F(RoomTest, AStreakBreaksOnlyWhenAnotherPlayerWins) {
+  int a = enter(), b = enter();
+  host->type(a, "reykjavik");
+  host->advance(5);
+  host->type(a, "skip");
+  host->type(b, "skip");
+  host->advance(5);
+  host->type(a, "reykjavik");
+  EXPECT_THAT(out(b), HasSubstr("(+10 points, streak 2, in 0.0 seconds)"));
+  host->advance(5);
+  host->advance(12);
+  host->type(b, "Reykjavik");
+  for (int ch : {a, b}) {
+    const std::string seen = out(ch);
+    EXPECT_THAT(seen, HasSubstr("Caller2 got it: Reykjav\xa1k"));
+    EXPECT_THAT(seen, HasSubstr("in 12.0 seconds"));
+    EXPECT_THAT(seen, HasSubstr("Caller2 broke Caller1's streak of 2."));
+  }
+}
+
+TEST_F(RoomTest, ASecondSessionOfAnAccountIsRefusedWithALine) {
+  int first = enter(true);
+  out(first);
+  int second = enter(true);
+  EXPECT_THAT(out(second), HasSubstr("You are in the room already, on another line."));
+  EXPECT_EQ(host->returns_to_host(second), 1);
+  EXPECT_THAT(out(first), Not(HasSubstr("joins")));
+  host->type(first, "players");
+  const std::string players = out(first);
+  EXPECT_EQ(players.find("Sysop"), players.rfind("Sysop")) << players;
+  // The first session plays on; the second one's hang-up leaves it be.
+  host->hangup(second);
+  host->type(first, "reykjavik");
+  EXPECT_THAT(out(first), HasSubstr("Sysop got it"));
+}
+
+TEST_F(RoomTest, OnANarrowScreenLinesBreakBetweenWords) {
+  int a = host->connect(40, 12, false);
+  host->enter_game(a);
+  host->type(a, "help");
+  const std::string seen = plain(out(a));
+  std::istringstream lines(seen);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 39u) << line;
+  EXPECT_THAT(seen, HasSubstr("everyone here gets the\nsame question"));
+  EXPECT_THAT(seen, HasSubstr("leave the room (or\n  quit, exit, bye, x)"));
+  EXPECT_THAT(host->screen(a).text(), HasSubstr("  leave          leave the room (or\n"));
+}
+
+TEST_F(RoomTest, AHintAndARepeatOnRequest) {
+  int a = enter(), b = enter();
+  for (int ch : {a, b}) out(ch);
+  host->type(b, "hint");
+  const std::string hinted = out(a);
+  EXPECT_THAT(hinted, HasSubstr("Caller2 asks for a hint."));
+  EXPECT_THAT(hinted, HasSubstr("Clue: \x1b[1;33mR _"));
+  EXPECT_THAT(hinted, HasSubstr("[Question 1 | 60 seconds left | 8 points now]"));
+  host->type(a, "/repeat");
+  EXPECT_THAT(out(a), HasSubstr(kIcelandQuestion));
+  EXPECT_THAT(out(b), Not(HasSubstr(kIcelandQuestion)));
+  host->type(a, "reykjavik");
+  EXPECT_THAT(out(b), HasSubstr("(+8 points, streak 1"));
+}
+
+TEST_F(RoomTest, ACallerAloneIsToldAWrongAnswerIsNotIt) {
+  int a = enter();
+  out(a);
+  host->type(a, "Oslo");
+  EXPECT_THAT(out(a), HasSubstr("No, that is not it."));
+}
+
+TEST_F(RoomTest, ASuggestionIsRefusedWithItsReason) {
+  int a = enter();
+  host->advance(2);  // the pool is read
+  out(a);
+  host->type(a, "suggest iceland");
+  host->type(a, std::string(400, 'q'));  // the line is cut at 255
+  EXPECT_THAT(out(a), HasSubstr("Not suggested: a question has at most 254 characters"));
+  host->type(a, "what is the CAPITAL of iceland");
+  EXPECT_THAT(out(a), HasSubstr("Not suggested: that question is in the database already"));
+  host->type(a, "suggest numbers");
+  host->type(a, "What is two plus two?");
+  host->type(a, "4");
+  EXPECT_THAT(out(a), HasSubstr("Suggestion 1 waits"));
+  host->type(a, "suggest numbers");
+  host->type(a, "what is two plus two");
+  EXPECT_THAT(out(a), HasSubstr("Not suggested: that question waits for the sysop already"));
+}
+
+class EmptyRoomTest : public RoomTest {
+ protected:
+  EmptyRoomTest() { with_questions = false; }
+};
+
+TEST_F(EmptyRoomTest, ARoomThatStartsWithoutQuestionsAsksWhenThereAreSome) {
+  int caller = enter();
+  const std::string first = out(caller);
+  EXPECT_THAT(first, HasSubstr("There are no questions to ask in GENERAL right now."));
+  EXPECT_THAT(first, HasSubstr("as soon as there are some"));
+  host->advance(60);
+  EXPECT_THAT(out(caller), Not(HasSubstr("There are no questions")));
+
+  // The sysop brings a question in: a suggestion, accepted and imported.
+  host->type(caller, "suggest iceland");
+  host->type(caller, kIcelandQuestion);
+  host->type(caller, "Reykjavik");
+  EXPECT_THAT(out(caller), HasSubstr("Suggestion 1 waits"));
+  int sysop = enter(true);
+  host->type(sysop, "accept 1");
+  ASSERT_THAT(out(sysop), HasSubstr("accepted into SG000001.QDB"));
+  host->type(sysop, "leave");
+  host->enter(sysop, "H");
+  host->type(sysop, "I");
+  host->keys(sysop, "\r");
+  host->keys(sysop, "Y");
+  host->advance(25);
+  const std::string asked = out(caller);
+  EXPECT_THAT(asked, HasSubstr("Question 1"));
+  EXPECT_THAT(asked, HasSubstr(kIcelandQuestion));
+  host->type(caller, "reykjavik");
+  EXPECT_THAT(out(caller), HasSubstr("Caller1 got it"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The room's scores when the host is killed: a process records won
 // questions one after another and is killed with SIGKILL in the middle of
 // its writes; the file then holds exactly the questions whose writes had
-// finished, perhaps with the one in play, and every table agrees.
+// finished, perhaps with the one in play, and every table agrees. The same
+// for the memory of asked questions: its kept count agrees with its chunks.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -10,8 +11,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "modules/trivia/asked_chunk.h"
+#include "modules/trivia/asked_memory.h"
 #include "modules/trivia/game_file.h"
 #include "modules/trivia/score_book.h"
 
@@ -99,6 +103,95 @@ TEST(ScoreCrash, AKilledWriterLosesAtMostTheQuestionInPlay) {
     sqlite3_finalize(s);
     sqlite3_close(db);
     kept = right;
+  }
+  fs::remove_all(tmpl);
+}
+
+// The i-th question a killed room remembers: spread over many chunks, the
+// first ones again after every 97 (counted once).
+int32_t asked_of(int64_t i) { return static_cast<int32_t>((i % 97 == 96 ? i / 97 : i) * 613 % 200003 + 1); }
+
+// In the child: remembers questions from number first on, forever, in
+// GENERAL and a category, writing one byte to the pipe after each commit.
+[[noreturn]] void remember_forever(const std::string& path, int64_t first, int out) {
+  std::string error;
+  std::unique_ptr<GameFile> file = GameFile::open(path, &error);
+  if (!file) _exit(2);
+  trivia::AskedMemory memory(file.get());
+  for (int64_t i = first;; ++i) {
+    if (!memory.remember({"GENERAL", "SCIENCE"}, asked_of(i))) _exit(3);
+    char one = 1;
+    if (write(out, &one, 1) != 1) _exit(4);
+  }
+}
+
+// The questions a scope's chunks hold, counted from the chunks themselves.
+int64_t numbers_in_chunks(sqlite3* db, const char* scope) {
+  sqlite3_stmt* s = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT bits FROM memory_chunk WHERE scope = "
+                               "(SELECT id FROM memory_scope WHERE name = ?1)",
+                               -1, &s, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(s, 1, scope, -1, SQLITE_STATIC);
+  int64_t n = 0;
+  while (sqlite3_step(s) == SQLITE_ROW)
+    n += static_cast<int64_t>(trivia::chunk_count(
+        std::string(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0))));
+  sqlite3_finalize(s);
+  return n;
+}
+
+TEST(ScoreCrash, AKilledDrawLeavesTheMemoryAndItsCountAgreeing) {
+  char tmpl[] = "/tmp/nv_trgam_memcrash_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/NV_TRGAM.DB";
+  int64_t kept = 0;  // questions remembered after the last kill
+  for (int round = 0; round < 4; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      remember_forever(path, kept, fds[1]);
+    }
+    close(fds[1]);
+    int64_t reported = 0;
+    char buf[64];
+    while (reported < 30 + round * 11) {
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      ASSERT_GT(n, 0) << "the writer stopped";
+      reported += n;
+    }
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) reported += n;
+    close(fds[0]);
+
+    std::string error;
+    std::unique_ptr<GameFile> file = GameFile::open(path, &error);
+    ASSERT_TRUE(file) << error;
+    trivia::AskedMemory memory(file.get());
+    // The remembered ones are the first ones: the last reported is there,
+    // the one after it may be (its commit may have finished unreported).
+    int64_t done = kept + reported;
+    const std::vector<int32_t> last = memory.recent("GENERAL");
+    ASSERT_FALSE(last.empty());
+    if (last.back() == asked_of(done)) ++done;
+    std::set<int32_t> distinct;
+    for (int64_t i = 0; i < done; ++i) distinct.insert(asked_of(i));
+    for (const char* scope : {"GENERAL", "SCIENCE"}) {
+      EXPECT_EQ(memory.count(scope), static_cast<int64_t>(distinct.size())) << scope << " round " << round;
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(numbers_in_chunks(db, scope), static_cast<int64_t>(distinct.size())) << scope;
+      sqlite3_close(db);
+    }
+    EXPECT_TRUE(memory.asked("GENERAL", asked_of(done - 1)));
+    EXPECT_EQ(last.back(), asked_of(done - 1));
+    kept = done;
   }
   fs::remove_all(tmpl);
 }

@@ -1,0 +1,199 @@
+// The room's draws and pool on a generated database, measured.
+#include "bench/bench_room_scale.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <random>
+
+#include "bench/bench_memory.h"
+#include "bench/bench_site.h"
+#include "modules/trivia/asked_memory.h"
+#include "modules/trivia/game_file.h"
+#include "modules/trivia/pool_store.h"
+#include "modules/trivia/question_draw.h"
+#include "modules/trivia/question_pool.h"
+#include "modules/trivia/question_service.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace trivia;
+
+constexpr int kDrawSamples = 2000;
+
+double us_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+std::string shown_us(double us) {
+  char b[32];
+  if (us < 0) return "-";
+  if (us < 1000) std::snprintf(b, sizeof b, "%.2f us", us);
+  else if (us < 1e6) std::snprintf(b, sizeof b, "%.3f ms", us / 1000);
+  else std::snprintf(b, sizeof b, "%.1f s", us / 1e6);
+  return b;
+}
+
+std::string shown(const char* format, double v) {
+  char b[48];
+  std::snprintf(b, sizeof b, format, v);
+  return b;
+}
+
+RoomScaleRow timed_row(const std::string& what, const std::vector<double>& samples, double goal_us,
+                       bool by_max) {
+  const double p99 = percentile(samples, 0.99), max = percentile(samples, 1.0);
+  const double judged = by_max ? max : p99;
+  return {what,
+          shown_us(percentile(samples, 0.5)),
+          shown_us(p99),
+          shown_us(max),
+          std::string(by_max ? "max" : "p99") + " <= " + shown_us(goal_us),
+          samples.empty()     ? "MISSED (no figure)"
+          : judged <= goal_us ? "met"
+                              : "MISSED"};
+}
+
+RoomScaleRow figure_row(const std::string& what, const std::string& figure, const std::string& goal,
+                        const std::string& verdict) {
+  return {what, figure, "", "", goal, verdict};
+}
+
+// The game's file in a folder of the working directory, removed at the end.
+struct ScratchFile {
+  ScratchFile() {
+    char tmpl[] = "nv_bench_room_scale_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return;
+    dir = tmpl;
+    std::string error;
+    file = GameFile::open(dir + "/NV_TRGAM.DB", &error);
+  }
+  ~ScratchFile() {
+    file.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  void exec(const char* sql) { file->run(file->statement(sql)); }
+  // The file's bytes with its log checkpointed into it.
+  double bytes() {
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    std::error_code ec;
+    return static_cast<double>(std::filesystem::file_size(dir + "/NV_TRGAM.DB", ec));
+  }
+  std::string dir;
+  std::unique_ptr<GameFile> file;
+};
+
+}  // namespace
+
+std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
+  std::vector<RoomScaleRow> rows;
+  const std::string at = " (" + db_name + ")";
+  std::string error;
+  BenchSite* s = site(db_name.c_str(), &error);
+  QuestionService service;
+  if (s == nullptr || !service.available()) {
+    rows.push_back(figure_row("room at scale" + at, "-", "", "not run: " + (s ? "no exports" : error)));
+    return rows;
+  }
+
+  // The pool, a tick a second as the game reads it.
+  const long kib_before = resident_kib();
+  QuestionPool pool(&service);
+  std::vector<double> ticks;
+  double total_us = 0;
+  while (true) {
+    Clock::time_point t = Clock::now();
+    const bool known = pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
+    ticks.push_back(us_since(t));
+    total_us += ticks.back();
+    if (known) break;
+  }
+  const double grown = static_cast<double>(resident_kib() - kib_before) * 1024;
+  rows.push_back(timed_row("pool tick" + at, ticks, 1000, true));
+  rows.push_back(figure_row("pool full after" + at,
+                            shown("%.0f ticks", static_cast<double>(ticks.size())) + " = " +
+                                shown("%.1f h", static_cast<double>(ticks.size()) / 3600),
+                            "reference", shown_us(total_us) + " of work"));
+  const double per_question = grown / std::max(1, pool.total());
+  rows.push_back(figure_row("pool RSS growth" + at, shown("%.1f B/question", per_question), "<= 32 B",
+                            per_question <= 32 ? "met" : "MISSED"));
+
+  ScratchFile scratch;
+  if (!scratch.file) {
+    rows.push_back(figure_row("room draw" + at, "-", "", "not run: no game file"));
+    return rows;
+  }
+  const std::vector<std::string> names = service.categories();
+  // The pool kept in the game's file, and taken from it at the next start
+  // (read, then checked against the database at the first tick).
+  {
+    Clock::time_point t = Clock::now();
+    const bool saved = save_pool(scratch.file.get(), pool, pool.dirty());
+    const double save_us = us_since(t);
+    const double file_bytes = scratch.bytes();
+    QuestionPool again(&service);
+    t = Clock::now();
+    const bool loaded = load_pool(scratch.file.get(), &again);
+    again.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
+    const double load_us = us_since(t);
+    const bool same = loaded && again.known() && again.total() == pool.total() &&
+                      again.size(names.back()) == pool.size(names.back());
+    rows.push_back(figure_row(
+        "pool kept, whole" + at, shown_us(save_us), "reference",
+        saved ? shown("%.2f B/question in the file", file_bytes / pool.total()) : "MISSED (refused)"));
+    rows.push_back(figure_row("pool taken at start" + at, shown_us(load_us), "reference",
+                              same ? "whole at once" : "MISSED (not taken)"));
+  }
+
+  // The draws, with the memory filled to each share of the pool.
+  AskedMemory memory(scratch.file.get());
+  QuestionDraw draw(&service, &pool, &memory);
+  for (size_t i = 1; i < names.size(); ++i) memory.note_general_category(names[i]);
+  const double base_bytes = scratch.bytes();  // with the pool kept
+  std::vector<int32_t> order(static_cast<size_t>(pool.total()));
+  std::iota(order.begin(), order.end(), 1);
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  size_t filled = 0;
+  uint32_t r = 12345;
+  for (int percent : {0, 50, 79}) {
+    const size_t target = order.size() * static_cast<size_t>(percent) / 100;
+    scratch.exec("PRAGMA synchronous=OFF");  // the filling only
+    for (; filled < target; ++filled) {
+      const int32_t q = order[filled];
+      memory.remember({"GENERAL", service.question(q).category}, q);
+    }
+    scratch.exec("PRAGMA synchronous=FULL");
+    if (percent > 0) {
+      const double per_asked = (scratch.bytes() - base_bytes) / static_cast<double>(memory.count("GENERAL"));
+      rows.push_back(figure_row("game file per asked, " + std::to_string(percent) + "%" + at,
+                                shown("%.2f B", per_asked), "<= 16 B", per_asked <= 16 ? "met" : "MISSED"));
+    }
+    std::vector<double> samples;
+    for (int i = 0; i < kDrawSamples; ++i) {
+      r = r * 1103515245u + 12345u;
+      const std::string& scope = i % 5 == 0 ? names[0] : names[1 + (r >> 8) % (names.size() - 1)];
+      Clock::time_point t = Clock::now();
+      nv_trvnt_question q = draw.draw(scope, DrawOptions{});
+      samples.push_back(us_since(t));
+      if (q.qnum == 0) {
+        rows.push_back(figure_row("room draw" + at, "-", "", "MISSED (a draw found nothing)"));
+        return rows;
+      }
+    }
+    rows.push_back(timed_row("room draw, " + std::to_string(percent) + "% asked" + at, samples, 1000, false));
+  }
+  return rows;
+}

@@ -1,0 +1,26 @@
+// The trivia room at the size of a generated database: its no-repeat draws
+// and its pool on the question module's own exports.
+//
+// On the site of one database (bench_site.h) the room's pool is read step
+// by step as the game's timer reads it (one step a second), each step
+// timed; then the room's draws are timed with the memory of asked
+// questions filled to 0%, 50% and 79% of the pool (a random choice of the
+// questions, each remembered in GENERAL and in its category, as a draw
+// does), in the game's own file on the disk of the working directory,
+// with its synchronous=FULL commits; and the file's growth is divided by
+// the questions asked.
+#ifndef NV_BENCH_BENCH_ROOM_SCALE_H_
+#define NV_BENCH_BENCH_ROOM_SCALE_H_
+
+#include <string>
+#include <vector>
+
+struct RoomScaleRow {
+  std::string what, median, p99, max, goal, verdict;
+};
+
+// The rows of the database named (e.g. "Q1M"); one row saying why when
+// the site cannot be opened.
+std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name);
+
+#endif  // NV_BENCH_BENCH_ROOM_SCALE_H_

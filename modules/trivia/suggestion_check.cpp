@@ -1,0 +1,38 @@
+// Finding a suggested question among the known ones.
+#include "modules/trivia/suggestion_check.h"
+
+namespace trivia {
+
+namespace {
+
+std::string letters_and_digits(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c + 32));
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80)
+      out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+KnownQuestion known_question(const std::string& category, const std::string& question,
+                             QuestionService* service, const QuestionPool& pool, SuggestionBox* box) {
+  const std::string wanted = letters_and_digits(question);
+  for (const Suggestion& s : box->waiting())
+    if (s.category == category && letters_and_digits(s.question) == wanted) return KnownQuestion::kWaiting;
+  std::string stored = category;
+  for (char& c : stored)
+    if (c == ' ') c = static_cast<char>(255);
+  const uint8_t id = pool.id_of(stored);
+  if (id == 0) return KnownQuestion::kNew;
+  for (int32_t qnum = 1; qnum <= pool.total(); ++qnum) {
+    if (pool.id_at(qnum) != id) continue;
+    nv_trvnt_question q = service->question(qnum);
+    if (q.qnum != 0 && letters_and_digits(q.text) == wanted) return KnownQuestion::kInDatabase;
+  }
+  return KnownQuestion::kNew;
+}
+
+}  // namespace trivia
