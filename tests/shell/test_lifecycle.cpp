@@ -211,7 +211,7 @@ TEST_F(ShellTest, HangingUpReleasesOnlyTheScreensOfThatChannel) {
   host->hangup(other);
   int third = sysop_at_menu();
   host->type(third, "I");
-  EXPECT_EQ(host->output(third), "[39][10]");
+  EXPECT_EQ(host->output(third), "[39:Sysop][10]");
 
   host->hangup(holder);
   host->type(third, "I");
@@ -274,7 +274,7 @@ TEST_F(ImportTest, WhileItRunsTheEditorsStayClosedAndIShowsTheProgress) {
   std::string sent = host->output(ch);
   EXPECT_THAT(sent, ::testing::StartsWith("[38:"));
   EXPECT_THAT(sent, EndsWith("][10]"));
-  EXPECT_THAT(sent, Not(HasSubstr("[39]")));
+  EXPECT_THAT(sent, Not(HasSubstr("[39")));
 }
 
 TEST_F(ImportTest, AReloadStopsItAndResumesItFromTheRecoveryFile) {

@@ -181,10 +181,12 @@ TEST_F(ShellTest, AScreenTakesOverTheRestOfTheLine) {
   EXPECT_EQ(host->user_record(ch)->substt, 30500);
   EXPECT_EQ(host->returns_to_host(ch), 0);
 
-  // A second sysop is kept out of both editors while the first one is in.
+  // A second sysop is kept out of both editors while the first one is in,
+  // and told who that is.
+  snprintf(host->user_record(ch)->userid, sizeof(user::userid), "Ada");
   int other = sysop_at_menu();
   host->type(other, "CQI");
-  EXPECT_EQ(host->output(other), "[39][10][39][10][39][10]");
+  EXPECT_EQ(host->output(other), "[39:Ada][10][39:Ada][10][39:Ada][10]");
 }
 
 TEST_F(ShellTest, AReloadTakesTheEditorFromItsHolder) {
@@ -414,9 +416,9 @@ TEST_P(CheckOrder, EditorInUseBesideARunningImport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, CheckOrder,
-                         ::testing::Values(OrderCase{"Q", "C", "[39]"}, OrderCase{"Q", "Q", "[40]"},
-                                           OrderCase{"Q", "I", "[39]"}, OrderCase{"C", "C", "[40]"},
-                                           OrderCase{"C", "Q", "[39]"}, OrderCase{"C", "I", "[39]"}));
+                         ::testing::Values(OrderCase{"Q", "C", "[39:Sysop]"}, OrderCase{"Q", "Q", "[40]"},
+                                           OrderCase{"Q", "I", "[39:Sysop]"}, OrderCase{"C", "C", "[40]"},
+                                           OrderCase{"C", "Q", "[39:Sysop]"}, OrderCase{"C", "I", "[39:Sysop]"}));
 
 }  // namespace
 }  // namespace shelltest

@@ -62,6 +62,12 @@ void answer(int msgnum) {
   prfmsg(MSG_MENU_PROMPT);
 }
 
+// A screen that another sysop holds: message 39 with the holder's name.
+void in_use_by(int32_t holder) {
+  prfmsg(MSG_SCREEN_IN_USE, usroff(holder)->userid);
+  prfmsg(MSG_MENU_PROMPT);
+}
+
 // A database key while the question database is not open.
 void not_open() {
   prfmsg(MSG_NO_DATABASE, QPath);
@@ -74,9 +80,9 @@ bool menu_key(char key) {
     case '?': answer(MSG_HELP); break;
     case 'C':
       if (!active) not_open();
-      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (qedit_in_use()) in_use_by(nv_qedit->holder);
       else if (import_running()) answer(MSG_IMPORT_RUNNING);
-      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (catedit_in_use()) in_use_by(nv_catedit->holder);
       else start_catedit();
       break;
     case 'F':
@@ -86,19 +92,19 @@ bool menu_key(char key) {
     case 'H': prfmsg(MSG_MENU_PROMPT); break;
     case 'I':
       if (!active) not_open();
-      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
-      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (catedit_in_use()) in_use_by(nv_catedit->holder);
+      else if (qedit_in_use()) in_use_by(nv_qedit->holder);
       else if (import_running()) {
         show_import_progress();
         prfmsg(MSG_MENU_PROMPT);
-      } else if (picker_in_use()) answer(MSG_SCREEN_IN_USE);
+      } else if (picker_in_use()) in_use_by(nv_picker->holder);
       else open_picker();
       break;
     case 'Q':
       if (!active) not_open();
-      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (catedit_in_use()) in_use_by(nv_catedit->holder);
       else if (import_running()) answer(MSG_IMPORT_RUNNING);
-      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (qedit_in_use()) in_use_by(nv_qedit->holder);
       else start_qedit();
       break;
     case 'V':

@@ -101,7 +101,7 @@ extern "C" void init__nv_trvnt(void) {
 
   nv_rnd = new NV_Rnd();
   nv_catlist = new NV_TRCat_List("NV_TRCAT.DB");
-  nv_picker = new NV_QDB_Pick(start_pack_import);
+  nv_picker = new NV_QDB_Pick(kPickerRoutines);
 
   dclvda(8192);  // the full-screen forms of the editors keep their answers here
   rtkick(1, nv_start_timer);

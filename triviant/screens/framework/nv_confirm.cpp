@@ -14,9 +14,10 @@ namespace {
 
 constexpr size_t kEchoSize = 16;  // at most 15 characters and the terminator
 
-// What the pending prompt does with its answer. Filled by ask_confirm
+// What a pending prompt does with its answer. Filled by ask_confirm
 // before the substate that leads to confirm_input is set.
 struct ConfirmState {
+  int channel;  // -1: free
   char yes_echo[kEchoSize];
   char no_echo[kEchoSize];
   void (*yes_routine)();
@@ -24,7 +25,27 @@ struct ConfirmState {
   int32_t saved_substate;
 };
 
-ConfirmState prompt;
+// The import picker may ask beside one of the two editors (which exclude
+// each other), so two prompts can be pending at once, one per channel.
+constexpr int kPrompts = 4;
+ConfirmState prompts[kPrompts] = {{-1, {}, {}, nullptr, nullptr, 0}, {-1, {}, {}, nullptr, nullptr, 0},
+                                  {-1, {}, {}, nullptr, nullptr, 0}, {-1, {}, {}, nullptr, nullptr, 0}};
+
+// The prompt that the channel waits in, or nullptr.
+ConfirmState* pending(int channel) {
+  for (ConfirmState& p : prompts)
+    if (p.channel == channel) return &p;
+  return nullptr;
+}
+
+// A place for the current channel's prompt: its own, a free one, or one
+// whose channel has left the prompt without answering (it hung up).
+ConfirmState& place() {
+  if (ConfirmState* own = pending(usrnum)) return *own;
+  for (ConfirmState& p : prompts)
+    if (p.channel == -1 || usroff(p.channel)->substt != NV_CONFIRM_SUBSTATE) return p;
+  return prompts[0];  // not reached: at most two channels hold a screen that asks
+}
 
 }  // namespace
 
@@ -41,6 +62,8 @@ void show_confirm_box(const char* item_word) {
 }
 
 void ask_confirm(const char* yes_echo, const char* no_echo, void (*yes_routine)(), void (*no_routine)()) {
+  ConfirmState& prompt = place();
+  prompt.channel = usrnum;
   stzcpy(prompt.yes_echo, yes_echo, kEchoSize);
   stzcpy(prompt.no_echo, no_echo, kEchoSize);
   prompt.yes_routine = yes_routine;
@@ -56,6 +79,10 @@ void ask_confirm(const char* yes_echo, const char* no_echo, void (*yes_routine)(
 void confirm_input() {
   char buffer[BTUICT_MAX + 2] = {};
   btuict(usrnum, buffer);
+  ConfirmState* found = pending(usrnum);
+  if (found == nullptr) return;
+  ConfirmState prompt = *found;
+  found->channel = -1;
   const int answer = toupper(static_cast<unsigned char>(buffer[0]));
   if (answer == 'Y') {
     prf("%s", prompt.yes_echo);

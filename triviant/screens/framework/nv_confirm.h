@@ -1,9 +1,9 @@
 // The yes/no confirmation prompt that a list editor puts over its screen
 // before it deletes an entry.
 //
-// One prompt state serves the whole module: the two editors that use it are
-// each held by one channel at a time and exclude each other. Usage, from an
-// editor's on_delete:
+// Each channel has its own pending prompt: the two editors that ask exclude
+// each other, but the import picker may ask beside one of them. Usage, from
+// a screen's on_delete:
 //
 //   show_confirm_box("Category");
 //   ask_confirm("Yes", "No", delete_it, redraw_list);

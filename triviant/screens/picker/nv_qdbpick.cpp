@@ -16,6 +16,7 @@
 #include "triviant/core/nv_substates.h"
 #include "triviant/core/nv_text.h"
 #include "triviant/import/nv_fileutil.h"
+#include "triviant/screens/framework/nv_confirm.h"
 #include "triviant/store/nv_crqdb.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool offerable(const char* name) {
 
 }  // namespace
 
-NV_QDB_Pick::NV_QDB_Pick(StartImport start_import)
+NV_QDB_Pick::NV_QDB_Pick(const Routines& routines)
     : NV_ArrEdit(packs, kTitleMsg),
       header{},
       path{},
@@ -44,7 +45,7 @@ NV_QDB_Pick::NV_QDB_Pick(StartImport start_import)
       scan_pos(0),
       in_use(0),
       holder(-1),
-      start_import_(start_import) {}
+      routines_(routines) {}
 
 NV_QDB_Pick::~NV_QDB_Pick() = default;
 
@@ -145,7 +146,7 @@ void NV_QDB_Pick::info_key() {
     redraw();
     usrptr->substt = SUBST_PICKER;
   } else if (answer == 'Y') {
-    const bool running = start_import_(path, header);
+    const bool running = routines_.start_import(path, header);
     prf("\x1b[s");
     leave();
     prf("\x1b[u");
@@ -155,10 +156,29 @@ void NV_QDB_Pick::info_key() {
 }
 
 void NV_QDB_Pick::on_delete() {
+  if (packs.entry_at(cur) == nullptr) return;
+  if (Cfg4.confirm_delete) {
+    show_confirm_box("Pack");
+    ask_confirm("Yes", "No", routines_.drop_now, routines_.redraw_list);
+  } else {
+    drop_now();
+  }
+}
+
+void NV_QDB_Pick::on_rubout() {}
+
+void NV_QDB_Pick::redraw_list() {
+  clear_rows();
+  draw_page();
+  draw_line_hilite(line);
+  draw_status();
+}
+
+void NV_QDB_Pick::drop_now() {
   const NV_PackEntry* entry = packs.entry_at(cur);
   if (entry == nullptr) return;
   set_path(entry->file);
-  retire_pack(path);
+  retire_pack(path, NV_PACK_DROPPED);
   packs.remove_at(cur);
   if (cur == bottom) cur -= 1;
   if (cur < 0) cur = 0;
