@@ -54,6 +54,7 @@ struct Form {
   Esc esc = Esc::kNone;
   std::string csi_params;
   bool csi_spoiled = false;  // the sequence's parameters ran too long
+  std::string as_given;      // the answers as the form began (fsdego)
   bool asking = false;       // the abandon question is on the bottom row
   bool noticed = false;      // an engine notice is on the bottom row
 };
@@ -170,6 +171,21 @@ void ask_abandon(int channel, ChannelForms& c) {
   c.form.asking = true;
   c.form.noticed = false;
   bottom_line(channel, "\x1b[1;33mAbandon this form without saving? (Y/N) ");
+}
+
+// True while every answer is as it was when the form began.
+bool unchanged(const Form& f) {
+  return f.as_given.size() == static_cast<size_t>(f.layout.size) &&
+         memcmp(f.as_given.data(), f.area, f.as_given.size()) == 0;
+}
+
+void finish(int channel, ChannelForms& c, short saved);
+
+// ESC on its own: a form the user has not changed ends at once (nothing
+// to lose); otherwise the user is asked.
+void abandon(int channel, ChannelForms& c) {
+  if (unchanged(c.form)) finish(channel, c, 0);
+  else ask_abandon(channel, c);
 }
 
 void clear_bottom(int channel, ChannelForms& c) {
@@ -323,7 +339,7 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
         f.esc = Esc::kNone;
       } else if (ch != 27) {
         f.esc = Esc::kNone;
-        ask_abandon(channel, c);
+        abandon(channel, c);
       }
       return;
     case Esc::kCsi:
@@ -351,17 +367,27 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
         engine().esc_timer_armed = true;
         rtkick(1, [] {
           // A lone ESC: nothing followed it within a second, so it was no
-          // cursor key. Ask whether to abandon the form.
+          // cursor key. The form ends, or the user is asked whether to
+          // abandon it; the completion routine runs as that user's.
           engine().esc_timer_armed = false;
+          std::vector<int> waiting;
           for (auto& [ch, forms] : engine().channels) {
             Form& form = forms.form;
             if (!form.running || form.esc != Esc::kEsc || form.asking) continue;
             if (usroff(ch)->state != engine().modnum) continue;
-            form.esc = Esc::kNone;
-            ask_abandon(ch, forms);
+            waiting.push_back(ch);
+          }
+          const int was = usrnum;
+          for (int ch : waiting) {
+            ChannelForms* forms = channel_forms(ch);
+            if (forms == nullptr || !forms->form.running || forms->form.esc != Esc::kEsc) continue;
+            select_user(ch);
+            forms->form.esc = Esc::kNone;
+            abandon(ch, *forms);
             outprf(ch);
             clrprf();
           }
+          if (!waiting.empty()) select_user(was);
         });
       }
       break;
@@ -550,6 +576,9 @@ void fsdego(int (*check)(int field, char* answer), void (*done)(short saved)) {
     f.prev_mode = nvrt::mode(usrnum);
   }
   u->state = nvrt::engine().modnum;
+  // A form started again by its completion routine (a refused save) keeps
+  // the answers it began with: only they make it unchanged.
+  if (f.as_given.empty()) f.as_given.assign(f.area, static_cast<size_t>(f.layout.size));
   f.check = check;
   f.done = done;
   f.running = true;

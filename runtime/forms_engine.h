@@ -11,7 +11,8 @@
 // puts the user into the engine's module state in character mode; keys then
 // arrive as status events of the engine's module, which calls the check
 // routine when the user leaves a field and the completion routine when the
-// form ends (Ctrl-S: 1, ESC and yes: 0). Unless that routine starts a form
+// form ends (Ctrl-S: 1, ESC and yes: 0; ESC alone when no answer differs
+// from what fsdego began with). Unless that routine starts a form
 // again or moves the user, the user goes back to the module state and the
 // input mode of before fsdego. A hang-up drops the form without calling it.
 #ifndef NV_RUNTIME_FORMS_ENGINE_H_
