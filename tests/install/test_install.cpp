@@ -354,4 +354,80 @@ TEST_F(Installed, AModuleBuiltFromTheInstalledTreeDrawsAQuestion) {
   EXPECT_EQ(host.stop(SIGTERM), 0) << host.log();
 }
 
+// The example of docs/MODULES.md, taken from the page as it stands: its
+// module source, built with the page's compiler line against the installed
+// tree, named by the page's descriptor, entered from the menu over telnet.
+// Each line comes back once, the menu key is no typed line, X leaves.
+struct ModulePage {
+  std::string source;    // the first ```cpp block
+  std::string compile;   // the indented command that runs g++, continuation lines joined
+  std::string descriptor;  // the indented name = / library = lines
+};
+
+ModulePage read_module_page() {
+  ModulePage page;
+  std::istringstream in(slurp(NV_SOURCE_DIR "/docs/MODULES.md"));
+  bool in_code = false, code_done = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!code_done && line == "```cpp") {
+      in_code = true;
+    } else if (in_code && line == "```") {
+      in_code = false;
+      code_done = true;
+    } else if (in_code) {
+      page.source += line + "\n";
+    } else if (line.rfind("    g++ ", 0) == 0 && page.compile.empty()) {
+      page.compile = line.substr(4);
+      while (!page.compile.empty() && page.compile.back() == '\\' && std::getline(in, line)) {
+        page.compile.pop_back();
+        page.compile += line.substr(line.find_first_not_of(' '));
+      }
+    } else if (line.rfind("    name = ", 0) == 0 || line.rfind("    library = ", 0) == 0) {
+      if (page.descriptor.find(line.substr(4, 4)) == std::string::npos) page.descriptor += line.substr(4) + "\n";
+    }
+  }
+  return page;
+}
+
+TEST_F(Installed, TheExampleModuleOfTheModulesPageWorksAsPrinted) {
+  const ModulePage page = read_module_page();
+  ASSERT_NE(page.source.find("init__nv_probe"), std::string::npos) << page.source;
+  ASSERT_NE(page.compile.find("-o libnv_probe.so probe.cpp"), std::string::npos) << page.compile;
+  ASSERT_EQ(page.descriptor, "name = Probe\nlibrary = libnv_probe.so\n");
+  prepare_host();
+  std::ofstream(dir / "probe.cpp") << page.source;
+  std::string out;
+  const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / "lib/pkgconfig").string());
+  ASSERT_EQ(sh("cd " + shq(dir.string()) + " && export " + pc + " && " + page.compile + " 2>&1", &out), 0)
+      << page.compile << "\n" << out;
+  EXPECT_EQ(out, "") << "the compiler warned";
+  std::ofstream(dir / "NV_PROBE.MDF") << page.descriptor;
+  start_host();
+  TelnetClient c;
+  ASSERT_TRUE(c.connect_to(host.port()));
+  ASSERT_TRUE(c.wait_for("Name: ")) << c.all();
+  c.line("Sysop");
+  ASSERT_TRUE(c.wait_for("Password: ")) << c.all();
+  c.line("sysop pass 1");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  std::smatch key;
+  const std::string menu = std::regex_replace(c.last(), std::regex("\x1b\\[[0-9;]*m"), "");
+  ASSERT_TRUE(std::regex_search(menu, key, std::regex("([1-9]) +Probe\\s"))) << menu;
+  c.line(key[1]);
+  ASSERT_TRUE(c.wait_for("Type a line, or X to leave.")) << c.all();
+  c.line("hello");
+  ASSERT_TRUE(c.wait_for("You typed: hello")) << c.all();
+  c.line("again");
+  ASSERT_TRUE(c.wait_for("You typed: again")) << c.all();
+  c.line("X");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  const std::string seen = c.all();
+  for (const char* once : {"Probe here.", "You typed: hello", "You typed: again"}) {
+    const size_t first = seen.find(once);
+    EXPECT_EQ(seen.find(once, first + 1), std::string::npos) << once << " came twice:\n" << seen;
+  }
+  EXPECT_EQ(seen.find("You typed: " + key[1].str()), std::string::npos) << seen;
+  EXPECT_EQ(host.stop(SIGTERM), 0) << host.log();
+}
+
 }  // namespace
