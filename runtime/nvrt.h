@@ -80,6 +80,12 @@ bool load_module(const std::string& descriptor, std::string* error);
 // descriptor's base name in upper case), if it has one. False if none.
 bool reload_module(const std::string& descriptor);
 
+// Writes one line to the host log, with a time stamp: to NVHOST.LOG in the
+// host directory, opened for this line alone (so a log that was rotated
+// away is never written again, and the next line starts the new file),
+// and to FrontEnd::log.
+void host_log(std::string_view text);
+
 // A symbol of a loaded module's library (for modules that call each other
 // and for tests), or null.
 void* module_symbol(const std::string& descriptor, const char* name);

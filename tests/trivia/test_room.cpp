@@ -7,6 +7,7 @@
 #include <set>
 
 #include "include/nv_trvnt.h"
+#include "runtime/nvrt.h"
 #include "tests/trivia/room_fixture.h"
 
 namespace roomtest {
@@ -316,6 +317,29 @@ TEST_F(RoomTest, ASuggestionAcceptedBecomesAPackThatTheModuleImports) {
   host->advance(1);
   host->type(caller, "category");
   EXPECT_THAT(out(caller), HasSubstr("ASTRONOMY (1 question)\n"));
+}
+
+}  // namespace
+}  // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+// SIGHUP reloads the game too: an edited text shows to whoever comes in
+// next, an edited option counts for the room at once.
+TEST_F(RoomTest, AReloadTakesTheEditedTextsAndOptions) {
+  int a = enter();
+  EXPECT_THAT(out(a), HasSubstr("The trivia room"));
+  std::string mcv = host->read_file("NV_TRGAM.MCV");
+  ASSERT_NE(mcv.find("The trivia room"), std::string::npos);
+  mcv = std::regex_replace(mcv, std::regex("The trivia room"), "The quiz hall");
+  mcv = std::regex_replace(mcv, std::regex("(\noption 1 number [^=]*= )[^\n]*"), "$0120");
+  host->write_file("NV_TRGAM.MCV", mcv);
+  ASSERT_TRUE(nvrt::reload_module("NV_TRGAM.MDF"));
+  host->advance(60);  // the next round runs under the new round time
+  EXPECT_THAT(out(a), HasSubstr("| 20 seconds left |"));
+  int b = enter();
+  EXPECT_THAT(out(b), HasSubstr("The quiz hall"));
 }
 
 }  // namespace
