@@ -100,18 +100,28 @@ class Installed : public ::testing::Test {
   HostProcess host;
 };
 
+// The libraries are the package's own, in its private lib/triviant: the
+// programs find them there, the libraries each other beside themselves.
 TEST_F(Installed, EveryProgramAndLibraryFindsItsLibrariesBesideItself) {
-  for (const char* f :
-       {"bin/nvhost", "bin/nvqdb", "lib/libnvhost.so", "lib/libnv_trvnt.so", "lib/libnv_trgam.so"}) {
+  const std::pair<const char*, const char*> files[] = {{"bin/nvhost", "$ORIGIN/../lib/triviant"},
+                                                       {"bin/nvqdb", "$ORIGIN/../lib/triviant"},
+                                                       {"lib/triviant/libnvhost.so", "$ORIGIN"},
+                                                       {"lib/triviant/libnv_trvnt.so", "$ORIGIN"},
+                                                       {"lib/triviant/libnv_trgam.so", "$ORIGIN"}};
+  for (const auto& [f, runpath] : files) {
     std::string out;
     ASSERT_EQ(sh("readelf -d " + shq((kPrefix / f).string()), &out), 0) << out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("R(UN)?PATH\\)[^\\[]*\\[([^\\]]*)\\]"))) << f << out;
-    EXPECT_EQ(m[2].str(), "$ORIGIN/../lib") << f;
+    EXPECT_EQ(m[2].str(), runpath) << f;
   }
   std::string out;
   ASSERT_EQ(sh("ldd " + shq(bin("nvhost")), &out), 0) << out;
-  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "bin/../lib/libnvhost.so").string()), std::string::npos)
+  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "bin/../lib/triviant/libnvhost.so").string()),
+            std::string::npos)
+      << out;
+  ASSERT_EQ(sh("ldd " + shq((kPrefix / "lib/triviant/libnv_trvnt.so").string()), &out), 0) << out;
+  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "lib/triviant/libnvhost.so").string()), std::string::npos)
       << out;
 }
 
@@ -129,10 +139,10 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
   prepare_host();
   // The descriptors name the installed modules, not the build tree's.
   EXPECT_EQ(slurp(dir / "NV_TRVNT.MDF"),
-            "name = Triviant\nlibrary = " + (kPrefix / "lib/libnv_trvnt.so").string() +
+            "name = Triviant\nlibrary = " + (kPrefix / "lib/triviant/libnv_trvnt.so").string() +
                 "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
-            "name = Trivia Game\nlibrary = " + (kPrefix / "lib/libnv_trgam.so").string() + "\n");
+            "name = Trivia Game\nlibrary = " + (kPrefix / "lib/triviant/libnv_trgam.so").string() + "\n");
   for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"})
     EXPECT_EQ(slurp(dir / f), slurp(kPrefix / "share/triviant" / f)) << f;
   start_host();
@@ -244,7 +254,7 @@ TEST_F(Package, ControlFieldsAndDependenciesFromTheLibraries) {
     EXPECT_NE(out.find(lib), std::string::npos) << lib << " in " << out;
   }
   ASSERT_EQ(sh("dpkg-deb -I " + shq(deb), &out), 0) << out;
-  for (const char* f : {" postinst", " postrm", " triggers", " md5sums"}) {
+  for (const char* f : {" postinst", " postrm", " conffiles", " md5sums"}) {
     EXPECT_NE(out.find(f), std::string::npos) << f << " in " << out;
   }
 }
@@ -253,17 +263,56 @@ TEST_F(Package, HoldsTheProgramsLibrariesDataUnitAndServiceEntries) {
   std::string out;
   ASSERT_EQ(sh("dpkg-deb -c " + shq(deb), &out), 0) << out;
   for (const char* f :
-       {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/libnvhost.so", "./usr/lib/libnv_trvnt.so",
-        "./usr/lib/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
+       {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/triviant/libnvhost.so", "./usr/lib/triviant/libnv_trvnt.so",
+        "./usr/lib/triviant/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
         "./usr/share/triviant/BBSFSD.MDF", "./usr/share/triviant/questions.csv",
         "./usr/share/triviant/packs/SPACE.csv", "./lib/systemd/system/nvhost.service",
         "./usr/lib/sysusers.d/nvhost.conf", "./usr/lib/tmpfiles.d/nvhost.conf",
         "./usr/include/triviant/nv_trvnt.h", "./usr/include/triviant/host/host.h",
-        "./usr/lib/pkgconfig/nvhost.pc", "./usr/share/doc/triviant/copyright",
+        "./usr/" NV_INSTALL_PCDIR "/nvhost.pc", "./usr/share/doc/triviant/copyright",
+        "./usr/share/man/man8/nvhost.8.gz", "./usr/share/man/man1/nvqdb.1.gz", "./etc/logrotate.d/nvhost",
         "./usr/share/doc/triviant/OPERATOR.md"}) {
     EXPECT_TRUE(std::regex_search(out, std::regex(std::string(" ") + f + "\n"))) << f;
   }
   EXPECT_TRUE(std::regex_search(out, std::regex("-rwxr-xr-x root/root [^\n]* ./usr/bin/nvhost\n"))) << out;
+}
+
+// lintian, on the package packed as make deb packs it: no error, no warning.
+TEST_F(Package, LintianFindsNothing) {
+  std::string out;
+  if (sh("command -v lintian", &out) != 0) GTEST_SKIP() << "no lintian (scripts/deps.sh installs it)";
+  std::string release;
+  for (const auto& e : fs::directory_iterator(NV_INSTALL_TEST_DIR "/release-deb"))
+    if (e.path().extension() == ".deb") release = e.path().string();
+  ASSERT_FALSE(release.empty()) << "the release package fixture did not run";
+  const int code = sh("lintian --tag-display-limit 0 " + shq(release) + " 2>&1", &out);
+  std::string found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) found += line + "\n";
+  EXPECT_EQ(found, "");
+  EXPECT_EQ(code, 0) << out;
+}
+
+// The manual pages hold what --help says, every subcommand's too.
+TEST_F(Installed, TheManualPagesAreTheHelp) {
+  const std::pair<const char*, const char*> pages[] = {{"nvhost", "share/man/man8/nvhost.8.gz"},
+                                                       {"nvqdb", "share/man/man1/nvqdb.1.gz"}};
+  for (const auto& [tool, page] : pages) {
+    std::string text, help;
+    ASSERT_EQ(sh("MANWIDTH=200 man -l " + shq((kPrefix / page).string()) + " 2>&1", &text), 0) << text;
+    ASSERT_EQ(hosttest::run({bin(tool), "--help"}, "", &help), 0);
+    // Every option and subcommand line of the help begins a line of the page.
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  ", 0) != 0) continue;
+      const std::string word = line.substr(2, line.find(' ', 2) - 2);
+      EXPECT_NE(text.find("\n         " + word), std::string::npos) << tool << ": " << word;
+    }
+  }
+  std::string text;
+  ASSERT_EQ(sh("MANWIDTH=200 man -l " + shq((kPrefix / "share/man/man1/nvqdb.1.gz").string()), &text), 0);
+  EXPECT_NE(text.find("Usage: nvqdb categories [OPTIONS] DIR|FILE"), std::string::npos) << text;
 }
 
 // What the package's maintainer script does on a real machine, done here
@@ -330,7 +379,7 @@ TEST_F(Installed, AModuleBuiltFromTheInstalledTreeDrawsAQuestion) {
             0)
       << out;
   std::ofstream(tmp / "probe.cpp") << kProbeModule;
-  const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / "lib/pkgconfig").string()) + " ";
+  const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / NV_INSTALL_PCDIR).string()) + " ";
   ASSERT_EQ(sh(pc + "pkg-config --cflags --libs nvhost", &out), 0) << out;
   EXPECT_NE(out.find("-lnvhost"), std::string::npos) << out;
   // Every folder it names lies in the installed tree.
@@ -397,7 +446,7 @@ TEST_F(Installed, TheExampleModuleOfTheModulesPageWorksAsPrinted) {
   prepare_host();
   std::ofstream(dir / "probe.cpp") << page.source;
   std::string out;
-  const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / "lib/pkgconfig").string());
+  const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / NV_INSTALL_PCDIR).string());
   ASSERT_EQ(sh("cd " + shq(dir.string()) + " && export " + pc + " && " + page.compile + " 2>&1", &out), 0)
       << page.compile << "\n" << out;
   EXPECT_EQ(out, "") << "the compiler warned";
