@@ -253,8 +253,22 @@ void finish(int channel, ChannelForms& c, short saved) {
   f.holds_prev = false;
 }
 
-void redraw_form(ChannelForms& c) {
+// A form screen is laid out for 80 columns and 24 rows; on a smaller
+// terminal the engine says so instead and waits for a larger one.
+bool form_fits(int channel) { return uacoff(channel)->scnwid >= 80 && screen_rows(channel) >= 24; }
+
+void draw_size_needed(int channel) {
+  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33mThis form needs a terminal of 80 x 24 or more; this one is %d x %d."
+      "\r\n\x1b[0;36mMake the window larger and the form comes back.\x1b[0m",
+      static_cast<int>(uacoff(channel)->scnwid), screen_rows(channel));
+}
+
+void redraw_form(int channel, ChannelForms& c) {
   Form& f = c.form;
+  if (!form_fits(channel)) {
+    draw_size_needed(channel);
+    return;
+  }
   prf("\x1b[0m\x1b[2J\x1b[H%s", getasc(c.usr.ansimode));
   for (int i = 0; i < field_count(f); i++) {
     if (!editable(f, i) || i == c.scb.curfld) draw_field(c, i);
@@ -395,7 +409,7 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
     case KEY_ENTER: move_field(channel, c, 1); break;
     case KEY_CTRL_S: finish(channel, c, 1); break;
     case KEY_CTRL_V: f.insert = !f.insert; break;
-    case KEY_CTRL_L: redraw_form(c); break;
+    case KEY_CTRL_L: redraw_form(channel, c); break;
     default: edit_key(c, ch); break;
   }
 }
@@ -415,6 +429,13 @@ void strayed(int channel, ChannelForms* c) {
 
 void engine_status() {
   int channel = usrnum;
+  if (status == STATUS_RESIZED) {
+    ChannelForms* c = channel_forms(channel);
+    if (c && c->form.running) redraw_form(channel, *c);
+    outprf(channel);
+    clrprf();
+    return;
+  }
   if (status != STATUS_CHAR) {
     dfsthn();
     return;
@@ -424,6 +445,14 @@ void engine_status() {
   ChannelForms* c = channel_forms(channel);
   if (!c || !c->form.running) {
     strayed(channel, c);
+    return;
+  }
+  if (!form_fits(channel)) {
+    // Waiting for a larger terminal: only Ctrl-L, to look again.
+    for (int k = 0; k < n; k++)
+      if (keys[k] == KEY_CTRL_L) redraw_form(channel, *c);
+    outprf(channel);
+    clrprf();
     return;
   }
   for (int k = 0; k < n; k++) {
@@ -591,6 +620,7 @@ void fsdego(int (*check)(int field, char* answer), void (*done)(short saved)) {
     if (!nvrt::editable(f, i)) nvrt::draw_field(*c, i);
   }
   nvrt::place_cursor(*c);
+  if (!nvrt::form_fits(usrnum)) nvrt::draw_size_needed(usrnum);
 }
 
 char* fsdnan(int i) {

@@ -108,6 +108,10 @@ bool connected(int channel);
 // events (btuinj) are delivered.
 void line(int channel, std::string_view text);
 void key(int channel, unsigned char byte);
+// The terminal of a channel has a new size (columns, rows; kept within
+// 20..255 and 5..255 in the account's scnwid and scnlen). When that
+// changes the size, status event 5 goes to the module the user is in.
+void resize(int channel, int width, int height);
 int mode(int channel);  // 0 line mode, 1 character mode
 
 // Puts a channel's user into module n (state n, substate 0) and calls that

@@ -242,9 +242,7 @@ void Server::typed_key(int channel, unsigned char key) {
 
 void Server::resized(int channel, int width, int height) {
   if (!nvrt::connected(channel)) return;
-  account* acc = uacoff(channel);
-  acc->scnwid = static_cast<uint8_t>(std::clamp(width, 20, 255));
-  acc->scnlen = static_cast<uint8_t>(std::clamp(height, 5, 255));
+  nvrt::resize(channel, width, height);
 }
 
 void Conn::telnet_error(std::string_view message, bool fatal) {

@@ -54,7 +54,7 @@ void test_status() {
   if (status != 4) return;
   if (usrptr->substt == 30000) picker->on_input();
   else if (usrptr->substt == 32) picker->info_key();
-  else if (usrptr->substt == 25000) confirm_input();
+  else if (usrptr->substt == 25000) confirm_input(nullptr);
   outprf(usrnum);
   clrprf();
 }

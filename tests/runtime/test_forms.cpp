@@ -335,6 +335,28 @@ TEST_F(Forms, AFormStartedAgainAfterARefusedSaveStillAsks) {
   EXPECT_THAT(record.done, ElementsAre(1));
 }
 
+// A form on a terminal below 80x24 says what it needs and takes no key
+// but Ctrl-L; a resize brings it back with its answers, and Ctrl-L draws
+// it again.
+TEST_F(Forms, BelowEightyByTwentyFourTheFormWaitsForALargerTerminal) {
+  ASSERT_TRUE(open_default());
+  host.resize(ch, 80, 20);
+  EXPECT_THAT(screen().text(), ::testing::HasSubstr("This form needs a terminal of 80 x 24 or more; this one is 80 x 20."));
+  host.keys(ch, "zz\x13");
+  EXPECT_EQ(answer(0), "Ada");
+  EXPECT_TRUE(record.done.empty());
+  host.resize(ch, 80, 24);
+  EXPECT_EQ(screen().row(24), "");
+  EXPECT_EQ(cursor(), std::make_pair(2, 10));
+  EXPECT_THAT(screen().text(), ::testing::Not(::testing::HasSubstr("This form needs")));
+  const std::string drawn = screen().text();
+  screen().feed("\x1b[2J");
+  host.keys(ch, "\x0c");
+  EXPECT_EQ(screen().text(), drawn);
+  host.keys(ch, "!");
+  EXPECT_EQ(answer(0), "Ada!");
+}
+
 TEST_F(Forms, MalformedKeySequencesChangeNothing) {
   ASSERT_TRUE(open_default());
   host.keys(ch, std::string("\x00\x02\x05\x7f", 4));  // controls; one backspace

@@ -337,6 +337,57 @@ TEST_F(ShippedScreens, QuestionEditorAndTheConfirmationBox) {
   EXPECT_EQ(row(8), "      1  GENERAL                   1  ANSWER");
 }
 
+// On a terminal below 80x24 each screen says what it needs and waits (keys
+// draw nothing into the message); a resize brings it back, and Ctrl-L
+// draws it again after anything spoilt it.
+TEST_F(ShippedScreens, BelowEightyByTwentyFourTheScreensWaitForALargerTerminal) {
+  const std::pair<const char*, const char*> screens[] = {{"C", " Triviant DE30RO \u2502 Categories"},
+                                                         {"Q", " Triviant DE30RO \u2502 Questions"},
+                                                         {"I", " Triviant DE30RO \u2502 Import"}};
+  for (const auto& [key, title] : screens) {
+    SCOPED_TRACE(key);
+    host->resize(ch, 79, 24);
+    EXPECT_EQ(host->output(ch), "");  // the menu draws nothing for a resize
+    host->type(ch, key);
+    look(key);
+    EXPECT_THAT(host->screen(ch).text(), HasSubstr("This screen needs a terminal of 80 x 24 or more;"));
+    EXPECT_THAT(host->screen(ch).text(), HasSubstr("this one is 79 x 24."));
+    host->keys(ch, "\x1b[B\r\x7f");
+    EXPECT_EQ(host->output(ch), "");
+    host->resize(ch, 80, 23);
+    EXPECT_THAT(host->screen(ch).text(), HasSubstr("this one is 80 x 23."));
+    host->resize(ch, 100, 30);  // larger than needed is fine
+    look("resize");
+    EXPECT_THAT(row(1), ::testing::StartsWith(title));
+    host->screen(ch).feed("\x1b[2J");  // line noise, say
+    host->keys(ch, "\x0c");
+    EXPECT_THAT(row(1), ::testing::StartsWith(title));
+    host->resize(ch, 60, 20);
+    host->keys(ch, "\x18");  // Ctrl-X still leaves
+    EXPECT_EQ(host->user_record(ch)->substt, 10);
+    host->output(ch);
+  }
+}
+
+// A resize or Ctrl-L under the yes/no box draws the list and the box again;
+// the question still waits for its answer.
+TEST_F(ShippedScreens, TheConfirmationBoxComesBackAfterAResizeAndCtrlL) {
+  host->type(ch, "Q");
+  host->keys(ch, "\x7f");
+  look("DEL");
+  for (int redraw = 0; redraw < 2; ++redraw) {
+    host->screen(ch).feed("\x1b[2J");
+    if (redraw == 0) host->resize(ch, 90, 30);
+    else host->keys(ch, "\x0c");
+    look("redraw");
+    EXPECT_EQ(row(8), "      1  GENERAL                   1  ANSWER");
+    EXPECT_EQ(row(13).substr(19), "\u2551  Are you sure?  (Y/N) :              \u2551");
+    EXPECT_EQ(host->user_record(ch)->substt, 25000);
+  }
+  host->keys(ch, "n");
+  EXPECT_EQ(host->user_record(ch)->substt, 31000);
+}
+
 // Several commands on one line: each refusal starts on a line of its own,
 // never behind the prompt. Leaving a full-screen list brings the menu back
 // on a clear screen.

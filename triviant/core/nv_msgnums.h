@@ -70,6 +70,9 @@ enum : int {
   MSG_MAIL_NO_DIRECTORY = 64,
   MSG_MAIL_NO_DATABASE = 65,
 
+  // Any full screen on a terminal smaller than 80x24 (columns, rows).
+  MSG_SCREEN_TOO_SMALL = 66,
+
   // The form screens.
   MSG_CATEGORY_FORM = 67,
   MSG_QUESTION_FORM = 68,

@@ -156,6 +156,30 @@ int16_t NV_input() {
   return 1;
 }
 
+namespace {
+
+// The screen of a substate drawn again: a new terminal size, or Ctrl-L on
+// the prompt over it.
+void redraw_screen(int32_t substate) {
+  switch (substate) {
+    case SUBST_PICKER:
+      if (nv_picker != nullptr) nv_picker->redraw();
+      break;
+    case SUBST_PACK_INFO:
+      if (nv_picker != nullptr) nv_picker->redraw_info();
+      break;
+    case SUBST_CATEDIT:
+      if (nv_catedit != nullptr) nv_catedit->redraw();
+      break;
+    case SUBST_QEDIT:
+      if (nv_qedit != nullptr) nv_qedit->redraw();
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 void NV_status() {
   NV_MessageSelection messages(nv_mcv);
   int32_t substate = usrptr->substt;
@@ -189,10 +213,14 @@ void NV_status() {
         clrprf();
         break;
       case SUBST_CONFIRM:
-        confirm_input();  // sends its own output
+        confirm_input(redraw_screen);  // sends its own output
         break;
       default: dfsthn(); break;
     }
+  } else if (status == STATUS_RESIZED) {
+    if (substate != SUBST_CONFIRM || !confirm_redraw(redraw_screen)) redraw_screen(substate);
+    outprf(usrnum);
+    clrprf();
   } else {
     dfsthn();
   }

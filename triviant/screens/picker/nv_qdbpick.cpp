@@ -7,6 +7,7 @@
 
 #include "host/channel.h"
 #include "host/files.h"
+#include "host/keys.h"
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/text.h"
@@ -141,7 +142,9 @@ void NV_QDB_Pick::info_key() {
   char buffer[BTUICT_MAX + 2] = {};
   if (btuict(usrnum, buffer) <= 0) return;
   const int answer = toupper(static_cast<unsigned char>(buffer[0]));
-  if (answer == 'N') {
+  if (answer == KEY_CTRL_L) {
+    redraw_info();
+  } else if (answer == 'N') {
     prfmsg(MSG_PACK_NOT_TAKEN);
     redraw();
     usrptr->substt = SUBST_PICKER;
@@ -153,6 +156,14 @@ void NV_QDB_Pick::info_key() {
     // A refused start has said why; it does not run in the background.
     if (running) prfmsg(MSG_IMPORT_STARTED);
   }
+}
+
+void NV_QDB_Pick::redraw_info() {
+  if (!screen_fits()) {
+    redraw();
+    return;
+  }
+  on_enter();
 }
 
 void NV_QDB_Pick::on_delete() {

@@ -52,8 +52,12 @@ class NV_QDB_Pick : public NV_ArrEdit {
   // (sent at once) and the next event while more follow, else the list.
   void scan_step();
   // Event 4 in substate 32: "Y" starts the import and leaves the picker
-  // (message 37), "N" brings the list back (message 34), other keys wait.
+  // (message 37), "N" brings the list back (message 34), Ctrl-L draws the
+  // information again, other keys wait.
   void info_key();
+  // The pack information drawn again (a new terminal size, Ctrl-L); the
+  // size message on a terminal too small for it.
+  void redraw_info();
 
   void draw_line(int32_t line) override;
   void draw_line_hilite(int32_t line) override;
