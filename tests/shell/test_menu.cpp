@@ -445,6 +445,33 @@ struct OrderCase {
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.editor << " open, " << c.line; }
 
+// The import picker may ask beside the question editor: each sysop's
+// answer goes to the question that sysop was asked.
+TEST_F(ShellTest, TwoSysopsAskedAtOnceEachAnswerTheirOwnQuestion) {
+  start();
+  make_pack("NV_TRQDB.DAT", 2);
+  make_pack("QUIZ.QDB", 1);
+  open();
+  int picker = sysop_at_menu();
+  host->type(picker, "I");
+  host->keys(picker, "\x1b[3~");
+  int editor = sysop_at_menu();
+  host->type(editor, "Q");
+  host->keys(editor, "\x7f");
+  ASSERT_EQ(host->user_record(picker)->substt, 25000);
+  ASSERT_EQ(host->user_record(editor)->substt, 25000);
+  host->keys(picker, "n");
+  EXPECT_EQ(host->user_record(picker)->substt, 30000);
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+  EXPECT_EQ(host->user_record(editor)->substt, 25000);
+  host->keys(editor, "y");
+  EXPECT_EQ(host->user_record(editor)->substt, 31000);
+  auto count = host->symbol<int32_t (*)()>("NV_trvnt_get_num_questions");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count(), 1);
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+}
+
 class CheckOrder : public ShellTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(CheckOrder, EditorInUseBesideARunningImport) {
