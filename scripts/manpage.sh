@@ -5,7 +5,7 @@
 # NAME comes from the first line of PROGRAM --help ("nvhost: what it is"),
 # the version from PROGRAM --version; then the whole --help under
 # DESCRIPTION, and the --help of every subcommand that it lists (under
-# "Subcommands:") in a section of its own. Lines longer than 72 columns are
+# "Subcommands:") in a section of its own, theirs one level down too. Lines longer than 72 columns are
 # folded under the start of their description (man indents the text by 7). The page is compressed
 # without a time stamp, as Debian keeps manual pages.
 set -euo pipefail
@@ -49,7 +49,11 @@ first=$("$program" --help | head -n 1)
 what=${first#*: }
 what=${what%.}
 version=$("$program" --version)
-subcommands=$("$program" --help | awk '/^Subcommands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }')
+# The subcommands that a --help lists under "Subcommands:".
+subcommands_of() {
+  "$@" --help | awk '/^Subcommands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }'
+}
+subcommands=$(subcommands_of "$program")
 
 {
   upper=$(printf '%s' "$name" | tr '[:lower:]' '[:upper:]')
@@ -59,9 +63,14 @@ subcommands=$("$program" --help | awk '/^Subcommands:/ { on = 1; next } on && /^
   help_block "$program"
   printf '.fi\n'
   for sub in $subcommands; do
-    printf '.SH "%s %s"\n.nf\n' "$(printf '%s' "$name" | tr '[:lower:]' '[:upper:]')" \
-      "$(printf '%s' "$sub" | tr '[:lower:]' '[:upper:]')"
+    printf '.SH "%s"\n.nf\n' "$(printf '%s %s' "$name" "$sub" | tr '[:lower:]' '[:upper:]')"
     help_block "$program" "$sub"
     printf '.fi\n'
+    # One level further down (nvhost user add, ...).
+    for subsub in $(subcommands_of "$program" "$sub"); do
+      printf '.SS "%s"\n.nf\n' "$(printf '%s %s %s' "$name" "$sub" "$subsub" | tr '[:lower:]' '[:upper:]')"
+      help_block "$program" "$sub" "$subsub"
+      printf '.fi\n'
+    done
   done
 } | gzip -9 -n >"$out"

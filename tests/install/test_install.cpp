@@ -313,6 +313,8 @@ TEST_F(Installed, TheManualPagesAreTheHelp) {
   std::string text;
   ASSERT_EQ(sh("MANWIDTH=200 man -l " + shq((kPrefix / "share/man/man1/nvqdb.1.gz").string()), &text), 0);
   EXPECT_NE(text.find("Usage: nvqdb categories [OPTIONS] DIR|FILE"), std::string::npos) << text;
+  ASSERT_EQ(sh("MANWIDTH=200 man -l " + shq((kPrefix / "share/man/man8/nvhost.8.gz").string()), &text), 0);
+  EXPECT_NE(text.find("Usage: nvhost user add"), std::string::npos) << text;
 }
 
 // What the package's maintainer script does on a real machine, done here
