@@ -58,7 +58,7 @@ bench: deps
 
 fuzz:
 	@bash scripts/deps.sh fuzz
-	bash scripts/fuzz.sh
+	JOBS=$(JOBS) bash scripts/fuzz.sh
 
 crash: deps
 	cmake -S . -B $(CRASH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=OFF -DNV_CRASH=ON >/dev/null

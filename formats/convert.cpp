@@ -123,7 +123,7 @@ bool convert_field(std::string_view utf8, size_t limit, const char* field, const
       const std::string what = where + ": " + field + ", character " + std::to_string(column) + ": " +
                                describe(cp, invalid, static_cast<unsigned char>(utf8[i]));
       if (!options.replace) {
-        diagnostics->errors.push_back(what);
+        diagnostics->errors.push_back(what + " (--replace stores a stand-in)");
         return false;
       }
       // A transliteration where there is one (an s with cedilla: s), else "?".

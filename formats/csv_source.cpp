@@ -31,18 +31,19 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
     else errors->push_back("line 1: no header row (category, question, answer, points)");
     return false;
   }
-  int col_category = -1, col_question = -1, col_answer = -1, col_points = -1;
+  int col_category = -1, col_catno = -1, col_question = -1, col_answer = -1, col_points = -1;
   const size_t before = errors->size();
   for (size_t i = 0; i < head.fields.size(); ++i) {
     const std::string name = lower(trimmed(head.fields[i]));
     int* slot = name == "category"   ? &col_category
+                : name == "catno"    ? &col_catno
                 : name == "question" ? &col_question
                 : name == "answer"   ? &col_answer
                 : name == "points"   ? &col_points
                                      : nullptr;
     if (!slot) {
       errors->push_back(at_line(head.line) + ": unknown column \"" + trimmed(head.fields[i]) +
-                        "\" (the columns are category, question, answer, points)");
+                        "\" (the columns are category, catno, question, answer, points)");
     } else if (*slot >= 0) {
       errors->push_back(at_line(head.line) + ": the column \"" + name + "\" is named twice");
     } else {
@@ -70,7 +71,18 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
     if (col_category >= 0) {
       q.category = trimmed(rec.fields[col_category]);
       int32_t n = 0;
-      if (parse_int32(q.category, &n) && n >= 0) q.catno = n;
+      if (col_catno < 0 && parse_int32(q.category, &n) && n >= 0) q.catno = n;
+    }
+    if (col_catno >= 0) {
+      // The number beside a name (what export writes): the category is
+      // then the name, and a number in it is a name too.
+      const std::string catno = trimmed(rec.fields[col_catno]);
+      int32_t n = 0;
+      if (!catno.empty() && (!parse_int32(catno, &n) || n < 0)) {
+        errors->push_back(where + ": the catno \"" + catno + "\" is not a category number");
+        continue;
+      }
+      if (!catno.empty()) q.catno = n;
     }
     if (col_points >= 0) {
       const std::string points = trimmed(rec.fields[col_points]);

@@ -73,6 +73,14 @@ bool scan_json_source(std::istream& in, const TakeQuestion& take, SourceInfo* in
       return;
     }
     q.catno = catno;
+    // The category's name, where the export knew it; else a pack's header
+    // category (read before the questions), which all of them go into.
+    auto category = r.find("category");
+    if (category != r.end() && !category->is_string()) {
+      errors->push_back(q.where + ": \"category\" is not a text");
+      return;
+    }
+    q.category = category != r.end() ? category->get<std::string>() : header.category;
     if (!get_int(r, "points", 1, &q.points)) {
       errors->push_back(q.where + ": \"points\" is not a whole number");
       return;

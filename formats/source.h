@@ -3,8 +3,10 @@
 //
 // Three formats are read:
 //   csv      RFC 4180 with a header row naming the columns "category",
-//            "question", "answer" and "points" (any order, any letter case;
-//            "question" and "answer" are required, "points" defaults to 1);
+//            "catno", "question", "answer" and "points" (any order, any
+//            letter case; "question" and "answer" are required, "points"
+//            defaults to 1; a category that is a number is a category
+//            number unless a "catno" column gives the number beside it);
 //   opentdb  the JSON that the Open Trivia Database API returns: its
 //            "results" array, each entry's "question", "correct_answer",
 //            "category", "type" and "incorrect_answers", in any of the
@@ -13,7 +15,8 @@
 //   json     the tool's own JSON, as "nvqdb list --json" and "nvqdb export
 //            --format json" print it: the header fields and a "questions"
 //            array, each question with its category number, points and
-//            edited flag.
+//            edited flag, and its category name where the export knew it
+//            (without one, the header's category when it comes first).
 // Texts are UTF-8. Each question knows where it stood ("line 7", or "entry
 // 3 (line 12)" for JSON), so that every later report can name it.
 #ifndef NV_FORMATS_SOURCE_H_
@@ -43,7 +46,7 @@ struct SourceQuestion {
   std::string question;
   std::string answer;
   int32_t points = 1;
-  std::optional<int32_t> catno;  // own JSON, or a CSV category given as a number
+  std::optional<int32_t> catno;  // own JSON, a CSV catno column, or a CSV category given as a number
   int32_t edited = 0;            // own JSON only
   // Open Trivia only: a true/false statement (type "boolean"), and the
   // wrong choices of a multiple-choice question ("incorrect_answers").

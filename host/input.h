@@ -32,11 +32,15 @@ int endcnc(void);
 // The event a status routine is called for:
 //   3   a screen that was left asks for a fresh prompt (queued with btuinj)
 //   4   a character arrived in character mode (take it with btuict)
+//   5   the user's terminal changed its size: the account's scnwid and
+//       scnlen hold the new one (sent to the module the user is in, once
+//       per change; a module that draws full screens draws again)
 //   240 and other values: events that a module queued for itself
 extern int status;
 enum {
   STATUS_REPROMPT = 3,  // a fresh prompt, as after an empty line
   STATUS_CHAR = 4,      // a character in character mode
+  STATUS_RESIZED = 5,   // the terminal has a new size
 };
 
 // The host's default handling of the current event, for events a module

@@ -1,7 +1,8 @@
 # What "make install" puts beside the programs and libraries (each target
 # installs itself where it is defined): the data files, the docs, the
-# headers and pkg-config file for module authors, and the service's
-# systemd, sysusers and tmpfiles entries. Also the Debian package (CPack).
+# manual pages, the headers and pkg-config file for module authors, and the
+# service's systemd, sysusers, tmpfiles and logrotate entries. Also the
+# Debian package (CPack).
 
 # The build tree mirrors the installed share/triviant, so that
 # "nvhost init" finds the data files beside its own bin/ in both.
@@ -19,8 +20,11 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${NV_INSTALL_DOCDIR} F
 install(FILES ${PROJECT_SOURCE_DIR}/include/nv_trvnt.h DESTINATION ${NV_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${NV_INSTALL_INCLUDEDIR}/host
   FILES_MATCHING PATTERN "*.h")
+# The way up from the pkg-config directory to the prefix ("../../.." for
+# lib/x86_64-linux-gnu/pkgconfig).
+string(REGEX REPLACE "[^/]+" ".." NV_PC_TO_PREFIX ${NV_INSTALL_PCDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/nvhost.pc.in ${CMAKE_BINARY_DIR}/nvhost.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/nvhost.pc DESTINATION ${NV_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${CMAKE_BINARY_DIR}/nvhost.pc DESTINATION ${NV_INSTALL_PCDIR})
 
 # The service. The unit names the installed nvhost, so it is written at
 # install time, when the prefix is known (cmake --install --prefix, CPack).
@@ -40,7 +44,34 @@ install(CODE "
        RENAME nvhost.conf FILES \"${NV_PACKAGING_DIR}/nvhost.sysusers\")
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d\" TYPE FILE
        RENAME nvhost.conf FILES \"${NV_PACKAGING_DIR}/nvhost.tmpfiles\")
+  # The service's logs for logrotate: /etc under /usr (the package), else
+  # PREFIX/etc.
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(NV_ETCDIR /etc)
+  else()
+    set(NV_ETCDIR \"\${CMAKE_INSTALL_PREFIX}/etc\")
+  endif()
+  file(INSTALL DESTINATION \"\${NV_ETCDIR}/logrotate.d\" TYPE FILE
+       RENAME nvhost FILES \"${NV_PACKAGING_DIR}/nvhost.logrotate\")
 ")
+
+# The manual pages nvhost(8) and nvqdb(1), made from the programs' own
+# --help at build time (scripts/manpage.sh), so the two never differ.
+set(NV_MAN_PAGES)
+foreach(page nvhost:8 nvqdb:1)
+  string(REPLACE ":" ";" parts ${page})
+  list(GET parts 0 prog)
+  list(GET parts 1 section)
+  set(out ${CMAKE_BINARY_DIR}/man/${prog}.${section}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/manpage.sh $<TARGET_FILE:${prog}> ${section} ${out}
+    DEPENDS ${prog} ${PROJECT_SOURCE_DIR}/scripts/manpage.sh
+    COMMENT "Manual page ${prog}(${section})" VERBATIM)
+  install(FILES ${out} DESTINATION share/man/man${section})
+  list(APPEND NV_MAN_PAGES ${out})
+endforeach()
+add_custom_target(manpages ALL DEPENDS ${NV_MAN_PAGES})
 
 # make deb: a Debian package of the release build, installed under /usr.
 set(CPACK_GENERATOR DEB)
@@ -66,7 +97,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_LIST_DIR}/debian/postinst
   ${CMAKE_CURRENT_LIST_DIR}/debian/postrm
-  ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+  ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
 set(CPACK_STRIP_FILES ON)
 # Debian wants the copyright and the (native package's) changelog, compressed
 # without a time stamp, beside the docs.

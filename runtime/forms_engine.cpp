@@ -54,6 +54,7 @@ struct Form {
   Esc esc = Esc::kNone;
   std::string csi_params;
   bool csi_spoiled = false;  // the sequence's parameters ran too long
+  std::string as_given;      // the answers as the form began (fsdego)
   bool asking = false;       // the abandon question is on the bottom row
   bool noticed = false;      // an engine notice is on the bottom row
 };
@@ -172,6 +173,21 @@ void ask_abandon(int channel, ChannelForms& c) {
   bottom_line(channel, "\x1b[1;33mAbandon this form without saving? (Y/N) ");
 }
 
+// True while every answer is as it was when the form began.
+bool unchanged(const Form& f) {
+  return f.as_given.size() == static_cast<size_t>(f.layout.size) &&
+         memcmp(f.as_given.data(), f.area, f.as_given.size()) == 0;
+}
+
+void finish(int channel, ChannelForms& c, short saved);
+
+// ESC on its own: a form the user has not changed ends at once (nothing
+// to lose); otherwise the user is asked.
+void abandon(int channel, ChannelForms& c) {
+  if (unchanged(c.form)) finish(channel, c, 0);
+  else ask_abandon(channel, c);
+}
+
 void clear_bottom(int channel, ChannelForms& c) {
   c.form.asking = false;
   c.form.noticed = false;
@@ -237,8 +253,22 @@ void finish(int channel, ChannelForms& c, short saved) {
   f.holds_prev = false;
 }
 
-void redraw_form(ChannelForms& c) {
+// A form screen is laid out for 80 columns and 24 rows; on a smaller
+// terminal the engine says so instead and waits for a larger one.
+bool form_fits(int channel) { return uacoff(channel)->scnwid >= 80 && screen_rows(channel) >= 24; }
+
+void draw_size_needed(int channel) {
+  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33mThis form needs a terminal of 80 x 24 or more; this one is %d x %d."
+      "\r\n\x1b[0;36mMake the window larger and the form comes back.\x1b[0m",
+      static_cast<int>(uacoff(channel)->scnwid), screen_rows(channel));
+}
+
+void redraw_form(int channel, ChannelForms& c) {
   Form& f = c.form;
+  if (!form_fits(channel)) {
+    draw_size_needed(channel);
+    return;
+  }
   prf("\x1b[0m\x1b[2J\x1b[H%s", getasc(c.usr.ansimode));
   for (int i = 0; i < field_count(f); i++) {
     if (!editable(f, i) || i == c.scb.curfld) draw_field(c, i);
@@ -323,7 +353,7 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
         f.esc = Esc::kNone;
       } else if (ch != 27) {
         f.esc = Esc::kNone;
-        ask_abandon(channel, c);
+        abandon(channel, c);
       }
       return;
     case Esc::kCsi:
@@ -351,17 +381,27 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
         engine().esc_timer_armed = true;
         rtkick(1, [] {
           // A lone ESC: nothing followed it within a second, so it was no
-          // cursor key. Ask whether to abandon the form.
+          // cursor key. The form ends, or the user is asked whether to
+          // abandon it; the completion routine runs as that user's.
           engine().esc_timer_armed = false;
+          std::vector<int> waiting;
           for (auto& [ch, forms] : engine().channels) {
             Form& form = forms.form;
             if (!form.running || form.esc != Esc::kEsc || form.asking) continue;
             if (usroff(ch)->state != engine().modnum) continue;
-            form.esc = Esc::kNone;
-            ask_abandon(ch, forms);
+            waiting.push_back(ch);
+          }
+          const int was = usrnum;
+          for (int ch : waiting) {
+            ChannelForms* forms = channel_forms(ch);
+            if (forms == nullptr || !forms->form.running || forms->form.esc != Esc::kEsc) continue;
+            select_user(ch);
+            forms->form.esc = Esc::kNone;
+            abandon(ch, *forms);
             outprf(ch);
             clrprf();
           }
+          if (!waiting.empty()) select_user(was);
         });
       }
       break;
@@ -369,7 +409,7 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
     case KEY_ENTER: move_field(channel, c, 1); break;
     case KEY_CTRL_S: finish(channel, c, 1); break;
     case KEY_CTRL_V: f.insert = !f.insert; break;
-    case KEY_CTRL_L: redraw_form(c); break;
+    case KEY_CTRL_L: redraw_form(channel, c); break;
     default: edit_key(c, ch); break;
   }
 }
@@ -389,6 +429,13 @@ void strayed(int channel, ChannelForms* c) {
 
 void engine_status() {
   int channel = usrnum;
+  if (status == STATUS_RESIZED) {
+    ChannelForms* c = channel_forms(channel);
+    if (c && c->form.running) redraw_form(channel, *c);
+    outprf(channel);
+    clrprf();
+    return;
+  }
   if (status != STATUS_CHAR) {
     dfsthn();
     return;
@@ -398,6 +445,14 @@ void engine_status() {
   ChannelForms* c = channel_forms(channel);
   if (!c || !c->form.running) {
     strayed(channel, c);
+    return;
+  }
+  if (!form_fits(channel)) {
+    // Waiting for a larger terminal: only Ctrl-L, to look again.
+    for (int k = 0; k < n; k++)
+      if (keys[k] == KEY_CTRL_L) redraw_form(channel, *c);
+    outprf(channel);
+    clrprf();
     return;
   }
   for (int k = 0; k < n; k++) {
@@ -550,6 +605,9 @@ void fsdego(int (*check)(int field, char* answer), void (*done)(short saved)) {
     f.prev_mode = nvrt::mode(usrnum);
   }
   u->state = nvrt::engine().modnum;
+  // A form started again by its completion routine (a refused save) keeps
+  // the answers it began with: only they make it unchanged.
+  if (f.as_given.empty()) f.as_given.assign(f.area, static_cast<size_t>(f.layout.size));
   f.check = check;
   f.done = done;
   f.running = true;
@@ -562,6 +620,7 @@ void fsdego(int (*check)(int field, char* answer), void (*done)(short saved)) {
     if (!nvrt::editable(f, i)) nvrt::draw_field(*c, i);
   }
   nvrt::place_cursor(*c);
+  if (!nvrt::form_fits(usrnum)) nvrt::draw_size_needed(usrnum);
 }
 
 char* fsdnan(int i) {

@@ -11,7 +11,11 @@
 // puts the user into the engine's module state in character mode; keys then
 // arrive as status events of the engine's module, which calls the check
 // routine when the user leaves a field and the completion routine when the
-// form ends (Ctrl-S: 1, ESC and yes: 0). Unless that routine starts a form
+// form ends (Ctrl-S: 1, ESC and yes: 0; ESC alone when no answer differs
+// from what fsdego began with). A form needs a terminal of 80x24: on a
+// smaller one the engine shows the size needed instead, takes no key but
+// Ctrl-L, and draws the form when a resize (status event 5) makes room;
+// Ctrl-L and every resize draw the form again. Unless that routine starts a form
 // again or moves the user, the user goes back to the module state and the
 // input mode of before fsdego. A hang-up drops the form without calling it.
 #ifndef NV_RUNTIME_FORMS_ENGINE_H_

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 
 #include "host/input.h"
@@ -265,6 +266,18 @@ void key(int channel, unsigned char byte) {
   c->pending.assign(1, static_cast<char>(byte));
   call_status(channel, STATUS_CHAR);
   if (Channel* still = channel_of(channel)) still->pending.clear();
+  deliver_events();
+}
+
+void resize(int channel, int width, int height) {
+  Channel* c = channel_of(channel);
+  if (!c) return;
+  const uint8_t w = static_cast<uint8_t>(std::clamp(width, 20, 255));
+  const uint8_t h = static_cast<uint8_t>(std::clamp(height, 5, 255));
+  if (c->acc.scnwid == w && c->acc.scnlen == h) return;
+  c->acc.scnwid = w;
+  c->acc.scnlen = h;
+  call_status(channel, STATUS_RESIZED);
   deliver_events();
 }
 

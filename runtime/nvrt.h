@@ -80,6 +80,12 @@ bool load_module(const std::string& descriptor, std::string* error);
 // descriptor's base name in upper case), if it has one. False if none.
 bool reload_module(const std::string& descriptor);
 
+// Writes one line to the host log, with a time stamp: to NVHOST.LOG in the
+// host directory, opened for this line alone (so a log that was rotated
+// away is never written again, and the next line starts the new file),
+// and to FrontEnd::log.
+void host_log(std::string_view text);
+
 // A symbol of a loaded module's library (for modules that call each other
 // and for tests), or null.
 void* module_symbol(const std::string& descriptor, const char* name);
@@ -102,6 +108,10 @@ bool connected(int channel);
 // events (btuinj) are delivered.
 void line(int channel, std::string_view text);
 void key(int channel, unsigned char byte);
+// The terminal of a channel has a new size (columns, rows; kept within
+// 20..255 and 5..255 in the account's scnwid and scnlen). When that
+// changes the size, status event 5 goes to the module the user is in.
+void resize(int channel, int width, int height);
 int mode(int channel);  // 0 line mode, 1 character mode
 
 // Puts a channel's user into module n (state n, substate 0) and calls that

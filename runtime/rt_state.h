@@ -90,10 +90,6 @@ void set_input_line(std::string_view text, bool parse);
 // Delivers the queued events (btuinj) until the queue is empty.
 void deliver_events();
 
-// Writes one line to the host log (NVHOST.LOG and FrontEnd::log), with a
-// time stamp.
-void host_log(std::string_view text);
-
 // Points the module table variables (module, nmods) at rt().modules.
 void publish_modules();
 

@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libuv1-dev libtelnet-dev libvterm-dev libcrypt-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  dpkg-dev file systemd
+  dpkg-dev file systemd lintian
   libssh-dev libwebsockets-dev libwebsockets-evlib-uv libjs-xterm node-xterm openssh-client sshpass chromium
 )
 

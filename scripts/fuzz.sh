@@ -7,18 +7,20 @@
 #
 # FUZZ_SECONDS_TARGET (FUZZ_SECONDS_screens=1800, say) gives one target a
 # time of its own; FUZZ_TARGETS="a b" runs only those; FUZZ_JOBS how many
-# run at once (default: all cores).
+# run at once and JOBS how many compile at once (both default to JOBS, or
+# all cores when it is not set; make fuzz passes its own JOBS).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 build=build/fuzz
-jobs=${FUZZ_JOBS:-$(nproc)}
+build_jobs=${JOBS:-$(nproc)}
+jobs=${FUZZ_JOBS:-$build_jobs}
 goal=1000000
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNV_FUZZ=ON -DNV_TESTS=OFF -DNV_BENCH=OFF >/dev/null || exit 2
-cmake --build "$build" -j "$(nproc)" --target fuzz_all >/dev/null || exit 2
+cmake --build "$build" -j "$build_jobs" --target fuzz_all >/dev/null || exit 2
 
 targets=()
 if [ -n "${FUZZ_TARGETS:-}" ]; then

@@ -87,7 +87,10 @@ InstallPaths installed_paths() {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return paths;
   fs::path prefix = exe.parent_path().parent_path();
-  paths.lib_dir = (prefix / "lib").string();
+  // Installed, the modules are in the package's own lib/triviant; in the
+  // build tree, in lib.
+  paths.lib_dir = fs::is_directory(prefix / "lib" / "triviant", ec) ? (prefix / "lib" / "triviant").string()
+                                                                     : (prefix / "lib").string();
   paths.data_dir = (prefix / "share" / "triviant").string();
   return paths;
 }

@@ -174,7 +174,7 @@ class Server final : public nvrt::FrontEnd,
   bool accept_waiting_ = false;  // a connection waits in libuv for the next turn
   uv_timer_t cleanup_timer_{};
   uv_timer_t stop_timer_{};  // bounds how long the goodbyes may take
-  uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{};
+  uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{}, sig_usr1_{};
   std::vector<std::unique_ptr<Conn>> conns_;
   std::map<int, Remote> remotes_;
   std::unique_ptr<SshServer> ssh_;
@@ -242,9 +242,7 @@ void Server::typed_key(int channel, unsigned char key) {
 
 void Server::resized(int channel, int width, int height) {
   if (!nvrt::connected(channel)) return;
-  account* acc = uacoff(channel);
-  acc->scnwid = static_cast<uint8_t>(std::clamp(width, 20, 255));
-  acc->scnlen = static_cast<uint8_t>(std::clamp(height, 5, 255));
+  nvrt::resize(channel, width, height);
 }
 
 void Conn::telnet_error(std::string_view message, bool fatal) {
@@ -727,6 +725,12 @@ void Server::on_signal(uv_signal_t* handle, int signum) {
     self->after_dispatch();
     return;
   }
+  if (signum == SIGUSR1) {
+    // Every log line opens NVHOST.LOG (and the module's NV_LOG.LOG) anew,
+    // so after a rotation this one already starts the new file.
+    nvrt::host_log("log reopened on SIGUSR1");
+    return;
+  }
   oplog(std::string("stopping on ") + (signum == SIGTERM ? "SIGTERM" : "SIGINT"));
   self->stop();
 }
@@ -758,6 +762,7 @@ void Server::stop() {
   uv_close(reinterpret_cast<uv_handle_t*>(&turn_check_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&cleanup_timer_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_hup_), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&sig_usr1_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_term_), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&sig_int_), nullptr);
   if (conns_.empty()) uv_close(reinterpret_cast<uv_handle_t*>(&stop_timer_), nullptr);
@@ -841,6 +846,7 @@ int Server::run() {
   sigaddset(&held, SIGHUP);
   sigaddset(&held, SIGTERM);
   sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &held, nullptr);
   login_check_ = std::make_unique<LoginCheck>(
       loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); },
@@ -905,9 +911,11 @@ int Server::run() {
   uv_signal_init(loop_, &sig_hup_);
   uv_signal_init(loop_, &sig_term_);
   uv_signal_init(loop_, &sig_int_);
+  uv_signal_init(loop_, &sig_usr1_);
   uv_signal_start(&sig_hup_, on_signal, SIGHUP);
   uv_signal_start(&sig_term_, on_signal, SIGTERM);
   uv_signal_start(&sig_int_, on_signal, SIGINT);
+  uv_signal_start(&sig_usr1_, on_signal, SIGUSR1);
   pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
   after_dispatch();
 

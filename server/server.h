@@ -14,7 +14,9 @@
 // same clock. A terminal that stops reading is hung up once its waiting
 // output would hold more than 4 MiB (OutputQueue).
 //
-// SIGHUP calls every loaded module's reload export. SIGTERM and SIGINT hang
+// SIGHUP calls every loaded module's reload export. SIGUSR1 (logrotate's)
+// writes a line to the host log, which every line opens anew, so the line
+// starts the new file after a rotation. SIGTERM and SIGINT hang
 // up every channel, call the modules' clean-up and shutdown routines, close
 // the files and end the loop; run() then returns 0.
 #ifndef NV_SERVER_SERVER_H_

@@ -9,6 +9,7 @@
 
 #include "formats/csv.h"
 #include "formats/new_file.h"
+#include "tools/category_names.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
 #include "tools/nvqdb_output.h"
@@ -16,12 +17,17 @@
 
 namespace {
 
-// CSV with a header row; the category column holds the category number.
+// CSV with a header row; the category column holds the category's name
+// where one is known (its number otherwise), the catno column its number.
 // Written a question at a time through one buffer.
-int write_csv(nvqdb::QuestionFile& db, FILE* file) {
+int write_csv(nvqdb::QuestionFile& db, const nvqdb::CategoryNames& names, FILE* file) {
   nvqdb::Output out(file);
-  out.add(nvqdb::csv_record({"category", "question", "answer", "points"}));
+  out.add(nvqdb::csv_record({"category", "catno", "question", "answer", "points"}));
   const bool read = nvqdb::for_each_question(db, [&](const NV_QRec& r) {
+    if (const nvqdb::CategoryNames::Category* c = names.find(r.catno))
+      nvqdb::append_csv_field(c->name, &out.text());
+    else out.number(r.catno);
+    out.add(',');
     out.number(r.catno);
     out.add(',');
     nvqdb::append_csv_field(out.utf8(r.text), &out.text());
@@ -36,26 +42,38 @@ int write_csv(nvqdb::QuestionFile& db, FILE* file) {
   return out.finish() ? nvqdb::kOk : nvqdb::kWrite;
 }
 
-int write_as(const std::string& format, nvqdb::QuestionFile& db, FILE* out) {
-  return format == "csv" ? write_csv(db, out) : nvqdb::write_file_json(db, out);
+int write_as(const std::string& format, nvqdb::QuestionFile& db, const nvqdb::CategoryNames& names,
+             FILE* out) {
+  return format == "csv" ? write_csv(db, names, out) : nvqdb::write_file_json(db, out, &names);
 }
 
 nvqdb::Run setup(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
       "export",
-      "Write the questions of a question data file as CSV (columns category, question, "
-      "answer, points; the category as its number) or as JSON (as list --json prints it).");
+      "Write the questions of a question data file as CSV (columns category, catno, question, "
+      "answer, points) or as JSON (as list --json prints it, with each question's category "
+      "name). The names come from --categories, a pack's header, or the NV_TRCAT.DB beside FILE.");
   struct State {
-    std::string file, format, output;
+    std::string file, format, output, categories;
   };
   auto st = std::make_shared<State>();
   sub->add_option("FILE", st->file, "a question data file")->required();
   sub->add_option("--format", st->format, "csv or json")->required()->check(CLI::IsMember({"csv", "json"}));
   sub->add_option("-o,--output", st->output, "the file to write (default: the standard output)");
+  sub->add_option("--categories", st->categories,
+                  "the category list that names the categories (default: a pack's header category, "
+                  "else the NV_TRCAT.DB beside FILE)");
   return [st]() -> int {
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
-    if (st->output.empty()) return nvqdb::stdout_written(write_as(st->format, *db, stdout));
+    nvqdb::CategoryNames names;
+    if (!nvqdb::names_for_file(st->file, nvqdb::read_header(*db).category, st->categories, &names))
+      return nvqdb::kFile;
+    if (!names.known())
+      nvqdb::error("note: " + st->file +
+                   ": no category list beside it and no pack category; the categories are written as "
+                   "numbers (--categories names the list)");
+    if (st->output.empty()) return nvqdb::stdout_written(write_as(st->format, *db, names, stdout));
     std::error_code ec;
     if (std::filesystem::equivalent(st->file, st->output, ec)) {
       nvqdb::error(st->output + ": is the question file itself");
@@ -65,7 +83,7 @@ nvqdb::Run setup(CLI::App& app) {
     // killed export never leaves half a file.
     nvqdb::NewFile made(nvqdb::host_path(st->output), true);
     FILE* out = std::fopen(made.temp_path().c_str(), "wb");
-    const int code = out ? write_as(st->format, *db, out) : nvqdb::kWrite;
+    const int code = out ? write_as(st->format, *db, names, out) : nvqdb::kWrite;
     const bool closed = out && std::fclose(out) == 0;
     if (code == nvqdb::kFile) return code;  // the file's fault, printed; nothing is left behind
     std::string why = "cannot be written";

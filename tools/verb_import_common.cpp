@@ -48,8 +48,12 @@ void add_source_options(CLI::App* sub, SourceOptions* options) {
 }
 
 void add_duplicate_option(CLI::App* sub, SourceOptions* options) {
-  sub->add_flag("--skip-duplicates", options->skip_duplicates,
-                "leave out questions that the file holds already (same category, answer and text)");
+  CLI::Option* allow = sub->add_flag("--allow-duplicates", options->allow_duplicates,
+                                      "import questions that the file holds already (same category, answer "
+                                      "and text) again; without it they are left out");
+  sub->add_flag("--skip-duplicates")
+      ->description("leave out questions that the file holds already (the default)")
+      ->excludes(allow);
 }
 
 bool DuplicateReport::keep(const StoredQuestion& q) {
@@ -65,7 +69,7 @@ void DuplicateReport::finish() const {
   if (found_ > 20) std::fprintf(stderr, "nvqdb: note: %s: %zu more\n", source_.c_str(), found_ - 20);
   std::fprintf(stderr, "nvqdb: note: %s: %s already present%s\n", source_.c_str(),
                counted(found_, "question is", "questions are").c_str(),
-               skip_ ? ", left out" : "; --skip-duplicates leaves them out");
+               skip_ ? ", left out (--allow-duplicates imports them again)" : ", imported again");
 }
 
 void print_messages(const std::string& source, const std::vector<std::string>& messages, const char* kind) {

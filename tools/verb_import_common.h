@@ -24,7 +24,7 @@ struct SourceOptions {
   std::string format;             // "", "csv", "opentdb", "json"
   std::string encoding = "auto";  // opentdb texts
   ConvertOptions convert;
-  bool skip_duplicates = false;  // import, import-main: leave out questions already present
+  bool allow_duplicates = false;  // import, import-main: import questions already present again
 };
 
 // The page cache of the files that the bulk verbs write (import, pack,
@@ -96,17 +96,19 @@ class SourceFile {
   SourceInfo info_;
 };
 
-// Adds --skip-duplicates (the verbs that add to an existing file).
+// Adds --allow-duplicates and --skip-duplicates, its opposite and the
+// default (the verbs that add to an existing file).
 void add_duplicate_option(CLI::App* sub, SourceOptions* options);
 
 // The questions of an import that the file holds already, met one at a
-// time as they are written: each is left out when options.skip_duplicates,
-// and finish() names them in notes (the first 20) and prints their number;
-// an import refused before finish() prints none.
+// time as they are written: each is left out unless
+// options.allow_duplicates, and finish() names them in notes (the first
+// 20) and prints their number; an import refused before finish() prints
+// none.
 class DuplicateReport {
  public:
   DuplicateReport(const std::string& source, const SourceOptions& options, NV_CrQDB& db)
-      : source_(source), skip_(options.skip_duplicates), finder_(db) {}
+      : source_(source), skip_(!options.allow_duplicates), finder_(db) {}
   // False when q (its catno set) is a duplicate to be left out.
   bool keep(const StoredQuestion& q);
   void finish() const;

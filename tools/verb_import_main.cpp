@@ -27,6 +27,7 @@
 #include "runtime/dirlock.h"
 #include "runtime/disk_sync.h"
 #include "runtime/nvrt.h"
+#include "tools/host_runtime.h"
 #include "tools/import_journal.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_verbs.h"
@@ -38,29 +39,6 @@
 namespace {
 
 constexpr const char* kCategories = "NV_TRCAT.DB";
-
-// The runtime on the host directory, for the store's file operations and
-// its diagnostic log; host log lines go to the error output.
-class Runtime : public nvrt::FrontEnd {
- public:
-  bool start(const std::string& dir, const std::map<char, std::string>& drives, std::string* why) {
-    nvrt::Settings settings;
-    settings.dir = dir;
-    settings.drives = drives;
-    started_ = nvrt::start(settings, this, why);
-    return started_;
-  }
-  ~Runtime() override {
-    if (started_) nvrt::shutdown();
-  }
-  void send(int, std::string_view) override {}
-  void log(std::string_view line) override {
-    std::fprintf(stderr, "nvqdb: host: %.*s\n", static_cast<int>(line.size()), line.data());
-  }
-
- private:
-  bool started_ = false;
-};
 
 std::string file_bytes(const std::string& path, bool* present = nullptr) {
   std::ifstream in(path, std::ios::binary);
@@ -158,15 +136,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
     return nvqdb::kUsage;
   }
   std::map<char, std::string> drives;
-  for (const std::string& d : drive_args) {
-    char letter;
-    std::string root;
-    if (!nvrt::parse_drive(d, &letter, &root)) {
-      nvqdb::error("--drive wants LETTER=ROOT, not \"" + d + "\"");
-      return nvqdb::kUsage;
-    }
-    drives[letter] = nvqdb::host_path(root);
-  }
+  if (!nvqdb::parse_drive_args(drive_args, &drives)) return nvqdb::kUsage;
   const std::string dir = nvqdb::host_path(dir_arg);
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
@@ -185,7 +155,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
   } unlock{lock};
 
   nvqdb::use_bulk_settings();
-  Runtime runtime;
+  nvqdb::HostRuntime runtime;
   if (!runtime.start(dir, drives, &why)) {
     nvqdb::error(why);
     return nvqdb::kFile;

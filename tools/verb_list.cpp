@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "runtime/cp437.h"
+#include "tools/category_names.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_json.h"
 #include "tools/nvqdb_output.h"
@@ -26,7 +27,12 @@ nvqdb::Run setup(CLI::App& app) {
   return [st]() -> int {
     auto db = nvqdb::open_question_file(st->file);
     if (!db) return nvqdb::kFile;
-    if (st->json) return nvqdb::stdout_written(nvqdb::write_file_json(*db, stdout));
+    if (st->json) {
+      // With the category names that export writes, so the two agree.
+      nvqdb::CategoryNames names;
+      if (!nvqdb::names_for_file(st->file, nvqdb::read_header(*db).category, "", &names)) return nvqdb::kFile;
+      return nvqdb::stdout_written(nvqdb::write_file_json(*db, stdout, &names));
+    }
     nvqdb::Output out(stdout);
     out.add("qnum\tcatno\tcatqnum\tpoints\tedited\tanswer\ttext\n");
     const bool read = nvqdb::for_each_question(*db, [&out](const NV_QRec& r) {

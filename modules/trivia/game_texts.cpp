@@ -13,6 +13,16 @@ bool GameTexts::open(const char* file) {
   return file_ != nullptr;
 }
 
+bool GameTexts::reopen(const char* file) {
+  setmbk(nullptr);
+  HMCVFILE fresh = opnmsg(file);
+  rstmbk();
+  if (fresh == nullptr) return false;
+  close();
+  file_ = fresh;
+  return true;
+}
+
 void GameTexts::close() {
   if (file_ != nullptr) clsmsg(file_);
   file_ = nullptr;

@@ -113,6 +113,9 @@ class GameTexts {
  public:
   // Opens the message file; false when the host refused it (it logs why).
   bool open(const char* file);
+  // Reads the file anew (an edited text or option counts from now on).
+  // When it cannot be read, the texts in use stay and false is returned.
+  bool reopen(const char* file);
   void close();
   bool is_open() const { return file_ != nullptr; }
 

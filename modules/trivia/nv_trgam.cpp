@@ -500,6 +500,19 @@ void open_game() {
 
 }  // namespace
 
+// SIGHUP: the texts and options of NV_TRGAM.MCV as the file now stands;
+// the round in play goes on under the new options.
+extern "C" __attribute__((visibility("default"))) void reload__NV_TRGAM(void) {
+  if (g_game == nullptr) return;
+  Game& g = *g_game;
+  if (!g.texts.reopen("NV_TRGAM.MCV")) {
+    shocst("Trivia room", "NV_TRGAM.MCV cannot be read; the texts in use stay (the host log says why)");
+    return;
+  }
+  g.options = g.texts.options();
+  g.room.set_options(g.options);
+}
+
 extern "C" __attribute__((visibility("default"))) void init__nv_trgam(void) {
   std::memset(&g_record, 0, sizeof(g_record));
   const char* name = gmdnam("NV_TRGAM.MDF");

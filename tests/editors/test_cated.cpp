@@ -236,7 +236,7 @@ TEST_F(CatEditor, RefusesToDeleteACategoryThatHoldsQuestions) {
   host->keys(ch, kDown);
   host->keys(ch, kDel);
   EXPECT_TRUE(category_exists("A"));
-  EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+  EXPECT_THAT(row(ch, 24), HasSubstr("Refused: it holds 1 questions."));
   EXPECT_EQ(screen(ch).cell(24, 38), "R");
 }
 
@@ -344,7 +344,7 @@ TEST_F(CatEditorBesideAnImport, ACategoryThatTheImportBeganToFillIsNotDeleted) {
   host->advance(5);  // the first question goes into C
   host->keys(ch, "Y");
   EXPECT_TRUE(category_exists("C"));
-  EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+  EXPECT_THAT(row(ch, 24), HasSubstr("Refused: it holds 1 questions."));
 }
 
 // The import's category is still empty until its first question, but
@@ -360,7 +360,7 @@ TEST_F(CatEditorBesideAnImport, TheCategoryOfARunningImportIsNotDeletedWhileEmpt
     host->keys(ch, kDel);
     if (confirm) host->keys(ch, "Y");
     EXPECT_TRUE(category_exists("FRESH"));
-    EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+    EXPECT_THAT(row(ch, 24), HasSubstr("Refused: an import is filling it."));
     host->advance(15);
     EXPECT_STREQ(question(1).answer, "ANSWER");
     EXPECT_STREQ(question(2).answer, "ANSWER");
@@ -381,7 +381,7 @@ TEST_F(CatEditor, TheListHoldsAtMost250Categories) {
   EXPECT_EQ(category_file().size(), 250u);
   host->keys(ch, kCtrlA);  // 250: refused
   EXPECT_FALSE(in_form(ch));
-  EXPECT_THAT(row(ch, 24), HasSubstr("Refused"));
+  EXPECT_THAT(row(ch, 24), HasSubstr("Refused: the list is full (250)."));
 }
 
 TEST_F(CatEditor, AReloadInsideTheFormTakesTheEditorBack) {

@@ -75,7 +75,7 @@ TEST_F(Confirm, NothingTypedCountsAsNo) {
   ask();
   take();
   curusr(channel);
-  confirm_input();
+  confirm_input(nullptr);
   EXPECT_EQ(prompt_calls, std::vector<std::string>{"no"});
   EXPECT_EQ(take(), "No[no routine]");
 }

@@ -33,7 +33,7 @@ void top_status() {
     return;
   }
   if (usrptr->substt == NV_CONFIRM_SUBSTATE) {
-    confirm_input();
+    confirm_input(nullptr);
     return;
   }
   current_editor->on_input();

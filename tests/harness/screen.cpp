@@ -36,6 +36,12 @@ Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
 
 Screen::~Screen() { vterm_free(vt_); }
 
+void Screen::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+}
+
 void Screen::feed(std::string_view bytes) {
   std::string in = held_;
   in += bytes;

@@ -23,6 +23,9 @@ class Screen {
   // as on an ANSI terminal.
   void feed(std::string_view bytes);
 
+  // The terminal is now rows x cols (what stays on it stays).
+  void resize(int rows, int cols);
+
   int rows() const { return rows_; }
   int cols() const { return cols_; }
 

@@ -183,6 +183,11 @@ int ScriptedHost::connect(int width, int height, bool sysop) {
   return ch;
 }
 
+void ScriptedHost::resize(int channel, int width, int height) {
+  line_of(channel).screen->resize(height, width);
+  nvrt::resize(channel, width, height);
+}
+
 void ScriptedHost::enter(int channel, std::string_view line) {
   nvrt::enter_module(channel, module_number(), line);
 }

@@ -82,6 +82,9 @@ class ScriptedHost {
   // A new channel with an account on a width x height terminal; a sysop
   // account is named "Sysop", others "Caller<n>". Returns the channel.
   int connect(int width = 80, int height = 24, bool sysop = true);
+  // The channel's terminal takes a new size (its screen too), as a
+  // telnet window-size report brings it.
+  void resize(int channel, int width, int height);
   // Puts the user into the module with that line, as the top menu does.
   void enter(int channel, std::string_view line = "");
   // The same for the trivia game (HostOptions::game).

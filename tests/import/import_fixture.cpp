@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "runtime/nvrt.h"
 #include "triviant/core/nv_config.h"
+#include "triviant/screens/framework/nv_confirm.h"
 #include "triviant/shell/nv_globals.h"
 #include "triviant/shell/nv_routines.h"
 #include "triviant/store/nv_crqdb.h"
@@ -27,6 +28,7 @@ const char* const kMessages =
     "message 34 {\n<34>\n}\n"
     "message 36 {\n<36 %d>\n}\n"
     "message 37 {\n<37>\n}\n"
+    "message 18 {\n<18 %s>\n}\n"
     "message 69 {\n<69>\n}\n"
     "message 38 {\n<38 %s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s>\n}\n";
 
@@ -52,6 +54,7 @@ void test_status() {
   if (status != 4) return;
   if (usrptr->substt == 30000) picker->on_input();
   else if (usrptr->substt == 32) picker->info_key();
+  else if (usrptr->substt == 25000) confirm_input(nullptr);
   outprf(usrnum);
   clrprf();
 }
@@ -73,12 +76,13 @@ void ImportTest::SetUp() {
   be_current();
   ASSERT_NE(opnmsg("NV_TRVNT.MCV"), nullptr);
   Cfg4.import_interval = 5;
+  Cfg4.confirm_delete = 0;
   memset(import_dir, 0, sizeof(import_dir));
 
   catlist = std::make_unique<NV_TRCat_List>("NV_TRCAT.DB");
   ASSERT_EQ(create_question_file("NV_TRQDB.DAT", "", "", "", "", "", ""), 1);
   db = std::make_unique<NV_TRQDB>(catlist.get(), "NV_TRQDB.DAT");
-  picker = std::make_unique<NV_QDB_Pick>(start_pack_import);
+  picker = std::make_unique<NV_QDB_Pick>(kPickerRoutines);
   nv_catlist = catlist.get();
   nv_qdb = db.get();
   nv_picker = picker.get();

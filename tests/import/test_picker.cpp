@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "tests/import/import_fixture.h"
+#include "triviant/core/nv_config.h"
 #include "triviant/shell/nv_globals.h"
 
 namespace imptest {
@@ -12,6 +13,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+constexpr char kDelete[] = "\x1b[3~";  // the Delete key: DEL proper
 
 class Picker : public ImportTest {
  protected:
@@ -231,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Picker, DelRenamesThePackOverAnOlderOne) {
   make_pack("OTHER.QDB");
   make_pack("QUIZ.QDB");
-  host->write_file("QUIZ.Q$$", "an older file");
+  host->write_file("QUIZ.Q--", "an older file");
   const std::string pack_bytes = host->read_file("QUIZ.QDB");
   open_list();
   key("\x1b[B");  // QUIZ.QDB is the second entry
-  key("\x7f");
+  key(kDelete);
   EXPECT_FALSE(host->exists("QUIZ.QDB"));
-  EXPECT_EQ(host->read_file("QUIZ.Q$$"), pack_bytes);
+  EXPECT_EQ(host->read_file("QUIZ.Q--"), pack_bytes);
   EXPECT_EQ(picker->packs.count(), 1);
   EXPECT_EQ(screen().row(24).substr(9), "Packs: 1");
   EXPECT_THAT(screen().row(8), HasSubstr("OTHER.QDB"));
@@ -245,12 +248,43 @@ TEST_F(Picker, DelRenamesThePackOverAnOlderOne) {
   EXPECT_TRUE(screen().reverse(8, 3));
 }
 
+// Most terminals send the byte 127 for Backspace: it drops nothing.
+TEST_F(Picker, TheByte127DoesNothing) {
+  make_pack("QUIZ.QDB");
+  open_list();
+  output();
+  key("\x7f");
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(picker->packs.count(), 1);
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+}
+
+// With option 7 on, DEL asks first: "N" keeps the pack, "Y" drops it.
+TEST_F(Picker, DelAsksWhenDeletionsAreConfirmed) {
+  Cfg4.confirm_delete = 1;
+  make_pack("QUIZ.QDB");
+  open_list();
+  key(kDelete);
+  EXPECT_THAT(output(), HasSubstr("<18 Pack>"));
+  EXPECT_EQ(substate(), 25000);
+  key("n");
+  EXPECT_EQ(substate(), 30000);
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+  EXPECT_THAT(screen().row(8), HasSubstr("QUIZ.QDB"));
+  key(kDelete);
+  key("Y");
+  EXPECT_EQ(substate(), 30000);
+  EXPECT_FALSE(host->exists("QUIZ.QDB"));
+  EXPECT_TRUE(host->exists("QUIZ.Q--"));
+  EXPECT_EQ(picker->packs.count(), 0);
+}
+
 TEST_F(Picker, DelOnTheLastLineOfAFullWindowMovesTheHighlightUp) {
   for (int i = 0; i < 16; ++i) make_pack(std::string("P").append(std::to_string(10 + i)).append(".QDB"));
   open_list();
   for (int i = 0; i < 14; ++i) key("\x1b[B");
   ASSERT_EQ(picker->line, 15);
-  key("\x7f");
+  key(kDelete);
   EXPECT_EQ(picker->cur, 13);
   EXPECT_EQ(picker->line, 14);
   EXPECT_TRUE(screen().reverse(21, 3));
@@ -263,7 +297,7 @@ TEST_F(Picker, DelOfTheOnlyEntryOfTheLastPageBringsTheWindowBack) {
   open_list();
   key("\x03");  // page down: P25 alone on the second page
   ASSERT_EQ(picker->top, 15);
-  key("\x7f");
+  key(kDelete);
   EXPECT_EQ(picker->cur, 14);
   EXPECT_EQ(picker->top, 0);
   EXPECT_EQ(picker->line, 15);
@@ -275,16 +309,16 @@ TEST_F(Picker, DelOfTheOnlyEntryOfTheLastPageBringsTheWindowBack) {
 TEST_F(Picker, EnterAndDelOnAnEmptyListDoNothing) {
   make_pack("QUIZ.QDB");
   open_list();
-  key("\x7f");
+  key(kDelete);
   ASSERT_EQ(picker->packs.count(), 0);
-  ASSERT_TRUE(host->exists("QUIZ.Q$$"));
+  ASSERT_TRUE(host->exists("QUIZ.Q--"));
   output();
   key("\r");
-  key("\x7f");
+  key(kDelete);
   EXPECT_EQ(output(), "");
   EXPECT_EQ(substate(), 30000);
-  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
-  EXPECT_FALSE(host->exists("QUIZ.Q$$$"));
+  EXPECT_TRUE(host->exists("QUIZ.Q--"));
+  EXPECT_EQ(picker->packs.count(), 0);
 }
 
 TEST_F(Picker, CtrlXReturnsToTheMenuAndFreesThePicker) {

@@ -100,18 +100,28 @@ class Installed : public ::testing::Test {
   HostProcess host;
 };
 
+// The libraries are the package's own, in its private lib/triviant: the
+// programs find them there, the libraries each other beside themselves.
 TEST_F(Installed, EveryProgramAndLibraryFindsItsLibrariesBesideItself) {
-  for (const char* f :
-       {"bin/nvhost", "bin/nvqdb", "lib/libnvhost.so", "lib/libnv_trvnt.so", "lib/libnv_trgam.so"}) {
+  const std::pair<const char*, const char*> files[] = {{"bin/nvhost", "$ORIGIN/../lib/triviant"},
+                                                       {"bin/nvqdb", "$ORIGIN/../lib/triviant"},
+                                                       {"lib/triviant/libnvhost.so", "$ORIGIN"},
+                                                       {"lib/triviant/libnv_trvnt.so", "$ORIGIN"},
+                                                       {"lib/triviant/libnv_trgam.so", "$ORIGIN"}};
+  for (const auto& [f, runpath] : files) {
     std::string out;
     ASSERT_EQ(sh("readelf -d " + shq((kPrefix / f).string()), &out), 0) << out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("R(UN)?PATH\\)[^\\[]*\\[([^\\]]*)\\]"))) << f << out;
-    EXPECT_EQ(m[2].str(), "$ORIGIN/../lib") << f;
+    EXPECT_EQ(m[2].str(), runpath) << f;
   }
   std::string out;
   ASSERT_EQ(sh("ldd " + shq(bin("nvhost")), &out), 0) << out;
-  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "bin/../lib/libnvhost.so").string()), std::string::npos)
+  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "bin/../lib/triviant/libnvhost.so").string()),
+            std::string::npos)
+      << out;
+  ASSERT_EQ(sh("ldd " + shq((kPrefix / "lib/triviant/libnv_trvnt.so").string()), &out), 0) << out;
+  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "lib/triviant/libnvhost.so").string()), std::string::npos)
       << out;
 }
 
@@ -129,10 +139,10 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
   prepare_host();
   // The descriptors name the installed modules, not the build tree's.
   EXPECT_EQ(slurp(dir / "NV_TRVNT.MDF"),
-            "name = Triviant\nlibrary = " + (kPrefix / "lib/libnv_trvnt.so").string() +
+            "name = Triviant\nlibrary = " + (kPrefix / "lib/triviant/libnv_trvnt.so").string() +
                 "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
-            "name = Trivia Game\nlibrary = " + (kPrefix / "lib/libnv_trgam.so").string() + "\n");
+            "name = Trivia Game\nlibrary = " + (kPrefix / "lib/triviant/libnv_trgam.so").string() + "\n");
   for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"})
     EXPECT_EQ(slurp(dir / f), slurp(kPrefix / "share/triviant" / f)) << f;
   start_host();
@@ -244,7 +254,7 @@ TEST_F(Package, ControlFieldsAndDependenciesFromTheLibraries) {
     EXPECT_NE(out.find(lib), std::string::npos) << lib << " in " << out;
   }
   ASSERT_EQ(sh("dpkg-deb -I " + shq(deb), &out), 0) << out;
-  for (const char* f : {" postinst", " postrm", " triggers", " md5sums"}) {
+  for (const char* f : {" postinst", " postrm", " conffiles", " md5sums"}) {
     EXPECT_NE(out.find(f), std::string::npos) << f << " in " << out;
   }
 }
@@ -253,17 +263,58 @@ TEST_F(Package, HoldsTheProgramsLibrariesDataUnitAndServiceEntries) {
   std::string out;
   ASSERT_EQ(sh("dpkg-deb -c " + shq(deb), &out), 0) << out;
   for (const char* f :
-       {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/libnvhost.so", "./usr/lib/libnv_trvnt.so",
-        "./usr/lib/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
+       {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/triviant/libnvhost.so", "./usr/lib/triviant/libnv_trvnt.so",
+        "./usr/lib/triviant/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
         "./usr/share/triviant/BBSFSD.MDF", "./usr/share/triviant/questions.csv",
         "./usr/share/triviant/packs/SPACE.csv", "./lib/systemd/system/nvhost.service",
         "./usr/lib/sysusers.d/nvhost.conf", "./usr/lib/tmpfiles.d/nvhost.conf",
         "./usr/include/triviant/nv_trvnt.h", "./usr/include/triviant/host/host.h",
-        "./usr/lib/pkgconfig/nvhost.pc", "./usr/share/doc/triviant/copyright",
+        "./usr/" NV_INSTALL_PCDIR "/nvhost.pc", "./usr/share/doc/triviant/copyright",
+        "./usr/share/man/man8/nvhost.8.gz", "./usr/share/man/man1/nvqdb.1.gz", "./etc/logrotate.d/nvhost",
         "./usr/share/doc/triviant/OPERATOR.md"}) {
     EXPECT_TRUE(std::regex_search(out, std::regex(std::string(" ") + f + "\n"))) << f;
   }
   EXPECT_TRUE(std::regex_search(out, std::regex("-rwxr-xr-x root/root [^\n]* ./usr/bin/nvhost\n"))) << out;
+}
+
+// lintian, on the package packed as make deb packs it: no error, no warning.
+TEST_F(Package, LintianFindsNothing) {
+  std::string out;
+  if (sh("command -v lintian", &out) != 0) GTEST_SKIP() << "no lintian (scripts/deps.sh installs it)";
+  std::string release;
+  for (const auto& e : fs::directory_iterator(NV_INSTALL_TEST_DIR "/release-deb"))
+    if (e.path().extension() == ".deb") release = e.path().string();
+  ASSERT_FALSE(release.empty()) << "the release package fixture did not run";
+  const int code = sh("lintian --tag-display-limit 0 " + shq(release) + " 2>&1", &out);
+  std::string found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) found += line + "\n";
+  EXPECT_EQ(found, "");
+  EXPECT_EQ(code, 0) << out;
+}
+
+// The manual pages hold what --help says, every subcommand's too.
+TEST_F(Installed, TheManualPagesAreTheHelp) {
+  const std::pair<const char*, const char*> pages[] = {{"nvhost", "share/man/man8/nvhost.8.gz"},
+                                                       {"nvqdb", "share/man/man1/nvqdb.1.gz"}};
+  for (const auto& [tool, page] : pages) {
+    std::string text, help;
+    ASSERT_EQ(sh("MANWIDTH=200 man -l " + shq((kPrefix / page).string()) + " 2>&1", &text), 0) << text;
+    ASSERT_EQ(hosttest::run({bin(tool), "--help"}, "", &help), 0);
+    // Every option and subcommand line of the help begins a line of the page.
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  ", 0) != 0) continue;
+      const std::string word = line.substr(2, line.find(' ', 2) - 2);
+      EXPECT_NE(text.find("\n         " + word), std::string::npos) << tool << ": " << word;
+    }
+  }
+  std::string text;
+  ASSERT_EQ(sh("MANWIDTH=200 man -l " + shq((kPrefix / "share/man/man1/nvqdb.1.gz").string()), &text), 0);
+  EXPECT_NE(text.find("Usage: nvqdb categories [OPTIONS] DIR|FILE"), std::string::npos) << text;
+  ASSERT_EQ(sh("MANWIDTH=200 man -l " + shq((kPrefix / "share/man/man8/nvhost.8.gz").string()), &text), 0);
+  EXPECT_NE(text.find("Usage: nvhost user add"), std::string::npos) << text;
 }
 
 // What the package's maintainer script does on a real machine, done here
@@ -330,7 +381,7 @@ TEST_F(Installed, AModuleBuiltFromTheInstalledTreeDrawsAQuestion) {
             0)
       << out;
   std::ofstream(tmp / "probe.cpp") << kProbeModule;
-  const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / "lib/pkgconfig").string()) + " ";
+  const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / NV_INSTALL_PCDIR).string()) + " ";
   ASSERT_EQ(sh(pc + "pkg-config --cflags --libs nvhost", &out), 0) << out;
   EXPECT_NE(out.find("-lnvhost"), std::string::npos) << out;
   // Every folder it names lies in the installed tree.
@@ -351,6 +402,82 @@ TEST_F(Installed, AModuleBuiltFromTheInstalledTreeDrawsAQuestion) {
   start_host();
   ASSERT_TRUE(host.wait_log("notice Probe: drew question 1, answer Jupiter")) << host.log();
   EXPECT_NE(host.log().find("loaded NV_PROBE.MDF (Probe)"), std::string::npos) << host.log();
+  EXPECT_EQ(host.stop(SIGTERM), 0) << host.log();
+}
+
+// The example of docs/MODULES.md, taken from the page as it stands: its
+// module source, built with the page's compiler line against the installed
+// tree, named by the page's descriptor, entered from the menu over telnet.
+// Each line comes back once, the menu key is no typed line, X leaves.
+struct ModulePage {
+  std::string source;    // the first ```cpp block
+  std::string compile;   // the indented command that runs g++, continuation lines joined
+  std::string descriptor;  // the indented name = / library = lines
+};
+
+ModulePage read_module_page() {
+  ModulePage page;
+  std::istringstream in(slurp(NV_SOURCE_DIR "/docs/MODULES.md"));
+  bool in_code = false, code_done = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!code_done && line == "```cpp") {
+      in_code = true;
+    } else if (in_code && line == "```") {
+      in_code = false;
+      code_done = true;
+    } else if (in_code) {
+      page.source += line + "\n";
+    } else if (line.rfind("    g++ ", 0) == 0 && page.compile.empty()) {
+      page.compile = line.substr(4);
+      while (!page.compile.empty() && page.compile.back() == '\\' && std::getline(in, line)) {
+        page.compile.pop_back();
+        page.compile += line.substr(line.find_first_not_of(' '));
+      }
+    } else if (line.rfind("    name = ", 0) == 0 || line.rfind("    library = ", 0) == 0) {
+      if (page.descriptor.find(line.substr(4, 4)) == std::string::npos) page.descriptor += line.substr(4) + "\n";
+    }
+  }
+  return page;
+}
+
+TEST_F(Installed, TheExampleModuleOfTheModulesPageWorksAsPrinted) {
+  const ModulePage page = read_module_page();
+  ASSERT_NE(page.source.find("init__nv_probe"), std::string::npos) << page.source;
+  ASSERT_NE(page.compile.find("-o libnv_probe.so probe.cpp"), std::string::npos) << page.compile;
+  ASSERT_EQ(page.descriptor, "name = Probe\nlibrary = libnv_probe.so\n");
+  prepare_host();
+  std::ofstream(dir / "probe.cpp") << page.source;
+  std::string out;
+  const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / NV_INSTALL_PCDIR).string());
+  ASSERT_EQ(sh("cd " + shq(dir.string()) + " && export " + pc + " && " + page.compile + " 2>&1", &out), 0)
+      << page.compile << "\n" << out;
+  EXPECT_EQ(out, "") << "the compiler warned";
+  std::ofstream(dir / "NV_PROBE.MDF") << page.descriptor;
+  start_host();
+  TelnetClient c;
+  ASSERT_TRUE(c.connect_to(host.port()));
+  ASSERT_TRUE(c.wait_for("Name: ")) << c.all();
+  c.line("Sysop");
+  ASSERT_TRUE(c.wait_for("Password: ")) << c.all();
+  c.line("sysop pass 1");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  std::smatch key;
+  const std::string menu = std::regex_replace(c.last(), std::regex("\x1b\\[[0-9;]*m"), "");
+  ASSERT_TRUE(std::regex_search(menu, key, std::regex("([1-9]) +Probe\\s"))) << menu;
+  c.line(key[1]);
+  ASSERT_TRUE(c.wait_for("Type a line, or X to leave.")) << c.all();
+  c.line("hello");
+  ASSERT_TRUE(c.wait_for("You typed: hello")) << c.all();
+  c.line("again");
+  ASSERT_TRUE(c.wait_for("You typed: again")) << c.all();
+  c.line("X");
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all();
+  const std::string seen = c.all();
+  for (const char* once : {"Probe here.", "You typed: hello", "You typed: again"}) {
+    const size_t first = seen.find(once);
+    EXPECT_EQ(seen.find(once, first + 1), std::string::npos) << once << " came twice:\n" << seen;
+  }
+  EXPECT_EQ(seen.find("You typed: " + key[1].str()), std::string::npos) << seen;
   EXPECT_EQ(host.stop(SIGTERM), 0) << host.log();
 }
 

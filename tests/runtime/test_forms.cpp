@@ -279,8 +279,9 @@ TEST_F(Forms, ACompletionRoutineMayStartTheSameFormAgain) {
   EXPECT_EQ(host.user_record(ch)->state, modnum);
 }
 
-TEST_F(Forms, EscapeAsksBeforeTheFormIsAbandoned) {
+TEST_F(Forms, EscapeAsksBeforeAChangedFormIsAbandoned) {
   ASSERT_TRUE(open_default());
+  host.keys(ch, "!");
   host.keys(ch, "\x1bn");  // taken back at once
   EXPECT_EQ(screen().row(24), "");
   host.keys(ch, "\x1b");
@@ -289,14 +290,71 @@ TEST_F(Forms, EscapeAsksBeforeTheFormIsAbandoned) {
   EXPECT_EQ(screen().row(24), "Abandon this form without saving? (Y/N)");
   host.keys(ch, "x");
   EXPECT_EQ(screen().row(24), "");
-  EXPECT_EQ(cursor(), std::make_pair(2, 10));
+  EXPECT_EQ(cursor(), std::make_pair(2, 11));
   host.keys(ch, "\x1bq");  // any other key asks at once
   EXPECT_EQ(screen().row(24), "Abandon this form without saving? (Y/N)");
   EXPECT_TRUE(record.done.empty());
   host.keys(ch, "y");
   EXPECT_THAT(record.done, ElementsAre(0));
   EXPECT_EQ(host.user_record(ch)->state, modnum);
+  EXPECT_EQ(answer(0), "Ada!");
+}
+
+// Nothing to lose: ESC leaves a form whose answers are as they began, also
+// after a change that was taken back, without a question.
+TEST_F(Forms, EscapeLeavesAnUnchangedFormAtOnce) {
+  for (const char* keys : {"", "!\x7f"}) {
+    SCOPED_TRACE(keys);
+    record.done.clear();
+    ASSERT_TRUE(open_default());
+    host.keys(ch, keys);
+    host.keys(ch, "\x1b");
+    EXPECT_TRUE(record.done.empty());  // a cursor key may still follow
+    host.advance(1);
+    EXPECT_THAT(record.done, ElementsAre(0));
+    EXPECT_EQ(screen().row(24), "");
+    EXPECT_EQ(host.user_record(ch)->state, modnum);
+  }
+  record.done.clear();
+  ASSERT_TRUE(open_default());
+  host.keys(ch, "\x1bq");
+  EXPECT_THAT(record.done, ElementsAre(0));
+}
+
+// A save that the completion routine refused started the form again: its
+// answers differ from those it began with, so ESC still asks.
+TEST_F(Forms, AFormStartedAgainAfterARefusedSaveStillAsks) {
+  ASSERT_TRUE(open_default());
+  record.on_done = [](short) {
+    if (calls->done.size() == 1) fsdego(check_field, form_done);
+  };
+  host.keys(ch, "!\x13");
+  ASSERT_EQ(host.user_record(ch)->state, nvrt::forms_module_number());
+  host.keys(ch, "\x1bq");
+  EXPECT_EQ(screen().row(24), "Abandon this form without saving? (Y/N)");
+  EXPECT_THAT(record.done, ElementsAre(1));
+}
+
+// A form on a terminal below 80x24 says what it needs and takes no key
+// but Ctrl-L; a resize brings it back with its answers, and Ctrl-L draws
+// it again.
+TEST_F(Forms, BelowEightyByTwentyFourTheFormWaitsForALargerTerminal) {
+  ASSERT_TRUE(open_default());
+  host.resize(ch, 80, 20);
+  EXPECT_THAT(screen().text(), ::testing::HasSubstr("This form needs a terminal of 80 x 24 or more; this one is 80 x 20."));
+  host.keys(ch, "zz\x13");
   EXPECT_EQ(answer(0), "Ada");
+  EXPECT_TRUE(record.done.empty());
+  host.resize(ch, 80, 24);
+  EXPECT_EQ(screen().row(24), "");
+  EXPECT_EQ(cursor(), std::make_pair(2, 10));
+  EXPECT_THAT(screen().text(), ::testing::Not(::testing::HasSubstr("This form needs")));
+  const std::string drawn = screen().text();
+  screen().feed("\x1b[2J");
+  host.keys(ch, "\x0c");
+  EXPECT_EQ(screen().text(), drawn);
+  host.keys(ch, "!");
+  EXPECT_EQ(answer(0), "Ada!");
 }
 
 TEST_F(Forms, MalformedKeySequencesChangeNothing) {

@@ -148,6 +148,7 @@ TEST_F(NvHost, TwoCallersShareTheTriviaRoomButCannotEnterTheQuestionModule) {
   // database.
   ASSERT_EQ(kill(host.pid(), SIGHUP), 0);
   ASSERT_TRUE(host.wait_log("reloaded NV_TRVNT.MDF")) << host.log();
+  ASSERT_TRUE(host.wait_log("reloaded NV_TRGAM.MDF")) << host.log();  // the game's texts and options
   ASSERT_TRUE(a.wait_for("Question 2")) << a.all();
   ASSERT_TRUE(b.wait_for("Question 2")) << b.all();
   b.line("skip");
@@ -168,6 +169,26 @@ TEST_F(NvHost, TwoCallersShareTheTriviaRoomButCannotEnterTheQuestionModule) {
       std::regex_search(host.log(), std::regex("question service inactive\n[^\n]*reloaded NV_TRVNT.MDF\n"
                                                "[^\n]*question service active\n")))
       << host.log();
+}
+
+// logrotate moves NVHOST.LOG away and sends SIGUSR1: the host goes on,
+// and its lines go to a new NVHOST.LOG, not to the one moved away.
+TEST_F(NvHost, AfterARotationSigusr1AndTheNextLinesGoToANewLog) {
+  start_host();
+  ASSERT_TRUE(fs::exists(dir / "NVHOST.LOG"));
+  fs::rename(dir / "NVHOST.LOG", dir / "NVHOST.LOG.1");
+  ASSERT_EQ(kill(host.pid(), SIGUSR1), 0);
+  ASSERT_TRUE(host.wait_log("log reopened on SIGUSR1")) << host.log();
+  std::ifstream fresh(dir / "NVHOST.LOG");
+  std::string line;
+  ASSERT_TRUE(std::getline(fresh, line)) << "no new NVHOST.LOG";
+  EXPECT_NE(line.find("log reopened on SIGUSR1"), std::string::npos) << line;
+  std::ifstream rotated(dir / "NVHOST.LOG.1");
+  const std::string old((std::istreambuf_iterator<char>(rotated)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(old.find("SIGUSR1"), std::string::npos);
+  TelnetClient c;
+  log_in(&c, "Sysop", kSysopPassword);  // still serving
+  stop_host();
 }
 
 // Without a database the question module mails the sysop, who reads it

@@ -20,6 +20,7 @@ std::string message_file(const Options& options) {
       {31, "%s|%s|%s|%s|%s|%s|%s"},
       {36, "%d"},
       {38, "%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s"},
+      {39, "%s"},
       {42, "%d"},
       {43, "%s|%s|%s"},
       {44, "%s|%s|%s"},

@@ -88,6 +88,28 @@ TEST_F(ShellTest, AReloadWithOption6EmptiedForgetsTheOldDirectory) {
   EXPECT_EQ(host->output(ch), "[23][10]");  // no pack in the host directory
 }
 
+// Message bodies are read when the file is opened: a reload reads an
+// edited text; a file that cannot be read then leaves the texts in use.
+TEST_F(ShellTest, AReloadReadsEditedTextsAndKeepsThemWhenTheFileIsBroken) {
+  start();
+  make_database("NV_TRQDB.DAT");
+  open();
+  int ch = sysop_at_menu();
+  std::string mcv = host->read_file("NV_TRVNT.MCV");
+  const size_t at = mcv.find("\n[15]\n");
+  ASSERT_NE(at, std::string::npos);
+  host->write_file("NV_TRVNT.MCV", mcv.replace(at, 6, "\n[15 edited]\n"));
+  host->type(ch, "?");
+  EXPECT_EQ(host->output(ch), "[15][10]");
+  host->reload();
+  host->type(ch, "?");
+  EXPECT_EQ(host->output(ch), "[15 edited][10]");
+  host->write_file("NV_TRVNT.MCV", "message 15 {\nnever closed\n");
+  host->reload();
+  host->type(ch, "?");
+  EXPECT_EQ(host->output(ch), "[15 edited][10]");
+}
+
 TEST_F(ShellTest, ADirectoryWithoutTheDatabaseIsReported) {
   Options options;
   options.directory = "D:\\TRIVIA";
@@ -211,7 +233,7 @@ TEST_F(ShellTest, HangingUpReleasesOnlyTheScreensOfThatChannel) {
   host->hangup(other);
   int third = sysop_at_menu();
   host->type(third, "I");
-  EXPECT_EQ(host->output(third), "[39][10]");
+  EXPECT_EQ(host->output(third), "[39:Sysop][10]");
 
   host->hangup(holder);
   host->type(third, "I");
@@ -274,7 +296,7 @@ TEST_F(ImportTest, WhileItRunsTheEditorsStayClosedAndIShowsTheProgress) {
   std::string sent = host->output(ch);
   EXPECT_THAT(sent, ::testing::StartsWith("[38:"));
   EXPECT_THAT(sent, EndsWith("][10]"));
-  EXPECT_THAT(sent, Not(HasSubstr("[39]")));
+  EXPECT_THAT(sent, Not(HasSubstr("[39")));
 }
 
 TEST_F(ImportTest, AReloadStopsItAndResumesItFromTheRecoveryFile) {

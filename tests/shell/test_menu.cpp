@@ -181,10 +181,12 @@ TEST_F(ShellTest, AScreenTakesOverTheRestOfTheLine) {
   EXPECT_EQ(host->user_record(ch)->substt, 30500);
   EXPECT_EQ(host->returns_to_host(ch), 0);
 
-  // A second sysop is kept out of both editors while the first one is in.
+  // A second sysop is kept out of both editors while the first one is in,
+  // and told who that is.
+  snprintf(host->user_record(ch)->userid, sizeof(user::userid), "Ada");
   int other = sysop_at_menu();
   host->type(other, "CQI");
-  EXPECT_EQ(host->output(other), "[39][10][39][10][39][10]");
+  EXPECT_EQ(host->output(other), "[39:Ada][10][39:Ada][10][39:Ada][10]");
 }
 
 TEST_F(ShellTest, AReloadTakesTheEditorFromItsHolder) {
@@ -335,6 +337,57 @@ TEST_F(ShippedScreens, QuestionEditorAndTheConfirmationBox) {
   EXPECT_EQ(row(8), "      1  GENERAL                   1  ANSWER");
 }
 
+// On a terminal below 80x24 each screen says what it needs and waits (keys
+// draw nothing into the message); a resize brings it back, and Ctrl-L
+// draws it again after anything spoilt it.
+TEST_F(ShippedScreens, BelowEightyByTwentyFourTheScreensWaitForALargerTerminal) {
+  const std::pair<const char*, const char*> screens[] = {{"C", " Triviant DE30RO \u2502 Categories"},
+                                                         {"Q", " Triviant DE30RO \u2502 Questions"},
+                                                         {"I", " Triviant DE30RO \u2502 Import"}};
+  for (const auto& [key, title] : screens) {
+    SCOPED_TRACE(key);
+    host->resize(ch, 79, 24);
+    EXPECT_EQ(host->output(ch), "");  // the menu draws nothing for a resize
+    host->type(ch, key);
+    look(key);
+    EXPECT_THAT(host->screen(ch).text(), HasSubstr("This screen needs a terminal of 80 x 24 or more;"));
+    EXPECT_THAT(host->screen(ch).text(), HasSubstr("this one is 79 x 24."));
+    host->keys(ch, "\x1b[B\r\x7f");
+    EXPECT_EQ(host->output(ch), "");
+    host->resize(ch, 80, 23);
+    EXPECT_THAT(host->screen(ch).text(), HasSubstr("this one is 80 x 23."));
+    host->resize(ch, 100, 30);  // larger than needed is fine
+    look("resize");
+    EXPECT_THAT(row(1), ::testing::StartsWith(title));
+    host->screen(ch).feed("\x1b[2J");  // line noise, say
+    host->keys(ch, "\x0c");
+    EXPECT_THAT(row(1), ::testing::StartsWith(title));
+    host->resize(ch, 60, 20);
+    host->keys(ch, "\x18");  // Ctrl-X still leaves
+    EXPECT_EQ(host->user_record(ch)->substt, 10);
+    host->output(ch);
+  }
+}
+
+// A resize or Ctrl-L under the yes/no box draws the list and the box again;
+// the question still waits for its answer.
+TEST_F(ShippedScreens, TheConfirmationBoxComesBackAfterAResizeAndCtrlL) {
+  host->type(ch, "Q");
+  host->keys(ch, "\x7f");
+  look("DEL");
+  for (int redraw = 0; redraw < 2; ++redraw) {
+    host->screen(ch).feed("\x1b[2J");
+    if (redraw == 0) host->resize(ch, 90, 30);
+    else host->keys(ch, "\x0c");
+    look("redraw");
+    EXPECT_EQ(row(8), "      1  GENERAL                   1  ANSWER");
+    EXPECT_EQ(row(13).substr(19), "\u2551  Are you sure?  (Y/N) :              \u2551");
+    EXPECT_EQ(host->user_record(ch)->substt, 25000);
+  }
+  host->keys(ch, "n");
+  EXPECT_EQ(host->user_record(ch)->substt, 31000);
+}
+
 // Several commands on one line: each refusal starts on a line of its own,
 // never behind the prompt. Leaving a full-screen list brings the menu back
 // on a clear screen.
@@ -392,6 +445,33 @@ struct OrderCase {
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.editor << " open, " << c.line; }
 
+// The import picker may ask beside the question editor: each sysop's
+// answer goes to the question that sysop was asked.
+TEST_F(ShellTest, TwoSysopsAskedAtOnceEachAnswerTheirOwnQuestion) {
+  start();
+  make_pack("NV_TRQDB.DAT", 2);
+  make_pack("QUIZ.QDB", 1);
+  open();
+  int picker = sysop_at_menu();
+  host->type(picker, "I");
+  host->keys(picker, "\x1b[3~");
+  int editor = sysop_at_menu();
+  host->type(editor, "Q");
+  host->keys(editor, "\x7f");
+  ASSERT_EQ(host->user_record(picker)->substt, 25000);
+  ASSERT_EQ(host->user_record(editor)->substt, 25000);
+  host->keys(picker, "n");
+  EXPECT_EQ(host->user_record(picker)->substt, 30000);
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+  EXPECT_EQ(host->user_record(editor)->substt, 25000);
+  host->keys(editor, "y");
+  EXPECT_EQ(host->user_record(editor)->substt, 31000);
+  auto count = host->symbol<int32_t (*)()>("NV_trvnt_get_num_questions");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count(), 1);
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+}
+
 class CheckOrder : public ShellTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(CheckOrder, EditorInUseBesideARunningImport) {
@@ -414,9 +494,9 @@ TEST_P(CheckOrder, EditorInUseBesideARunningImport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, CheckOrder,
-                         ::testing::Values(OrderCase{"Q", "C", "[39]"}, OrderCase{"Q", "Q", "[40]"},
-                                           OrderCase{"Q", "I", "[39]"}, OrderCase{"C", "C", "[40]"},
-                                           OrderCase{"C", "Q", "[39]"}, OrderCase{"C", "I", "[39]"}));
+                         ::testing::Values(OrderCase{"Q", "C", "[39:Sysop]"}, OrderCase{"Q", "Q", "[40]"},
+                                           OrderCase{"Q", "I", "[39:Sysop]"}, OrderCase{"C", "C", "[40]"},
+                                           OrderCase{"C", "Q", "[39:Sysop]"}, OrderCase{"C", "I", "[39:Sysop]"}));
 
 }  // namespace
 }  // namespace shelltest

@@ -69,6 +69,7 @@ TEST_F(Dump, EveryFormHoldsTheTextsExactly) {
     doc["questions"].push_back({{"qnum", ++qnum},
                                 {"catqnum", 1},
                                 {"catno", q.catno},
+                                {"category", "Awkward"},  // a pack's questions go into its category
                                 {"points", q.points},
                                 {"edited", 0},
                                 {"answer", cp437_to_utf8(q.answer)},
@@ -76,13 +77,13 @@ TEST_F(Dump, EveryFormHoldsTheTextsExactly) {
   }
   const std::string json = doc.dump(2) + "\n";
   const std::string csv =
-      "category,question,answer,points\r\n"
-      "1,Plain question?,plain,5\r\n"
-      "2,\"Comma, \"\"quotes\"\" and \\backslash\\ / slash\",\"a,b\",1\r\n"
-      "0,\"  blanks at both ends  \",\" x\",254\r\n"
-      "3,\"Café, Θ, ß and \u00a0 (no-break) ── ²\",öl,7\r\n"
-      "4,\"line\nbreak\r\nand\ttab, \x01 \x1f \x7f end\",bell\x07 back\x08 feed\x0c,9\r\n"
-      "-2,,empty text,3\r\n";
+      "category,catno,question,answer,points\r\n"
+      "Awkward,1,Plain question?,plain,5\r\n"
+      "Awkward,2,\"Comma, \"\"quotes\"\" and \\backslash\\ / slash\",\"a,b\",1\r\n"
+      "Awkward,0,\"  blanks at both ends  \",\" x\",254\r\n"
+      "Awkward,3,\"Café, Θ, ß and \u00a0 (no-break) ── ²\",öl,7\r\n"
+      "Awkward,4,\"line\nbreak\r\nand\ttab, \x01 \x1f \x7f end\",bell\x07 back\x08 feed\x0c,9\r\n"
+      "Awkward,-2,,empty text,3\r\n";
   const std::string list =
       "qnum\tcatno\tcatqnum\tpoints\tedited\tanswer\ttext\n"
       "1\t1\t1\t5\t0\tplain\tPlain question?\n"

@@ -175,7 +175,8 @@ TEST(Convert, CharactersThatCannotBeStoredAreRefusedOrReplacedEachReported) {
   EXPECT_FALSE(refused.ok);
   ASSERT_EQ(refused.diag.errors.size(), 1u);
   EXPECT_EQ(refused.diag.errors[0],
-            "line 7: the question, character 5: U+2603, which has no code page 437 form");
+            "line 7: the question, character 5: U+2603, which has no code page 437 form "
+            "(--replace stores a stand-in)");
 
   ConvertOptions replace;
   replace.replace = true;

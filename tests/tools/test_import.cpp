@@ -68,7 +68,8 @@ TEST_F(Import, CsvSampleIsStoredInCodePage437FormsWithItsPoints) {
 TEST_F(Import, OpenTdbSamplesInEveryEncoding) {
   for (const char* file :
        {"opentdb_html.json", "opentdb_base64.json", "opentdb_url3986.json", "opentdb_urllegacy.json"}) {
-    nvtest::Run r = run({"import", "Q.QDB", sample(file)});
+    // The same questions in each encoding: all of them go in.
+    nvtest::Run r = run({"import", "Q.QDB", sample(file), "--allow-duplicates"});
     ASSERT_EQ(r.code, 0) << file << r.err;
   }
   json q = questions();
@@ -145,13 +146,15 @@ TEST_F(Import, ReplaceStoresAQuestionMarkForEachCharacterAndReportsIt) {
   nvtest::write_bytes(two_faults, "question,answer\nSnow\xE2\x98\x83?,Sun\xE2\x98\x80\nFine?,Yes\n");
   nvtest::Run refused = run({"import", "Q.QDB", two_faults});
   EXPECT_EQ(refused.code, 4);
+  EXPECT_THAT(refused.err, HasSubstr("U+2603, which has no code page 437 form (--replace stores a stand-in)"));
   EXPECT_THAT(refused.err, HasSubstr(two_faults + ": 1 question refused; nothing was imported"));
 }
 
-// A second import of the same source names what is there already; with
-// --skip-duplicates only the new questions go in. The same text in
-// another category, or with another answer, is no duplicate.
-TEST_F(Import, QuestionsAlreadyPresentAreReportedOrLeftOut) {
+// A second import of the same source leaves out what is there already and
+// says so; --skip-duplicates is the same, --allow-duplicates imports them
+// again. The same text in another category, or with another answer, is no
+// duplicate.
+TEST_F(Import, QuestionsAlreadyPresentAreLeftOutUnlessAllowed) {
   const std::string first = dir.file("first.csv"), second = dir.file("second.csv");
   nvtest::write_bytes(first, "category,question,answer\n1,Red planet?,Mars\n1,Ringed planet?,Saturn\n");
   nvtest::write_bytes(second,
@@ -162,17 +165,24 @@ TEST_F(Import, QuestionsAlreadyPresentAreReportedOrLeftOut) {
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_THAT(again.err, HasSubstr("note: " + second + ": line 2: already present as question 1"));
   EXPECT_THAT(again.err, HasSubstr("note: " + second + ": line 5: already present as question 2"));
-  EXPECT_THAT(again.err,
-              HasSubstr(second + ": 2 questions are already present; --skip-duplicates leaves them out"));
+  EXPECT_THAT(again.err, HasSubstr(second + ": 2 questions are already present, left out "
+                                            "(--allow-duplicates imports them again)"));
   EXPECT_EQ(again.err.find("line 3: already"), std::string::npos) << again.err;
   EXPECT_EQ(again.err.find("line 4: already"), std::string::npos) << again.err;
-  EXPECT_EQ(questions().size(), 7u);
+  EXPECT_THAT(again.out, HasSubstr("3 questions imported"));
+  EXPECT_EQ(questions().size(), 5u);
 
   nvtest::Run skipped = run({"import", "Q.QDB", second, "--skip-duplicates"});
   ASSERT_EQ(skipped.code, 0) << skipped.err;
   EXPECT_THAT(skipped.err, HasSubstr(": 5 questions are already present, left out"));
   EXPECT_THAT(skipped.out, HasSubstr("no questions to import"));
-  EXPECT_EQ(questions().size(), 7u);
+  EXPECT_EQ(questions().size(), 5u);
+
+  nvtest::Run allowed = run({"import", "Q.QDB", second, "--allow-duplicates"});
+  ASSERT_EQ(allowed.code, 0) << allowed.err;
+  EXPECT_THAT(allowed.err, HasSubstr(": 5 questions are already present, imported again"));
+  EXPECT_EQ(questions().size(), 10u);
+  EXPECT_EQ(run({"import", "Q.QDB", second, "--allow-duplicates", "--skip-duplicates"}).code, 2);
 
   // A source refused by a fault after its duplicates names only the fault.
   nvtest::write_bytes(second, "category,question,answer\n1,Red planet?,Mars\n1,New planet?,Vulcan\n1,,Empty\n");
@@ -180,7 +190,7 @@ TEST_F(Import, QuestionsAlreadyPresentAreReportedOrLeftOut) {
   EXPECT_EQ(refused.code, 4);
   EXPECT_THAT(refused.err, HasSubstr("line 4: the question is empty"));
   EXPECT_EQ(refused.err.find("already present"), std::string::npos) << refused.err;
-  EXPECT_EQ(questions().size(), 7u);
+  EXPECT_EQ(questions().size(), 10u);
 }
 
 TEST_F(Import, LongTextsAreCutWithTheirLineOrRefusedWhenStrict) {
@@ -237,9 +247,8 @@ TEST_F(Import, CsvExportReadsBackAsTheSameQuestions) {
   ASSERT_EQ(run({"import", "Q.QDB", sample("quiz.csv"), "--category-number", "2"}).code, 0);
   ASSERT_EQ(run({"export", "Q.QDB", "--format", "csv", "-o", "out.csv"}).code, 0);
   const std::string csv = nvtest::read_bytes(dir.file("out.csv"));
-  EXPECT_THAT(csv,
-              ::testing::StartsWith(
-                  "category,question,answer,points\r\n2,What is the chemical symbol for gold?,Au,1\r\n"));
+  EXPECT_THAT(csv, ::testing::StartsWith("category,catno,question,answer,points\r\n"
+                                         "2,2,What is the chemical symbol for gold?,Au,1\r\n"));
   ASSERT_EQ(run({"create", "C.QDB", "--title", "Quiz"}).code, 0);
   nvtest::Run r = run({"import", "C.QDB", "out.csv"});
   ASSERT_EQ(r.code, 0) << r.err;

@@ -226,4 +226,82 @@ TEST_F(ImportMain, AQuestionDirectoryThatTheModuleCannotFindIsRefused) {
             "1 question imported into " + dir.file("Quiz/NV_TRQDB.DAT") + "; new categories: Science\n");
 }
 
+// Running the same import twice leaves the second one's questions out and
+// says how many; --allow-duplicates takes them all again.
+TEST_F(ImportMain, ASecondImportOfTheSameSourceAddsNothingUnlessAllowed) {
+  ASSERT_EQ(import({sample("quiz.csv")}).code, 0);
+  nvtest::Run again = import({sample("quiz.csv")});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("9 questions are already present, left out"));
+  EXPECT_EQ(questions().size(), 9u);
+  nvtest::Run allowed = import({sample("quiz.csv"), "--allow-duplicates"});
+  ASSERT_EQ(allowed.code, 0) << allowed.err;
+  EXPECT_EQ(questions().size(), 18u);
+}
+
+// What export writes, in either format, files the questions of another
+// host under the same category names (not under their numbers, which mean
+// other categories there), with import-main.
+TEST_F(ImportMain, AnExportCarriesTheCategoryNamesToAnotherHost) {
+  ASSERT_EQ(import({sample("quiz.csv"), "--general"}).code, 0);
+  for (const char* format : {"csv", "json"}) {
+    SCOPED_TRACE(format);
+    const std::string out = dir.file(std::string("out.") + format);
+    nvtest::Run exported = nvqdb(dir, {"export", "NV_TRQDB.DAT", "--format", format, "-o", out});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    nvtest::TempDir other;
+    // The other host knows LANGUAGE already, under number 1.
+    nvtest::write_bytes(other.file("first.csv"), "category,question,answer\nLanguage,Hola?,Hello\n");
+    ASSERT_EQ(nvqdb(other, {"--dir", other.path(), "import-main", "first.csv"}).code, 0);
+    nvtest::Run r = nvqdb(other, {"--dir", other.path(), "import-main", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<Category> cats = nvtest::categories(other.file("NV_TRCAT.DB"));
+    std::vector<std::string> names;
+    for (const Category& c : cats) names.push_back(c.name);
+    EXPECT_THAT(names, ::testing::ElementsAre("GENERAL", "LANGUAGE", "SCIENCE", "HISTORY", "GEOGRAPHY", "MUSIC",
+                                              "FOOD"));
+    nvtest::Run listed = nvqdb(other, {"list", "NV_TRQDB.DAT", "--json"});
+    json q = json::parse(listed.out)["questions"];
+    ASSERT_EQ(q.size(), 10u);
+    EXPECT_EQ(q[1]["answer"], "Au");
+    EXPECT_EQ(q[1]["catno"], 2);   // SCIENCE there
+    EXPECT_EQ(q[9]["answer"], "Coffee");
+    EXPECT_EQ(q[9]["catno"], 1);   // LANGUAGE, as the other host numbers it
+  }
+}
+
+// The categories of a host directory and of a question data file: number,
+// GENERAL flag and count; a pack's questions all carry its category.
+TEST_F(ImportMain, CategoriesListsNumbersTheGeneralFlagAndCounts) {
+  ASSERT_EQ(import({sample("quiz.csv")}).code, 0);
+  write("more.csv", "category,question,answer\nNew one,What is new?,This\n");
+  ASSERT_EQ(import({"more.csv", "--general"}).code, 0);
+  const std::string table =
+      "catno  GENERAL  questions  category\n"
+      "    0  yes              0  GENERAL\n"
+      "    1  no               2  SCIENCE\n"
+      "    2  no               2  HISTORY\n"
+      "    3  no               2  GEOGRAPHY\n"
+      "    4  no               1  MUSIC\n"
+      "    5  no               1  FOOD\n"
+      "    6  no               1  LANGUAGE\n"
+      "    7  yes              1  NEW ONE\n"
+      "8 categories, 10 questions\n";
+  nvtest::Run of_dir = nvqdb(dir, {"categories", dir.path()});
+  ASSERT_EQ(of_dir.code, 0) << of_dir.err;
+  EXPECT_EQ(of_dir.out, table);
+  nvtest::Run of_file = nvqdb(dir, {"categories", "NV_TRQDB.DAT"});
+  ASSERT_EQ(of_file.code, 0) << of_file.err;
+  EXPECT_EQ(of_file.out, table);
+
+  ASSERT_EQ(nvqdb(dir, {"pack", "more.csv", "-o", "NEW.QDB", "--category", "Novelties"}).code, 0)
+      << "the pack";
+  nvtest::Run of_pack = nvqdb(dir, {"categories", "NEW.QDB"});
+  ASSERT_EQ(of_pack.code, 0) << of_pack.err;
+  EXPECT_EQ(of_pack.out,
+            "catno  GENERAL  questions  category\n"
+            "    0  -                1  Novelties\n"
+            "1 category, 1 question\n");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "include/nv_trvnt.h"
+#include "runtime/nvrt.h"
 #include "tests/trivia/room_fixture.h"
 
 namespace roomtest {
@@ -477,6 +478,29 @@ TEST_F(EmptyRoomTest, ARoomThatStartsWithoutQuestionsAsksWhenThereAreSome) {
   EXPECT_THAT(asked, HasSubstr(kIcelandQuestion));
   host->type(caller, "reykjavik");
   EXPECT_THAT(out(caller), HasSubstr("Caller1 got it"));
+}
+
+}  // namespace
+}  // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+// SIGHUP reloads the game too: an edited text shows to whoever comes in
+// next, an edited option counts for the room at once.
+TEST_F(RoomTest, AReloadTakesTheEditedTextsAndOptions) {
+  int a = enter();
+  EXPECT_THAT(out(a), HasSubstr("The trivia room"));
+  std::string mcv = host->read_file("NV_TRGAM.MCV");
+  ASSERT_NE(mcv.find("The trivia room"), std::string::npos);
+  mcv = std::regex_replace(mcv, std::regex("The trivia room"), "The quiz hall");
+  mcv = std::regex_replace(mcv, std::regex("(\noption 1 number [^=]*= )[^\n]*"), "$0120");
+  host->write_file("NV_TRGAM.MCV", mcv);
+  ASSERT_TRUE(nvrt::reload_module("NV_TRGAM.MDF"));
+  host->advance(60);  // the next round runs under the new round time
+  EXPECT_THAT(out(a), HasSubstr("| 20 seconds left |"));
+  int b = enter();
+  EXPECT_THAT(out(b), HasSubstr("The quiz hall"));
 }
 
 }  // namespace

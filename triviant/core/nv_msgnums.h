@@ -49,7 +49,9 @@ enum : int {
   MSG_NOTE_GENERAL_DELETE = 46,
   MSG_NAME_TAKEN = 47,    // form error: another category has the name
   MSG_NAME_EMPTY = 48,    // form error
-  MSG_NOTE_REFUSED = 49,  // list full, or the category holds questions
+  MSG_NOTE_LIST_FULL = 49,        // Ctrl-A with 250 categories
+  MSG_NOTE_HOLDS_QUESTIONS = 50,  // DEL: the category holds questions (how many)
+  MSG_NOTE_IMPORT_FILLS = 62,     // DEL: a running import fills the category
 
   // The question editor and its form.
   MSG_QEDIT_TITLE = 51,
@@ -67,6 +69,9 @@ enum : int {
   // The sysop's mail when the delayed open fails.
   MSG_MAIL_NO_DIRECTORY = 64,
   MSG_MAIL_NO_DATABASE = 65,
+
+  // Any full screen on a terminal smaller than 80x24 (columns, rows).
+  MSG_SCREEN_TOO_SMALL = 66,
 
   // The form screens.
   MSG_CATEGORY_FORM = 67,

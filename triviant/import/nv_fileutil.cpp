@@ -11,13 +11,13 @@
 #include "host/text.h"
 #include "triviant/core/nv_files.h"
 
-void retire_pack(const char* path) {
+void retire_pack(const char* path, char mark) {
   char retired[260];
   stzcpy(retired, path, sizeof(retired));
   const size_t length = strlen(retired);
   if (length < 2) return;
-  retired[length - 1] = '$';
-  retired[length - 2] = '$';
+  retired[length - 1] = mark;
+  retired[length - 2] = mark;
   if (file_exists(retired)) nv_unlink(retired);
   nv_rename(path, retired);
 }

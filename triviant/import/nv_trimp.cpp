@@ -176,7 +176,7 @@ void NV_TRImp::import_step() {
   }
   nv_unlink(kRecoveryFile);
   close_pack();
-  retire_pack(path);
+  retire_pack(path, NV_PACK_IMPORTED);
   shocst(kImportNoticeTitle, "Question Database Import completed.");
   running = 0;
 }

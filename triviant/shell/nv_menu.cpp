@@ -62,6 +62,12 @@ void answer(int msgnum) {
   prfmsg(MSG_MENU_PROMPT);
 }
 
+// A screen that another sysop holds: message 39 with the holder's name.
+void in_use_by(int32_t holder) {
+  prfmsg(MSG_SCREEN_IN_USE, usroff(holder)->userid);
+  prfmsg(MSG_MENU_PROMPT);
+}
+
 // A database key while the question database is not open.
 void not_open() {
   prfmsg(MSG_NO_DATABASE, QPath);
@@ -74,9 +80,9 @@ bool menu_key(char key) {
     case '?': answer(MSG_HELP); break;
     case 'C':
       if (!active) not_open();
-      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (qedit_in_use()) in_use_by(nv_qedit->holder);
       else if (import_running()) answer(MSG_IMPORT_RUNNING);
-      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (catedit_in_use()) in_use_by(nv_catedit->holder);
       else start_catedit();
       break;
     case 'F':
@@ -86,19 +92,19 @@ bool menu_key(char key) {
     case 'H': prfmsg(MSG_MENU_PROMPT); break;
     case 'I':
       if (!active) not_open();
-      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
-      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (catedit_in_use()) in_use_by(nv_catedit->holder);
+      else if (qedit_in_use()) in_use_by(nv_qedit->holder);
       else if (import_running()) {
         show_import_progress();
         prfmsg(MSG_MENU_PROMPT);
-      } else if (picker_in_use()) answer(MSG_SCREEN_IN_USE);
+      } else if (picker_in_use()) in_use_by(nv_picker->holder);
       else open_picker();
       break;
     case 'Q':
       if (!active) not_open();
-      else if (catedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (catedit_in_use()) in_use_by(nv_catedit->holder);
       else if (import_running()) answer(MSG_IMPORT_RUNNING);
-      else if (qedit_in_use()) answer(MSG_SCREEN_IN_USE);
+      else if (qedit_in_use()) in_use_by(nv_qedit->holder);
       else start_qedit();
       break;
     case 'V':
@@ -150,6 +156,30 @@ int16_t NV_input() {
   return 1;
 }
 
+namespace {
+
+// The screen of a substate drawn again: a new terminal size, or Ctrl-L on
+// the prompt over it.
+void redraw_screen(int32_t substate) {
+  switch (substate) {
+    case SUBST_PICKER:
+      if (nv_picker != nullptr) nv_picker->redraw();
+      break;
+    case SUBST_PACK_INFO:
+      if (nv_picker != nullptr) nv_picker->redraw_info();
+      break;
+    case SUBST_CATEDIT:
+      if (nv_catedit != nullptr) nv_catedit->redraw();
+      break;
+    case SUBST_QEDIT:
+      if (nv_qedit != nullptr) nv_qedit->redraw();
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 void NV_status() {
   NV_MessageSelection messages(nv_mcv);
   int32_t substate = usrptr->substt;
@@ -183,10 +213,14 @@ void NV_status() {
         clrprf();
         break;
       case SUBST_CONFIRM:
-        confirm_input();  // sends its own output
+        confirm_input(redraw_screen);  // sends its own output
         break;
       default: dfsthn(); break;
     }
+  } else if (status == STATUS_RESIZED) {
+    if (substate != SUBST_CONFIRM || !confirm_redraw(redraw_screen)) redraw_screen(substate);
+    outprf(usrnum);
+    clrprf();
   } else {
     dfsthn();
   }

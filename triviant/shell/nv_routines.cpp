@@ -60,7 +60,16 @@ const NV_QEdit::Routines kQEditRoutines = {
     question_redraw_list,
 };
 
+namespace {
+
 bool start_pack_import(const char* path, const NV_PackHeader& header) {
   nv_trimp.start_import(path, header, nv_catlist, nv_qdb);
   return nv_trimp.is_running();
 }
+
+void pack_drop_now() { nv_picker->drop_now(); }
+void pack_redraw_list() { nv_picker->redraw_list(); }
+
+}  // namespace
+
+const NV_QDB_Pick::Routines kPickerRoutines = {start_pack_import, pack_drop_now, pack_redraw_list};

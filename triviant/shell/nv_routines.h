@@ -14,8 +14,8 @@
 extern const NV_CatEdit::Routines kCatEditRoutines;
 // The question editor's routines, for nv_qedit.
 extern const NV_QEdit::Routines kQEditRoutines;
-// The picker's start of an import: the background import (nv_trimp) of
-// the pack into nv_qdb, with nv_catlist; true when it then runs.
-bool start_pack_import(const char* path, const NV_PackHeader& header);
+// The picker's routines, for nv_picker: its start of an import is the
+// background import (nv_trimp) of the pack into nv_qdb, with nv_catlist.
+extern const NV_QDB_Pick::Routines kPickerRoutines;
 
 #endif  // TRIVIANT_SHELL_NV_ROUTINES_H_

@@ -101,7 +101,7 @@ extern "C" void init__nv_trvnt(void) {
 
   nv_rnd = new NV_Rnd();
   nv_catlist = new NV_TRCat_List("NV_TRCAT.DB");
-  nv_picker = new NV_QDB_Pick(start_pack_import);
+  nv_picker = new NV_QDB_Pick(kPickerRoutines);
 
   dclvda(8192);  // the full-screen forms of the editors keep their answers here
   rtkick(1, nv_start_timer);
@@ -109,7 +109,24 @@ extern "C" void init__nv_trvnt(void) {
 
 extern "C" void reload__NV_TRVNT(void) { dynamic_reload(); }
 
+namespace {
+
+// The message file read anew, so that edited texts show after a reload
+// (options are read from the disk at every use anyway). When it cannot be
+// read the texts in use stay; the host has logged why.
+void reopen_messages() {
+  setmbk(nullptr);
+  HMCVFILE fresh = opnmsg("NV_TRVNT.MCV");  // selects it: put the selection back
+  rstmbk();
+  if (fresh == nullptr) return;
+  if (nv_mcv != nullptr) clsmsg(nv_mcv);
+  nv_mcv = fresh;
+}
+
+}  // namespace
+
 void dynamic_reload() {
+  reopen_messages();
   NV_MessageSelection messages(nv_mcv);
   dynamic_close();
   read_entry_value();

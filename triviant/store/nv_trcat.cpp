@@ -50,13 +50,11 @@ NV_TRCat_List::~NV_TRCat_List() = default;
 
 int NV_TRCat_List::count() const { return count_; }
 
-void NV_TRCat_List::fload() {
-  ++changes_;
-  FILE* file = nv_fopen(path_, "rb");
-  if (file == nullptr) {
-    set_defaults();
-    return;
-  }
+namespace {
+
+// Reads the entries behind the "~" line of an open list file into
+// entries (at most kMaxEntries); false when there is no "~" line.
+bool read_list_file(FILE* file, NV_CatEntry* entries, int* count) {
   char piece[kPieceSize];
   bool found = false;
   while (fgets(piece, sizeof(piece), file) != nullptr) {
@@ -65,7 +63,33 @@ void NV_TRCat_List::fload() {
       break;
     }
   }
-  if (!found) {
+  if (!found) return false;
+  *count = 0;
+  while (*count < NV_TRCat_List::kMaxEntries && fread(&entries[*count], sizeof(NV_CatEntry), 1, file) == 1) {
+    // A damaged file may hold a name or type without its terminator; the
+    // last byte of a valid field is never part of its text.
+    NV_CatEntry& entry = entries[*count];
+    entry.name[sizeof(entry.name) - 1] = '\0';
+    entry.type[sizeof(entry.type) - 1] = '\0';
+    // A name from a file edited by hand may hold control bytes, which no
+    // screen or caller may meet (triviant/core/nv_clean.h).
+    clean_text(entry.name);
+    ++*count;
+  }
+  return true;
+}
+
+}  // namespace
+
+void NV_TRCat_List::fload() {
+  ++changes_;
+  FILE* file = nv_fopen(path_, "rb");
+  if (file == nullptr) {
+    set_defaults();
+    return;
+  }
+  int count = 0;
+  if (!read_list_file(file, entries_, &count)) {
     write_log(kLogTitle, kLogVersion,
               "%s: NV_TRCat_List::fload(): line %d: Triviant category database file \"%s\" is "
               "corrupt!",
@@ -74,19 +98,21 @@ void NV_TRCat_List::fload() {
     set_defaults();
     return;
   }
-  count_ = 0;
-  while (count_ < kMaxEntries && fread(&entries_[count_], sizeof(NV_CatEntry), 1, file) == 1) {
-    // A damaged file may hold a name or type without its terminator; the
-    // last byte of a valid field is never part of its text.
-    NV_CatEntry& entry = entries_[count_];
-    entry.name[sizeof(entry.name) - 1] = '\0';
-    entry.type[sizeof(entry.type) - 1] = '\0';
-    // A name from a file edited by hand may hold control bytes, which no
-    // screen or caller may meet (triviant/core/nv_clean.h).
-    clean_text(entry.name);
-    ++count_;
-  }
+  count_ = count;
   fclose(file);
+}
+
+bool NV_TRCat_List::read_only(const char* path, std::vector<NV_CatEntry>* entries) {
+  FILE* file = nv_fopen(path, "rb");
+  if (file == nullptr) return false;
+  std::vector<NV_CatEntry> read(kMaxEntries);
+  int count = 0;
+  const bool ok = read_list_file(file, read.data(), &count);
+  fclose(file);
+  if (!ok) return false;
+  read.resize(static_cast<size_t>(count));
+  *entries = std::move(read);
+  return true;
 }
 
 int NV_TRCat_List::fsave() {

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "triviant/store/nv_genlst.h"
 
@@ -121,6 +122,11 @@ class NV_TRCat_List : public NV_GenLst {
   // last answer). An entry written through an address that entry_at handed
   // out is not counted: entries change through update_category.
   uint64_t changes() const { return changes_; }
+
+  // The entries of the list file at path, read as fload reads them but
+  // without any fallback and without writing: false when the file cannot
+  // be opened or has no "~" line (entries then untouched).
+  static bool read_only(const char* path, std::vector<NV_CatEntry>* entries);
 
   // Turns every blank (byte 32) of text into byte 255, in place; returns
   // text.

@@ -1,6 +1,8 @@
 // The category editor: the list, its notes and its two-field form.
 #include "triviant/screens/category/nv_cated.h"
 
+#include <cstdio>
+
 #include "host/host.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_log.h"
@@ -139,6 +141,20 @@ void NV_CatEdit::show_note(int msgnum, int col, const char* parameter) {
   note_tail();
 }
 
+bool NV_CatEdit::refuse_delete(const NV_CatEntry& entry) {
+  const uint32_t held = db.num_in_category(entry.name);
+  if (held != 0) {
+    char count[16];
+    snprintf(count, sizeof(count), "%u", static_cast<unsigned>(held));
+    show_note(MSG_NOTE_HOLDS_QUESTIONS, 38, count);
+  } else if (import_fills(entry.catno)) {
+    show_note(MSG_NOTE_IMPORT_FILLS, 38);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool NV_CatEdit::open_form(const char* name, const char* ingen, void (*done)(short)) {
   prf("\x1b[1;%dr\x13\x1b[2J\x1b[H", screen_height());
   outprf(usrnum);
@@ -159,7 +175,7 @@ bool NV_CatEdit::open_form(const char* name, const char* ingen, void (*done)(sho
 
 void NV_CatEdit::cat_add_form() {
   if (entries() >= NV_TRCat_List::kMaxEntries) {
-    show_note(MSG_NOTE_REFUSED, 38);
+    show_note(MSG_NOTE_LIST_FULL, 38);
     return;
   }
   if (open_form("", "NO", routines_.add_done)) adding = 1;
@@ -191,10 +207,7 @@ void NV_CatEdit::on_delete() {
     show_note(MSG_NOTE_GENERAL_DELETE, 40, "GENERAL");
     return;
   }
-  if (db.num_in_category(entry->name) != 0 || import_fills(entry->catno)) {
-    show_note(MSG_NOTE_REFUSED, 38);
-    return;
-  }
+  if (refuse_delete(*entry)) return;
   target = entry->catno;
   if (Cfg4.confirm_delete) {
     show_confirm_box("Category");
@@ -293,9 +306,13 @@ void NV_CatEdit::delete_now() {
   int index = index_of(target);
   const NV_CatEntry* entry = index >= 0 ? catlist.entry_at(index) : nullptr;
   // While the prompt waited, an import may have begun to fill it.
-  if (entry == nullptr || db.num_in_category(entry->name) != 0 || import_fills(entry->catno)) {
+  if (entry == nullptr) {
     redraw_list();
-    if (entry != nullptr) show_note(MSG_NOTE_REFUSED, 38);
+    return;
+  }
+  if (db.num_in_category(entry->name) != 0 || import_fills(entry->catno)) {
+    redraw_list();
+    refuse_delete(*entry);
     return;
   }
   show_index(index);

@@ -12,8 +12,9 @@
 // "GENERAL" can be neither edited nor deleted, a category that holds
 // questions, or that a running import fills (even before its first
 // question), cannot be deleted, and the list holds at most 250 categories:
-// each refusal is a note on the bottom line (messages 45, 46, 49) that a
-// five-second timer clears. Form errors (47: the name belongs to another
+// each refusal is a note on the bottom line that says which rule holds
+// (45 and 46: GENERAL, 49: the list is full, 50: the category holds
+// questions, 62: an import fills it) and that a five-second timer clears. Form errors (47: the name belongs to another
 // category, 48: the name is empty) go to row 11 of the form.
 //
 // The module has one editor, created by the delayed open and destroyed by
@@ -138,6 +139,9 @@ class NV_CatEdit : public NV_ArrEdit {
   // True while the running import fills the category with that number:
   // it must stay even before its first question is in.
   bool import_fills(int32_t catno) const;
+  // Shows why the entry may not be deleted, when it may not: it holds
+  // questions (note 50 with their number) or an import fills it (note 62).
+  bool refuse_delete(const NV_CatEntry& entry);
 
   const NV_TRImp& import_;
   int modnum_;

@@ -7,6 +7,7 @@
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/users.h"
+#include "triviant/core/nv_msgnums.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ static_assert(kInputBufferSize >= BTUICT_MAX, "btuict buffer too small");
 
 constexpr int32_t kWindowLines = 15;
 constexpr int32_t kCharModeFlags = USR_FLAG_CHARMODE | USR_FLAG_FULLSCREEN;
+constexpr int kNeededColumns = 80;
+constexpr int kNeededRows = 24;
 
 }  // namespace
 
@@ -33,6 +36,13 @@ void NV_GenEdit::end_status() { prf("\x1b[8;22r\x1b[u"); }
 
 int NV_GenEdit::screen_height() { return usaptr->scnlen; }
 
+bool NV_GenEdit::screen_fits() { return usaptr->scnwid >= kNeededColumns && usaptr->scnlen >= kNeededRows; }
+
+void NV_GenEdit::draw_size_needed() {
+  prf("\x13\x1b[1;%dr\x1b[0m\x1b[2J\x1b[H", screen_height());
+  prfmsg(MSG_SCREEN_TOO_SMALL, static_cast<int>(usaptr->scnwid), static_cast<int>(usaptr->scnlen));
+}
+
 void NV_GenEdit::start(int32_t substate) {
   usrptr->substt = substate;
   line = 1;
@@ -45,6 +55,10 @@ void NV_GenEdit::start(int32_t substate) {
 }
 
 void NV_GenEdit::redraw() {
+  if (!screen_fits()) {
+    draw_size_needed();
+    return;
+  }
   prf("\x13");
   draw_frame();
   draw_page();
@@ -70,6 +84,13 @@ void NV_GenEdit::on_input() {
     return;
   }
   const uint8_t first = static_cast<uint8_t>(buffer[0]);
+  if (!screen_fits()) {
+    // Waiting for a larger terminal: nothing draws into the message.
+    esc_state = 0;
+    if (first == KEY_CTRL_X) leave();
+    else if (first == KEY_CTRL_L) redraw();
+    return;
+  }
   if (!dispatch_key(first)) on_key(first);
 }
 

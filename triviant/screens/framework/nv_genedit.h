@@ -13,6 +13,12 @@
 //
 // A concrete screen fills the pure slots; NV_ArrEdit fills the positioning
 // slots (draw_page, go_home, go_end, move_by) for a counted list.
+//
+// The layout needs a terminal of 80 columns and 24 rows. On a smaller one
+// a redraw shows message 66 (the size needed and the size there is)
+// instead of the screen, and the screen waits: only Ctrl-X (leave) and
+// Ctrl-L (look again) are taken. The owner calls redraw when the terminal
+// changes its size (status event 5), so the screen comes back by itself.
 #ifndef TRIVIANT_SCREENS_FRAMEWORK_NV_GENEDIT_H_
 #define TRIVIANT_SCREENS_FRAMEWORK_NV_GENEDIT_H_
 
@@ -36,7 +42,8 @@ class NV_GenEdit {
   // Virtual operations, in slot order.
 
   // Full redraw: "\x13", the frame and title, the page, the highlighted
-  // line, the status line.
+  // line, the status line; on a terminal smaller than 80x24 the size
+  // message instead (see above).
   virtual void redraw();
   // Draws the current entry on window line `line` in plain form, from
   // column 1 of screen row line + 7, and leaves the cursor at column 1 of
@@ -81,9 +88,13 @@ class NV_GenEdit {
   void start(int32_t substate);
 
   // One status event 4 of the holder: takes the typed characters (btuict)
-  // and dispatches the first one; nothing typed gives a full redraw. The
+  // and dispatches the first one; nothing typed gives a full redraw. On a
+  // terminal too small for the screen only Ctrl-X and Ctrl-L count. The
   // caller sends the output afterwards.
   void on_input();
+
+  // True when the current user's terminal holds the screen (80x24 or more).
+  static bool screen_fits();
 
   // The key table: Ctrl-C page down, Ctrl-L redraw, Enter, Ctrl-R page up,
   // Ctrl-S, Ctrl-X leave, ESC, and ESC "[" followed by A (up), B (down),
@@ -139,6 +150,10 @@ class NV_GenEdit {
   }
   static void begin_status(int col, bool clear_row);
   static void end_status();
+
+ private:
+  // The whole screen cleared and message 66 with the terminal's size.
+  static void draw_size_needed();
 };
 
 #endif  // TRIVIANT_SCREENS_FRAMEWORK_NV_GENEDIT_H_

@@ -7,6 +7,7 @@
 
 #include "host/channel.h"
 #include "host/files.h"
+#include "host/keys.h"
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/text.h"
@@ -16,6 +17,7 @@
 #include "triviant/core/nv_substates.h"
 #include "triviant/core/nv_text.h"
 #include "triviant/import/nv_fileutil.h"
+#include "triviant/screens/framework/nv_confirm.h"
 #include "triviant/store/nv_crqdb.h"
 
 namespace {
@@ -34,7 +36,7 @@ bool offerable(const char* name) {
 
 }  // namespace
 
-NV_QDB_Pick::NV_QDB_Pick(StartImport start_import)
+NV_QDB_Pick::NV_QDB_Pick(const Routines& routines)
     : NV_ArrEdit(packs, kTitleMsg),
       header{},
       path{},
@@ -44,7 +46,7 @@ NV_QDB_Pick::NV_QDB_Pick(StartImport start_import)
       scan_pos(0),
       in_use(0),
       holder(-1),
-      start_import_(start_import) {}
+      routines_(routines) {}
 
 NV_QDB_Pick::~NV_QDB_Pick() = default;
 
@@ -140,12 +142,14 @@ void NV_QDB_Pick::info_key() {
   char buffer[BTUICT_MAX + 2] = {};
   if (btuict(usrnum, buffer) <= 0) return;
   const int answer = toupper(static_cast<unsigned char>(buffer[0]));
-  if (answer == 'N') {
+  if (answer == KEY_CTRL_L) {
+    redraw_info();
+  } else if (answer == 'N') {
     prfmsg(MSG_PACK_NOT_TAKEN);
     redraw();
     usrptr->substt = SUBST_PICKER;
   } else if (answer == 'Y') {
-    const bool running = start_import_(path, header);
+    const bool running = routines_.start_import(path, header);
     prf("\x1b[s");
     leave();
     prf("\x1b[u");
@@ -154,11 +158,38 @@ void NV_QDB_Pick::info_key() {
   }
 }
 
+void NV_QDB_Pick::redraw_info() {
+  if (!screen_fits()) {
+    redraw();
+    return;
+  }
+  on_enter();
+}
+
 void NV_QDB_Pick::on_delete() {
+  if (packs.entry_at(cur) == nullptr) return;
+  if (Cfg4.confirm_delete) {
+    show_confirm_box("Pack");
+    ask_confirm("Yes", "No", routines_.drop_now, routines_.redraw_list);
+  } else {
+    drop_now();
+  }
+}
+
+void NV_QDB_Pick::on_rubout() {}
+
+void NV_QDB_Pick::redraw_list() {
+  clear_rows();
+  draw_page();
+  draw_line_hilite(line);
+  draw_status();
+}
+
+void NV_QDB_Pick::drop_now() {
   const NV_PackEntry* entry = packs.entry_at(cur);
   if (entry == nullptr) return;
   set_path(entry->file);
-  retire_pack(path);
+  retire_pack(path, NV_PACK_DROPPED);
   packs.remove_at(cur);
   if (cur == bottom) cur -= 1;
   if (cur < 0) cur = 0;

@@ -7,9 +7,12 @@
 //   30000  the list on screen (on_input of the framework)
 //   32     a pack's information, waiting for "Y" or "N" (info_key)
 // Keys in the list: the framework's movement, Enter shows the pack's
-// information and estimated import time, DEL takes the pack off the list
-// for good (renamed to end in "$$"), Ctrl-X leaves. "Y" on the information
-// screen starts the background import and returns to the menu.
+// information and estimated import time, DEL (the Delete key, ESC "[3~")
+// takes the pack off the list for good (renamed to end in "--"; an
+// imported pack ends in "$$"), after the confirmation prompt when option 7
+// is on; the byte 127, which most terminals send for Backspace, does
+// nothing here. Ctrl-X leaves. "Y" on the information screen starts the
+// background import and returns to the menu.
 #ifndef TRIVIANT_SCREENS_PICKER_NV_QDBPICK_H_
 #define TRIVIANT_SCREENS_PICKER_NV_QDBPICK_H_
 
@@ -26,9 +29,17 @@ class NV_QDB_Pick : public NV_ArrEdit {
   // the question database; true when it then runs. Whoever owns the picker
   // provides it (the picker knows neither the import job nor the database).
   using StartImport = bool (*)(const char* path, const NV_PackHeader& header);
+  // What the picker's owner provides: the start of an import, and the
+  // confirmation prompt's yes and no, plain routines that reach this one
+  // picker's drop_now and redraw_list.
+  struct Routines {
+    StartImport start_import;
+    void (*drop_now)();
+    void (*redraw_list)();
+  };
 
   // Free, with an empty list; title message 25.
-  explicit NV_QDB_Pick(StartImport start_import);
+  explicit NV_QDB_Pick(const Routines& routines);
   ~NV_QDB_Pick() override;
 
   // From the main menu, in line mode, for the current user: lists the
@@ -41,19 +52,30 @@ class NV_QDB_Pick : public NV_ArrEdit {
   // (sent at once) and the next event while more follow, else the list.
   void scan_step();
   // Event 4 in substate 32: "Y" starts the import and leaves the picker
-  // (message 37), "N" brings the list back (message 34), other keys wait.
+  // (message 37), "N" brings the list back (message 34), Ctrl-L draws the
+  // information again, other keys wait.
   void info_key();
+  // The pack information drawn again (a new terminal size, Ctrl-L); the
+  // size message on a terminal too small for it.
+  void redraw_info();
 
   void draw_line(int32_t line) override;
   void draw_line_hilite(int32_t line) override;
   void draw_status() override;
   void on_enter() override;
   void on_delete() override;
+  // Nothing: only DEL proper takes a pack off the list.
+  void on_rubout() override;
   void on_ctrl_s() override;
   void on_key(uint8_t ch) override;
   // The framework's leave, then back to the menu (substate 10); the list is
   // emptied and the picker freed.
   void leave() override;
+
+  // The prompt's yes: the highlighted pack is renamed and leaves the list.
+  void drop_now();
+  // The prompt's no: the window, the highlight and the status line again.
+  void redraw_list();
 
   NV_PackHeader header;              // the header of the pack last read
   char path[kPathSize];              // the pack last worked on (directory and name)
@@ -71,7 +93,7 @@ class NV_QDB_Pick : public NV_ArrEdit {
   // path = dir followed by name.
   void set_path(const char* name);
 
-  StartImport start_import_;
+  Routines routines_;
 };
 
 #endif  // TRIVIANT_SCREENS_PICKER_NV_QDBPICK_H_

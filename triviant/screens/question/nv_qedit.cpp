@@ -94,6 +94,7 @@ void NV_QEdit::leave() {
 
 void NV_QEdit::redraw() {
   NV_GenEdit::redraw();
+  if (!screen_fits()) return;  // the size message stands alone
   show_search_mode();
   show_typed_number();
 }
