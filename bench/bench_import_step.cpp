@@ -5,10 +5,11 @@
 //   nv_bench_import_step [--benchmark_...]
 //
 // Two timed benchmarks, each sampling every iteration on its own:
-//   ImportStep   one tick of the background import on the scripted host
-//                (the host's clock advanced by hand): a question of a pack
-//                into the main database with the job's count, and the
-//                recovery file brought up to date.
+//   ImportStep   one tick of the background import that a sysop started
+//                in the module on the scripted host (the host's clock
+//                advanced by hand): a question of a pack into the main
+//                database with the job's count, and the recovery file
+//                brought up to date.
 //   OneCommit    the floor: one question as one transaction into the
 //                natural table (id INTEGER PRIMARY KEY, category, answer,
 //                points, text, with an index on category), WAL and
@@ -31,16 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "runtime/dfa_control.h"
+#include "include/nv_trvnt.h"
 #include "tests/harness/scripted_host.h"
-#include "triviant/core/nv_config.h"
-#include "triviant/import/nv_impl.h"
-#include "triviant/import/nv_trimp.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
-#include "triviant/store/nv_trcat.h"
-#include "triviant/store/nv_trqdb.h"
 
 namespace {
 
@@ -66,18 +61,12 @@ std::string text_of(int i) {
 }
 
 void BM_ImportStep(benchmark::State& state) {
-  HostOptions options;
-  options.load_module = false;
-  ScriptedHost host(options);
+  ScriptedHost host;  // the module, the shipped message file (a step every 5 seconds)
   if (!host.start()) {
     state.SkipWithError(host.error().c_str());
     return;
   }
-  const int channel = host.connect();
-  curusr(channel);
-  Cfg4.import_interval = 1;
-  nvrt::dfa_set_durable(false);  // the files are made quickly ...
-  NV_TRCat_List catlist("NV_TRCAT.DB");
+  // The database and the pack are in place before the delayed open.
   create_question_file("NV_TRQDB.DAT", "", "", "", "", "", "");
   create_question_file("BENCH.QDB", "Bench", "BENCH", "", "", "", "");
   {
@@ -87,23 +76,23 @@ void BM_ImportStep(benchmark::State& state) {
       pack.add_question(0, text_of(i).c_str(), ("ANSWER " + std::to_string(i)).c_str(), 1 + i % 5);
     pack.commit();
   }
-  nvrt::dfa_set_durable(true);  // ... and opened for durable writes
+  host.advance(1);
+  auto get_question = host.symbol<nv_trvnt_question (*)(int32_t)>("NV_trvnt_get_question");
+  // A sysop starts the import from the menu: I, Enter on the pack, Y.
+  const int ch = host.connect();
+  host.enter(ch, "H");
+  host.type(ch, "I");
+  host.keys(ch, "\r");
+  host.keys(ch, "Y");
   std::vector<double>& samples = g_samples["ImportStep"];
   samples.clear();
-  {
-    NV_TRQDB db(&catlist, "NV_TRQDB.DAT");
-    NV_CrQDB pack("BENCH.QDB");
-    const NV_PackHeader header = read_pack_header(pack);
-    nv_trimp.start_import("BENCH.QDB", header, &catlist, &db);
-    for (auto _ : state) {
-      const uint32_t before = nv_trimp.done;
-      Clock::time_point t = Clock::now();
-      host.advance(1);
-      samples.push_back(elapsed_us(t));
-      if (nv_trimp.done != before + 1) state.SkipWithError("the import made no step");
-    }
-    nv_trimp.stop();
-    host.advance(2);
+  int32_t step = 0;
+  for (auto _ : state) {
+    Clock::time_point t = Clock::now();
+    host.advance(5);
+    samples.push_back(elapsed_us(t));
+    ++step;
+    if (get_question == nullptr || get_question(step).qnum != step) state.SkipWithError("the import made no step");
   }
   host.shutdown();
 }
@@ -119,11 +108,12 @@ void BM_OneCommit(benchmark::State& state) {
     state.SkipWithError("cannot open the floor's file");
     return;
   }
-  sqlite3_exec(db,
-               "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-               "CREATE TABLE q(id INTEGER PRIMARY KEY, category INTEGER, answer TEXT, points INTEGER, text TEXT);"
-               "CREATE INDEX q_category ON q(category);",
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(
+      db,
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+      "CREATE TABLE q(id INTEGER PRIMARY KEY, category INTEGER, answer TEXT, points INTEGER, text TEXT);"
+      "CREATE INDEX q_category ON q(category);",
+      nullptr, nullptr, nullptr);
   sqlite3_stmt *begin = nullptr, *insert = nullptr, *commit = nullptr;
   sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO q(category, answer, points, text) VALUES(1, ?1, ?2, ?3)", -1, &insert,
@@ -178,7 +168,8 @@ void print_table() {
               shown_us(floor_median).c_str(), "<= 1.5x", ratio <= 1.5 ? "met" : "MISSED");
   const double bound = 1.5 * percentile(floor, 0.99);
   const double share =
-      100.0 * static_cast<double>(std::count_if(step.begin(), step.end(), [&](double us) { return us > bound; })) /
+      100.0 *
+      static_cast<double>(std::count_if(step.begin(), step.end(), [&](double us) { return us > bound; })) /
       static_cast<double>(step.size());
   std::snprintf(figure, sizeof figure, "%.2f%%", share);
   std::printf("%-34s %10s %10s %10s %s\n", "ticks over 1.5x the floor's p99", figure, shown_us(bound).c_str(),

@@ -420,6 +420,32 @@ TEST_F(ImportTwins, ARecoveryFileBehindTheDatabaseResumesAfterTheCommittedQuesti
   expect_all_three();
 }
 
+// A power failure may cut the recovery file that the last question left
+// unflushed: the database's count and the pack's own header resume the
+// job, each question once. Without a count in the database, a cut file is
+// corrupt as ever (see BadRecovery).
+TEST_F(Import, ACutRecoveryFileResumesAtTheDatabasesCount) {
+  start(PackSpec{"Title", "Sports", "", "", 4});
+  host->advance(10);
+  ASSERT_EQ(db->num_questions(), 2u);
+  nv_trimp.stop();
+  const std::string whole = host->read_file("NV_TRQDB.IMP");
+  for (const std::string& cut : {std::string(), whole.substr(0, whole.size() / 2)}) {
+    SCOPED_TRACE(cut.size());
+    host->write_file("NV_TRQDB.IMP", cut);
+    ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+    EXPECT_EQ(nv_trimp.done, 2u);
+    EXPECT_STREQ(nv_trimp.header.category, "Sports");
+    nv_trimp.stop();
+  }
+  EXPECT_THAT(host->read_file("NV_LOG.LOG"), HasSubstr("the import of \"QUIZ.QDB\" resumes at the database's count"));
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  host->advance(20);
+  EXPECT_FALSE(nv_trimp.is_running());
+  expect_whole_pack(4);
+  EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+}
+
 // After a question only the count changes in the recovery file, in place
 // where it takes the room of the last one: the file holds what a whole
 // write of the job at that point holds, also around the counts 10 and 11,

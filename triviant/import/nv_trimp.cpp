@@ -153,7 +153,6 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   // (and makes sure of its category again, see recover). The database's
   // count of this job begins at 0 before it.
   note_progress();
-  saved_ = false;
   save();
   if (!exists) catlist->add_category(header.category, 0);
   shocst(kImportNoticeTitle, "Question Database Import started.");
@@ -206,7 +205,8 @@ void NV_TRImp::import_step() {
       if (bracket && db->commit() == 0) {
         // Nothing of the step reached the disk: the next tick tries again.
         --done;
-        write_log(kLogTitle, kLogVersion, "NV_TRImp::import_step(): question %ld of \"%s\" could not be stored",
+        write_log(kLogTitle, kLogVersion,
+                  "NV_TRImp::import_step(): question %ld of \"%s\" could not be stored",
                   static_cast<long>(done + 1), path);
         arm();
         return;
@@ -221,7 +221,7 @@ void NV_TRImp::import_step() {
                   static_cast<long>(done), path);
       }
     }
-    save();
+    save_step();
     stepped_at = hrtval();
     arm();
     return;
@@ -241,26 +241,38 @@ void NV_TRImp::note_progress() {
   }
 }
 
-void NV_TRImp::save() {
+void NV_TRImp::save() { write_whole(true); }
+
+void NV_TRImp::save_step() {
+  // The database keeps the count that counts (see import_step), so the
+  // file need not reach the disk at every question: when only the count
+  // changes and its bytes take the room of the last ones, they are written
+  // over those in place; else the file is written whole, unflushed. A file
+  // that a power failure leaves short is made up for by the database's
+  // count (see recover).
+  if (saved_ && recovery_head() == saved_head_) {
+    const std::string count = text_mode(&done, sizeof(done));
+    if (count.size() == saved_count_) {
+      FILE* file = nv_fopen(kRecoveryFile, "r+b");
+      bool written = file != nullptr && fseek(file, static_cast<long>(saved_head_.size()), SEEK_SET) == 0 &&
+                     fwrite(count.data(), count.size(), 1, file) == 1;
+      if (file != nullptr && fclose(file) != 0) written = false;
+      if (written) return;
+    }
+  }
+  write_whole(false);
+}
+
+std::string NV_TRImp::recovery_head() const {
   char lines[320];
   snprintf(lines, sizeof(lines),
            "; File: %s\n; Date: %s\n;\n"
            "; Comments: Question Database Import recovery file. Please DO NOT delete.\n;\n~\n",
            kRecoveryFile, ncedat(today()));
-  const std::string head = text_mode(lines, strlen(lines));
-  const std::string count = text_mode(&done, sizeof(done));
-  // The database keeps the count that counts (see import_step), so the
-  // file need not reach the disk at every question: when only the count
-  // changes and its bytes take the room of the last ones, they are written
-  // over those in place, which leaves the file whole whatever stops the
-  // host. Anything else rewrites the file and flushes it.
-  if (saved_ && head == saved_head_ && count.size() == saved_count_) {
-    FILE* file = nv_fopen(kRecoveryFile, "r+b");
-    bool written = file != nullptr && fseek(file, static_cast<long>(head.size()), SEEK_SET) == 0 &&
-                   fwrite(count.data(), count.size(), 1, file) == 1;
-    if (file != nullptr && fclose(file) != 0) written = false;
-    if (written) return;
-  }
+  return text_mode(lines, strlen(lines));
+}
+
+void NV_TRImp::write_whole(bool flush) {
   saved_ = false;
   // Binary, with the text mode's line ends written out here: the bytes are
   // those a text-mode stream writes, and the file can be synced to disk
@@ -274,20 +286,38 @@ void NV_TRImp::save() {
   block.done = done;
   block.header = header;
   stzcpy(block.path, path, sizeof(block.path));
-  bool written = put_text_mode(file, lines, strlen(lines)) && put_text_mode(file, &block, sizeof(block)) &&
-                 fflush(file) == 0;
+  const std::string head = recovery_head();
+  bool written = fwrite(head.data(), head.size(), 1, file) == 1 &&
+                 put_text_mode(file, &block, sizeof(block)) && fflush(file) == 0;
   const int fd = fileno(file);
-  if (written && fd >= 0) written = fsync(fd) == 0;
+  if (flush && written && fd >= 0) written = fsync(fd) == 0;
   const bool closed = fclose(file) == 0;
   // Only a complete file replaces the last recovery point.
-  if (!written || !closed || nv_rename(kRecoveryTemp, kRecoveryFile) != 0) {
+  const auto replace = flush ? nv_rename : nv_rename_unflushed;
+  if (!written || !closed || replace(kRecoveryTemp, kRecoveryFile) != 0) {
     nv_unlink(kRecoveryTemp);
     write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!", kRecoveryFile);
     return;
   }
   saved_ = true;
   saved_head_ = head;
-  saved_count_ = count.size();
+  saved_count_ = text_mode(&done, sizeof(done)).size();
+}
+
+bool NV_TRImp::from_count(NV_TRQDB* database, const char* directory, NV_ImpBlock* block) {
+  uint32_t counted = 0;
+  std::string counted_path;
+  if (!read_progress(database, &counted, &counted_path) || counted_path.size() >= sizeof(block->path) ||
+      !pack_of_directory(counted_path.c_str(), directory) || !file_exists(counted_path.c_str())) {
+    return false;
+  }
+  NV_CrQDB counted_pack(counted_path.c_str(), true);
+  if (!counted_pack.is_open() || counted > counted_pack.num_questions()) return false;
+  block->done = counted;
+  block->header = read_pack_header(counted_pack);
+  stzcpy(block->path, counted_path.c_str(), sizeof(block->path));
+  terminate_texts(*block);
+  return block->header.category[0] != '\0';
 }
 
 bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
@@ -321,10 +351,15 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   }
   if (!sound) {
     // No "~" line, a block cut short, or a foreign path: nothing can be
-    // resumed from it.
+    // resumed from it, unless the database counts a job that is not done
+    // (a file whose last rewrite a power failure cut).
     write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" recovery file is corrupt!", kRecoveryFile);
-    nv_unlink(kRecoveryFile);
-    return false;
+    if (!from_count(database, directory, &block)) {
+      nv_unlink(kRecoveryFile);
+      return false;
+    }
+    write_log(kLogTitle, kLogVersion,
+              "NV_TRImp::recover(): the import of \"%s\" resumes at the database's count", block.path);
   }
   done = block.done;
   header = block.header;
@@ -354,8 +389,7 @@ void NV_TRImp::catch_up() {
     // The database counts the questions of this pack that are in; the
     // file may lag behind it by the question of a stop.
     if (counted > done && counted <= pack->num_questions()) {
-      write_log(kLogTitle, kLogVersion,
-                "NV_TRImp::recover(): questions %ld to %ld of \"%s\" were in already",
+      write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): questions %ld to %ld of \"%s\" were in already",
                 static_cast<long>(done) + 1, static_cast<long>(counted), path);
       done = counted;
       last_qnum = db->num_questions();
