@@ -312,7 +312,9 @@ bool NV_TRImp::from_count(NV_TRQDB* database, const char* directory, NV_ImpBlock
     return false;
   }
   NV_CrQDB counted_pack(counted_path.c_str(), true);
-  if (!counted_pack.is_open() || counted > counted_pack.num_questions()) return false;
+  // A count that reached the pack's end tells nothing of a pack of the
+  // same name dropped in since.
+  if (!counted_pack.is_open() || counted >= counted_pack.num_questions()) return false;
   block->done = counted;
   block->header = read_pack_header(counted_pack);
   stzcpy(block->path, counted_path.c_str(), sizeof(block->path));

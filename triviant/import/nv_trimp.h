@@ -90,7 +90,7 @@ class NV_TRImp {
   // file that is no "*.QDB" of the question directory `directory` (empty:
   // the host directory) once both are mapped onto the host, is logged as
   // corrupt; the job that db's note counts is resumed from there when its
-  // pack is such a file and still holds that many questions (the file was
+  // pack is such a file and holds more questions than that (the file was
   // cut), else the file is deleted and nothing is renamed. One that cannot
   // be opened is logged and left. A job stopped before its first question
   // makes sure of its category. Questions that the database's note counts
@@ -149,7 +149,7 @@ class NV_TRImp {
   // The text lines of the recovery file as stored.
   std::string recovery_head() const;
   // The recovery block of the job that the database's note counts, when
-  // its pack is a pack of directory and holds that many questions.
+  // its pack is a pack of directory and holds more questions than that.
   static bool from_count(NV_TRQDB* database, const char* directory, NV_ImpBlock* block);
 
   // The recovery file as last written whole: its text lines as stored and
