@@ -157,6 +157,17 @@ unsigned short dfaLastLen(void);
 // (its own writes leave it alone); 0 on a dead handle.
 uint32_t dfaDataVersion(void);
 
+// Notes: short texts that a module keeps in the current file beside its
+// records, under names of its own (1 to 32 letters, digits, "." and "_"),
+// for bookkeeping that must change together with records. dfaSetNote
+// writes inside the transaction bracket that stands, taking effect with
+// it, or commits on its own; 1 when done, 0 when refused (a bad name, a
+// dead or read-only handle). dfaGetNote copies the note's text into
+// buffer (cut to size - 1 bytes, zero-terminated) and returns its whole
+// length; -1 when the file holds no such note.
+short dfaSetNote(const char* name, const char* text);
+int dfaGetNote(const char* name, char* buffer, unsigned short size);
+
 // Transaction bracket on the current file: the writes between dfaBegin and
 // dfaCommit take effect together or not at all; dfaAbort undoes them.
 // Brackets do not nest; dfaBegin inside a bracket returns 0.

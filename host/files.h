@@ -53,6 +53,11 @@ int nv_unlink(const char* path);
 // file renamed over another (a save through a temporary) stays renamed
 // after a power failure.
 int nv_rename(const char* old_path, const char* new_path);
+// nv_rename without the flush: the new name replaces the old one at once
+// for every process, but after a power failure the directory may show
+// either, and a file whose data was not flushed may be short. For files
+// whose loss a reader can make up for.
+int nv_rename_unflushed(const char* old_path, const char* new_path);
 
 #ifdef __cplusplus
 }

@@ -19,7 +19,9 @@ extern "C" {
 
 /* One question. Texts are zero-terminated, in code page 437. The category
  * name is as the category list stores it: capitals, each blank held as the
- * byte 255. Unused bytes are zero. */
+ * byte 255. Answer, text and name are handed on as stored, control bytes
+ * included: a module that shows them to a terminal filters them there.
+ * Unused bytes are zero. */
 struct nv_trvnt_question {
   int32_t qnum;      /* question number; 0: no question */
   int32_t points;    /* point value */

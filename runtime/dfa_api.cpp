@@ -2,6 +2,8 @@
 // the current file and the runtime settings of runtime/dfa_control.h.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -195,6 +197,21 @@ unsigned short dfaLastLen(void) {
 }
 
 uint32_t dfaDataVersion(void) { return g_current ? g_current->data_version() : 0; }
+
+short dfaSetNote(const char* name, const char* text) {
+  return write_result(selected("set note") && g_current->set_note(name ? name : "", text ? text : ""));
+}
+
+int dfaGetNote(const char* name, char* buffer, unsigned short size) {
+  std::string text;
+  if (!g_current || !g_current->note(name ? name : "", &text)) return -1;
+  if (buffer && size > 0) {
+    const size_t n = std::min<size_t>(text.size(), size - 1u);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return static_cast<int>(text.size());
+}
 
 short dfaBegin(void) { return write_result(g_current && g_current->begin()); }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -1073,4 +1074,49 @@ void dfafile::pause_read() {
 void dfafile::resume_read() {
   if (!db_ || read_depth_ == 0 || bracket_ || reading_) return;
   lazy_ = true;
+}
+
+namespace {
+
+bool note_name(const std::string& name) {
+  if (name.empty() || name.size() > 32) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') return false;
+  return true;
+}
+
+}  // namespace
+
+bool dfafile::set_note(const std::string& name, const std::string& text) {
+  if (!note_name(name)) {
+    nvrt::dfa_log(path_ + ": set note: bad name \"" + name + "\"");
+    return false;
+  }
+  return write([&] {
+    sqlite3_stmt* st = nullptr;
+    if (!stmt("INSERT OR REPLACE INTO dfa_meta VALUES (?1, ?2)", &st)) return false;
+    const std::string key = "note." + name;
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE || fail(rc, "set note");
+  });
+}
+
+bool dfafile::note(const std::string& name, std::string* text) {
+  if (!note_name(name)) return false;
+  sqlite3_stmt* st = nullptr;
+  if (!stmt("SELECT value FROM dfa_meta WHERE name = ?1", &st)) return false;
+  const std::string key = "note." + name;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(st);
+  const bool found = rc == SQLITE_ROW;
+  if (found) {
+    const unsigned char* v = sqlite3_column_text(st, 0);
+    text->assign(v ? reinterpret_cast<const char*>(v) : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+  }
+  sqlite3_finalize(st);
+  if (!found && rc != SQLITE_DONE) fail(rc, "note");
+  return found;
 }

@@ -91,6 +91,12 @@ struct dfafile {
   bool update(const void* buffer, unsigned length);
   bool erase();
 
+  // Notes (dfaSetNote, dfaGetNote), kept in the meta table under "note."
+  // and their name. set_note writes as a write does (inside a bracket, or
+  // committed on its own); note is false when there is none.
+  bool set_note(const std::string& name, const std::string& text);
+  bool note(const std::string& name, std::string* text);
+
   unsigned max_length() const { return maxlen_; }
   // Changes when another connection has committed to the file (PRAGMA
   // data_version); 0 on a dead file.

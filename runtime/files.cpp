@@ -241,6 +241,13 @@ int nv_unlink(const char* path) {
   return unlink(mapped.c_str());
 }
 
+int nv_rename_unflushed(const char* old_path, const char* new_path) {
+  std::string from = nvrt::map_path(old_path ? old_path : "");
+  std::string to = nvrt::map_path(new_path ? new_path : "");
+  if (from.empty() || to.empty()) return -1;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+}
+
 int nv_rename(const char* old_path, const char* new_path) {
   std::string from = nvrt::map_path(old_path ? old_path : "");
   std::string to = nvrt::map_path(new_path ? new_path : "");

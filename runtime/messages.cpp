@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -96,6 +97,46 @@ const MsgEntry* entry(int n) {
   return it == current->content.entries.end() ? nullptr : &it->second;
 }
 
+// The shipped file of the same name as name, if the host names a folder
+// of them and it holds one other than name itself.
+std::string shipped_copy(const std::string& name) {
+  const std::string& folder = rt().settings.shipped_messages;
+  if (folder.empty()) return std::string();
+  const size_t cut = name.find_last_of("\\/:");
+  std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string path = folder + "/" + base;
+  if (!regular_file(path)) return std::string();
+  const std::string own = map_path(name);
+  struct stat a, b;
+  if (stat(own.c_str(), &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    return std::string();
+  return path;
+}
+
+// Takes into content the messages of the shipped file that it lacks, and
+// says once which they were. Options are not taken: a missing option has
+// its reader's default.
+void add_shipped_messages(const std::string& name, MsgContent* content) {
+  const std::string path = shipped_copy(name);
+  if (path.empty()) return;
+  MsgContent shipped;
+  int line = 0;
+  std::string reason;
+  if (!load_messages(path, &shipped, &line, &reason)) {
+    host_log(path + ": " + reason + " (no shipped texts for " + name + ")");
+    return;
+  }
+  std::string added;
+  for (const auto& [n, e] : shipped.entries) {
+    if (e.kind != MsgEntry::kMessage || content->entries.count(n) != 0) continue;
+    content->entries.emplace(n, e);
+    added += (added.empty() ? "" : ", ") + std::to_string(n);
+  }
+  if (!added.empty())
+    host_log(name + " lacks message(s) " + added + ": the texts shipped with this release are taken");
+}
+
 }  // namespace
 
 void messages_reset() {
@@ -116,6 +157,7 @@ HMCVFILE opnmsg(const char* file) {
     nvrt::host_log(problem);
     return nullptr;
   }
+  nvrt::add_shipped_messages(f->name, &f->content);
   msgfile* handle = f.get();
   nvrt::open_files().push_back(std::move(f));
   nvrt::current = handle;

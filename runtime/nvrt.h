@@ -41,6 +41,12 @@ struct Settings {
   std::string dir;                     // the host directory; relative DOS paths live here
   std::map<char, std::string> drives;  // drive letter (upper case) -> root directory
   int max_channels = 32;
+  // The folder of the message files shipped with this release (nvhost:
+  // share/triviant beside its bin/); empty: none. A message that a host's
+  // message file lacks (a file from an older release) is taken from the
+  // shipped file of the same name, and the log says once which were
+  // missing.
+  std::string shipped_messages;
 };
 
 // Splits a drive option "D=ROOT" (a drive letter, any case; given back in

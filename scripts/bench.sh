@@ -68,4 +68,9 @@ if [ -x "$build/bin/nv_bench_room" ]; then
   echo
   "$build/bin/nv_bench_room" --nv_data="$data" | tee "$out/room.txt"
 fi
+# A tick of the background import against one durable commit.
+if [ -x "$build/bin/nv_bench_import_step" ]; then
+  echo
+  "$build/bin/nv_bench_import_step" | tee "$out/import_step.txt"
+fi
 echo "bench: $(( $(date +%s) - start )) s in all"

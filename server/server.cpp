@@ -17,6 +17,7 @@
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
 #include "server/address_limit.h"
+#include "server/host_init.h"
 #include "server/listen_tcp.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
@@ -856,6 +857,7 @@ int Server::run() {
   rs.dir = settings_.dir;
   rs.drives = settings_.drives;
   rs.max_channels = settings_.max_channels;
+  rs.shipped_messages = installed_paths().data_dir;
   std::string error;
   if (!nvrt::start(rs, this, &error)) {
     oplog("cannot start the host: " + error);

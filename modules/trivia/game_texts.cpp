@@ -1,6 +1,8 @@
 // The trivia game's message file: options and texts.
 #include "modules/trivia/game_texts.h"
 
+#include <utility>
+
 namespace trivia {
 
 bool GameTexts::open(const char* file) {
@@ -44,10 +46,18 @@ GameOptions GameTexts::options() {
   return o;
 }
 
+std::string shown_text(std::string stored) {
+  for (char& c : stored) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) c = ' ';
+  }
+  return stored;
+}
+
 std::string shown_name(std::string stored) {
   for (char& c : stored)
     if (static_cast<unsigned char>(c) == 255) c = ' ';
-  return stored;
+  return shown_text(std::move(stored));
 }
 
 std::string GameTexts::counted(long n, int singular, int plural) {

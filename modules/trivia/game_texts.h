@@ -138,7 +138,13 @@ class GameTexts {
   HMCVFILE file_ = nullptr;
 };
 
-// A stored category name as shown: the stored blank (byte 255) as a blank.
+// A text of the question service (a question, an answer) as a terminal
+// may be shown it: every control byte (0 to 31, and 127) as a blank, since
+// a terminal would take it for a command. The service hands texts on as
+// stored.
+std::string shown_text(std::string stored);
+// A stored category name as shown: the stored blank (byte 255) as a blank,
+// and control bytes as shown_text has them.
 std::string shown_name(std::string stored);
 
 }  // namespace trivia

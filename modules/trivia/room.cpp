@@ -78,7 +78,7 @@ void Room::win(int channel, Seat& seat) {
   host_->record_win(seat.name, question_.category, points, seat.streak);
   std::string won = texts_->counted(points, kMsgPoint, kMsgPoints);
   won.insert(won.begin(), '+');
-  broadcast(texts_->text(kMsgWon, seat.name, std::string(question_.answer), won, seat.streak, time_taken()) +
+  broadcast(texts_->text(kMsgWon, seat.name, shown_text(question_.answer), won, seat.streak, time_taken()) +
             broken);
   winner_ = seat.name;
   last_key_ = key_;
@@ -171,7 +171,7 @@ int Room::points_now() const {
 }
 
 std::string Room::mask(int clues) const {
-  const std::string answer = question_.answer;
+  const std::string answer = shown_text(question_.answer);
   const size_t n = reveal_.size();
   size_t shown_count = 0;
   if (clues > 0 && n > 1) {
@@ -199,7 +199,7 @@ std::string Room::status_line() const {
 
 void Room::show_question(int channel) {
   host_->send(channel, texts_->text(kMsgQuestion, number_, shown_name(question_.category)) +
-                           std::string(question_.text) + "\n" + texts_->text(kMsgClue, mask(clues_)) +
+                           shown_text(question_.text) + "\n" + texts_->text(kMsgClue, mask(clues_)) +
                            status_line());
 }
 
@@ -258,7 +258,7 @@ void Room::start_question() {
 }
 
 void Room::end_question(int message) {
-  broadcast(texts_->text(message, std::string(question_.answer)));
+  broadcast(texts_->text(message, shown_text(question_.answer)));
   winner_.clear();
   phase_ = Phase::kBetween;
   next_at_ = now_ + options_.pause_seconds * int64_t{1000};

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/forms.h"
+#include "host/users.h"
 #include "tests/editors/test_qedit_host.h"
 
 namespace edtest {
@@ -38,6 +40,17 @@ TEST_F(CatEditor, ShowsTheCategoriesWithTheirMarksAndCounts) {
   EXPECT_THAT(row(ch, 24), HasSubstr("3"));
 }
 
+// A name holding a control byte (a list file edited by hand) is shown with
+// a blank in its place; its questions are counted under the name as stored.
+TEST_F(CatEditor, ShowsAControlByteOfANameAsABlank) {
+  Library lib;
+  lib.categories = {"x\x1b[2Jy"};
+  lib.questions = {{"X\x1b[2JY", "Some question text?", "A", 1}};
+  int ch = open(lib);
+  EXPECT_THAT(host->all_output(ch), Not(HasSubstr("X\x1b[2JY")));
+  EXPECT_THAT(plain_row(ch, 9), ::testing::MatchesRegex(" X \\[2JY +YES +1 *"));
+}
+
 TEST_F(CatEditor, AddsACategoryThroughTheForm) {
   Library lib;
   lib.categories = {"a", "b", "c"};
@@ -65,6 +78,21 @@ TEST_F(CatEditor, AddsACategoryThroughTheForm) {
   EXPECT_THAT(plain_row(ch, 10), HasSubstr("SCIENCE QUIZ"));
   EXPECT_EQ(screen(ch).bg(10, 2), 4);
   EXPECT_THAT(row(ch, 24), HasSubstr("4"));
+}
+
+// The form engine is handed a name field without a least length: the
+// editor's own check refuses an empty name with its message.
+TEST_F(CatEditor, TheNameFieldHasNoLeastLength) {
+  int ch = open(Library{});
+  host->keys(ch, kCtrlA);
+  ASSERT_TRUE(in_form(ch));
+  curusr(ch);
+  ASSERT_NE(fsdscb, nullptr);
+  ASSERT_EQ(fsdscb->numflds, 2);
+  EXPECT_STREQ(fsdscb->flddat[0].name, "CATNAME");
+  EXPECT_EQ(fsdscb->flddat[0].min, 0);
+  EXPECT_STREQ(fsdscb->flddat[1].name, "INGEN");
+  EXPECT_EQ(fsdscb->flddat[1].nalts, 2);
 }
 
 TEST_F(CatEditor, ANewCategoryStandsOnLineEightOfTheWindow) {
@@ -195,6 +223,22 @@ TEST_F(CatEditor, ANoteIsClearedFiveSecondsAfterTheFirst) {
   EXPECT_THAT(row(ch, 24), HasSubstr("cannot be changed"));
   host->advance(2);
   EXPECT_THAT(row(ch, 24), Not(HasSubstr("GENERAL")));
+}
+
+// The clearing erases the bottom line from column 30: the count at column
+// 10 stays, the note at column 38 goes.
+TEST_F(CatEditor, TheClearingErasesFromColumnThirty) {
+  Library lib;
+  lib.categories = {"a"};
+  lib.questions = {{"A", "Some question text?", "X", 1}};
+  int ch = open(lib);
+  host->keys(ch, kDown);
+  host->keys(ch, kDel);
+  ASSERT_EQ(screen(ch).cell(24, 38), "R");
+  take(ch);
+  host->advance(5);
+  EXPECT_THAT(take(ch), HasSubstr("\x1b[s\x1b[1;24r\x1b[24;30H\x1b[0;1;37m\x1b[K\x1b[8;22r\x1b[u"));
+  EXPECT_THAT(row(ch, 24), ::testing::MatchesRegex(" Total: +2 *"));
 }
 
 TEST_F(CatEditor, ANoteTimerSendsNothingIntoAForm) {
@@ -382,6 +426,8 @@ TEST_F(CatEditor, TheListHoldsAtMost250Categories) {
   host->keys(ch, kCtrlA);  // 250: refused
   EXPECT_FALSE(in_form(ch));
   EXPECT_THAT(row(ch, 24), HasSubstr("Refused: the list is full (250)."));
+  EXPECT_EQ(screen(ch).cell(24, 38), "R");
+  EXPECT_EQ(screen(ch).cell(24, 37), " ");
 }
 
 TEST_F(CatEditor, AReloadInsideTheFormTakesTheEditorBack) {

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/forms.h"
+#include "host/users.h"
 #include "tests/editors/test_qedit_host.h"
 
 namespace edtest {
@@ -36,6 +38,23 @@ TEST_F(QForm, TheAddFormOffersTheNextNumberGeneralAndOnePoint) {
   // The number is shown only: the form starts in CATEGORY.
   EXPECT_EQ(cursor_row(ch), 4);
   EXPECT_EQ(screen(ch).fg(3, 15), 6);
+}
+
+// The least lengths the form engine is handed, field by field: QNUM and
+// POINTS at least 1, Q1 and ANSWER at least 1, Q2 to Q5 none.
+TEST_F(QForm, TheFormEngineGetsTheLeastLengthOfEveryField) {
+  int ch = open(Library{});
+  host->keys(ch, kCtrlA);
+  ASSERT_TRUE(in_form(ch));
+  curusr(ch);
+  ASSERT_NE(fsdscb, nullptr);
+  ASSERT_EQ(fsdscb->numflds, 9);
+  const char* names[] = {"QNUM", "CATEGORY", "POINTS", "Q1", "Q2", "Q3", "Q4", "Q5", "ANSWER"};
+  const int least[] = {1, 0, 1, 1, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_STREQ(fsdscb->flddat[i].name, names[i]);
+    EXPECT_EQ(fsdscb->flddat[i].min, least[i]) << names[i];
+  }
 }
 
 TEST_F(QForm, AddsAQuestionAndShowsItAtTheEnd) {
@@ -234,8 +253,8 @@ TEST_F(QForm, FiveFullLinesComeBackAsTheyWereTyped) {
 
 // A text that five lines cannot hold as it is (no blank to cut at) loses
 // characters in the form; saving the form without a change to its lines
-// keeps the stored text, and a save that changes nothing keeps the edited
-// flag too.
+// keeps the stored text; every save, one that changes nothing too, marks
+// the question edited.
 TEST_F(QForm, AnUnchangedSaveKeepsTheStoredQuestion) {
   std::string text;
   for (int i = 0; i < 399; i++) text += static_cast<char>('a' + i % 26);
@@ -247,7 +266,9 @@ TEST_F(QForm, AnUnchangedSaveKeepsTheStoredQuestion) {
   host->keys(ch, kSave);
   ASSERT_FALSE(in_form(ch));
   EXPECT_EQ(std::string(stored(1).text), text);
-  EXPECT_EQ(stored(1).edited, 0);
+  EXPECT_EQ(std::string(stored(1).answer), "LONG");
+  EXPECT_EQ(stored(1).points, 3);
+  EXPECT_EQ(stored(1).edited, 1);
   host->keys(ch, "\r");
   host->keys(ch,
              "\t\x7f"

@@ -10,6 +10,7 @@
 #include "tests/store/test_dfa_util.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/store/nv_crqdb.h"
+#include "triviant/store/nv_qdbfile.h"
 
 namespace imptest {
 namespace {
@@ -209,14 +210,17 @@ TEST_F(Import, EveryQuestionRewritesTheRecoveryPoint) {
   EXPECT_EQ(file[file.size() - 612], '\x02');  // done = n after the last question
 }
 
+// The count 10 is stored in other room than 9 (its byte 10 takes two in
+// text mode): the file is written whole, beside the old one.
 TEST_F(Import, AFailedWriteKeepsTheLastRecoveryPoint) {
-  start(PackSpec{"Title", "Sports", "", "", 3});
-  host->advance(5);
+  start(PackSpec{"Title", "Sports", "", "", 11});
+  host->advance(45);
+  ASSERT_EQ(db->num_questions(), 9u);
   const std::string first = host->read_file("NV_TRQDB.IMP");
   // The next file cannot be made beside the old one.
   host->make_dir("NV_TRQDB.TMP");
   host->advance(5);
-  EXPECT_EQ(db->num_questions(), 2u);  // the import goes on
+  EXPECT_EQ(db->num_questions(), 10u);  // the import goes on
   EXPECT_EQ(host->read_file("NV_TRQDB.IMP"), first);
   EXPECT_THAT(host->read_file("NV_LOG.LOG"),
               HasSubstr("NV_TRImp::save(): Could not open \"NV_TRQDB.IMP\" for writing!"));
@@ -359,6 +363,113 @@ TEST_F(Import, AStopAfterACommitImportsTheQuestionExactlyOnce) {
   expect_whole_pack(4);
 }
 
+// Identical neighbours in a pack: questions 1 and 2 alike, 3 another. The
+// database keeps the count of the job with its questions, so a stop after
+// question 1 resumes at question 2 although the database ends with its
+// like, and a stop after a commit whose recovery file did not follow (the
+// file lagging behind) resumes after the committed question: three
+// questions in, each once.
+class ImportTwins : public Import {
+ protected:
+  void start_twins() {
+    ASSERT_EQ(create_question_file("QUIZ.QDB", "Title", "Sports", "", "", "", ""), 1);
+    {
+      NV_CrQDB pack("QUIZ.QDB");
+      pack.add_question(0, "The same question?", "SAME", 1);
+      pack.add_question(0, "The same question?", "SAME", 1);
+      pack.add_question(0, "Another question?", "OTHER", 2);
+    }
+    NV_CrQDB pack("QUIZ.QDB");
+    const NV_PackHeader header = read_pack_header(pack);
+    be_current();
+    nv_trimp.start_import("QUIZ.QDB", header, catlist.get(), db.get());
+  }
+  void expect_all_three() {
+    host->advance(30);
+    EXPECT_FALSE(nv_trimp.is_running());
+    ASSERT_EQ(db->num_questions(), 3u);
+    EXPECT_EQ(question(1), "The same question? / SAME / 1 / SPORTS");
+    EXPECT_EQ(question(2), "The same question? / SAME / 1 / SPORTS");
+    EXPECT_EQ(question(3), "Another question? / OTHER / 2 / SPORTS");
+  }
+};
+
+TEST_F(ImportTwins, AStopAfterTheFirstOfTwoLikeQuestionsImportsAllThree) {
+  start_twins();
+  host->advance(5);
+  ASSERT_EQ(db->num_questions(), 1u);
+  nv_trimp.stop();
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  EXPECT_EQ(nv_trimp.done, 1u);
+  expect_all_three();
+}
+
+TEST_F(ImportTwins, ARecoveryFileBehindTheDatabaseResumesAfterTheCommittedQuestion) {
+  start_twins();
+  host->advance(10);
+  ASSERT_EQ(db->num_questions(), 2u);
+  nv_trimp.stop();
+  for (uint32_t behind : {1u, 0u}) {
+    SCOPED_TRACE(behind);
+    write_recovery(behind, "QUIZ.QDB", "SPORTS");
+    ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+    EXPECT_EQ(nv_trimp.done, 2u);
+    nv_trimp.stop();
+  }
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  expect_all_three();
+}
+
+// A power failure may cut the recovery file that the last question left
+// unflushed: the database's count and the pack's own header resume the
+// job, each question once. Without a count in the database, a cut file is
+// corrupt as ever (see BadRecovery).
+TEST_F(Import, ACutRecoveryFileResumesAtTheDatabasesCount) {
+  start(PackSpec{"Title", "Sports", "", "", 4});
+  host->advance(10);
+  ASSERT_EQ(db->num_questions(), 2u);
+  nv_trimp.stop();
+  const std::string whole = host->read_file("NV_TRQDB.IMP");
+  for (const std::string& cut : {std::string(), whole.substr(0, whole.size() / 2)}) {
+    SCOPED_TRACE(cut.size());
+    host->write_file("NV_TRQDB.IMP", cut);
+    ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+    EXPECT_EQ(nv_trimp.done, 2u);
+    EXPECT_STREQ(nv_trimp.header.category, "Sports");
+    nv_trimp.stop();
+  }
+  EXPECT_THAT(host->read_file("NV_LOG.LOG"), HasSubstr("the import of \"QUIZ.QDB\" resumes at the database's count"));
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  host->advance(20);
+  EXPECT_FALSE(nv_trimp.is_running());
+  expect_whole_pack(4);
+  EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+}
+
+// After a question only the count changes in the recovery file, in place
+// where it takes the room of the last one: the file holds what a whole
+// write of the job at that point holds, also around the counts 10 and 11,
+// which take other room.
+TEST_F(Import, TheCountWrittenInPlaceMatchesAWholeFile) {
+  start(PackSpec{"Title", "Sports", "", "", 12});
+  for (uint32_t done = 1; done <= 12; ++done) {
+    SCOPED_TRACE(done);
+    host->advance(5);
+    ASSERT_EQ(nv_trimp.done, done);
+    const std::string stepped = host->read_file("NV_TRQDB.IMP");
+    NV_TRImp whole;
+    whole.done = done;
+    whole.header = nv_trimp.header;
+    stzcpy(whole.path, nv_trimp.path, sizeof(whole.path));
+    whole.save();
+    EXPECT_EQ(stepped, host->read_file("NV_TRQDB.IMP"));
+    host->write_file("NV_TRQDB.IMP", stepped);
+  }
+  host->advance(5);
+  EXPECT_FALSE(nv_trimp.is_running());
+  expect_whole_pack(12);
+}
+
 // Only the very question counts: one that differs in any of category,
 // answer, points or text is no trace of the stop, and the next question is
 // added as usual.
@@ -378,6 +489,9 @@ TEST_F(Import, ALastQuestionThatDiffersIsNoTraceOfTheStop) {
   catlist->add_category("Sports", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.category) + " " + c.text + " " + c.answer);
+    // A database that keeps no count of the job: the last round's count
+    // is no count of this one.
+    db->set_note("import", "");
     db->add_question(c.category, c.text, c.answer, c.points);
     const uint32_t before = db->num_questions();
     write_recovery(2, "QUIZ.QDB", "SPORTS");

@@ -9,6 +9,7 @@
 #include "host/output.h"
 #include "host/text.h"
 #include "runtime/msgfile.h"
+#include "runtime/nvrt.h"
 #include "tests/runtime/rt_fixture.h"
 
 namespace {
@@ -77,6 +78,32 @@ TEST_F(MessageFileTest, OpnmsgSelectsTheFileAndFindsItByAnyCase) {
   EXPECT_TRUE(front.heard("message 99 missing in NV_TRVNT.MCV"));
   clsmsg(h);
   EXPECT_EQ(getmsg(10), nullptr);
+}
+
+// A host's file from an older release lacks the newer messages: they come
+// from the shipped file of the same name, the host's own texts and options
+// stay, and the log names the missing numbers once.
+TEST_F(MessageFileTest, AMessageTheFileLacksComesFromTheShippedFile) {
+  nvrt::shutdown();
+  write("shipped/OLD.MCV",
+        "option 4 yesno = yes\nmessage 1 {\nnew one\n}\nmessage 2 {\nnew two %s\n}\n"
+        "message 3 {\nnew three\n}\n");
+  write("old.mcv", "option 5 number 1 9 = 7\nmessage 1 {\nold one\n}\n");
+  settings.shipped_messages = dir + "/shipped";
+  std::string error;
+  ASSERT_TRUE(nvrt::start(settings, &front, &error)) << error;
+  ASSERT_NE(opnmsg("OLD.MCV"), nullptr);
+  EXPECT_STREQ(getmsg(1), "old one");
+  EXPECT_EQ(format(2, 0), "new two x");
+  EXPECT_STREQ(getmsg(3), "new three");
+  EXPECT_EQ(numopt(5, 1, 9), 7);
+  EXPECT_EQ(ynopt(4), 0);  // an option the file lacks has its default
+  EXPECT_EQ(getmsg(4), nullptr);
+  EXPECT_EQ(format(9, 0), "<?msg 9>");
+  const std::string said = "OLD.MCV lacks message(s) 2, 3: the texts shipped with this release are taken";
+  ASSERT_TRUE(front.heard(said));
+  const std::string log = read("NVHOST.LOG");
+  EXPECT_EQ(log.find(said), log.rfind(said));
 }
 
 TEST_F(MessageFileTest, AMalformedFileIsRefusedAndLogged) {

@@ -25,6 +25,7 @@ struct Question {
 };
 
 // qnum = index + 1. EMPTY has no question; HIDDEN is left out of "GENERAL".
+// HIDDEN's question holds control bytes, which a caller gets as stored.
 const Question kQuestions[] = {
     {"GENERAL", "What is two and two?", "4", 10},
     {"SCIENCE", "Water boils at?", "100", 20},
@@ -32,7 +33,7 @@ const Question kQuestions[] = {
     {"GENERAL", "Capital of France?", "Paris", 40},
     {"SCIENCE", "Planets in the solar system?", "8", 50},
     {"TWO WORDS", "Which byte is a stored blank?", "255", 60},
-    {"HIDDEN", "Never drawn for GENERAL?", "yes", 70},
+    {"HIDDEN", "Never drawn\tfor \x1b[2JGENERAL\x7f?", "y\x1b" "es\x07", 70},
 };
 const int kCount = sizeof(kQuestions) / sizeof(kQuestions[0]);
 const char kList[] = "GENERAL\nSCIENCE\nEMPTY\nTWO\xffWORDS\nHIDDEN\n";

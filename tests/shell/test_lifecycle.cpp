@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/modules.h"
+#include "host/users.h"
 #include "runtime/nvrt.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -216,6 +218,21 @@ TEST_P(Notices, FollowOption4) {
   } else {
     EXPECT_THAT(host->notices(), ElementsAre(kInitError));
   }
+}
+
+// The clean-up routine posts its notice with usrnum at -2, and touches
+// usrnum only for that notice.
+TEST_P(Notices, TheCleanUpNoticeGoesOutWithUsrnumMinusTwo) {
+  Options options;
+  options.notices = GetParam();
+  start(options);
+  open();
+  const int n = host->module_number();
+  ASSERT_GT(n, 0);
+  ASSERT_NE(module[n]->cleanup, nullptr);
+  usrnum = 3;
+  module[n]->cleanup();
+  EXPECT_EQ(usrnum, GetParam() ? -2 : 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, Notices, ::testing::Bool());

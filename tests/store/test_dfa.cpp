@@ -234,6 +234,37 @@ TEST_F(DataFile, BracketTakesEffectTogetherOrNotAtAll) {
   EXPECT_EQ(dfaCommit(), 0);  // no bracket open
 }
 
+// A note goes with the bracket it is written in, stays across a reopen,
+// and is refused on a file opened for reading only or under a bad name.
+TEST_F(DataFile, ANoteTakesEffectWithItsBracket) {
+  char text[8];
+  EXPECT_EQ(dfaGetNote("job", text, sizeof text), -1);
+  ASSERT_TRUE(dfaBegin());
+  add(1, "a", 0);
+  ASSERT_TRUE(dfaSetNote("job", "1 A.QDB"));
+  dfaAbort();
+  EXPECT_EQ(dfaGetNote("job", text, sizeof text), -1);
+  ASSERT_TRUE(dfaBegin());
+  add(2, "b", 0);
+  ASSERT_TRUE(dfaSetNote("job", "2 B.QDB"));
+  ASSERT_TRUE(dfaCommit());
+  ASSERT_TRUE(dfaSetNote("job.v2", "second"));  // on its own
+  EXPECT_EQ(dfaGetNote("job", text, 4), 7);      // cut to the buffer
+  EXPECT_STREQ(text, "2 B");
+  EXPECT_EQ(dfaSetNote("bad name", "x"), 0);
+  EXPECT_EQ(dfaSetNote("", "x"), 0);
+  dfaRstBlk();
+  dfaClose(file);
+  file = dfaOpenRead(path.c_str(), kLen, nullptr);
+  ASSERT_TRUE(dfaIsOpen(file));
+  dfaSetBlk(file);
+  EXPECT_EQ(dfaGetNote("job", text, sizeof text), 7);
+  EXPECT_STREQ(text, "2 B.QDB");
+  EXPECT_EQ(dfaGetNote("job.v2", text, sizeof text), 6);
+  EXPECT_EQ(dfaSetNote("job", "3 C.QDB"), 0);
+  EXPECT_EQ(walk(0, true), (std::vector<uint32_t>{2}));
+}
+
 TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   add(1, "a", 0);
   int rc = nvtest::in_child([&] {

@@ -258,20 +258,23 @@ TEST_F(CatList, AFailedSaveIsLoggedAndLeavesFileAndListAlone) {
   EXPECT_EQ(reloaded.find_catno("LOST ON DISK"), 2);
 }
 
+// A name in a file edited by hand may hold control bytes: they are taken
+// as stored, so that the name is found by its own bytes, as every other.
+TEST_F(CatList, ControlBytesInANameAreKeptAndFound) {
+  host.write_file("NV_TRCAT.DB", kHeader + entry_bytes("GENERAL", "NORMAL", 0, 1) +
+                                     entry_bytes("A\x1b[2JB\x07", "NORMAL", 1, 1) +
+                                     entry_bytes("TAB\tDEL\x7f", "NORMAL", 2, 1));
+  NV_TRCat_List list("NV_TRCAT.DB");
+  ASSERT_EQ(list.count(), 3);
+  EXPECT_STREQ(list.entry_at(1)->name, "A\x1b[2JB\x07");
+  EXPECT_EQ(list.find_catno("a\x1b[2jb\x07"), 1);
+  EXPECT_EQ(list.find_catno("TAB\tDEL\x7f"), 2);
+  EXPECT_EQ(list.find_catno("A [2JB "), -1);
+}
+
 // The temporary file stands beside the list, in its own directory, also
 // when a directory's name holds a dot and the list's name none: a file or
 // directory where a cut at that dot would lead stays out of the way.
-// A name in a file edited by hand may hold control bytes: each becomes a
-// blank, so that no screen or caller meets it.
-TEST_F(CatList, ControlBytesInANameBecomeBlanks) {
-  host.write_file("NV_TRCAT.DB", kHeader + entry_bytes("GENERAL", "NORMAL", 0, 1) +
-                                     entry_bytes("A\x1b[2JB\x07", "NORMAL", 1, 1));
-  NV_TRCat_List list("NV_TRCAT.DB");
-  ASSERT_EQ(list.count(), 2);
-  EXPECT_STREQ(list.entry_at(1)->name, "A [2JB ");
-  EXPECT_EQ(list.entry_by_catno(1), list.entry_at(1));
-}
-
 TEST_F(CatList, TheTemporaryFileStaysInTheListsDirectory) {
   host.make_dir("MY.DIR");
   host.make_dir("MY.$$$");

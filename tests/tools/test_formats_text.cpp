@@ -89,6 +89,23 @@ TEST(Csv, FieldsAcrossTheReadBufferKeepTheirBytesAndLines) {
   EXPECT_THAT(bad.error, HasSubstr("a quote inside"));
 }
 
+// A doubled quote whose two quotes fall on both sides of the end of a
+// chunk is one quote of the text, and a closing quote there is no doubled
+// one: for each place of the first quote about the chunk's end (byte
+// 65536 of the source).
+TEST(Csv, ADoubledQuoteAcrossTheReadBufferIsOneQuote) {
+  for (size_t first = 65533; first <= 65537; ++first) {
+    SCOPED_TRACE(first);
+    const std::string filler(first - 1, 'q');  // after the opening quote
+    CsvResult doubled = read_csv("\"" + filler + "\"\"tail\",x\n");
+    ASSERT_TRUE(doubled.ok) << doubled.error;
+    EXPECT_EQ(fields_of(doubled), (std::vector<std::vector<std::string>>{{filler + "\"tail", "x"}}));
+    CsvResult closed = read_csv("\"" + filler + "\",\"\"\n");
+    ASSERT_TRUE(closed.ok) << closed.error;
+    EXPECT_EQ(fields_of(closed), (std::vector<std::vector<std::string>>{{filler, ""}}));
+  }
+}
+
 TEST(Csv, WriterQuotesWhatNeedsItAndReadsBack) {
   const std::vector<std::string> fields = {"plain", "a,b", "say \"x\"", "two\r\nlines", " pad", ""};
   const std::string line = csv_record(fields);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "host/clock.h"
 #include "host/files.h"
@@ -61,6 +63,32 @@ bool put_text_mode(FILE* file, const void* bytes, size_t size) {
 }
 
 uint32_t interval_seconds() { return static_cast<uint32_t>(Cfg4.import_interval); }
+
+// The bytes a text-mode stream writes for size bytes.
+std::string text_mode(const void* bytes, size_t size) {
+  const char* p = static_cast<const char*>(bytes);
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    if (p[i] == '\n') out += '\r';
+    out += p[i];
+  }
+  return out;
+}
+
+// The progress of the job as the database keeps it, in its note "import":
+// "DONE PATH", the questions of the pack at PATH that are in.
+constexpr const char* kProgressNote = "import";
+
+bool read_progress(NV_TRQDB* db, uint32_t* done, std::string* path) {
+  char text[300];
+  if (db->get_note(kProgressNote, text, sizeof(text)) < 0) return false;
+  char* end = nullptr;
+  const unsigned long n = strtoul(text, &end, 10);
+  if (end == text || *end != ' ' || n > 0xFFFFFFFFul) return false;
+  *done = static_cast<uint32_t>(n);
+  *path = end + 1;
+  return true;
+}
 
 }  // namespace
 
@@ -122,7 +150,9 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   started_at = stepped_at = hrtval();
   running = 1;
   // The recovery point comes first: a stop from here on resumes the job
-  // (and makes sure of its category again, see recover).
+  // (and makes sure of its category again, see recover). The database's
+  // count of this job begins at 0 before it.
+  note_progress();
   save();
   if (!exists) catlist->add_category(header.category, 0);
   shocst(kImportNoticeTitle, "Question Database Import started.");
@@ -160,8 +190,30 @@ void NV_TRImp::import_step() {
     bool cleaned;
     // A number that a pack from elsewhere lacks adds nothing: an empty
     // question would reach every caller.
-    if (fetch(done, &q, &cleaned)) {
-      last_qnum = db->add_question(header.category, q.text, q.answer, q.points);
+    const bool fetched = fetch(done, &q, &cleaned);
+    // The question and the database's count of the job commit together,
+    // in one flush to disk: a stop before the recovery file is rewritten
+    // loses nothing and adds nothing twice.
+    const bool bracket = db->begin() != 0;
+    uint32_t added = 0;
+    if (fetched) added = db->add_question(header.category, q.text, q.answer, q.points);
+    if (fetched && added == 0 && bracket) {
+      db->abort();  // refused: the question is passed over, as before
+      note_progress();
+    } else {
+      note_progress();
+      if (bracket && db->commit() == 0) {
+        // Nothing of the step reached the disk: the next tick tries again.
+        --done;
+        write_log(kLogTitle, kLogVersion,
+                  "NV_TRImp::import_step(): question %ld of \"%s\" could not be stored",
+                  static_cast<long>(done + 1), path);
+        arm();
+        return;
+      }
+    }
+    if (fetched) {
+      last_qnum = added;
       if (cleaned) {
         write_log(kLogTitle, kLogVersion,
                   "NV_TRImp::import_step(): question %ld of \"%s\" held control characters: "
@@ -169,7 +221,7 @@ void NV_TRImp::import_step() {
                   static_cast<long>(done), path);
       }
     }
-    save();
+    save_step();
     stepped_at = hrtval();
     arm();
     return;
@@ -181,7 +233,47 @@ void NV_TRImp::import_step() {
   running = 0;
 }
 
-void NV_TRImp::save() {
+void NV_TRImp::note_progress() {
+  char text[300];
+  snprintf(text, sizeof(text), "%lu %s", static_cast<unsigned long>(done), path);
+  if (db->set_note(kProgressNote, text) == 0) {
+    write_log(kLogTitle, kLogVersion, "NV_TRImp: the database could not keep the progress of \"%s\"", path);
+  }
+}
+
+void NV_TRImp::save() { write_whole(true); }
+
+void NV_TRImp::save_step() {
+  // The database keeps the count that counts (see import_step), so the
+  // file need not reach the disk at every question: when only the count
+  // changes and its bytes take the room of the last ones, they are written
+  // over those in place; else the file is written whole, unflushed. A file
+  // that a power failure leaves short is made up for by the database's
+  // count (see recover).
+  if (saved_ && recovery_head() == saved_head_) {
+    const std::string count = text_mode(&done, sizeof(done));
+    if (count.size() == saved_count_) {
+      FILE* file = nv_fopen(kRecoveryFile, "r+b");
+      bool written = file != nullptr && fseek(file, static_cast<long>(saved_head_.size()), SEEK_SET) == 0 &&
+                     fwrite(count.data(), count.size(), 1, file) == 1;
+      if (file != nullptr && fclose(file) != 0) written = false;
+      if (written) return;
+    }
+  }
+  write_whole(false);
+}
+
+std::string NV_TRImp::recovery_head() const {
+  char lines[320];
+  snprintf(lines, sizeof(lines),
+           "; File: %s\n; Date: %s\n;\n"
+           "; Comments: Question Database Import recovery file. Please DO NOT delete.\n;\n~\n",
+           kRecoveryFile, ncedat(today()));
+  return text_mode(lines, strlen(lines));
+}
+
+void NV_TRImp::write_whole(bool flush) {
+  saved_ = false;
   // Binary, with the text mode's line ends written out here: the bytes are
   // those a text-mode stream writes, and the file can be synced to disk
   // before it replaces the last recovery point.
@@ -190,25 +282,44 @@ void NV_TRImp::save() {
     write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!", kRecoveryFile);
     return;
   }
-  char lines[320];
-  snprintf(lines, sizeof(lines),
-           "; File: %s\n; Date: %s\n;\n"
-           "; Comments: Question Database Import recovery file. Please DO NOT delete.\n;\n~\n",
-           kRecoveryFile, ncedat(today()));
   NV_ImpBlock block{};
   block.done = done;
   block.header = header;
   stzcpy(block.path, path, sizeof(block.path));
-  bool written = put_text_mode(file, lines, strlen(lines)) && put_text_mode(file, &block, sizeof(block)) &&
-                 fflush(file) == 0;
+  const std::string head = recovery_head();
+  bool written = fwrite(head.data(), head.size(), 1, file) == 1 &&
+                 put_text_mode(file, &block, sizeof(block)) && fflush(file) == 0;
   const int fd = fileno(file);
-  if (written && fd >= 0) written = fsync(fd) == 0;
+  if (flush && written && fd >= 0) written = fsync(fd) == 0;
   const bool closed = fclose(file) == 0;
   // Only a complete file replaces the last recovery point.
-  if (!written || !closed || nv_rename(kRecoveryTemp, kRecoveryFile) != 0) {
+  const auto replace = flush ? nv_rename : nv_rename_unflushed;
+  if (!written || !closed || replace(kRecoveryTemp, kRecoveryFile) != 0) {
     nv_unlink(kRecoveryTemp);
     write_log(kLogTitle, kLogVersion, "NV_TRImp::save(): Could not open \"%s\" for writing!", kRecoveryFile);
+    return;
   }
+  saved_ = true;
+  saved_head_ = head;
+  saved_count_ = text_mode(&done, sizeof(done)).size();
+}
+
+bool NV_TRImp::from_count(NV_TRQDB* database, const char* directory, NV_ImpBlock* block) {
+  uint32_t counted = 0;
+  std::string counted_path;
+  if (!read_progress(database, &counted, &counted_path) || counted_path.size() >= sizeof(block->path) ||
+      !pack_of_directory(counted_path.c_str(), directory) || !file_exists(counted_path.c_str())) {
+    return false;
+  }
+  NV_CrQDB counted_pack(counted_path.c_str(), true);
+  // A count that reached the pack's end tells nothing of a pack of the
+  // same name dropped in since.
+  if (!counted_pack.is_open() || counted >= counted_pack.num_questions()) return false;
+  block->done = counted;
+  block->header = read_pack_header(counted_pack);
+  stzcpy(block->path, counted_path.c_str(), sizeof(block->path));
+  terminate_texts(*block);
+  return block->header.category[0] != '\0';
 }
 
 bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
@@ -242,10 +353,15 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   }
   if (!sound) {
     // No "~" line, a block cut short, or a foreign path: nothing can be
-    // resumed from it.
+    // resumed from it, unless the database counts a job that is not done
+    // (a file whose last rewrite a power failure cut).
     write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" recovery file is corrupt!", kRecoveryFile);
-    nv_unlink(kRecoveryFile);
-    return false;
+    if (!from_count(database, directory, &block)) {
+      nv_unlink(kRecoveryFile);
+      return false;
+    }
+    write_log(kLogTitle, kLogVersion,
+              "NV_TRImp::recover(): the import of \"%s\" resumes at the database's count", block.path);
   }
   done = block.done;
   header = block.header;
@@ -259,12 +375,32 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   if (done == 0 && categories->find_catno(header.category) == -1 && categories->count() < kMaxCategories) {
     categories->add_category(header.category, 0);
   }
-  skip_if_added();
+  catch_up();
+  saved_ = false;  // the file is rewritten whole at the next question
   resumed_from = done;
   started_at = stepped_at = hrtval();
   running = 1;
   arm();
   return true;
+}
+
+void NV_TRImp::catch_up() {
+  uint32_t counted = 0;
+  std::string counted_path;
+  if (read_progress(db, &counted, &counted_path) && counted_path == path) {
+    // The database counts the questions of this pack that are in; the
+    // file may lag behind it by the question of a stop.
+    if (counted > done && counted <= pack->num_questions()) {
+      write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): questions %ld to %ld of \"%s\" were in already",
+                static_cast<long>(done) + 1, static_cast<long>(counted), path);
+      done = counted;
+      last_qnum = db->num_questions();
+    }
+    return;
+  }
+  // A database that keeps no count of this job (the job began under an
+  // older release): its last question tells.
+  skip_if_added();
 }
 
 void NV_TRImp::skip_if_added() {

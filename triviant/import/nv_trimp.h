@@ -9,11 +9,22 @@
 //   "; Comments: Question Database Import recovery file. Please DO NOT delete."
 //   ";"  "~"
 // and directly behind the "~" line the 612-byte recovery block. The file
-// is written beside the old one ("NV_TRQDB.TMP"), flushed to disk and
+// is written whole beside the old one ("NV_TRQDB.TMP"), flushed to disk and
 // renamed over it, so a crash during the write leaves the previous recovery
-// point intact. When the module starts again, recover() resumes the job
-// where the file says it stopped. After the last question the file is
-// deleted and the pack renamed to end in "$$".
+// point intact. After a question only the count changes: its bytes are
+// written over the old ones in place when they take the same room, else
+// the file is written whole the same way; neither is flushed, so that a
+// step costs one flush to disk, the database's.
+//
+// The count that counts is the database's: each question goes into it in
+// one transaction with the note "import" ("DONE PATH", host/dfa.h's
+// notes), so the database always knows how many questions of the pack it
+// holds, also when a stop came before the file was rewritten, or the
+// file's last counts did not reach the disk. When the module starts again,
+// recover() resumes the job from the file, at the database's count when
+// that is ahead, and from the database's count and the pack's own header
+// when a power failure left the file cut. After the last question the
+// file is deleted and the pack renamed to end in "$$".
 //
 // There is one job, nv_trimp, for the life of the module; one import runs
 // at a time.
@@ -24,6 +35,7 @@
 #include <cstdint>
 
 #include <memory>
+#include <string>
 
 #include "triviant/import/nv_impl.h"
 #include "triviant/store/nv_crqdb.h"
@@ -70,18 +82,22 @@ class NV_TRImp {
   // One step: the next question, or, after the last, the end of the job.
   // A question number the pack lacks is passed over.
   void import_step();
-  // Writes the recovery file; logged when it cannot be written.
+  // Writes the recovery file whole and flushes it to disk; logged when it
+  // cannot be written.
   void save();
   // Resumes an interrupted import from the recovery file into db; true
   // when it did. A file without a "~" line, with a cut block, or naming a
   // file that is no "*.QDB" of the question directory `directory` (empty:
   // the host directory) once both are mapped onto the host, is logged as
-  // corrupt and deleted, and nothing is renamed; one that cannot be opened
-  // is logged and left. A job stopped before its first question makes sure
-  // of its category. When the database's last question is the pack's
-  // question done + 1 (category, answer, points and text alike), a stop
-  // came between adding it and rewriting the file: it counts as done and
-  // is not added again.
+  // corrupt; the job that db's note counts is resumed from there when its
+  // pack is such a file and holds more questions than that (the file was
+  // cut), else the file is deleted and nothing is renamed. One that cannot
+  // be opened is logged and left. A job stopped before its first question
+  // makes sure of its category. Questions that the database's note counts
+  // beyond the file's count are in already and are not added again. A
+  // database without a note for this pack (a job begun by an older
+  // release): when its last question is the pack's question done + 1
+  // (category, answer, points and text alike), it counts as done.
   bool recover(NV_TRQDB* db, const char* directory);
   // Stops the job and closes the pack; the recovery file stays.
   void stop();
@@ -113,9 +129,34 @@ class NV_TRImp {
   // made blanks (*cleaned tells whether any were); false when the pack
   // lacks that number.
   bool fetch(uint32_t number, NV_QRec* q, bool* cleaned);
-  // After a recovery: counts question done + 1 as done when the database
-  // already ends with it.
+  // After a recovery: takes the count of the job that the database keeps
+  // when it is ahead of the file's; for a job the database keeps no count
+  // of, skip_if_added.
+  void catch_up();
+  // Counts question done + 1 as done when the database already ends with
+  // it.
   void skip_if_added();
+  // Writes the job's count (done and the pack's path) into the database's
+  // note; inside a transaction bracket it commits with the bracket.
+  void note_progress();
+
+  // The recovery file after a question: the count written in place, or
+  // the file written whole without a flush (see the top of this file).
+  void save_step();
+  // Writes the recovery file beside the old one and renames it over it;
+  // with flush, flushed to disk before and after the rename.
+  void write_whole(bool flush);
+  // The text lines of the recovery file as stored.
+  std::string recovery_head() const;
+  // The recovery block of the job that the database's note counts, when
+  // its pack is a pack of directory and holds more questions than that.
+  static bool from_count(NV_TRQDB* database, const char* directory, NV_ImpBlock* block);
+
+  // The recovery file as last written whole: its text lines as stored and
+  // the length of the stored count (see save).
+  bool saved_ = false;
+  std::string saved_head_;
+  size_t saved_count_ = 0;
 
   uint32_t resumed_from;  // done at the start or the recovery
 

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "host/text.h"
-#include "triviant/core/nv_clean.h"
 #include "triviant/service/nv_randq.h"
 #include "triviant/service/nv_rnd.h"
 #include "triviant/store/nv_trcat.h"
@@ -31,10 +30,6 @@ void fill_reply(const NV_ServiceObjects& s, const NV_QRec* rec) {
   if (entry != nullptr) stzcpy(reply_block.category, entry->name, sizeof(reply_block.category));
   stzcpy(reply_block.answer, rec->answer, sizeof(reply_block.answer));
   stzcpy(reply_block.text, rec->text, sizeof(reply_block.text));
-  // What a caller shows its users holds no control byte, whatever reached
-  // the database (triviant/core/nv_clean.h).
-  clean_text(reply_block.answer);
-  clean_text(reply_block.text);
 }
 
 bool database_open(const NV_ServiceObjects& s) {

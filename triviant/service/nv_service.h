@@ -6,7 +6,8 @@
 // both the database and the category list there); otherwise the counts are
 // 0 and the replies empty. A reply is one 912-byte block, zero wherever no
 // field fills it; qnum 0 means there was no question. Its answer and text
-// hold no control byte: each became a blank (triviant/core/nv_clean.h).
+// are as stored, control bytes included: a caller that shows them to a
+// terminal filters them there.
 #ifndef TRIVIANT_SERVICE_NV_SERVICE_H_
 #define TRIVIANT_SERVICE_NV_SERVICE_H_
 

@@ -168,6 +168,12 @@ int NV_Btv::delete_current() {
   return on_file(handle, [&] { return static_cast<int>(dfaDelete()); });
 }
 
+int NV_Btv::set_note(const char* name, const char* text) {
+  return on_file(handle, [&] { return static_cast<int>(dfaSetNote(name, text)); });
+}
+int NV_Btv::get_note(const char* name, char* buffer, int size) {
+  return on_file(handle, [&] { return dfaGetNote(name, buffer, static_cast<unsigned short>(size)); });
+}
 int NV_Btv::begin() {
   return on_file(handle, [&] { return static_cast<int>(dfaBegin()); });
 }

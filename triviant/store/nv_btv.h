@@ -99,6 +99,11 @@ class NV_Btv {
   // since this one last asked (dfaDataVersion).
   uint32_t data_version();
 
+  // A note of the file (dfaSetNote, dfaGetNote): set_note returns 1 when
+  // done; get_note the note's length (-1: none), its text cut to size - 1.
+  int set_note(const char* name, const char* text);
+  int get_note(const char* name, char* buffer, int size);
+
   // Transaction bracket: the writes between begin() and commit() take
   // effect together; abort() undoes them. begin() returns 0 when refused
   // (a bracket is already open, a dead handle).

@@ -12,7 +12,6 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text.h"
-#include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_log.h"
 #include "triviant/core/nv_text.h"
@@ -71,9 +70,6 @@ bool read_list_file(FILE* file, NV_CatEntry* entries, int* count) {
     NV_CatEntry& entry = entries[*count];
     entry.name[sizeof(entry.name) - 1] = '\0';
     entry.type[sizeof(entry.type) - 1] = '\0';
-    // A name from a file edited by hand may hold control bytes, which no
-    // screen or caller may meet (triviant/core/nv_clean.h).
-    clean_text(entry.name);
     ++*count;
   }
   return true;

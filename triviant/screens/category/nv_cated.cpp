@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/host.h"
+#include "triviant/core/nv_clean.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_log.h"
 #include "triviant/core/nv_msgnums.h"
@@ -110,7 +111,7 @@ void NV_CatEdit::draw_entry(int32_t at, int msgnum) {
   if (entry == nullptr) return;
   if (msgnum == 44) shown = entry->catno;
   prf("\x1b[%d;1H", at + 7);
-  prfmsg(msgnum, entry->name, yes_no_text(entry->ingen),
+  prfmsg(msgnum, clean(entry->name), yes_no_text(entry->ingen),
          l2as(static_cast<long>(db.num_in_category(entry->name))));
   prf("\x1b[%d;1H", at + 7);
 }

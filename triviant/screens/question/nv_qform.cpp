@@ -292,14 +292,11 @@ bool NV_QForm::finish_edit(short flag) {
   if (flag == 0) return true;
   return save_form(
       routines_.edit_done, [&](const char* category, const char* text, const char* answer, int points) {
-        // A save that changes nothing leaves the question as it is stored, its
-        // edited flag included.
+        // Every save marks the question edited; the text and the answer that
+        // the form gives back unchanged stay as they are stored.
         const bool same_text = lines_unchanged(opened_);
-        if (same_text && answer_unchanged(opened_, answer) && points == opened_.points &&
-            cat_list_.find_catno(category) == opened_.catno) {
-          return;
-        }
-        qdb_.update_question(editing_, category, same_text ? opened_.text : text, answer, points);
+        const char* kept = answer_unchanged(opened_, answer) ? opened_.answer : answer;
+        qdb_.update_question(editing_, category, same_text ? opened_.text : text, kept, points);
       });
 }
 
