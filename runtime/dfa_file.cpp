@@ -464,6 +464,9 @@ size_t dfafile::unpack_column(sqlite3_stmt* st, int column, unsigned char* out) 
 // One indexed lookup: the first record (in key order) that f finds for
 // value, with its position, stored key value and data. False when none.
 bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, Row* row) {
+  // Rows read ahead continue from the row of the query that read them;
+  // every query drops those of the one before.
+  ahead_n_ = ahead_at_ = 0;
   sqlite3_stmt* st = find_stmt(k, f);
   if (!st) return false;
   if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
@@ -619,6 +622,9 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
       nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n, &held_);
       standing = held_ == value;
     }
+    // Not standing: the rows read after the copy's key value follow
+    // another record (or none), so they are no step of this walk.
+    if (!standing) ahead_n_ = 0;
     if (standing) {
       // Standing on the record, as read_at leaves it.
       last_len_ = static_cast<unsigned>(row_.data.n);

@@ -569,6 +569,132 @@ TEST_F(DataFile, AWalkFromCopiesSeesOutsideWritesBetweenOperations) {
   }
 }
 
+// A copy whose key value another record took over: the step goes from
+// where the copy's record stands now, here the last on the key, also after
+// a walk on the key whose rows read ahead would seem to continue.
+TEST_F(DataFile, AStepFromACopyWhoseValueAnotherRecordTookFollowsItsRecord) {
+  const uint32_t a = add(1, "a", 0), b = add(2, "b", 0);
+  add(6, "c", 0);
+  Rec copy{};
+  dfaGetAbsLock(&copy, a, 0, 0);
+  Rec moved = rec(7, "a", 0), taken = rec(1, "b", 0);
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, a, 0, 0) && dfaUpdateV(&moved, kLen));
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, b, 0, 0) && dfaUpdateV(&taken, kLen));
+  for (int bracket = 0; bracket < 2; ++bracket) {
+    ASSERT_EQ(walk(0, true), (std::vector<uint32_t>{1, 6, 7}));
+    ASSERT_TRUE(dfaQuery(nullptr, 0, 63));
+    ASSERT_EQ(dfaAbs(), a);
+    if (bracket) {
+      ASSERT_TRUE(dfaReadBegin());
+    }
+    EXPECT_EQ(dfaQueryFrom(&copy, kLen, a, 0, 56), 0) << "bracket " << bracket;
+    EXPECT_EQ(dfaQueryFrom(&copy, kLen, a, 0, 57), 1) << "bracket " << bracket;
+    Rec r{};
+    dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+    EXPECT_EQ(r.id, 6u) << "bracket " << bracket;
+    if (bracket) dfaReadEnd();
+  }
+}
+
+// The one-call step from a copy against the positioning read and the step
+// on random sequences of writes, finds, walks, read brackets and copies
+// taken at any time: two files receive the same operations, one steps
+// with dfaQueryFrom, the other with the two calls; every step and the
+// state it leaves must agree.
+TEST(DataFileSteps, AStepFromACopyAnswersAsTheTwoCallsOnRandomOperations) {
+  nvrt::dfa_set_durable(false);
+  nvtest::TempDir dir;
+  auto keys = rec_keys();
+  static const char* const kNames[] = {"a", "b", "c", ""};
+  struct Copy {
+    Rec rec{};
+    uint32_t pos = 0;
+  };
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    uint32_t s = seed * 2654435761u;
+    auto rnd = [&s](uint32_t n) {
+      s ^= s << 13;
+      s ^= s >> 17;
+      s ^= s << 5;
+      return s % n;
+    };
+    std::string paths[2];
+    DFAFILE files[2];
+    Copy copies[2][4];
+    int depth[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      paths[i] = dir.file(std::to_string(seed) + (i ? "TWO.DAT" : "ONE.DAT"));
+      files[i] = dfaCreate(paths[i].c_str(), kLen, keys.data(), 3);
+      ASSERT_NE(files[i], nullptr);
+    }
+    for (int op = 0; op < 300; ++op) {
+      const uint32_t what = rnd(100), id = rnd(40) + 1, pos = rnd(60) + 1, slot = rnd(4);
+      const unsigned short k = static_cast<unsigned short>(rnd(3)), way = rnd(2) ? 56 : 57;
+      const unsigned short code = static_cast<unsigned short>(58 + rnd(6));  // greater to last
+      const Rec fresh = rec(id, kNames[rnd(4)], static_cast<int32_t>(rnd(5)) - 2);
+      const bool again = rnd(2);
+      int64_t seen[2][6] = {};
+      for (int i = 0; i < 2; ++i) {
+        dfaSetBlk(files[i]);
+        int64_t* out = seen[i];
+        Rec w = fresh;
+        if (what < 12) {
+          out[0] = dfaInsertV(&w, kLen);
+        } else if (what < 24) {
+          out[0] = dfaAcqAbsLock(nullptr, pos, 0, 0) && dfaUpdateV(&w, kLen);
+        } else if (what < 28) {
+          out[0] = dfaAcqAbsLock(nullptr, pos, 0, 0) && dfaDelete();
+        } else if (what < 31) {
+          write_elsewhere(paths[i], 1000 + static_cast<uint32_t>(op));
+        } else if (what < 40) {
+          Copy& c = copies[i][slot];
+          c = Copy{};
+          if (dfaAcqAbsLock(&c.rec, pos, k, 0)) c.pos = pos;
+          out[0] = c.pos;
+        } else if (what < 48) {
+          uint32_t value = id;
+          out[0] = dfaQuery(code >= 62 ? nullptr : &value, k, code);
+          out[1] = dfaAbs();
+        } else if (what < 56) {
+          out[0] = dfaQueryNP(way);
+          out[1] = dfaAbs();
+        } else if (what < 62) {
+          if (depth[i] < 3 && dfaReadBegin()) out[0] = ++depth[i];
+        } else if (what < 68) {
+          if (depth[i] > 0) {
+            dfaReadEnd();
+            out[0] = --depth[i];
+          }
+        } else {
+          const Copy& c = copies[i][slot];
+          out[0] = i == 0 ? dfaQueryFrom(&c.rec, kLen, c.pos, k, way)
+                          : (dfaAcqAbsLock(nullptr, c.pos, k, 0) ? dfaQueryNP(way) : 0);
+          out[1] = dfaAbs();
+          out[2] = dfaLastLen();
+          if (out[0]) {
+            Rec r{};
+            dfaGetAbsLock(&r, dfaAbs(), k, 0);
+            out[3] = r.id;
+          }
+          if (again) {
+            out[4] = dfaQueryNP(way);
+            out[5] = dfaAbs();
+          }
+        }
+        dfaRstBlk();
+      }
+      ASSERT_EQ(std::vector<int64_t>(seen[0], seen[0] + 6), std::vector<int64_t>(seen[1], seen[1] + 6))
+          << "seed " << seed << " operation " << op << " kind " << what;
+    }
+    for (int i = 0; i < 2; ++i) {
+      dfaSetBlk(files[i]);
+      while (depth[i]-- > 0) dfaReadEnd();
+      dfaRstBlk();
+      dfaClose(files[i]);
+    }
+  }
+}
+
 TEST(DataFilePacking, RecordsComeBackByteForByte) {
   std::vector<std::string> cases = {
       std::string("\0", 1),
