@@ -91,20 +91,51 @@ dfafile::dfafile(const std::string& path, unsigned reclen, bool read_only) : pat
   struct stat wal;
   bool immutable = read_only && ::stat((path + "-wal").c_str(), &wal) != 0;
   int version = open_checked(reclen, immutable);
-  if (immutable && version == nvrt::kDfaOldVersion) {
-    kill(nullptr);
-    immutable = false;
-    version = open_checked(reclen, false);
-  }
   if (version == 0) return;
-  if (!immutable) configure();
   std::string why;
-  if (db_ && version == nvrt::kDfaOldVersion && !nvrt::dfa_convert_old(db_, keys_, &why)) {
+  if (version == nvrt::kDfaOldVersion && read_only) {
+    // A file from outside stays as it is, whatever its version: the handle
+    // reads a private copy converted to today's format.
+    if (!open_converted_copy(&why)) {
+      nvrt::dfa_log(path_ + ": cannot read format version 1: " + why);
+      kill(nullptr);
+      return;
+    }
+    prepare_slots();
+    return;
+  }
+  if (!immutable) configure();
+  if (db_ && version == nvrt::kDfaOldVersion && !nvrt::dfa_convert_old(db_, keys_, true, &why)) {
     nvrt::dfa_log(path_ + ": cannot convert from format version 1: " + why);
     kill(nullptr);
     return;
   }
   prepare_slots();
+}
+
+bool dfafile::open_converted_copy(std::string* why) {
+  // An empty name: a private temporary database of SQLite's, kept in its
+  // page cache and spilled to a temporary file, gone when it is closed.
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2("", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOpenFlags, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(copy, "main", db_, "main");
+    rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(copy);
+    const int finished = sqlite3_backup_finish(b);
+    rc = rc == SQLITE_DONE ? finished : rc;
+  }
+  if (rc != SQLITE_OK) {
+    *why = sqlite3_errstr(rc);
+    sqlite3_close(copy);
+    return false;
+  }
+  kill(nullptr);  // the file itself is read no more
+  db_ = copy;
+  secure();
+  // No rebuild: the copy lives as long as the handle.
+  if (!nvrt::dfa_convert_old(db_, keys_, false, why)) return false;
+  // Every write is refused, as on the file itself.
+  return exec("PRAGMA query_only=1");
 }
 
 dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* keys, int nkeys) : path_(path) {

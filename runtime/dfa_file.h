@@ -8,7 +8,9 @@
 // AUTOINCREMENT, so never 0 and never reused) and its packed bytes
 // (runtime/dfa_pack.h), and per key a table of (stored key value,
 // position) pairs (runtime/dfa_keys.h, runtime/dfa_schema.h). A file of
-// the format before is converted when opened (runtime/dfa_convert.h).
+// the format before is converted when opened for writing
+// (runtime/dfa_convert.h); opened for reading only, it stays as it is and
+// the handle reads a converted private copy.
 //
 // Every step along a key is one indexed query on (key value, position);
 // equal key values are ordered by position. The file keeps the current
@@ -164,6 +166,9 @@ struct dfafile {
   // Opens path_ (immutable: read only, nothing beside it) and checks its
   // description; the file's format version, or 0 (the handle dead).
   int open_checked(unsigned reclen, bool immutable);
+  // Replaces the connection to a checked file of version 1 with one to a
+  // private temporary copy of it, converted, on which writes are refused.
+  bool open_converted_copy(std::string* why);
   void prepare_slots();
   bool create_schema();
   void secure();

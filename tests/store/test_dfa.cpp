@@ -313,6 +313,41 @@ void write_elsewhere(const std::string& path, uint32_t id) {
   dfaClose(other);
 }
 
+// Another writer's rewrite of the record at pos, through a connection of
+// its own.
+void rewrite_elsewhere(const std::string& path, uint32_t pos, const char* name) {
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(other);
+  Rec r{};
+  ASSERT_TRUE(dfaAcqAbsLock(&r, pos, 0, 0));
+  std::strcpy(r.name, name);
+  EXPECT_TRUE(dfaUpdateV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(other);
+}
+
+// The record a find or a bracket's reads keep at hand is only good while
+// no other writer can change it: the read that follows a find takes it,
+// the next one reads the file again, and so does the first read after a
+// read bracket ended.
+TEST_F(DataFile, ARecordKeptAtHandIsReadAgainOnceAnotherWriterMayHaveChangedIt) {
+  const uint32_t p = add(5, "a", 0);
+  uint32_t id = 5;
+  Rec r{};
+  ASSERT_TRUE(dfaQuery(&id, 0, 55));
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  rewrite_elsewhere(path, p, "b");
+  dfaGetAbsLock(&r, p, 0, 0);
+  EXPECT_STREQ(r.name, "b") << "after a find and its read";
+  ASSERT_TRUE(dfaReadBegin());
+  ASSERT_TRUE(dfaQuery(&id, 0, 55));
+  dfaGetAbsLock(&r, p, 0, 0);
+  dfaReadEnd();
+  rewrite_elsewhere(path, p, "c");
+  dfaGetAbsLock(&r, p, 0, 0);
+  EXPECT_STREQ(r.name, "c") << "after a read bracket";
+}
+
 TEST_F(DataFile, ReadBracketSeesOneStateAndOutsideWritesBetweenOperations) {
   add(1, "a", 0);
   const uint32_t v0 = dfaDataVersion();
