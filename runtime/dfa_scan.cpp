@@ -19,7 +19,7 @@ bool dfafile::scan(int keynum, const nvrt::DfaScanFn& f) {
     nvrt::dfa_log(path_ + ": scan: no key " + std::to_string(keynum));
     return false;
   }
-  if (deferring_ && !merge_deferred(keynum)) return false;  // a bulk bracket's entries first
+  if (deferred_.active() && !merge_deferred(keynum)) return false;  // a bulk bracket's entries first
   // The key's table leads (CROSS JOIN keeps it outside) and gives the order;
   // each of its rows finds its record by position.
   const std::string sql = "SELECT k.pos, r.data FROM " + nvrt::dfa_key_object(keynum) +

@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "runtime/dfa_control.h"
+#include "tests/harness/dfa_exit.h"
 #include "runtime/nvrt.h"
 #include "tests/import/import_fixture.h"
 #include "tests/store/test_dfa_util.h"
@@ -329,7 +330,7 @@ TEST_F(Import, ADeathDuringACommitLosesNothing) {
   nv_trimp.stop();
   const int rc = nvtest::in_child([&] {
     if (!nv_trimp.recover(db.get(), "")) return 1;
-    nvrt::dfa_exit_after_writes(1);
+    nvtest::exit_after_dfa_writes(1);
     host->advance(5);
     return 0;
   });

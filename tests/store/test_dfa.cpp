@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/dfa_control.h"
+#include "tests/harness/dfa_exit.h"
 #include "runtime/dfa_pack.h"
 #include "tests/store/test_dfa_util.h"
 
@@ -237,7 +238,7 @@ TEST_F(DataFile, BracketTakesEffectTogetherOrNotAtAll) {
 TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   add(1, "a", 0);
   int rc = nvtest::in_child([&] {
-    nvrt::dfa_exit_after_writes(2);
+    nvtest::exit_after_dfa_writes(2);
     dfaBegin();
     add(2, "b", 0);
     add(3, "c", 0);  // dies here, before the commit
@@ -247,7 +248,7 @@ TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   EXPECT_EQ(rc, 99);
   // Outside a bracket, each write is complete when its call returns.
   rc = nvtest::in_child([&] {
-    nvrt::dfa_exit_after_writes(1);
+    nvtest::exit_after_dfa_writes(1);
     add(4, "d", 0);
     return 0;
   });
