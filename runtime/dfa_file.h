@@ -126,11 +126,18 @@ struct dfafile {
   // The streaming scan of the bulk tools (runtime/dfa_scan.h; defined in
   // runtime/dfa_scan.cpp). Hands every record to f in the order of key
   // keynum, equal key values by position, from one statement in one read
-  // transaction (joining a read bracket that stands). The current record,
-  // the current key and the walk stay as they were. False when the file is
-  // dead, keynum names no key or reading failed (logged; a damaged file
-  // becomes dead); true when the scan ended, also when f stopped it.
-  bool scan(int keynum, const nvrt::DfaScanFn& f);
+  // transaction (joining a read bracket that stands); with entries, every
+  // entry of the key, also one without its record, with the verdict
+  // whether it agrees with its record (else agrees is not computed). The
+  // current record, the current key and the walk stay as they were. False
+  // when the file is dead, keynum names no key or reading failed (logged;
+  // a damaged file becomes dead); true when the scan ended, also when f
+  // stopped it.
+  bool scan(int keynum, const nvrt::DfaEntryFn& f, bool entries);
+  // The scans of the checking tools (runtime/dfa_scan.h), on the same
+  // terms: the records alone in order of position, and a key's table alone.
+  bool scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest>* digests);
+  bool scan_key(int keynum, const nvrt::DfaKeyFn& f, nvrt::DfaDigest* digest);
 
  private:
   // The finds. The four Ahead ones read ahead (DfaReadAhead::kRows rows)
@@ -196,6 +203,13 @@ struct dfafile {
   // Begins the read transaction of a read bracket now; false when it could
   // not.
   bool begin_read();
+
+  // The scans (dfa_scan.cpp): a key that can be scanned (deferred entries
+  // merged), and the rows of one statement in one read transaction, each
+  // handed to row(st) until it returns false.
+  bool scan_key_checked(int keynum);
+  template <class Row>
+  bool scan_rows(const std::string& sql, Row row);
 
   // Finds and walks (dfa_cursor.cpp).
   sqlite3_stmt* find_stmt(int keynum, Find f);
