@@ -147,12 +147,63 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     }
     if (txn_.reading()) ahead_.set_streak(k, next);
     else ahead_.end_streak();
+  } else if (f == kEq && seek_predicted(k, value, &row_)) {
+    ahead_.end_streak();
+    return land(k, false, true, read, buffer);
   } else {
     ahead_.end_streak();
     hit = seek(k, f, f <= kLe ? &value : nullptr, 0, &row_);
+    if (hit && f == kEq) learn_offset(k, value, row_.pos);
   }
   if (!hit || !db_) return false;
   return land(k, step, false, read, buffer);
+}
+
+// The number a stored value of a key of one unsigned integer stands for
+// (big-endian); false for every other key.
+bool dfafile::key_number(int k, const std::string& value, long long* number) const {
+  const dfa_keydef& key = keys_[static_cast<size_t>(k)];
+  if (key.dups || key.nsegs != 1 || key.segs[0].kind != DFA_SEG_UINT || value.size() > 4) return false;
+  uint64_t x = 0;
+  for (unsigned char c : value) x = x << 8 | c;
+  *number = static_cast<long long>(x);
+  return true;
+}
+
+void dfafile::learn_offset(int k, const std::string& value, long long pos) {
+  long long number = 0;
+  if (key_number(k, value, &number)) offsets_[static_cast<size_t>(k)] = pos - number;
+}
+
+// Records stored in the order of their numbers stand at the number plus a
+// constant: one read by position, checked against the key, spares the
+// key's table. Whatever stands there is the answer only when it holds the
+// value, which on a key without duplicates no other record holds.
+bool dfafile::seek_predicted(int k, const std::string& value, DfaRow* row) {
+  long long number = 0;
+  if (!key_number(k, value, &number)) return false;
+  const long long pos = number + offsets_[static_cast<size_t>(k)];
+  if (pos <= 0 || pos > UINT32_MAX) return false;
+  ahead_.clear();
+  sqlite3_stmt* st =
+      stmt("SELECT data FROM dfa_records WHERE pos = ?1", stmts_.named(nvrt::DfaStatements::kRead));
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, pos);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    row->data.bytes.resize(maxlen_);
+    row->data.n = unpack_column(st, 0, row->data.bytes.data());
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) fail(rc, "read");
+    return false;
+  }
+  nvrt::dfa_key_from_record(keys_[static_cast<size_t>(k)], row->data.bytes.data(), row->data.n, &held_);
+  if (held_ != value) return false;
+  row->pos = pos;
+  row->value = value;
+  return true;
 }
 
 bool dfafile::land(int k, bool step, bool held_known, bool read, void* buffer) {

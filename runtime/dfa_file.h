@@ -222,6 +222,14 @@ struct dfafile {
   // step), current, and reads it into buffer when read. held_known: held_
   // holds the record's key value already.
   bool land(int k, bool step, bool held_known, bool read, void* buffer);
+  // The read by number of a key of one unsigned integer without
+  // duplicates: the record at the number plus the offset the last equal
+  // find on the key met, taken when it holds value (held_ then holds it
+  // too); false when the key is of another kind or no record there holds
+  // the value.
+  bool seek_predicted(int k, const std::string& value, nvrt::DfaRow* row);
+  void learn_offset(int k, const std::string& value, long long pos);
+  bool key_number(int k, const std::string& value, long long* number) const;
   // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
   // SQLITE_DONE when no record stands there, else the error.
   int fetch(uint32_t pos, size_t* n);
@@ -272,6 +280,12 @@ struct dfafile {
   std::string held_;       // the key value of a record found, encoded for land
   nvrt::DfaRow row_;       // the row a find has just read
   unsigned last_len_ = 0;
+  // Per key: the position minus the number of the record the last equal
+  // find on it met (seek_predicted). Before the first, the guess is a file
+  // filled in the order of its numbers from 0 on, the first record at
+  // position 1 (a question file and its header record).
+  static constexpr long long kFirstOffset = 1;
+  std::vector<long long> offsets_;
   bool bracket_ = false;                   // a write bracket stands
   std::vector<std::string> values_, old_;  // the key values of a write, kept for their memory
 };

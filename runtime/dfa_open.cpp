@@ -331,5 +331,6 @@ int dfafile::check_schema(unsigned reclen) {
 void dfafile::prepare_slots() {
   stmts_.reset(keys_.size(), kFinds, kKeyStmts);
   deferred_.reset(&keys_, maxlen_);
+  offsets_.assign(keys_.size(), kFirstOffset);
   rec_.assign(maxlen_, 0);
 }

@@ -7,12 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "runtime/dfa_control.h"
-#include "tests/harness/dfa_exit.h"
 #include "runtime/dfa_pack.h"
+#include "tests/harness/dfa_exit.h"
 #include "tests/store/test_dfa_util.h"
 
 namespace {
@@ -166,6 +167,34 @@ TEST_F(DataFile, PositionsStayWithTheirRecordAndAreNeverReused) {
   EXPECT_FALSE(dfaAcqAbsLock(nullptr, p2, 0, 0));
   uint32_t p3 = add(3, "c", 0);
   EXPECT_GT(p3, p2);
+}
+
+// A find by number on a key of one number meets the record that holds it,
+// wherever it stands: also where positions no longer follow the numbers
+// (a number moved to another record, a record deleted, numbers stored out
+// of order), and never the record that stands where the number would be.
+TEST_F(DataFile, AFindByNumberMeetsTheRecordThatHoldsItWhereverItStands) {
+  std::map<uint32_t, uint32_t> at;  // id -> position
+  for (uint32_t id = 0; id < 10; ++id) at[id] = add(id, "a", 0);
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, at[3], 0, 0) && dfaDelete());
+  Rec moved = rec(3, "a", 0);
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, at[9], 0, 0) && dfaUpdateV(&moved, kLen));
+  at[3] = at[9];
+  at.erase(9);
+  at[20] = add(20, "b", 0);
+  at[10] = add(10, "b", 0);
+  for (bool up : {true, false}) {
+    for (uint32_t i = 0; i <= 25; ++i) {
+      uint32_t id = up ? i : 25 - i;
+      const bool held = at.count(id) != 0;
+      ASSERT_EQ(dfaQuery(&id, 0, 55), held ? 1 : 0) << "id " << id;
+      if (!held) continue;
+      EXPECT_EQ(dfaAbs(), at[id]) << "id " << id;
+      Rec r{};
+      dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+      EXPECT_EQ(r.id, id);
+    }
+  }
 }
 
 TEST_F(DataFile, KeyOnlyQueryThenPositioningReadStandsOnTheRecord) {
@@ -484,7 +513,11 @@ AfterStep after(short found, unsigned short op) {
 TEST_F(DataFile, AStepFromACopyMeetsWhatPositioningAndAStepMeet) {
   std::vector<uint32_t> pos;
   for (uint32_t id = 1; id <= 40; ++id)
-    pos.push_back(add(id * 3 % 41, id % 4 == 0 ? "b" : id % 4 == 1 ? "a" : "c", static_cast<int32_t>(id % 5) - 2));
+    pos.push_back(add(id * 3 % 41,
+                      id % 4 == 0   ? "b"
+                      : id % 4 == 1 ? "a"
+                                    : "c",
+                      static_cast<int32_t>(id % 5) - 2));
   for (int bracket = 0; bracket < 2; ++bracket) {
     for (unsigned short k : {0, 1, 2}) {
       for (unsigned short op : {56, 57}) {
