@@ -123,15 +123,12 @@ std::string first_fault(nvqdb::QuestionFile& db, std::string* summary) {
       },
       &held[0]);
   if (!read) return "cannot be read: " + nvrt::dfa_last_error();
-  if (held[0] != wanted[0] && !(bad = disagreement(db, NV_QKEY_QNUM)).empty()) return bad;
-  if (!numbering.empty()) return numbering;
-  if (expected == 0) return "no header record";
-  if (!record_bad.empty()) return record_bad;
 
   // Key 1 in order: by category, within it by number (the header record,
   // 0 and 0, first).
   size_t categories = 0;
   uint64_t category = 0, next = 0;
+  std::string gap;
   bool header = true;
   read = nvrt::dfa_scan_key(
       db.dfa(), NV_QKEY_CAT,
@@ -146,20 +143,24 @@ std::string first_fault(nvqdb::QuestionFile& db, std::string* summary) {
           category = cat;
           next = 1;
         }
-        if (numbering.empty() && num != next)
-          numbering = fault("category %lu: number %lu is missing", static_cast<unsigned long>(cat), next);
+        if (gap.empty() && num != next)
+          gap = fault("category %lu: number %lu is missing", static_cast<unsigned long>(cat), next);
         next = num + 1;
         return true;
       },
       &held[1]);
   if (!read) return "cannot be read: " + nvrt::dfa_last_error();
-  if (held[1] != wanted[1] && !(bad = disagreement(db, NV_QKEY_CAT)).empty()) return bad;
-  if (!numbering.empty()) return numbering;
-
   read = nvrt::dfa_scan_key(
       db.dfa(), NV_QKEY_ANSWER, [](const unsigned char*, size_t, uint32_t) { return true; }, &held[2]);
   if (!read) return "cannot be read: " + nvrt::dfa_last_error();
-  if (held[2] != wanted[2] && !(bad = disagreement(db, NV_QKEY_ANSWER)).empty()) return bad;
+
+  // The faults in the order the manual gives (docs/NVQDB.md).
+  if (!numbering.empty()) return numbering;
+  if (expected == 0) return "no header record";
+  if (!record_bad.empty()) return record_bad;
+  for (int key : {NV_QKEY_QNUM, NV_QKEY_CAT, NV_QKEY_ANSWER})
+    if (held[key] != wanted[key] && !(bad = disagreement(db, key)).empty()) return bad;
+  if (!gap.empty()) return gap;
   // What no walk of entries can show: a record that no key finds.
   for (int key : {NV_QKEY_QNUM, NV_QKEY_CAT, NV_QKEY_ANSWER})
     if (held[key] != wanted[key])
