@@ -38,6 +38,12 @@ class DfaReadAhead {
     return &rows_[n_++];
   }
   size_t count() const { return n_; }
+  // Row i of those a query read after its first.
+  DfaRow* row(size_t i) { return &rows_[i]; }
+  // Keeps the first n rows only.
+  void keep(size_t n) {
+    if (n < n_) n_ = n;
+  }
 
   // The rows follow a walk on key, forward or backward.
   void follow(int key, bool forward) {

@@ -16,14 +16,21 @@ using nvrt::DfaRow;
 sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   sqlite3_stmt** slot = stmts_.find(k, f);
   if (*slot) return stmt({}, slot);  // prepared at its first use
+  const std::string rows = " LIMIT " + std::to_string(DfaReadAhead::kRows);
+  if (f >= kNextByPos) {
+    const bool forward = f == kNextByPos || f == kNextByPosHold;
+    return stmt(forward ? "SELECT pos, NULL, data FROM dfa_records WHERE pos >= ?2 ORDER BY pos" + rows
+                        : "SELECT pos, NULL, data FROM dfa_records WHERE pos <= ?2 ORDER BY pos DESC" + rows,
+                slot);
+  }
   // A read ahead is the step's statement with a larger limit.
   std::string limit = " LIMIT 1";
   if (f >= kGtAhead && f <= kPrevSameAhead) {
     static const Find kBase[] = {kGt, kLt, kNextSame, kPrevSame};
     f = kBase[f - kGtAhead];
-    limit = " LIMIT " + std::to_string(DfaReadAhead::kRows);
+    limit = rows;
   } else if (f >= kNextFrom) {
-    limit = f >= kNextFromAhead ? " LIMIT " + std::to_string(DfaReadAhead::kRows) : " LIMIT 2";
+    limit = f >= kNextFromAhead ? rows : " LIMIT 2";
     if (f >= kNextFromAhead) f = f == kNextFromAhead || f == kNextHold ? kNextFrom : kPrevFrom;
   }
   // The key's table leads (CROSS JOIN keeps it outside), its order is the
@@ -78,7 +85,9 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
   ahead_.clear();
   sqlite3_stmt* st = find_stmt(k, f);
   if (!st) return false;
-  if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+  const bool by_pos = f >= kNextByPos;
+  if (value && !by_pos)
+    sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
   if (sqlite3_bind_parameter_count(st) >= 2) sqlite3_bind_int64(st, 2, from);
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
@@ -91,7 +100,7 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
   // The rows are kept for the next read ahead, so that their buffers are
   // used again. A statement that is to hold the read transaction stops on
   // its last row, unreset; when it runs out of rows before, it holds none.
-  const bool holds = f >= kNextHold;
+  const bool holds = f == kNextHold || f == kPrevHold || f == kNextByPosHold || f == kPrevByPosHold;
   if (f >= kGtAhead) {
     while (!(holds && ahead_.count() + 1 == DfaReadAhead::kRows) && (rc = sqlite3_step(st)) == SQLITE_ROW)
       take_row(st, ahead_.add());
@@ -99,7 +108,27 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
   }
   if (holds && rc == SQLITE_ROW) txn_.hold(st);
   else sqlite3_reset(st);
+  if (by_pos) number_run(k, f == kNextByPos || f == kNextByPosHold, row);
   return row->pos > 0 && row->pos <= UINT32_MAX;
+}
+
+void dfafile::number_run(int k, bool forward, DfaRow* first) {
+  const dfa_keydef& key = keys_[static_cast<size_t>(k)];
+  nvrt::dfa_key_from_record(key, first->data.bytes.data(), first->data.n, &first->value);
+  long long last = 0, number = 0;
+  if (!key_number(k, first->value, &last)) {
+    ahead_.clear();
+    return;
+  }
+  for (size_t i = 0; i < ahead_.count(); ++i) {
+    DfaRow* r = ahead_.row(i);
+    nvrt::dfa_key_from_record(key, r->data.bytes.data(), r->data.n, &r->value);
+    if (!key_number(k, r->value, &number) || number != (forward ? last + 1 : last - 1)) {
+      ahead_.keep(i);
+      return;
+    }
+    last = number;
+  }
 }
 
 void dfafile::take_row(sqlite3_stmt* st, DfaRow* row) {
@@ -239,9 +268,17 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
                                                         length < maxlen_ ? length : maxlen_);
     // As the first statement of a read bracket, the query itself holds
     // the read transaction: a page of steps costs this one statement.
-    Find f = forward ? kNextFrom : kPrevFrom;
-    if (txn_.lazy()) f = forward ? kNextHold : kPrevHold;
-    else if (txn_.reading()) f = forward ? kNextFromAhead : kPrevFromAhead;
+    // On a key of one number the records from the position on, when
+    // their numbers follow one another, are the steps: read by position
+    // alone, without the key's table.
+    long long number = 0;
+    const bool by_pos = key_number(k, value, &number);
+    const Find from = forward ? kNextFrom : kPrevFrom;
+    const Find ahead =
+        by_pos ? (forward ? kNextByPos : kPrevByPos) : (forward ? kNextFromAhead : kPrevFromAhead);
+    const Find hold =
+        by_pos ? (forward ? kNextByPosHold : kPrevByPosHold) : (forward ? kNextHold : kPrevHold);
+    const Find f = txn_.lazy() ? hold : txn_.reading() ? ahead : from;
     txn_.set_holding(txn_.lazy());
     bool hit = seek(k, f, &value, pos, &row_);
     txn_.set_holding(false);
@@ -249,8 +286,7 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
       // Too few rows to hold the transaction (the end of the key): their
       // state is gone with the query, so the bracket begins and reads them
       // again in its own.
-      hit = begin_read() ? seek(k, forward ? kNextFromAhead : kPrevFromAhead, &value, pos, &row_)
-                         : seek(k, forward ? kNextFrom : kPrevFrom, &value, pos, &row_);
+      hit = begin_read() ? seek(k, ahead, &value, pos, &row_) : seek(k, from, &value, pos, &row_);
     }
     if (!db_) return false;
     bool standing = hit && row_.pos == pos && row_.value == value;
@@ -271,9 +307,11 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
       else ahead_.end_streak();
       // Outside a read transaction the row after it is taken at once and
       // nothing is kept.
-      const bool more =
-          txn_.reading() ? ahead_.take(k, forward, walk_pos_, walk_val_, &row_) : ahead_.take_first(&row_);
-      return more && land(k, true, false, false, nullptr);
+      if (!txn_.reading()) return ahead_.take_first(&row_) && land(k, true, false, false, nullptr);
+      if (ahead_.take(k, forward, walk_pos_, walk_val_, &row_)) return land(k, true, false, false, nullptr);
+      // The rows read by position end where the numbers stop following
+      // one another, not where the key ends: the step asks the key.
+      return by_pos && find(k, code, nullptr, false, nullptr);
     }
   }
   const bool bracket = read_begin();

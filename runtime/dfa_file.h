@@ -166,6 +166,13 @@ struct dfafile {
     kPrevFromAhead,
     kNextHold,  // the From reads ahead, to hold the read transaction
     kPrevHold,
+    // The From read ahead on a key of one number (key_number) by position:
+    // the records from the copy's position on, which continue the walk as
+    // long as their numbers follow one another (number_run).
+    kNextByPos,
+    kPrevByPos,
+    kNextByPosHold,
+    kPrevByPosHold,
     kFinds
   };
   // The statements on a key's table.
@@ -229,6 +236,12 @@ struct dfafile {
   // the value.
   bool seek_predicted(int k, const std::string& value, nvrt::DfaRow* row);
   void learn_offset(int k, const std::string& value, long long pos);
+  // The rows of a read by position (kNextByPos ...): their key values from
+  // their data, and of the rows read ahead only those whose numbers follow
+  // the row before them by one, forward or backward, up to the first that
+  // does not: on a key of integers nothing lies between two such numbers,
+  // so they are the next steps along the key.
+  void number_run(int k, bool forward, nvrt::DfaRow* first);
   bool key_number(int k, const std::string& value, long long* number) const;
   // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
   // SQLITE_DONE when no record stands there, else the error.

@@ -699,7 +699,8 @@ TEST(DataFileSteps, AStepFromACopyAnswersAsTheTwoCallsOnRandomOperations) {
     for (int op = 0; op < 300; ++op) {
       const uint32_t what = rnd(100), id = rnd(40) + 1, pos = rnd(60) + 1, slot = rnd(4);
       const unsigned short k = static_cast<unsigned short>(rnd(3)), way = rnd(2) ? 56 : 57;
-      const unsigned short code = static_cast<unsigned short>(58 + rnd(6));  // greater to last
+      static const unsigned short kCodes[] = {55, 58, 59, 60, 61, 62, 63};  // equal, greater to last
+      const unsigned short code = kCodes[rnd(7)];
       const Rec fresh = rec(id, kNames[rnd(4)], static_cast<int32_t>(rnd(5)) - 2);
       const bool again = rnd(2);
       int64_t seen[2][6] = {};
