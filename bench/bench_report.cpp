@@ -144,6 +144,7 @@ int print_report(int argc, char** argv) {
     static const char* const kDbs[] = {"/Q10K", "/Q1M", "/Q1M250"};
     static const char* const kOps[] = {"get_question",
                                        "get_question[cold]",
+                                       "get_question[os-cold]",
                                        "random_named",
                                        "random_named[cold]",
                                        "random_general",
@@ -185,8 +186,10 @@ int print_report(int argc, char** argv) {
       const std::string tag = op.substr(bracket + 1, op.size() - bracket - 2);
       durability = tag == "durable"   ? "durable (synchronous FULL, as in service)"
                    : tag == "no-sync" ? "no-sync (synchronous OFF)"
+                   : tag == "os-cold" ? "cold: a fresh connection and the file out of the OS cache per round"
                                       : "cold: a fresh connection per round";
       if (tag == "cold") op = op.substr(0, bracket) + " (cold)";
+      else if (tag == "os-cold") op = op.substr(0, bracket) + " (cold OS cache)";
       else op = op.substr(0, bracket);
     }
     const std::string base_op = op.substr(0, op.find(' '));
