@@ -4,9 +4,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "runtime/dfa_control.h"
-#include "tests/harness/dfa_exit.h"
 #include "runtime/nvrt.h"
+#include "tests/harness/dfa_exit.h"
 #include "tests/import/import_fixture.h"
 #include "tests/store/test_dfa_util.h"
 #include "triviant/core/nv_config.h"

@@ -291,7 +291,8 @@ TEST(OldFormat, ConversionKeepsTheHighestPositionOfADeletedLastRecord) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM dfa_records WHERE pos = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM dfa_records WHERE pos = 7", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
   }
   nvrt::dfa_set_durable(false);

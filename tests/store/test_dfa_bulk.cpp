@@ -12,8 +12,8 @@
 
 #include "host/dfa.h"
 #include "runtime/dfa_control.h"
-#include "tests/harness/dfa_exit.h"
 #include "runtime/dfa_scan.h"
+#include "tests/harness/dfa_exit.h"
 #include "tests/store/test_dfa_util.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dfa_control.h"
 #include "tests/harness/dfa_exit.h"
 #include "tests/store/test_qdb_util.h"
 #include "triviant/core/nv_log.h"
