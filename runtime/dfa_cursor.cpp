@@ -283,7 +283,8 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
     bool hit = seek(k, f, &value, pos, &row_);
     txn_.set_holding(false);
     if (txn_.lazy() && db_) {
-      // Too few rows to hold the transaction (the end of the key): their
+      // Too few rows to hold the transaction (the end of the key, or of
+      // the records for a read by position): their
       // state is gone with the query, so the bracket begins and reads them
       // again in its own.
       hit = begin_read() ? seek(k, ahead, &value, pos, &row_) : seek(k, from, &value, pos, &row_);

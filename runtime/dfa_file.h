@@ -13,7 +13,9 @@
 // the handle reads a converted private copy.
 //
 // Every step along a key is one indexed query on (key value, position);
-// equal key values are ordered by position. The file keeps the current
+// equal key values are ordered by position. On a key of one number a read
+// by number and the read-ahead of a walk go by position instead, checked
+// against the numbers the records hold (docs/DATAFILES.md). The file keeps the current
 // record, the current key and the key value the walk continues from.
 //
 // The object is put together from the mechanisms that make it cheap, each
