@@ -7,8 +7,9 @@
 //   nv_bench files ROOT NVQDB          file sizes and the bulk tools (bench/bench_tools.h)
 //   nv_bench report MEMORY.jsonl FILES.jsonl TIMES.json...
 //                                       the table of a run
-//   nv_bench --nv_data=ROOT [--benchmark_...]
-//                                       the timed benchmarks on ROOT
+//   nv_bench --nv_data=ROOT [--nv_os_cold] [--benchmark_...]
+//                                       the timed benchmarks on ROOT (with
+//                                       --nv_os_cold those on a cold OS cache)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,8 +52,10 @@ int main(int argc, char** argv) {
 
   // Our own flag first; Google Benchmark takes the rest.
   int kept = 1;
+  bool os_cold = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--nv_data=", 10) == 0) set_bench_root(argv[i] + 10);
+    else if (std::strcmp(argv[i], "--nv_os_cold") == 0) os_cold = true;
     else argv[kept++] = argv[i];
   }
   argc = kept;
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nv_bench: --nv_data=ROOT names the generated databases\n");
     return 2;
   }
-  register_benchmarks();
+  register_benchmarks(os_cold);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();

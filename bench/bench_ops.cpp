@@ -9,7 +9,9 @@
 // durability.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -98,7 +100,23 @@ bool same_reply(const nv_trvnt_question& a, const nv_trvnt_question& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void get_question(benchmark::State& state, const char* db, bool cold) {
+// Drops a file's pages (and those of its write-ahead log) from the
+// operating system's cache, so that the next reads come from the disk.
+// Clean pages only go, which is all a reader leaves.
+void drop_os_cache(const std::string& path) {
+  for (const std::string& p : {path, path + "-wal"}) {
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+// A read by number on a warm cache, on a fresh connection (cold), or on a
+// fresh connection whose file is out of the operating system's cache too
+// (os_cold: after the untimed call, so only the pages it read stay in
+// SQLite's cache).
+void get_question(benchmark::State& state, const char* db, bool cold, bool os_cold = false) {
   BenchSite* s = open_site(state, db);
   if (!s) return;
   const uint32_t n = s->db().questions;
@@ -118,8 +136,23 @@ void get_question(benchmark::State& state, const char* db, bool cold) {
     empty += out.qnum == 0;
   };
   Step floor = [&] { empty += !c.floor().get_question(theirs() % n + 1, &out); };
-  if (cold) paired(state, module, floor, c.module_setup(module), c.floor_setup(floor));
-  else paired(state, module, floor);
+  if (os_cold) {
+    const Step module_setup = c.module_setup(module), floor_setup = c.floor_setup(floor);
+    paired(
+        state, module, floor,
+        [&] {
+          module_setup();
+          drop_os_cache(s->file());
+        },
+        [&] {
+          floor_setup();
+          drop_os_cache(s->natural());
+        });
+  } else if (cold) {
+    paired(state, module, floor, c.module_setup(module), c.floor_setup(floor));
+  } else {
+    paired(state, module, floor);
+  }
   if (empty) state.SkipWithError("a question by number was not found");
 }
 
@@ -340,10 +373,14 @@ void add(const std::string& op, const char* db, std::function<void(benchmark::St
 
 }  // namespace
 
-void register_benchmarks() {
+void register_benchmarks(bool os_cold) {
   using benchmark::State;
   for (const BenchDb& d : bench_dbs()) {
     const char* db = d.name;
+    if (os_cold) {
+      add("get_question[os-cold]", db, [db](State& s) { get_question(s, db, true, true); });
+      continue;
+    }
     for (bool cold : {false, true}) {
       const std::string tag = cold ? "[cold]" : "";
       add("get_question" + tag, db, [db, cold](State& s) { get_question(s, db, cold); });

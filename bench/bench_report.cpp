@@ -48,11 +48,13 @@ struct Row {
   std::string op, db, median, baseline, ratio, goal, verdict, durability;
 };
 
-// Goal of an operation's ratio to its floor: every export and an editor
-// key (a page walk) within 1.2, warm and cold; the rebuild of "GENERAL"
-// after a change and the walk of the category list within 2.
-double read_goal(const std::string& op) {
-  for (const char* read : {"get_question", "random_named", "random_general", "walk_page"})
+// Goal of an operation's ratio to its floor: a read by number within 1.1
+// warm and 1.2 cold; every other export and an editor key (a page walk)
+// within 1.2, warm and cold; the rebuild of "GENERAL" after a change and
+// the walk of the category list within 2.
+double read_goal(const std::string& op, bool cold) {
+  if (op == "get_question") return cold ? 1.2 : 1.1;
+  for (const char* read : {"random_named", "random_general", "walk_page"})
     if (op.rfind(read, 0) == 0) return 1.2;
   if (op == "general_rebuild" || op == "category_walk") return 2;
   return 0;
@@ -142,6 +144,7 @@ int print_report(int argc, char** argv) {
     static const char* const kDbs[] = {"/Q10K", "/Q1M", "/Q1M250"};
     static const char* const kOps[] = {"get_question",
                                        "get_question[cold]",
+                                       "get_question[os-cold]",
                                        "random_named",
                                        "random_named[cold]",
                                        "random_general",
@@ -183,12 +186,15 @@ int print_report(int argc, char** argv) {
       const std::string tag = op.substr(bracket + 1, op.size() - bracket - 2);
       durability = tag == "durable"   ? "durable (synchronous FULL, as in service)"
                    : tag == "no-sync" ? "no-sync (synchronous OFF)"
+                   : tag == "os-cold" ? "cold: a fresh connection and the file out of the OS cache per round"
                                       : "cold: a fresh connection per round";
       if (tag == "cold") op = op.substr(0, bracket) + " (cold)";
+      else if (tag == "os-cold") op = op.substr(0, bracket) + " (cold OS cache)";
       else op = op.substr(0, bracket);
     }
     const std::string base_op = op.substr(0, op.find(' '));
-    Row r = compare(op, db, us(key + "/module"), us(key + "/baseline"), read_goal(base_op), show_time);
+    Row r = compare(op, db, us(key + "/module"), us(key + "/baseline"),
+                    read_goal(base_op, durability.rfind("cold", 0) == 0), show_time);
     r.durability = durability;
     for (const char* side : {"/module", "/baseline"})
       if (!medians[key + side].error.empty()) r.verdict = "error: " + medians[key + side].error;

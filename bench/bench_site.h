@@ -105,7 +105,10 @@ void close_site();
 // The message file for a host whose question directory is dir (a DOS path).
 std::string message_file_with_directory(const std::string& dir);
 
-// Registers every benchmark (bench_ops.cpp).
-void register_benchmarks();
+// Registers every benchmark (bench_ops.cpp); with os_cold only the reads on
+// a cold OS cache, which run in a process of their own (what they drop from
+// the cache would slow the warm rows interleaved with them), and which are
+// left out otherwise.
+void register_benchmarks(bool os_cold);
 
 #endif  // NV_BENCH_BENCH_SITE_H_

@@ -168,6 +168,14 @@ int files_probe(int argc, char** argv) {
              {{"base", t.floor.ok ? t.floor.seconds * 1e6 : -1}, {"goal_ratio", 2.0}});
       figure(std::string(t.op) + ", peak memory", name, r.ok ? r.peak_kib : -1, "KiB", kMemory);
     }
+    // The check of the same file against SQLite's own check of it, which
+    // reads every page of every table and index once.
+    ChildRun integrity = timed({"sqlite3", data, "PRAGMA integrity_check"});
+    ChildRun check = timed({nvqdb, "check", data});
+    ok = ok && check.ok && integrity.ok;
+    figure("nvqdb check, time", name, check.ok ? check.seconds * 1e6 : -1, "us",
+           {{"base", integrity.ok ? integrity.seconds * 1e6 : -1}, {"goal_ratio", 3.0}});
+    figure("nvqdb check, peak memory", name, check.ok ? check.peak_kib : -1, "KiB", kMemory);
     fs::remove(out);
   }
   return ok ? 0 : 1;

@@ -88,7 +88,8 @@ DFAFILE dfaCreate(const char* path, unsigned short maxlen, const struct dfa_keyd
 DFAFILE dfaOpen(const char* path, unsigned short reclen, const char* owner);
 // The same for reading only, for files from outside that must stay as
 // they are (packs): nothing is written to the file or beside it (no
-// journal, no shared-memory file), and every write is refused. A file that
+// journal, no shared-memory file), and every write is refused. A file of
+// the former format is read as it is, never converted. A file that
 // a crashed writer left with its write-ahead log is opened as dfaOpen does,
 // so that what the log holds is read.
 DFAFILE dfaOpenRead(const char* path, unsigned short reclen, const char* owner);

@@ -1,7 +1,5 @@
-// The host's data-file calls (host/dfa.h) over dfafile: the selection of
-// the current file and the runtime settings of runtime/dfa_control.h.
-#include <unistd.h>
-
+// The host's data-file calls (host/dfa.h) over dfafile: the handles and
+// the selection of the current file.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,9 +8,7 @@
 
 #include "host/dfa.h"
 #include "host/files.h"
-#include "runtime/dfa_control.h"
 #include "runtime/dfa_file.h"
-#include "runtime/rt_state.h"
 
 namespace {
 
@@ -20,9 +16,6 @@ dfafile* g_current = nullptr;
 std::vector<dfafile*> g_saved;         // dfaSetBlk pushes, dfaRstBlk pops
 std::unordered_set<dfafile*> g_files;  // every handle not yet closed
 dfafile* g_last_known = nullptr;       // the last handle dfaSetBlk found open
-bool g_durable = true;
-int g_exit_after = 0;
-std::string g_last_error;
 
 std::string mapped(const char* path) {
   if (!path || !*path) return std::string();
@@ -38,27 +31,6 @@ dfafile* remember(dfafile* f) {
 }
 
 }  // namespace
-
-namespace nvrt {
-
-void dfa_log(std::string_view line) {
-  g_last_error = std::string(line);
-  host_log("data file " + g_last_error);
-}
-
-std::string dfa_last_error() { return g_last_error; }
-
-void dfa_count_write() {
-  if (g_exit_after > 0 && --g_exit_after == 0) _exit(99);
-}
-
-bool dfa_durable() { return g_durable; }
-
-void dfa_set_durable(bool durable) { g_durable = durable; }
-
-void dfa_exit_after_writes(int n) { g_exit_after = n > 0 ? n : 0; }
-
-}  // namespace nvrt
 
 extern "C" {
 

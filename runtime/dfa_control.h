@@ -1,5 +1,6 @@
-// Runtime settings of the keyed data files that no module sees: for tools,
-// benchmarks and tests.
+// The process-wide switches of the keyed data files, which no module sees:
+// for tools, benchmarks and tests. Each applies to this process only and
+// changes nothing in the files themselves.
 #ifndef NV_RUNTIME_DFA_CONTROL_H_
 #define NV_RUNTIME_DFA_CONTROL_H_
 
@@ -13,10 +14,28 @@ namespace nvrt {
 // after a crash of the process. For benchmarks only.
 void dfa_set_durable(bool durable);
 
-// Test hook for interrupted operations: the process ends with _exit(99)
-// right after the n-th record write (insert, update or delete) from now on,
-// counting 1 for the next one. 0 disarms.
-void dfa_exit_after_writes(int n);
+// The page cache of data files opened or created from now on: up to kib
+// KiB; 0 goes back to SQLite's default. For a tool that writes a large
+// number of records in one go, so that SQLite keeps the pages of the
+// growing indexes in memory instead of spilling them to the log and
+// reading them back. (Set on every SQLite connection as it opens.)
+void dfa_set_cache_kib(int kib);
+
+// Bulk writes, from now on: inside a transaction bracket (dfaBegin) the
+// entries of keys with duplicates are kept aside in arrival order and put
+// into their key in one sorted pass when the bracket commits, or earlier,
+// just before anything reads or rewrites that key in the bracket. Every
+// call gives the same results as without; only the bracket's own cost
+// changes (an ordered pass instead of one search of the key per record).
+// An abort drops them with the rest of the bracket.
+void dfa_set_bulk_writes(bool bulk);
+
+// Called right after every record write (insert, update or delete) that a
+// call has completed, inside a bracket or not; null (the default) calls
+// nothing. The seam for tests that end the process in the middle of an
+// operation.
+using DfaWriteObserver = void (*)();
+void dfa_set_write_observer(DfaWriteObserver observer);
 
 // The last complaint of the data files (the line also written to the host
 // log), for tools that explain a refusal; empty when none yet.

@@ -15,7 +15,7 @@ class Converter {
  public:
   Converter(sqlite3* db, const std::vector<dfa_keydef>& keys) : db_(db), keys_(keys) {}
 
-  bool run(std::string* why) {
+  bool run(bool rebuild, std::string* why) {
     bool ok = exec("BEGIN IMMEDIATE") && convert();
     if (ok) ok = exec("COMMIT");
     if (!ok) {
@@ -24,7 +24,7 @@ class Converter {
       return false;
     }
     // The old columns and indexes left free pages behind.
-    sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
+    if (rebuild) sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
     return true;
   }
 
@@ -119,8 +119,8 @@ class Converter {
 
 }  // namespace
 
-bool dfa_convert_old(sqlite3* db, const std::vector<dfa_keydef>& keys, std::string* why) {
-  return Converter(db, keys).run(why);
+bool dfa_convert_old(sqlite3* db, const std::vector<dfa_keydef>& keys, bool rebuild, std::string* why) {
+  return Converter(db, keys).run(rebuild, why);
 }
 
 }  // namespace nvrt

@@ -8,11 +8,25 @@
 // AUTOINCREMENT, so never 0 and never reused) and its packed bytes
 // (runtime/dfa_pack.h), and per key a table of (stored key value,
 // position) pairs (runtime/dfa_keys.h, runtime/dfa_schema.h). A file of
-// the format before is converted when opened (runtime/dfa_convert.h).
+// the format before is converted when opened for writing
+// (runtime/dfa_convert.h); opened for reading only, it stays as it is and
+// the handle reads a converted private copy.
 //
 // Every step along a key is one indexed query on (key value, position);
-// equal key values are ordered by position. The file keeps the current
+// equal key values are ordered by position. On a key of one number a read
+// by number and the read-ahead of a walk go by position instead, checked
+// against the numbers the records hold (docs/DATAFILES.md). The file keeps the current
 // record, the current key and the key value the walk continues from.
+//
+// The object is put together from the mechanisms that make it cheap, each
+// with its own contract: the statement cache (runtime/dfa_statements.h),
+// the lazily held read transaction of the read brackets
+// (runtime/dfa_read_txn.h), the found-record cache (runtime/dfa_found.h),
+// the read-ahead of walks (runtime/dfa_ahead.h) and the deferred entries
+// of bulk writes (runtime/dfa_deferred.h). Its sources are split the same
+// way: opening and checking (dfa_open.cpp), finds and walks
+// (dfa_cursor.cpp), writes and write brackets (dfa_write.cpp), the rest
+// (dfa_file.cpp), the scan (dfa_scan.cpp).
 //
 // A file that cannot be opened or fails any check gives a dead object:
 // every operation finds nothing and changes nothing.
@@ -25,30 +39,31 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "host/dfa.h"
+#include "runtime/dfa_ahead.h"
+#include "runtime/dfa_deferred.h"
+#include "runtime/dfa_found.h"
+#include "runtime/dfa_read_txn.h"
+#include "runtime/dfa_row.h"
 #include "runtime/dfa_scan.h"
+#include "runtime/dfa_statements.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
-struct sqlite3_context;
-struct sqlite3_value;
 
 namespace nvrt {
 
-// The host log of the data files.
+// The data files' view of the switches of runtime/dfa_control.h.
+// The host log of the data files; the line is also the last complaint.
 void dfa_log(std::string_view line);
-
-// Counts one record write for the test hook of runtime/dfa_control.h.
-void dfa_count_write();
-
-// Whether files opened from now on write durably (runtime/dfa_control.h).
+// Tells the write observer that a record write is done.
+void dfa_wrote();
+// Whether files opened from now on write durably.
 bool dfa_durable();
-
 // Whether transaction brackets begun from now on defer the entries of keys
-// with duplicates (runtime/dfa_cache.h).
+// with duplicates.
 bool dfa_bulk_writes();
 
 }  // namespace nvrt
@@ -103,38 +118,40 @@ struct dfafile {
   uint32_t data_version();
 
   // Write bracket (BEGIN IMMEDIATE ... COMMIT / ROLLBACK); no nesting.
-  // With bulk writes (runtime/dfa_cache.h) the bracket leaves out the
-  // entries of keys with duplicates of the records it inserts, and makes
-  // them from those records in one statement that inserts them in (value,
-  // position) order (SQLite's sorter, in bounded memory): at commit, or
-  // before a find on that key, an update or a delete inside the bracket, so
-  // that no call sees the difference.
+  // With bulk writes the bracket defers the entries of keys with
+  // duplicates (runtime/dfa_deferred.h).
   bool begin();
   bool commit();
   void abort();
 
-  // Read bracket: the statements between read_begin and read_end run in one
-  // read transaction (a prepared BEGIN and COMMIT), so they see one state
-  // of the file and pay its locking once. Brackets nest: an inner pair
-  // joins the outer one, and inside a write bracket they join that. A
-  // write inside a read bracket still commits on its own: the read
-  // transaction ends before it and begins again after it.
+  // Read bracket (runtime/dfa_read_txn.h): the statements between
+  // read_begin and read_end run in one read transaction. While it stands,
+  // the record last found or read stays at hand and walks read ahead; its
+  // end drops both, and so does every write.
   bool read_begin();
   void read_end();
 
   // The streaming scan of the bulk tools (runtime/dfa_scan.h; defined in
   // runtime/dfa_scan.cpp). Hands every record to f in the order of key
   // keynum, equal key values by position, from one statement in one read
-  // transaction (joining a read bracket that stands). The current record,
-  // the current key and the walk stay as they were. False when the file is
-  // dead, keynum names no key or reading failed (logged; a damaged file
-  // becomes dead); true when the scan ended, also when f stopped it.
-  bool scan(int keynum, const nvrt::DfaScanFn& f);
+  // transaction (joining a read bracket that stands); with entries, every
+  // entry of the key, also one without its record, with the verdict
+  // whether it agrees with its record (else agrees is not computed). The
+  // current record, the current key and the walk stay as they were. False
+  // when the file is dead, keynum names no key or reading failed (logged;
+  // a damaged file becomes dead); true when the scan ended, also when f
+  // stopped it.
+  bool scan(int keynum, const nvrt::DfaEntryFn& f, bool entries);
+  // The scans of the checking tools (runtime/dfa_scan.h), on the same
+  // terms: the records alone in order of position, and a key's table alone.
+  bool scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest>* digests);
+  bool scan_key(int keynum, const nvrt::DfaKeyFn& f, nvrt::DfaDigest* digest);
 
  private:
-  // The finds. The four Ahead ones read ahead (kAhead rows) for a walk;
-  // the From ones are the steps from a record given by its key value and
-  // position, that record first (read ahead: itself and kAhead - 1 more).
+  // The finds. The four Ahead ones read ahead (DfaReadAhead::kRows rows)
+  // for a walk; the From ones are the steps from a record given by its key
+  // value and position, that record first (read ahead: itself and the
+  // rows after it).
   enum Find {
     kEq,
     kGt,
@@ -157,28 +174,94 @@ struct dfafile {
     kPrevFromAhead,
     kNextHold,  // the From reads ahead, to hold the read transaction
     kPrevHold,
+    // The From read ahead on a key of one number (key_number) by position:
+    // the records from the copy's position on, which continue the walk as
+    // long as their numbers follow one another (number_run).
+    kNextByPos,
+    kPrevByPos,
+    kNextByPosHold,
+    kPrevByPosHold,
     kFinds
   };
-  static constexpr int kAhead = 16;  // a page of the list window and one more
   // The statements on a key's table.
   // kKeyAdd inserts a new value of a key without duplicates unless it is
   // taken (no change then); kKeyMerge makes the deferred entries of the
   // records from ?1 to ?2 and inserts them in key order.
   enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyAdd, kKeyMerge, kKeyStmts };
 
+  // Opening and checking (dfa_open.cpp).
   int check_schema(unsigned reclen);
   // Opens path_ (immutable: read only, nothing beside it) and checks its
   // description; the file's format version, or 0 (the handle dead).
   int open_checked(unsigned reclen, bool immutable);
+  // Replaces the connection to a checked file of version 1 with one to a
+  // private temporary copy of it, converted, on which writes are refused.
+  bool open_converted_copy(std::string* why);
   void prepare_slots();
   bool create_schema();
   void secure();
   void configure();
+
+  // The connection (dfa_file.cpp).
   void kill(const char* what);
+  // The statement of slot (prepared from sql at its first use), after the
+  // read transaction has had its say (DfaReadTxn::before).
   sqlite3_stmt* stmt(std::string_view sql, sqlite3_stmt** slot);
-  sqlite3_stmt* find_stmt(int keynum, Find f);
-  sqlite3_stmt* key_stmt(int keynum, KeyStmt which);
   bool exec(const char* sql);
+  bool fail(int rc, const char* what);
+  bool run(const char* sql, sqlite3_stmt** slot);
+  // Ends an open read transaction before a write that commits on its own
+  // (and at the end of a bracket), dropping what was read in it, and lets
+  // it begin again afterwards while a read bracket stands.
+  void pause_read();
+  void resume_read();
+  // Begins the read transaction of a read bracket now; false when it could
+  // not.
+  bool begin_read();
+
+  // The scans (dfa_scan.cpp): a key that can be scanned (deferred entries
+  // merged), and the rows of one statement in one read transaction, each
+  // handed to row(st) until it returns false.
+  bool scan_key_checked(int keynum);
+  template <class Row>
+  bool scan_rows(const std::string& sql, Row row);
+
+  // Finds and walks (dfa_cursor.cpp).
+  sqlite3_stmt* find_stmt(int keynum, Find f);
+  // One query of f on key k for value (and the position from, for the
+  // steps that take one): its first row into row; the rows after it go to
+  // the read-ahead for the finds that read more than one.
+  bool seek(int k, Find f, const std::string* value, uint32_t from, nvrt::DfaRow* row);
+  void take_row(sqlite3_stmt* st, nvrt::DfaRow* row);
+  // Makes the record of row_, found on key k by a query (a step when
+  // step), current, and reads it into buffer when read. held_known: held_
+  // holds the record's key value already.
+  bool land(int k, bool step, bool held_known, bool read, void* buffer);
+  // The read by number of a key of one unsigned integer without
+  // duplicates: the record at the number plus the offset the last equal
+  // find on the key met, taken when it holds value (held_ then holds it
+  // too); false when the key is of another kind or no record there holds
+  // the value.
+  bool seek_predicted(int k, const std::string& value, nvrt::DfaRow* row);
+  void learn_offset(int k, const std::string& value, long long pos);
+  // The rows of a read by position (kNextByPos ...): their key values from
+  // their data, and of the rows read ahead only those whose numbers follow
+  // the row before them by one, forward or backward, up to the first that
+  // does not: on a key of integers nothing lies between two such numbers,
+  // so they are the next steps along the key.
+  void number_run(int k, bool forward, nvrt::DfaRow* first);
+  bool key_number(int k, const std::string& value, long long* number) const;
+  // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
+  // SQLITE_DONE when no record stands there, else the error.
+  int fetch(uint32_t pos, size_t* n);
+  // Unpacks the data in column of st's row into out (maxlen_ bytes of
+  // room); its length.
+  size_t unpack_column(sqlite3_stmt* st, int column, unsigned char* out);
+  // Takes the n bytes of rec_ as the record read on keynum.
+  void take_record(size_t n, int keynum, void* buffer);
+
+  // Writes and write brackets (dfa_write.cpp).
+  sqlite3_stmt* key_stmt(int keynum, KeyStmt which);
   // Runs body as one write (see write's definition).
   template <class Write>
   bool write(Write body);
@@ -195,124 +278,37 @@ struct dfafile {
   bool add_entries(const std::vector<std::string>& values, uint32_t pos, const char* what);
   // Puts the deferred entries of key k (all keys for -1) into their key.
   bool merge_deferred(int k);
-  bool defer_setup();
-  void drop_deferred();
-  static void bulk_key(sqlite3_context* ctx, int argc, sqlite3_value** argv);
   // True (and logged) when a key without duplicates holds one of values
   // for a record other than the one at pos.
   bool taken(const std::vector<std::string>& values, uint32_t pos, const char* what);
-  // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
-  // SQLITE_DONE when no record stands there, else the error.
-  int fetch(uint32_t pos, size_t* n);
-  // Unpacks the data in column of st's row into out (maxlen_ bytes of
-  // room); its length.
-  size_t unpack_column(sqlite3_stmt* st, int column, unsigned char* out);
-  // Takes the n bytes of rec_ as the record read on keynum.
-  void take_record(size_t n, int keynum, void* buffer);
-  bool fail(int rc, const char* what);
-  bool run(const char* sql, sqlite3_stmt** slot);
-  // Ends an open read transaction before a write that commits on its own,
-  // and begins it again afterwards while a read bracket stands.
-  void pause_read();
-  void resume_read();
-  // Begins the read transaction of a read bracket (BEGIN); false when it
-  // could not.
-  bool begin_read();
-  // A record's bytes unpacked: room for the maximum length, and the
-  // record's own length.
-  struct Data {
-    std::vector<unsigned char> bytes;
-    size_t n = 0;
-  };
-  // A row of a find: position, stored key value, data unpacked.
-  struct Row {
-    long long pos = 0;
-    std::string value;
-    Data data;
-  };
-  // One query of f on key k for value (and the position from, for the
-  // steps that take one): its first row into row; the rows after it go to
-  // ahead_ for the finds that read more than one.
-  bool seek(int k, Find f, const std::string* value, uint32_t from, Row* row);
-  void take_row(sqlite3_stmt* st, Row* row);
-  bool take_ahead(int k, bool forward, Row* row);
-  // Makes the record of row_, found on key k by a query (a step when
-  // step), current, and reads it into buffer when read. held_known: held_
-  // holds the record's key value already.
-  bool land(int k, bool step, bool held_known, bool read, void* buffer);
 
   std::string path_;
   sqlite3* db_ = nullptr;
   unsigned maxlen_ = 0;
   std::vector<dfa_keydef> keys_;
-  std::vector<sqlite3_stmt*> finds_;      // kFinds per key, prepared when first used
-  std::vector<sqlite3_stmt*> key_stmts_;  // kKeyStmts per key, the same
-  std::vector<unsigned char> rec_;        // a record unpacked, maxlen_ bytes
-  sqlite3_stmt* read_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* update_ = nullptr;
-  sqlite3_stmt* delete_ = nullptr;
-  sqlite3_stmt* sequence_ = nullptr;  // gives back the position of a refused insert
-  sqlite3_stmt* steps_[4] = {};
-  sqlite3_stmt* version_ = nullptr;
-  sqlite3_stmt* write_begin_ = nullptr;
-  sqlite3_stmt* write_commit_ = nullptr;
-  sqlite3_stmt* write_rollback_ = nullptr;
-  sqlite3_stmt* read_begin_ = nullptr;  // BEGIN (deferred)
-  sqlite3_stmt* read_commit_ = nullptr;
+  std::vector<unsigned char> rec_;  // a record unpacked, maxlen_ bytes
+
+  nvrt::DfaStatements stmts_;
+  nvrt::DfaReadTxn txn_;
+  nvrt::DfaFound found_;
+  nvrt::DfaReadAhead ahead_;
+  nvrt::DfaDeferred deferred_;
 
   uint32_t cur_pos_ = 0;   // the current record; 0 when none
   int cur_key_ = -1;       // the current key; -1 when none
   uint32_t walk_pos_ = 0;  // where next and previous continue from
   std::string walk_val_;   // ... and its stored key value
   std::string held_;       // the key value of a record found, encoded for land
+  nvrt::DfaRow row_;       // the row a find has just read
   unsigned last_len_ = 0;
-  bool bracket_ = false;
-  bool deferring_ = false;       // a bracket with bulk writes
-  bool defer_made_ = false;      // dfa_bulk_key is known to the connection
-  // Per key with duplicates: the first and last position of the records
-  // inserted in the bracket whose entries wait (0, 0: none). Nothing else
-  // is kept: the entries are made from the records when they go in.
-  std::vector<std::pair<uint32_t, uint32_t>> deferred_;
-  std::vector<unsigned char> bulk_rec_;  // a record unpacked by dfa_bulk_key
-  std::string bulk_val_;                 // ... and the key value it gives
+  // Per key: the position minus the number of the record the last equal
+  // find on it met (seek_predicted). Before the first, the guess is a file
+  // filled in the order of its numbers from 0 on, the first record at
+  // position 1 (a question file and its header record).
+  static constexpr long long kFirstOffset = 1;
+  std::vector<long long> offsets_;
+  bool bracket_ = false;                   // a write bracket stands
   std::vector<std::string> values_, old_;  // the key values of a write, kept for their memory
-  int read_depth_ = 0;    // read brackets open
-  bool reading_ = false;  // a read transaction of ours is open
-  // A read bracket stands whose transaction begins with its first
-  // statement: a BEGIN, or, when that statement is a step from a record
-  // copy (find_from) that finds its kAhead rows, the statement itself,
-  // left unreset on its last row (holder_), so that the transaction stands
-  // until the bracket ends; a page of steps then costs one statement, as a
-  // single read does.
-  bool lazy_ = false;
-  bool taking_hold_ = false;
-  sqlite3_stmt* holder_ = nullptr;
-  // The record the last find found, read with it: the read that usually
-  // follows a key-only query (get_current) takes it without a statement.
-  // Outside a read bracket the first read after the find drops it; every
-  // write does.
-  // Inside a read bracket it stays until the bracket ends, and every read
-  // by position puts its record there too.
-  uint32_t found_pos_ = 0;  // 0: none
-  int found_key_ = -1;
-  std::string found_val_;
-  Data found_data_;
-  Row row_;  // the row a find has just read
-  // A walk along a key inside a read bracket: from its second step in a
-  // row the same way (from its first inside nested brackets), one
-  // statement reads kAhead records and the steps after take them from
-  // here, while the read transaction stands and the walk goes on from
-  // where the last of them left it.
-  std::vector<Row> ahead_;  // the first ahead_n_ hold rows
-  size_t ahead_n_ = 0;
-  size_t ahead_at_ = 0;
-  int ahead_key_ = -1;
-  bool ahead_forward_ = true;
-  uint32_t ahead_from_pos_ = 0;
-  std::string ahead_from_val_;
-  int streak_key_ = -1;  // the key of the last find when it was a step
-  bool streak_forward_ = true;
 };
 
 #endif  // NV_RUNTIME_DFA_FILE_H_

@@ -1,40 +1,75 @@
-// The bulk tools' scan of a data file along a key: one statement, one read
-// transaction.
+// The bulk tools' scans of a data file (runtime/dfa_scan.h): one statement,
+// one read transaction.
 #include "runtime/dfa_scan.h"
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "runtime/dfa_file.h"
+#include "runtime/dfa_keys.h"
 #include "runtime/dfa_schema.h"
 
 namespace nvrt {
 
-bool dfa_scan(DFAFILE file, int keynum, const DfaScanFn& f) { return file && file->scan(keynum, f); }
+namespace {
+
+// SplitMix64's finalizer: spreads every bit of x over the result.
+uint64_t mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
+
+void DfaDigest::add(std::string_view value, uint32_t pos) {
+  uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a over the value
+  for (unsigned char c : value) h = (h ^ c) * 0x100000001b3ULL;
+  ++count;
+  sum += mix(h ^ mix(pos));
+}
+
+bool dfa_scan(DFAFILE file, int keynum, const DfaScanFn& f) {
+  return file &&
+         file->scan(
+             keynum, [&](const unsigned char* data, size_t n, uint32_t pos, bool) { return f(data, n, pos); },
+             false);
+}
+
+bool dfa_scan_entries(DFAFILE file, int keynum, const DfaEntryFn& f) {
+  return file && file->scan(keynum, f, true);
+}
+
+bool dfa_scan_records(DFAFILE file, const DfaScanFn& f, std::vector<DfaDigest>* digests) {
+  return file && file->scan_records(f, digests);
+}
+
+bool dfa_scan_key(DFAFILE file, int keynum, const DfaKeyFn& f, DfaDigest* digest) {
+  return file && file->scan_key(keynum, f, digest);
+}
 
 }  // namespace nvrt
 
-bool dfafile::scan(int keynum, const nvrt::DfaScanFn& f) {
-  if (!db_) return false;
-  if (keynum < 0 || static_cast<size_t>(keynum) >= keys_.size()) {
-    nvrt::dfa_log(path_ + ": scan: no key " + std::to_string(keynum));
+template <class Row>
+bool dfafile::scan_rows(const std::string& sql, Row row) {
+  if (!read_begin()) return false;
+  // The statement below is no cached one: a bracket's transaction that has
+  // not begun yet begins here, so that what the bracket reads after the
+  // scan sees the same state.
+  if (txn_.lazy() && !begin_read()) {
+    read_end();
     return false;
   }
-  if (deferring_ && !merge_deferred(keynum)) return false;  // a bulk bracket's entries first
-  // The key's table leads (CROSS JOIN keeps it outside) and gives the order;
-  // each of its rows finds its record by position.
-  const std::string sql = "SELECT k.pos, r.data FROM " + nvrt::dfa_key_object(keynum) +
-                          " AS k CROSS JOIN dfa_records AS r ON r.pos = k.pos ORDER BY k.value, k.pos";
-  if (!read_begin()) return false;
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
   bool ok = rc == SQLITE_OK;
   if (!ok) {
     fail(rc, "scan");
   } else {
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const long long pos = sqlite3_column_int64(st, 0);
-      const size_t n = unpack_column(st, 1, rec_.data());
-      if (!f(rec_.data(), n, static_cast<uint32_t>(pos))) break;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW && row(st)) {
     }
     ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
     sqlite3_finalize(st);
@@ -42,4 +77,68 @@ bool dfafile::scan(int keynum, const nvrt::DfaScanFn& f) {
   }
   read_end();
   return ok;
+}
+
+bool dfafile::scan_key_checked(int keynum) {
+  if (!db_) return false;
+  if (keynum < 0 || static_cast<size_t>(keynum) >= keys_.size()) {
+    nvrt::dfa_log(path_ + ": scan: no key " + std::to_string(keynum));
+    return false;
+  }
+  return !deferred_.active() || merge_deferred(keynum);  // a bulk bracket's entries first
+}
+
+bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
+  if (!scan_key_checked(keynum)) return false;
+  // The key's table leads (CROSS JOIN keeps it outside) and gives the order;
+  // each of its rows finds its record by position. The entries' scan keeps
+  // an entry without its record (LEFT JOIN, the key's table outside too).
+  const std::string sql = "SELECT k.pos, r.data, k.value FROM " + nvrt::dfa_key_object(keynum) +
+                          (entries ? " AS k LEFT JOIN" : " AS k CROSS JOIN") +
+                          " dfa_records AS r ON r.pos = k.pos ORDER BY k.value, k.pos";
+  const dfa_keydef& key = keys_[static_cast<size_t>(keynum)];
+  std::string value;
+  return scan_rows(sql, [&](sqlite3_stmt* st) {
+    const long long pos = sqlite3_column_int64(st, 0);
+    const bool missing = sqlite3_column_type(st, 1) == SQLITE_NULL;
+    const size_t n = missing ? 0 : unpack_column(st, 1, rec_.data());
+    bool agrees = !missing;
+    if (entries && agrees) {
+      nvrt::dfa_key_from_record(key, rec_.data(), n, &value);
+      const void* stored = sqlite3_column_blob(st, 2);
+      const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, 2));
+      agrees = value.size() == len && (len == 0 || std::memcmp(value.data(), stored, len) == 0);
+    }
+    return f(missing ? nullptr : rec_.data(), n, static_cast<uint32_t>(pos), agrees);
+  });
+}
+
+bool dfafile::scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest>* digests) {
+  if (!db_) return false;
+  if (!merge_deferred(-1)) return false;
+  digests->assign(keys_.size(), nvrt::DfaDigest{});
+  std::string value;
+  return scan_rows("SELECT pos, data FROM dfa_records ORDER BY pos", [&](sqlite3_stmt* st) {
+    const long long pos = sqlite3_column_int64(st, 0);
+    const size_t n = unpack_column(st, 1, rec_.data());
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      nvrt::dfa_key_from_record(keys_[k], rec_.data(), n, &value);
+      (*digests)[k].add(value, static_cast<uint32_t>(pos));
+    }
+    return f(rec_.data(), n, static_cast<uint32_t>(pos));
+  });
+}
+
+bool dfafile::scan_key(int keynum, const nvrt::DfaKeyFn& f, nvrt::DfaDigest* digest) {
+  if (!scan_key_checked(keynum)) return false;
+  *digest = nvrt::DfaDigest{};
+  const std::string order =
+      keys_[static_cast<size_t>(keynum)].dups ? " ORDER BY value, pos" : " ORDER BY value";
+  return scan_rows("SELECT value, pos FROM " + nvrt::dfa_key_object(keynum) + order, [&](sqlite3_stmt* st) {
+    const auto* v = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+    const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, 0));
+    const uint32_t pos = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
+    digest->add(std::string_view(reinterpret_cast<const char*>(v), v ? len : 0), pos);
+    return f(v, len, pos);
+  });
 }

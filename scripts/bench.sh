@@ -48,6 +48,17 @@ for db in Q10K Q1M Q1M250; do
     --benchmark_out="$out/times-$db.json" --benchmark_out_format=json >"$out/console-$db.txt"
   times+=("$out/times-$db.json")
 done
+# The reads on a cold OS cache, in a process of their own: what they drop
+# from the cache would slow the warm rows interleaved with them. A round
+# reads from the disk, whose latency varies: a longer run per repetition.
+for db in Q10K Q1M Q1M250; do
+  "$bin" --nv_data="$data" --nv_os_cold \
+    --benchmark_filter="${NV_BENCH_FILTER:-.}/$db\$" \
+    --benchmark_repetitions=5 --benchmark_min_time=1 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out/times-os-$db.json" --benchmark_out_format=json >"$out/console-os-$db.txt"
+  # A filter that leaves none of them out writes nothing.
+  if [ -s "$out/times-os-$db.json" ]; then times+=("$out/times-os-$db.json"); fi
+done
 
 echo "bench: resident memory after 100,000 draws"
 : >"$out/memory.jsonl"

@@ -19,7 +19,7 @@
 
 #include "formats/duplicates.h"
 #include "formats/nvqdb_text.h"
-#include "runtime/dfa_cache.h"
+#include "runtime/dfa_control.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_verbs.h"
 #include "tools/question_pipe.h"

@@ -30,12 +30,12 @@ struct SourceOptions {
 // The page cache of the files that the bulk verbs write (import, pack,
 // import-main), which also bounds the memory of SQLite's sorter at the
 // end of a bulk bracket: with the keys built in their order (bulk writes,
-// runtime/dfa_cache.h) few pages are hot at a time, and the tool stays
+// runtime/dfa_control.h) few pages are hot at a time, and the tool stays
 // well under 64 MB whatever the size of the import.
 constexpr int kBulkCacheKib = 8 * 1024;
 
 // The first step of a bulk verb: the files it opens from now on get that
-// cache, and its transaction brackets bulk writes (runtime/dfa_cache.h).
+// cache, and its transaction brackets bulk writes (runtime/dfa_control.h).
 void use_bulk_settings();
 
 // Adds --format, --encoding, --strict and --replace to a verb.

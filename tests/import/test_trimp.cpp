@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "runtime/dfa_control.h"
 #include "runtime/nvrt.h"
+#include "tests/harness/dfa_exit.h"
 #include "tests/import/import_fixture.h"
 #include "tests/store/test_dfa_util.h"
 #include "triviant/core/nv_config.h"
@@ -333,7 +333,7 @@ TEST_F(Import, ADeathDuringACommitLosesNothing) {
   nv_trimp.stop();
   const int rc = nvtest::in_child([&] {
     if (!nv_trimp.recover(db.get(), "")) return 1;
-    nvrt::dfa_exit_after_writes(1);
+    nvtest::exit_after_dfa_writes(1);
     host->advance(5);
     return 0;
   });

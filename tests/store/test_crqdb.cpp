@@ -233,4 +233,76 @@ TEST(OldFormat, AFileThatCannotBeConvertedIsLeftAsItWas) {
   EXPECT_NE(nvrt::dfa_last_error().find("cannot convert"), std::string::npos) << nvrt::dfa_last_error();
 }
 
+std::string format_version(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string v;
+  if (sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM dfa_meta WHERE name = 'version'", -1, &st, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return v;
+}
+
+// A pack of the former format opened for reading, as the picker's scan and
+// the import open packs, writable or not: every question reads as on a
+// converted file, writes are refused, and the file stays byte for byte
+// what it was, of its version, with nothing left beside it.
+TEST(OldFormat, APackOpenedForReadingIsReadAsItIsAndNeverConverted) {
+  for (auto mode : {std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                    std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                        std::filesystem::perms::others_read}) {
+    nvtest::TempDir dir;
+    const std::string path = dir.file("V1.QDB");
+    std::filesystem::copy_file(std::string(NV_SOURCE_DIR) + "/tests/store/fixtures/V1.QDB", path);
+    std::filesystem::permissions(path, mode);
+    const std::string before = nvtest::read_bytes(path);
+    {
+      NV_CrQDB pack(path.c_str(), true);
+      ASSERT_TRUE(pack.is_open());
+      EXPECT_EQ(pack.num_questions(), 5u);
+      EXPECT_STREQ(pack.get_question(3)->text, "A computer maker?");
+      EXPECT_EQ(pack.num_in_category(1), 3u);
+      std::vector<uint32_t> by_answer;
+      for (NV_QRec r = pack.first_question(NV_QKEY_ANSWER); r.abspos != 0;
+           r = pack.next_question(NV_QKEY_ANSWER, r))
+        by_answer.push_back(r.qnum);
+      EXPECT_EQ(by_answer, (std::vector<uint32_t>{2, 3, 4, 1, 5}));
+      pack.add_question(2, "Largest planet?", "Jupiter", 3);
+      EXPECT_EQ(pack.num_questions(), 5u);
+    }
+    EXPECT_EQ(nvtest::read_bytes(path), before);
+    EXPECT_EQ(format_version(path), "1");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  }
+}
+
+// The conversion keeps the highest position ever handed out also when its
+// record is gone: a new record never takes a position an old one had.
+TEST(OldFormat, ConversionKeepsTheHighestPositionOfADeletedLastRecord) {
+  nvtest::TempDir dir;
+  const std::string path = dir.file("V1.QDB");
+  std::filesystem::copy_file(std::string(NV_SOURCE_DIR) + "/tests/store/fixtures/V1.QDB", path);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM dfa_records WHERE pos = 7", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  nvrt::dfa_set_durable(false);
+  {
+    NV_CrQDB db(path.c_str());
+    ASSERT_TRUE(db.is_open());
+    ASSERT_EQ(db.add_question(2, "Largest planet?", "Jupiter", 3), 5u);
+    EXPECT_EQ(db.get_question(5)->abspos, 8u);
+  }
+  EXPECT_EQ(format_version(path), "2");
+}
+
 }  // namespace

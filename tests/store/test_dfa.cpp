@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "runtime/dfa_control.h"
 #include "runtime/dfa_pack.h"
+#include "tests/harness/dfa_exit.h"
 #include "tests/store/test_dfa_util.h"
 
 namespace {
@@ -167,6 +169,34 @@ TEST_F(DataFile, PositionsStayWithTheirRecordAndAreNeverReused) {
   EXPECT_GT(p3, p2);
 }
 
+// A find by number on a key of one number meets the record that holds it,
+// wherever it stands: also where positions no longer follow the numbers
+// (a number moved to another record, a record deleted, numbers stored out
+// of order), and never the record that stands where the number would be.
+TEST_F(DataFile, AFindByNumberMeetsTheRecordThatHoldsItWhereverItStands) {
+  std::map<uint32_t, uint32_t> at;  // id -> position
+  for (uint32_t id = 0; id < 10; ++id) at[id] = add(id, "a", 0);
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, at[3], 0, 0) && dfaDelete());
+  Rec moved = rec(3, "a", 0);
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, at[9], 0, 0) && dfaUpdateV(&moved, kLen));
+  at[3] = at[9];
+  at.erase(9);
+  at[20] = add(20, "b", 0);
+  at[10] = add(10, "b", 0);
+  for (bool up : {true, false}) {
+    for (uint32_t i = 0; i <= 25; ++i) {
+      uint32_t id = up ? i : 25 - i;
+      const bool held = at.count(id) != 0;
+      ASSERT_EQ(dfaQuery(&id, 0, 55), held ? 1 : 0) << "id " << id;
+      if (!held) continue;
+      EXPECT_EQ(dfaAbs(), at[id]) << "id " << id;
+      Rec r{};
+      dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+      EXPECT_EQ(r.id, id);
+    }
+  }
+}
+
 TEST_F(DataFile, KeyOnlyQueryThenPositioningReadStandsOnTheRecord) {
   add(1, "m", 0);
   add(2, "m", 0);
@@ -268,7 +298,7 @@ TEST_F(DataFile, ANoteTakesEffectWithItsBracket) {
 TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   add(1, "a", 0);
   int rc = nvtest::in_child([&] {
-    nvrt::dfa_exit_after_writes(2);
+    nvtest::exit_after_dfa_writes(2);
     dfaBegin();
     add(2, "b", 0);
     add(3, "c", 0);  // dies here, before the commit
@@ -278,7 +308,7 @@ TEST_F(DataFile, ProcessDyingInsideABracketLeavesTheOldState) {
   EXPECT_EQ(rc, 99);
   // Outside a bracket, each write is complete when its call returns.
   rc = nvtest::in_child([&] {
-    nvrt::dfa_exit_after_writes(1);
+    nvtest::exit_after_dfa_writes(1);
     add(4, "d", 0);
     return 0;
   });
@@ -342,6 +372,41 @@ void write_elsewhere(const std::string& path, uint32_t id) {
   EXPECT_TRUE(dfaInsertV(&r, kLen));
   dfaRstBlk();
   dfaClose(other);
+}
+
+// Another writer's rewrite of the record at pos, through a connection of
+// its own.
+void rewrite_elsewhere(const std::string& path, uint32_t pos, const char* name) {
+  DFAFILE other = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(other);
+  Rec r{};
+  ASSERT_TRUE(dfaAcqAbsLock(&r, pos, 0, 0));
+  std::strcpy(r.name, name);
+  EXPECT_TRUE(dfaUpdateV(&r, kLen));
+  dfaRstBlk();
+  dfaClose(other);
+}
+
+// The record a find or a bracket's reads keep at hand is only good while
+// no other writer can change it: the read that follows a find takes it,
+// the next one reads the file again, and so does the first read after a
+// read bracket ended.
+TEST_F(DataFile, ARecordKeptAtHandIsReadAgainOnceAnotherWriterMayHaveChangedIt) {
+  const uint32_t p = add(5, "a", 0);
+  uint32_t id = 5;
+  Rec r{};
+  ASSERT_TRUE(dfaQuery(&id, 0, 55));
+  dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+  rewrite_elsewhere(path, p, "b");
+  dfaGetAbsLock(&r, p, 0, 0);
+  EXPECT_STREQ(r.name, "b") << "after a find and its read";
+  ASSERT_TRUE(dfaReadBegin());
+  ASSERT_TRUE(dfaQuery(&id, 0, 55));
+  dfaGetAbsLock(&r, p, 0, 0);
+  dfaReadEnd();
+  rewrite_elsewhere(path, p, "c");
+  dfaGetAbsLock(&r, p, 0, 0);
+  EXPECT_STREQ(r.name, "c") << "after a read bracket";
 }
 
 TEST_F(DataFile, ReadBracketSeesOneStateAndOutsideWritesBetweenOperations) {
@@ -479,7 +544,11 @@ AfterStep after(short found, unsigned short op) {
 TEST_F(DataFile, AStepFromACopyMeetsWhatPositioningAndAStepMeet) {
   std::vector<uint32_t> pos;
   for (uint32_t id = 1; id <= 40; ++id)
-    pos.push_back(add(id * 3 % 41, id % 4 == 0 ? "b" : id % 4 == 1 ? "a" : "c", static_cast<int32_t>(id % 5) - 2));
+    pos.push_back(add(id * 3 % 41,
+                      id % 4 == 0   ? "b"
+                      : id % 4 == 1 ? "a"
+                                    : "c",
+                      static_cast<int32_t>(id % 5) - 2));
   for (int bracket = 0; bracket < 2; ++bracket) {
     for (unsigned short k : {0, 1, 2}) {
       for (unsigned short op : {56, 57}) {
@@ -596,6 +665,133 @@ TEST_F(DataFile, AWalkFromCopiesSeesOutsideWritesBetweenOperations) {
     if (c.written_id) {
       uint32_t seen = c.written_id;
       EXPECT_TRUE(dfaQuery(&seen, 0, 55)) << "from " << c.from_id;
+    }
+  }
+}
+
+// A copy whose key value another record took over: the step goes from
+// where the copy's record stands now, here the last on the key, also after
+// a walk on the key whose rows read ahead would seem to continue.
+TEST_F(DataFile, AStepFromACopyWhoseValueAnotherRecordTookFollowsItsRecord) {
+  const uint32_t a = add(1, "a", 0), b = add(2, "b", 0);
+  add(6, "c", 0);
+  Rec copy{};
+  dfaGetAbsLock(&copy, a, 0, 0);
+  Rec moved = rec(7, "a", 0), taken = rec(1, "b", 0);
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, a, 0, 0) && dfaUpdateV(&moved, kLen));
+  ASSERT_TRUE(dfaAcqAbsLock(nullptr, b, 0, 0) && dfaUpdateV(&taken, kLen));
+  for (int bracket = 0; bracket < 2; ++bracket) {
+    ASSERT_EQ(walk(0, true), (std::vector<uint32_t>{1, 6, 7}));
+    ASSERT_TRUE(dfaQuery(nullptr, 0, 63));
+    ASSERT_EQ(dfaAbs(), a);
+    if (bracket) {
+      ASSERT_TRUE(dfaReadBegin());
+    }
+    EXPECT_EQ(dfaQueryFrom(&copy, kLen, a, 0, 56), 0) << "bracket " << bracket;
+    EXPECT_EQ(dfaQueryFrom(&copy, kLen, a, 0, 57), 1) << "bracket " << bracket;
+    Rec r{};
+    dfaGetAbsLock(&r, dfaAbs(), 0, 0);
+    EXPECT_EQ(r.id, 6u) << "bracket " << bracket;
+    if (bracket) dfaReadEnd();
+  }
+}
+
+// The one-call step from a copy against the positioning read and the step
+// on random sequences of writes, finds, walks, read brackets and copies
+// taken at any time: two files receive the same operations, one steps
+// with dfaQueryFrom, the other with the two calls; every step and the
+// state it leaves must agree.
+TEST(DataFileSteps, AStepFromACopyAnswersAsTheTwoCallsOnRandomOperations) {
+  nvrt::dfa_set_durable(false);
+  nvtest::TempDir dir;
+  auto keys = rec_keys();
+  static const char* const kNames[] = {"a", "b", "c", ""};
+  struct Copy {
+    Rec rec{};
+    uint32_t pos = 0;
+  };
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    uint32_t s = seed * 2654435761u;
+    auto rnd = [&s](uint32_t n) {
+      s ^= s << 13;
+      s ^= s >> 17;
+      s ^= s << 5;
+      return s % n;
+    };
+    std::string paths[2];
+    DFAFILE files[2];
+    Copy copies[2][4];
+    int depth[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      paths[i] = dir.file(std::to_string(seed) + (i ? "TWO.DAT" : "ONE.DAT"));
+      files[i] = dfaCreate(paths[i].c_str(), kLen, keys.data(), 3);
+      ASSERT_NE(files[i], nullptr);
+    }
+    for (int op = 0; op < 300; ++op) {
+      const uint32_t what = rnd(100), id = rnd(40) + 1, pos = rnd(60) + 1, slot = rnd(4);
+      const unsigned short k = static_cast<unsigned short>(rnd(3)), way = rnd(2) ? 56 : 57;
+      static const unsigned short kCodes[] = {55, 58, 59, 60, 61, 62, 63};  // equal, greater to last
+      const unsigned short code = kCodes[rnd(7)];
+      const Rec fresh = rec(id, kNames[rnd(4)], static_cast<int32_t>(rnd(5)) - 2);
+      const bool again = rnd(2);
+      int64_t seen[2][6] = {};
+      for (int i = 0; i < 2; ++i) {
+        dfaSetBlk(files[i]);
+        int64_t* out = seen[i];
+        Rec w = fresh;
+        if (what < 12) {
+          out[0] = dfaInsertV(&w, kLen);
+        } else if (what < 24) {
+          out[0] = dfaAcqAbsLock(nullptr, pos, 0, 0) && dfaUpdateV(&w, kLen);
+        } else if (what < 28) {
+          out[0] = dfaAcqAbsLock(nullptr, pos, 0, 0) && dfaDelete();
+        } else if (what < 31) {
+          write_elsewhere(paths[i], 1000 + static_cast<uint32_t>(op));
+        } else if (what < 40) {
+          Copy& c = copies[i][slot];
+          c = Copy{};
+          if (dfaAcqAbsLock(&c.rec, pos, k, 0)) c.pos = pos;
+          out[0] = c.pos;
+        } else if (what < 48) {
+          uint32_t value = id;
+          out[0] = dfaQuery(code >= 62 ? nullptr : &value, k, code);
+          out[1] = dfaAbs();
+        } else if (what < 56) {
+          out[0] = dfaQueryNP(way);
+          out[1] = dfaAbs();
+        } else if (what < 62) {
+          if (depth[i] < 3 && dfaReadBegin()) out[0] = ++depth[i];
+        } else if (what < 68) {
+          if (depth[i] > 0) {
+            dfaReadEnd();
+            out[0] = --depth[i];
+          }
+        } else {
+          const Copy& c = copies[i][slot];
+          out[0] = i == 0 ? dfaQueryFrom(&c.rec, kLen, c.pos, k, way)
+                          : (dfaAcqAbsLock(nullptr, c.pos, k, 0) ? dfaQueryNP(way) : 0);
+          out[1] = dfaAbs();
+          out[2] = dfaLastLen();
+          if (out[0]) {
+            Rec r{};
+            dfaGetAbsLock(&r, dfaAbs(), k, 0);
+            out[3] = r.id;
+          }
+          if (again) {
+            out[4] = dfaQueryNP(way);
+            out[5] = dfaAbs();
+          }
+        }
+        dfaRstBlk();
+      }
+      ASSERT_EQ(std::vector<int64_t>(seen[0], seen[0] + 6), std::vector<int64_t>(seen[1], seen[1] + 6))
+          << "seed " << seed << " operation " << op << " kind " << what;
+    }
+    for (int i = 0; i < 2; ++i) {
+      dfaSetBlk(files[i]);
+      while (depth[i]-- > 0) dfaReadEnd();
+      dfaRstBlk();
+      dfaClose(files[i]);
     }
   }
 }

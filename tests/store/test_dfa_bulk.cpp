@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/dfa.h"
-#include "runtime/dfa_cache.h"
 #include "runtime/dfa_control.h"
 #include "runtime/dfa_scan.h"
+#include "tests/harness/dfa_exit.h"
 #include "tests/store/test_dfa_util.h"
 
 namespace {
@@ -262,7 +262,7 @@ TEST(BulkWrites, AProcessDyingInsideTheBracketLeavesTheOldState) {
     DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
     dfaSetBlk(f);
     nvrt::dfa_set_bulk_writes(true);
-    nvrt::dfa_exit_after_writes(3);
+    nvtest::exit_after_dfa_writes(3);
     dfaBegin();
     for (uint32_t id = 2; id < 10; ++id) {
       char name[8];

@@ -143,9 +143,27 @@ TEST_F(Scan, SeesOneStateOfTheFile) {
   add_elsewhere(5001);
   EXPECT_EQ(scan(0).size(), 51u);
   dfaReadEnd();
+  // A bracket that begins with a scan: the scans of the checking tools,
+  // in the same state however the file changes between them.
+  ASSERT_TRUE(dfaReadBegin());
+  std::vector<nvrt::DfaDigest> wanted;
+  size_t records = 0;
+  ASSERT_TRUE(nvrt::dfa_scan_records(
+      file, [&](const unsigned char*, size_t, uint32_t) { return ++records > 0; }, &wanted));
+  add_elsewhere(5002);
+  nvrt::DfaDigest held[2];
+  for (int k = 0; k < 2; ++k)
+    ASSERT_TRUE(nvrt::dfa_scan_key(
+        file, k, [](const unsigned char*, size_t, uint32_t) { return true; }, &held[k]));
+  EXPECT_EQ(records, 52u);
+  EXPECT_EQ(held[0], wanted[0]);
+  EXPECT_EQ(held[1], wanted[1]);
+  EXPECT_EQ(held[0].count, 52u);
+  EXPECT_NE(held[0], held[1]);  // other values
+  dfaReadEnd();
   dfaRstBlk();
   // After it the outside writes are there.
-  EXPECT_EQ(scan(0).size(), 52u);
+  EXPECT_EQ(scan(0).size(), 53u);
 }
 
 TEST_F(Scan, RefusesWhatItCannotRead) {

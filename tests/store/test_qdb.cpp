@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dfa_control.h"
+#include "tests/harness/dfa_exit.h"
 #include "tests/store/test_qdb_util.h"
 #include "triviant/core/nv_log.h"
 
@@ -302,7 +302,7 @@ TEST_P(QDBCrash, DyingMidwayLeavesTheOldState) {
   for (int n = 1; n <= c.writes; ++n) {
     int rc = nvtest::in_child([&] {
       NV_QDB db(path.c_str());
-      nvrt::dfa_exit_after_writes(n);
+      nvtest::exit_after_dfa_writes(n);
       c.op(db);
       return 0;
     });
@@ -317,7 +317,7 @@ TEST_P(QDBCrash, DyingMidwayLeavesTheOldState) {
   nvtest::write_bytes(copy, nvtest::read_bytes(path));
   EXPECT_EQ(nvtest::in_child([&] {
               NV_QDB db(copy.c_str());
-              nvrt::dfa_exit_after_writes(c.writes + 1);
+              nvtest::exit_after_dfa_writes(c.writes + 1);
               c.op(db);
               return 0;
             }),

@@ -19,7 +19,7 @@ nv_test(test_import_pack_module
 add_dependencies(test_import_pack_module nvqdb)
 nv_test(test_import_append
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_import_append.cpp
-  LIBS nvqdb_formats)
+  LIBS nvqdb_formats nv_dfa_exit)
 nv_test(test_question_pipe
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_question_pipe.cpp ${PROJECT_SOURCE_DIR}/tools/question_pipe.cpp
   LIBS nvqdb_formats Threads::Threads)

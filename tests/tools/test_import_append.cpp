@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/qdb_append.h"
-#include "runtime/dfa_cache.h"
 #include "runtime/dfa_control.h"
+#include "tests/harness/dfa_exit.h"
 #include "tests/store/test_dfa_util.h"
 #include "triviant/store/nv_qdbfile.h"
 
@@ -99,7 +99,7 @@ TEST(Append, AProcessThatDiesInTheMiddleLeavesTheFileAsItWas) {
   }
   const int code = nvtest::in_child([&] {
     NV_CrQDB db(path.c_str());
-    nvrt::dfa_exit_after_writes(40);
+    nvtest::exit_after_dfa_writes(40);
     std::string why;
     nvqdb::append_questions(&db, make_questions(100), &why);
     return 0;

@@ -266,6 +266,10 @@ TEST_F(Nvqdb, CheckNamesTheFirstFault) {
        "103)) "
        "WHERE pos = 4",
        "question 3: text ends"},
+      {"DELETE FROM dfa_records WHERE pos = 4", "key 0: an entry points to no record (position 4)"},
+      {"DELETE FROM dfa_k0 WHERE pos = 4; DELETE FROM dfa_k1 WHERE pos = 4; DELETE FROM dfa_k2 WHERE pos = 4",
+       "key 0 holds 3 entries for 4 records"},
+      {"UPDATE dfa_k2 SET pos = 3 WHERE pos = 2", "question 2: key 2 does not find its answer"},
   };
   int i = 0;
   for (const Case& c : cases) {

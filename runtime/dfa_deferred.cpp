@@ -1,0 +1,69 @@
+// The deferred entries of bulk writes (runtime/dfa_deferred.h).
+#include "runtime/dfa_deferred.h"
+
+#include <sqlite3.h>
+
+#include "runtime/dfa_keys.h"
+#include "runtime/dfa_pack.h"
+
+namespace nvrt {
+
+void DfaDeferred::reset(const std::vector<dfa_keydef>* keys, unsigned maxlen) {
+  keys_ = keys;
+  maxlen_ = maxlen;
+  active_ = false;
+  ranges_.assign(keys->size(), {0, 0});
+}
+
+bool DfaDeferred::start(sqlite3* db, std::string* why) {
+  bool any = false;
+  for (const dfa_keydef& key : *keys_) any = any || key.dups != 0;
+  if (any && !made_) {
+    const int rc = sqlite3_create_function_v2(db, "dfa_bulk_key", 2,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
+                                              &DfaDeferred::bulk_key, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      *why = sqlite3_errstr(rc);
+      return false;
+    }
+    rec_.assign(maxlen_, 0);
+    made_ = true;
+  }
+  active_ = any;
+  return any;
+}
+
+void DfaDeferred::stop() {
+  ranges_.assign(ranges_.size(), {0, 0});
+  active_ = false;
+}
+
+void DfaDeferred::note(size_t k, uint32_t pos) {
+  if (ranges_[k].first == 0) ranges_[k].first = pos;
+  ranges_[k].second = pos;
+}
+
+bool DfaDeferred::waiting(size_t k, uint32_t* first, uint32_t* last) const {
+  if (ranges_[k].first == 0) return false;
+  *first = ranges_[k].first;
+  *last = ranges_[k].second;
+  return true;
+}
+
+// dfa_bulk_key(k, data): the stored value of key k of a record's packed
+// data, as the deferred entries need it.
+void DfaDeferred::bulk_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* self = static_cast<DfaDeferred*>(sqlite3_user_data(ctx));
+  const sqlite3_int64 k = sqlite3_value_int64(argv[0]);
+  if (k < 0 || k >= static_cast<sqlite3_int64>(self->keys_->size())) {
+    sqlite3_result_error(ctx, "no such key", -1);
+    return;
+  }
+  const void* packed = sqlite3_value_blob(argv[1]);
+  const size_t n = dfa_unpack(packed, packed ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0,
+                              self->rec_.data(), self->rec_.size());
+  dfa_key_from_record((*self->keys_)[static_cast<size_t>(k)], self->rec_.data(), n, &self->value_);
+  sqlite3_result_blob(ctx, self->value_.data(), static_cast<int>(self->value_.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace nvrt

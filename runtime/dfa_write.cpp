@@ -1,0 +1,321 @@
+// Writes and write brackets of a data file (runtime/dfa_file.h): records
+// and their key entries, refusals that leave no trace, and the brackets
+// with their deferred entries.
+#include <sqlite3.h>
+
+#include <cctype>
+
+#include "runtime/dfa_file.h"
+#include "runtime/dfa_keys.h"
+#include "runtime/dfa_pack.h"
+#include "runtime/dfa_schema.h"
+
+using nvrt::DfaStatements;
+
+sqlite3_stmt* dfafile::key_stmt(int k, KeyStmt which) {
+  sqlite3_stmt** slot = stmts_.key(k, which);
+  if (*slot) return stmt({}, slot);
+  const std::string t = nvrt::dfa_key_object(k);
+  switch (which) {
+    case kKeyInsert: return stmt("INSERT INTO " + t + "(value, pos) VALUES (?1, ?2)", slot);
+    case kKeyDelete: return stmt("DELETE FROM " + t + " WHERE value = ?1 AND pos = ?2", slot);
+    case kKeyOwner: return stmt("SELECT pos FROM " + t + " WHERE value = ?1 LIMIT 1", slot);
+    case kKeyAdd:
+      return stmt("INSERT INTO " + t + "(value, pos) VALUES (?1, ?2) ON CONFLICT DO NOTHING", slot);
+    case kKeyMerge:
+      return stmt("INSERT INTO " + t + "(value, pos) SELECT dfa_bulk_key(" + std::to_string(k) +
+                      ", data) AS v, pos FROM dfa_records WHERE pos BETWEEN ?1 AND ?2 ORDER BY v, pos",
+                  slot);
+    case kKeyStmts: break;
+  }
+  return nullptr;
+}
+
+// A write outside a bracket is a transaction of its own; inside one it
+// joins the bracket, whose commit or abort decides.
+template <class Write>
+bool dfafile::write(Write body) {
+  found_.drop();
+  if (!db_) return false;
+  pause_read();
+  const bool own = !bracket_;
+  bool ok = !own || run("BEGIN IMMEDIATE", stmts_.named(DfaStatements::kWriteBegin));
+  if (ok) ok = body();
+  if (own && db_) {
+    if (ok) ok = run("COMMIT", stmts_.named(DfaStatements::kWriteCommit));
+    if (!ok && db_ && !sqlite3_get_autocommit(db_))
+      run("ROLLBACK", stmts_.named(DfaStatements::kWriteRollback));
+  }
+  resume_read();
+  if (ok) nvrt::dfa_wrote();
+  return ok;
+}
+
+bool dfafile::step_done(sqlite3_stmt* st, const char* what) {
+  if (!st) return false;
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail(rc, what);
+  return true;
+}
+
+bool dfafile::read_old(uint32_t pos, std::vector<std::string>* values, const char* what) {
+  size_t n = 0;
+  int rc = fetch(pos, &n);
+  if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) return db_ ? fail(rc, what) : false;
+    nvrt::dfa_log(path_ + ": " + what + ": the current record is gone");
+    return false;
+  }
+  values->resize(keys_.size());
+  for (size_t k = 0; k < keys_.size(); ++k)
+    nvrt::dfa_key_from_record(keys_[k], rec_.data(), n, &(*values)[k]);
+  return true;
+}
+
+bool dfafile::key_entry(int k, KeyStmt which, const std::string& value, uint32_t pos, const char* what) {
+  sqlite3_stmt* st = key_stmt(k, which);
+  if (!st) return false;
+  sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(st, 2, pos);
+  return step_done(st, what);
+}
+
+bool dfafile::taken(const std::vector<std::string>& values, uint32_t pos, const char* what) {
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (keys_[k].dups) continue;
+    sqlite3_stmt* st = key_stmt(static_cast<int>(k), kKeyOwner);
+    if (!st) return true;
+    sqlite3_bind_blob(st, 1, values[k].data(), static_cast<int>(values[k].size()), SQLITE_STATIC);
+    int rc = sqlite3_step(st);
+    const sqlite3_int64 owner = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      fail(rc, what);
+      return true;
+    }
+    if (rc == SQLITE_ROW && owner != pos) {
+      nvrt::dfa_log(path_ + ": " + what + ": duplicate key value");
+      return true;
+    }
+  }
+  return false;
+}
+
+bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
+  const char* what = is_update ? "update refused" : "insert refused";
+  if (!buffer || length == 0 || length > maxlen_) {
+    nvrt::dfa_log(path_ + ": " + what + ": record length " + std::to_string(length));
+    return false;
+  }
+  if (is_update && cur_pos_ == 0) {
+    nvrt::dfa_log(path_ + ": " + what + ": no current record");
+    return false;
+  }
+  const auto* rec = static_cast<const unsigned char*>(buffer);
+  values_.resize(keys_.size());
+  for (size_t k = 0; k < keys_.size(); ++k) nvrt::dfa_key_from_record(keys_[k], rec, length, &values_[k]);
+  const std::string packed = nvrt::dfa_pack(buffer, length);
+  uint32_t pos = cur_pos_;
+  // An update checks the values that keys without duplicates must not
+  // share before anything is written, so a refusal inside a bracket leaves
+  // no trace; an insert lets those keys refuse and undoes it (add_entries).
+  if (is_update && (!merge_deferred(-1) || !read_old(pos, &old_, what) || taken(values_, pos, what)))
+    return false;
+  sqlite3_stmt* st =
+      is_update
+          ? stmt("UPDATE dfa_records SET data = ?1 WHERE pos = ?2", stmts_.named(DfaStatements::kUpdate))
+          : stmt("INSERT INTO dfa_records(data) VALUES (?1)", stmts_.named(DfaStatements::kInsert));
+  if (!st) return false;
+  sqlite3_bind_blob(st, 1, packed.data(), static_cast<int>(packed.size()), SQLITE_STATIC);
+  if (is_update) sqlite3_bind_int64(st, 2, pos);
+  if (!step_done(st, what)) return false;
+  if (!is_update) {
+    sqlite3_int64 p = sqlite3_last_insert_rowid(db_);
+    if (p <= 0 || p > UINT32_MAX) {
+      // Positions are 32-bit; a file that has handed out all of them is full.
+      sqlite3_stmt* del =
+          stmt("DELETE FROM dfa_records WHERE pos = ?1", stmts_.named(DfaStatements::kDelete));
+      if (del) sqlite3_bind_int64(del, 1, p);
+      step_done(del, what);
+      nvrt::dfa_log(path_ + ": " + what + ": no positions left");
+      return false;
+    }
+    pos = static_cast<uint32_t>(p);
+    if (!add_entries(values_, pos, what)) return false;
+  }
+  for (size_t k = 0; is_update && k < keys_.size(); ++k) {
+    const int kk = static_cast<int>(k);
+    if (old_[k] == values_[k]) continue;
+    if (!key_entry(kk, kKeyDelete, old_[k], pos, what)) return false;
+    if (!key_entry(kk, kKeyInsert, values_[k], pos, what)) return false;
+  }
+  cur_pos_ = pos;
+  if (cur_key_ < 0) cur_key_ = 0;
+  walk_pos_ = cur_pos_;
+  walk_val_ = values_[static_cast<size_t>(cur_key_)];
+  return true;
+}
+
+bool dfafile::add_entries(const std::vector<std::string>& values, uint32_t pos, const char* what) {
+  // Keys without duplicates first: the insert of a value already taken
+  // changes nothing, and what the record wrote before it is taken back.
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (keys_[k].dups) continue;
+    const int kk = static_cast<int>(k);
+    if (!key_entry(kk, kKeyAdd, values[k], pos, what)) return false;
+    if (sqlite3_changes(db_) > 0) continue;
+    nvrt::dfa_log(path_ + ": " + what + ": duplicate key value");
+    bool undone = true;
+    for (int j = 0; j < kk; ++j)
+      if (!keys_[static_cast<size_t>(j)].dups)
+        undone = key_entry(j, kKeyDelete, values[static_cast<size_t>(j)], pos, what) && undone;
+    sqlite3_stmt* del = stmt("DELETE FROM dfa_records WHERE pos = ?1", stmts_.named(DfaStatements::kDelete));
+    if (del) sqlite3_bind_int64(del, 1, pos);
+    undone = step_done(del, what) && undone;
+    // The position goes back too: the next record gets the one this would
+    // have had.
+    sqlite3_stmt* seq = stmt("UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'dfa_records'",
+                             stmts_.named(DfaStatements::kSequence));
+    if (seq) sqlite3_bind_int64(seq, 1, static_cast<sqlite3_int64>(pos) - 1);
+    undone = step_done(seq, what) && undone;
+    if (!undone && bracket_) nvrt::dfa_log(path_ + ": " + what + ": could not be undone inside the bracket");
+    return false;
+  }
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (!keys_[k].dups) continue;
+    const int kk = static_cast<int>(k);
+    if (deferred_.active()) {
+      deferred_.note(k, pos);
+    } else if (!key_entry(kk, kKeyInsert, values[k], pos, what)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool dfafile::merge_deferred(int k) {
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    uint32_t first = 0, last = 0;
+    if ((k >= 0 && static_cast<size_t>(k) != i) || !deferred_.waiting(i, &first, &last)) continue;
+    // One statement: it fails whole, and the entries wait for the next try.
+    sqlite3_stmt* st = key_stmt(static_cast<int>(i), kKeyMerge);
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, first);
+    sqlite3_bind_int64(st, 2, last);
+    if (!step_done(st, "bulk write")) return false;
+    deferred_.done(i);
+  }
+  return true;
+}
+
+bool dfafile::insert(const void* buffer, unsigned length) {
+  return write([&] { return store(buffer, length, false); });
+}
+
+bool dfafile::update(const void* buffer, unsigned length) {
+  return write([&] { return store(buffer, length, true); });
+}
+
+bool dfafile::erase() {
+  return write([&] { return remove(); });
+}
+
+bool dfafile::remove() {
+  const char* what = "delete refused";
+  if (cur_pos_ == 0) {
+    nvrt::dfa_log(path_ + ": " + what + ": no current record");
+    return false;
+  }
+  if (!merge_deferred(-1) || !read_old(cur_pos_, &old_, what)) return false;
+  sqlite3_stmt* st = stmt("DELETE FROM dfa_records WHERE pos = ?1", stmts_.named(DfaStatements::kDelete));
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, cur_pos_);
+  if (!step_done(st, what)) return false;
+  for (size_t k = 0; k < keys_.size(); ++k)
+    if (!key_entry(static_cast<int>(k), kKeyDelete, old_[k], cur_pos_, what)) return false;
+  // The walk along the current key continues from where the record stood.
+  cur_pos_ = 0;
+  return true;
+}
+
+bool dfafile::begin() {
+  found_.drop();
+  if (!db_ || bracket_) return false;
+  pause_read();
+  std::string why;
+  if (nvrt::dfa_bulk_writes() && !deferred_.start(db_, &why) && !why.empty())
+    nvrt::dfa_log(path_ + ": bulk writes: " + why);  // each entry goes into its key then
+  if (!exec("BEGIN IMMEDIATE")) {
+    deferred_.stop();
+    resume_read();
+    return false;
+  }
+  bracket_ = true;
+  return true;
+}
+
+bool dfafile::commit() {
+  found_.drop();
+  if (!db_ || !bracket_) return false;
+  bracket_ = false;
+  bool ok = merge_deferred(-1) && exec("COMMIT");
+  if (!ok && db_ && !sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  deferred_.stop();
+  resume_read();
+  return ok;
+}
+
+void dfafile::abort() {
+  found_.drop();
+  if (!db_ || !bracket_) return;
+  bracket_ = false;
+  exec("ROLLBACK");
+  deferred_.stop();
+  resume_read();
+}
+
+namespace {
+
+bool note_name(const std::string& name) {
+  if (name.empty() || name.size() > 32) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') return false;
+  return true;
+}
+
+}  // namespace
+
+bool dfafile::set_note(const std::string& name, const std::string& text) {
+  if (!note_name(name)) {
+    nvrt::dfa_log(path_ + ": set note: bad name \"" + name + "\"");
+    return false;
+  }
+  return write([&] {
+    sqlite3_stmt* st = nullptr;
+    if (!stmt("INSERT OR REPLACE INTO dfa_meta VALUES (?1, ?2)", &st)) return false;
+    const std::string key = "note." + name;
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE || fail(rc, "set note");
+  });
+}
+
+bool dfafile::note(const std::string& name, std::string* text) {
+  if (!note_name(name)) return false;
+  sqlite3_stmt* st = nullptr;
+  if (!stmt("SELECT value FROM dfa_meta WHERE name = ?1", &st)) return false;
+  const std::string key = "note." + name;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(st);
+  const bool found = rc == SQLITE_ROW;
+  if (found) {
+    const unsigned char* v = sqlite3_column_text(st, 0);
+    text->assign(v ? reinterpret_cast<const char*>(v) : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+  }
+  sqlite3_finalize(st);
+  if (!found && rc != SQLITE_DONE) fail(rc, "note");
+  return found;
+}
