@@ -25,6 +25,7 @@
 #include "formats/nvqdb_text.h"
 #include "formats/qdb_append.h"
 #include "runtime/dirlock.h"
+#include "runtime/rt_text.h"
 #include "runtime/disk_sync.h"
 #include "runtime/nvrt.h"
 #include "tools/host_runtime.h"
@@ -123,7 +124,7 @@ uint64_t finish_interrupted(const Plan& plan, const std::string& db_path) {
 std::string folded(const std::string& name) {
   std::string s = name;
   for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = ascii_upper(c);
     if (c == ' ') c = '\xFF';
   }
   return s;

@@ -1,8 +1,8 @@
 // The module's single yes/no prompt.
 #include "triviant/screens/framework/nv_confirm.h"
 
-#include <cctype>
 
+#include "host/ascii_case.h"
 #include "host/channel.h"
 #include "host/messages.h"
 #include "host/output.h"
@@ -106,7 +106,7 @@ void confirm_input(RedrawUnder redraw_under) {
   }
   ConfirmState prompt = *found;
   found->channel = -1;
-  const int answer = toupper(static_cast<unsigned char>(buffer[0]));
+  const char answer = ascii_upper(buffer[0]);
   if (answer == 'Y') {
     prf("%s", prompt.yes_echo);
     if (prompt.yes_routine != nullptr) prompt.yes_routine();
