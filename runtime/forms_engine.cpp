@@ -99,7 +99,7 @@ void log_form(const std::string& text) { host_log("form engine: " + text); }
 
 int screen_rows(int channel) {
   int rows = uacoff(channel)->scnlen;
-  return rows > 0 ? rows : 24;
+  return rows > 0 ? rows : SCREEN_DEFAULT_ROWS;
 }
 
 char* answer_of(Form& f, int i) { return f.area + f.layout.offset[i]; }
@@ -253,14 +253,17 @@ void finish(int channel, ChannelForms& c, short saved) {
   f.holds_prev = false;
 }
 
-// A form screen is laid out for 80 columns and 24 rows; on a smaller
+// A form screen is laid out for the least full screen; on a smaller
 // terminal the engine says so instead and waits for a larger one.
-bool form_fits(int channel) { return uacoff(channel)->scnwid >= 80 && screen_rows(channel) >= 24; }
+bool form_fits(int channel) {
+  return uacoff(channel)->scnwid >= SCREEN_MIN_COLS && screen_rows(channel) >= SCREEN_MIN_ROWS;
+}
 
 void draw_size_needed(int channel) {
-  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33mThis form needs a terminal of 80 x 24 or more; this one is %d x %d."
+  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33mThis form needs a terminal of %d x %d or more; this one is %d x %d."
       "\r\n\x1b[0;36mMake the window larger and the form comes back.\x1b[0m",
-      static_cast<int>(uacoff(channel)->scnwid), screen_rows(channel));
+      static_cast<int>(SCREEN_MIN_COLS), static_cast<int>(SCREEN_MIN_ROWS), static_cast<int>(uacoff(channel)->scnwid),
+      screen_rows(channel));
 }
 
 void redraw_form(int channel, ChannelForms& c) {

@@ -17,8 +17,6 @@ static_assert(kInputBufferSize >= BTUICT_MAX, "btuict buffer too small");
 
 constexpr int32_t kWindowLines = 15;
 constexpr int32_t kCharModeFlags = USR_FLAG_CHARMODE | USR_FLAG_FULLSCREEN;
-constexpr int kNeededColumns = 80;
-constexpr int kNeededRows = 24;
 
 }  // namespace
 
@@ -36,7 +34,7 @@ void NV_GenEdit::end_status() { prf("\x1b[8;22r\x1b[u"); }
 
 int NV_GenEdit::screen_height() { return usaptr->scnlen; }
 
-bool NV_GenEdit::screen_fits() { return usaptr->scnwid >= kNeededColumns && usaptr->scnlen >= kNeededRows; }
+bool NV_GenEdit::screen_fits() { return usaptr->scnwid >= SCREEN_MIN_COLS && usaptr->scnlen >= SCREEN_MIN_ROWS; }
 
 void NV_GenEdit::draw_size_needed() {
   prf("\x13\x1b[1;%dr\x1b[0m\x1b[2J\x1b[H", screen_height());
