@@ -223,7 +223,8 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
     plan.drop();
     const auto& first_out = missing[static_cast<size_t>(room)];  // the first that does not fit
     nvqdb::error(source_path + ": " + first_out.second + ": category \"" + nvqdb::to_utf8(first_out.first) +
-                 "\" does not fit: the category list holds at most 250; nothing was imported");
+                 "\" does not fit: the category list holds at most " +
+                     std::to_string(NV_TRCat_List::kMaxEntries) + "; nothing was imported");
     return nvqdb::kWrite;
   }
   const bool db_existed = std::filesystem::exists(db_path, ec);
