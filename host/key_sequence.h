@@ -20,7 +20,20 @@
 #include "host/keys.h"
 
 // A key that a terminal sends as an escape sequence.
-enum class SeqKey { kNone, kUp, kDown, kRight, kLeft, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete, kBackTab };
+enum class SeqKey {
+  kNone,
+  kUp,
+  kDown,
+  kRight,
+  kLeft,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kInsert,
+  kDelete,
+  kBackTab
+};
 
 // The key of ESC "[" ... final, where param is the sequence's first
 // parameter (the number before any ";"; later ones, the modifiers, do not

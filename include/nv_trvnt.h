@@ -31,11 +31,11 @@ enum {
  * included: a module that shows them to a terminal filters them there.
  * Unused bytes are zero. */
 struct nv_trvnt_question {
-  int32_t qnum;      /* question number; 0: no question */
-  int32_t points;    /* point value */
+  int32_t qnum;                               /* question number; 0: no question */
+  int32_t points;                             /* point value */
   char category[NV_TRVNT_CATEGORY_CHARS + 1]; /* category name */
   char answer[NV_TRVNT_ANSWER_CHARS + 1];     /* the answer */
-  char text[800];    /* the question text, plain */
+  char text[800];                             /* the question text, plain */
 };
 
 #ifdef __cplusplus

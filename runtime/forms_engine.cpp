@@ -50,10 +50,10 @@ struct Form {
 
   FieldState edit;  // the field the user is in
   bool insert = true;
-  KeySequence keys;  // the escape sequence being typed
-  std::string as_given;      // the answers as the form began (fsdego)
-  bool asking = false;       // the abandon question is on the bottom row
-  bool noticed = false;      // an engine notice is on the bottom row
+  KeySequence keys;      // the escape sequence being typed
+  std::string as_given;  // the answers as the form began (fsdego)
+  bool asking = false;   // the abandon question is on the bottom row
+  bool noticed = false;  // an engine notice is on the bottom row
 };
 
 struct ChannelForms {
@@ -257,10 +257,11 @@ bool form_fits(int channel) {
 }
 
 void draw_size_needed(int channel) {
-  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33mThis form needs a terminal of %d x %d or more; this one is %d x %d."
+  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33m"
+      "This form needs a terminal of %d x %d or more; this one is %d x %d."
       "\r\n\x1b[0;36mMake the window larger and the form comes back.\x1b[0m",
-      static_cast<int>(SCREEN_MIN_COLS), static_cast<int>(SCREEN_MIN_ROWS), static_cast<int>(uacoff(channel)->scnwid),
-      screen_rows(channel));
+      static_cast<int>(SCREEN_MIN_COLS), static_cast<int>(SCREEN_MIN_ROWS),
+      static_cast<int>(uacoff(channel)->scnwid), screen_rows(channel));
 }
 
 void redraw_form(int channel, ChannelForms& c) {

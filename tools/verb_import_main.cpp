@@ -25,9 +25,9 @@
 #include "formats/nvqdb_text.h"
 #include "formats/qdb_append.h"
 #include "runtime/dirlock.h"
-#include "runtime/rt_text.h"
 #include "runtime/disk_sync.h"
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "tools/host_runtime.h"
 #include "tools/import_journal.h"
 #include "tools/nvqdb_file.h"
@@ -224,7 +224,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
     const auto& first_out = missing[static_cast<size_t>(room)];  // the first that does not fit
     nvqdb::error(source_path + ": " + first_out.second + ": category \"" + nvqdb::to_utf8(first_out.first) +
                  "\" does not fit: the category list holds at most " +
-                     std::to_string(NV_TRCat_List::kMaxEntries) + "; nothing was imported");
+                 std::to_string(NV_TRCat_List::kMaxEntries) + "; nothing was imported");
     return nvqdb::kWrite;
   }
   const bool db_existed = std::filesystem::exists(db_path, ec);

@@ -21,12 +21,14 @@ TEST(KeySequence, NamesTheKeysOfTodaysTerminals) {
     const char* bytes;
     SeqKey key;
   } cases[] = {
-      {"\x1b[A", SeqKey::kUp},        {"\x1bOB", SeqKey::kDown},       {"\x1b[1;5C", SeqKey::kRight},
-      {"\x1bOD", SeqKey::kLeft},      {"\x1b[7~", SeqKey::kHome},      {"\x1b[4~", SeqKey::kEnd},
-      {"\x1b[K", SeqKey::kEnd},       {"\x1b[5~", SeqKey::kPageUp},    {"\x1b[G", SeqKey::kPageDown},
-      {"\x1b[2~", SeqKey::kInsert},   {"\x1b[3;5~", SeqKey::kDelete},  {"\x1b[Z", SeqKey::kBackTab},
-      {"\x1b[12~", SeqKey::kNone},    {"\x1b[?3~", SeqKey::kNone},     {"\x1bOK", SeqKey::kNone},
-      {"\x1b[123456789A", SeqKey::kNone},
+      {"\x1b[A", SeqKey::kUp},        {"\x1bOB", SeqKey::kDown},
+      {"\x1b[1;5C", SeqKey::kRight},  {"\x1bOD", SeqKey::kLeft},
+      {"\x1b[7~", SeqKey::kHome},     {"\x1b[4~", SeqKey::kEnd},
+      {"\x1b[K", SeqKey::kEnd},       {"\x1b[5~", SeqKey::kPageUp},
+      {"\x1b[G", SeqKey::kPageDown},  {"\x1b[2~", SeqKey::kInsert},
+      {"\x1b[3;5~", SeqKey::kDelete}, {"\x1b[Z", SeqKey::kBackTab},
+      {"\x1b[12~", SeqKey::kNone},    {"\x1b[?3~", SeqKey::kNone},
+      {"\x1bOK", SeqKey::kNone},      {"\x1b[123456789A", SeqKey::kNone},
   };
   for (const auto& c : cases) {
     KeySequence::Step last = KeySequence::kNotSequence;

@@ -32,10 +32,10 @@ TEST(Utf8, EncodesAndDecodesEachLengthAtItsEdges) {
 }
 
 TEST(Utf8, RefusesWhatIsNoCharacter) {
-  for (std::string bad : {std::string("\x80"), std::string("\xf8\x80\x80\x80\x80"), std::string("\xc3"),
-                          std::string("\xe2\x82"), std::string("\xc3(x"), std::string("\xc1\xbf"),
-                          std::string("\xe0\x9f\xbf"), std::string("\xf0\x8f\xbf\xbf"),
-                          std::string("\xed\xbf\xbf"), std::string("\xf4\x90\x80\x80")}) {
+  for (std::string bad :
+       {std::string("\x80"), std::string("\xf8\x80\x80\x80\x80"), std::string("\xc3"),
+        std::string("\xe2\x82"), std::string("\xc3(x"), std::string("\xc1\xbf"), std::string("\xe0\x9f\xbf"),
+        std::string("\xf0\x8f\xbf\xbf"), std::string("\xed\xbf\xbf"), std::string("\xf4\x90\x80\x80")}) {
     uint32_t cp = 0;
     EXPECT_EQ(nvrt::utf8_decode(bad, 0, &cp), 0u) << testing::PrintToString(bad);
     EXPECT_FALSE(nvrt::utf8_valid("ok " + bad)) << testing::PrintToString(bad);

@@ -371,7 +371,8 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   // A job stopped before its first question may not have made its
   // category yet.
   NV_TRCat_List* categories = db->categories();
-  if (done == 0 && categories->find_catno(header.category) == -1 && categories->count() < NV_TRCat_List::kMaxEntries) {
+  if (done == 0 && categories->find_catno(header.category) == -1 &&
+      categories->count() < NV_TRCat_List::kMaxEntries) {
     categories->add_category(header.category, 0);
   }
   catch_up();

@@ -34,8 +34,8 @@ class NV_TRQDB;
 // One row of the weight table.
 struct NV_WeightRow {
   char name[NV_TRVNT_CATEGORY_CHARS + 1];  // the category's name as the list stores it
-  uint32_t count;       // its number of questions at the rebuild
-  uint32_t cumulative;  // per-mille weights of this row and all before it
+  uint32_t count;                          // its number of questions at the rebuild
+  uint32_t cumulative;                     // per-mille weights of this row and all before it
 };
 static_assert(sizeof(NV_WeightRow) == 32, "weight row size");
 

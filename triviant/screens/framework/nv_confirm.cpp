@@ -1,14 +1,13 @@
 // The module's single yes/no prompt.
 #include "triviant/screens/framework/nv_confirm.h"
 
-
 #include "host/ascii_case.h"
 #include "host/channel.h"
+#include "host/keys.h"
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/text.h"
 #include "host/users.h"
-#include "host/keys.h"
 #include "triviant/core/nv_msgnums.h"
 #include "triviant/screens/framework/nv_genedit.h"
 

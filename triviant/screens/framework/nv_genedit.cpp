@@ -50,7 +50,9 @@ void NV_GenEdit::end_status() { prf("\x1b[8;22r\x1b[u"); }
 
 int NV_GenEdit::screen_height() { return usaptr->scnlen; }
 
-bool NV_GenEdit::screen_fits() { return usaptr->scnwid >= SCREEN_MIN_COLS && usaptr->scnlen >= SCREEN_MIN_ROWS; }
+bool NV_GenEdit::screen_fits() {
+  return usaptr->scnwid >= SCREEN_MIN_COLS && usaptr->scnlen >= SCREEN_MIN_ROWS;
+}
 
 void NV_GenEdit::draw_size_needed() {
   prf("\x13\x1b[1;%dr\x1b[0m\x1b[2J\x1b[H", screen_height());
