@@ -1,0 +1,66 @@
+// The other answers a typo must not cross into: every accepted form of the
+// question pool and the names of the shipped lists (name_lists.h), in their
+// comparison form (answer_check.h).
+//
+// The pool is an index of forms by their letters: each form is kept under
+// its letters and under its letters with one letter left out, so that every
+// form within one edit of a typed answer (and many within two) is found
+// with one lookup per letter of the typed answer, whatever the size of the
+// pool. Forms with the same letters and numbers are kept once.
+#ifndef NV_MODULES_TRIVIA_ANSWER_POOL_H_
+#define NV_MODULES_TRIVIA_ANSWER_POOL_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trivia {
+
+class AnswerAliases;
+struct AnswerForm;
+
+class AnswerPool {
+ public:
+  struct Entry {
+    std::string_view letters;
+    std::string_view numbers;  // the numbers' values, "," after each
+    std::string_view name;     // the form as written (code page 437)
+  };
+
+  // Adds every accepted form of a stored answer field (answer_forms.h).
+  void add_answer(std::string_view field, const AnswerAliases* aliases);
+  // Adds one form under a name; forms without letters are not kept (a
+  // number has no typos to cross).
+  void add_form(const AnswerForm& form, std::string_view name);
+  size_t size() const { return entries_.size(); }
+
+  // Calls visit with every kept form whose letters are letters, or one
+  // edit from them, or one letter left out of both; visit returns false to
+  // stop.
+  void near(std::string_view letters, const std::function<bool(const Entry&)>& visit) const;
+
+ private:
+  struct Stored {
+    uint32_t at;  // in text_: letters, numbers, name
+    uint16_t letters, numbers, name;
+  };
+  Entry entry(uint32_t id) const;
+  void insert(uint32_t fingerprint, uint32_t id);
+  template <class Visit>
+  void probe(uint32_t fingerprint, const Visit& visit) const;
+  void grow();
+
+  std::string text_;
+  std::vector<Stored> entries_;
+  std::vector<uint64_t> slots_;  // fingerprint << 32 | id + 1; 0 is free
+  size_t used_ = 0;
+};
+
+// The numbers of a form as the pool keeps them.
+std::string pool_numbers(const AnswerForm& form);
+
+}  // namespace trivia
+
+#endif  // NV_MODULES_TRIVIA_ANSWER_POOL_H_
