@@ -75,6 +75,7 @@ enum GameMessage {
   kMsgNoFile = 65,
   kMsgSuggestRefused = 66,
   kMsgYourCategories = 67,
+  kMsgOneGuess = 90,
 };
 
 struct GameOptions {

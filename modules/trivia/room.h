@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "include/nv_trvnt.h"
-#include "modules/trivia/answer_check.h"
 #include "modules/trivia/game_texts.h"
+#include "modules/trivia/question_judge.h"
 
 namespace trivia {
 
@@ -53,6 +53,9 @@ class Room {
   Room(RoomHost* host, GameTexts* texts, const GameOptions& options);
 
   void set_options(const GameOptions& options) { options_ = options; }
+  // The aliases and the other answers that judging uses (either may be
+  // null); they must outlive the room.
+  void set_judging(const AnswerAliases* aliases, const AnswerPool* pool) { aliases_ = aliases, pool_ = pool; }
   // A player enters: the others are told, the player sees the question in
   // play (or the first one starts).
   void join(int channel, const std::string& name, int width);
@@ -64,7 +67,7 @@ class Room {
   void pick_category(int channel, const std::string& category);
   void tick(int64_t now_ms);
   // True when the line would win the question in play.
-  bool would_win(const std::string& line) const { return phase_ == Phase::kAsking && key_.accepts(line); }
+  bool would_win(const std::string& line) const { return phase_ == Phase::kAsking && judge_.wins(line); }
 
   // The one-line status for a player: question number, time left, points.
   std::string status_line() const;
@@ -84,7 +87,6 @@ class Room {
   void broadcast(const std::string& text, int except = -1);
   int clues_due() const;
   int max_clues() const;
-  std::string mask(int clues) const;
 
   RoomHost* host_;
   GameTexts* texts_;
@@ -98,11 +100,11 @@ class Room {
   int clues_ = 0;
   std::string category_ = "GENERAL";
   nv_trvnt_question question_{};
-  AnswerKey key_;
-  std::vector<size_t> reveal_;  // answer positions in the order clues show them
+  const AnswerAliases* aliases_ = nullptr;
+  const AnswerPool* pool_ = nullptr;
+  QuestionJudge judge_;  // of the question in play, or of the one just ended
   std::set<int> skips_;
   std::string winner_;  // of the question just ended, for late answers
-  AnswerKey last_key_;
 };
 
 // Text wrapped at blanks to lines of at most width characters, each ended

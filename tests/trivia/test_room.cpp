@@ -253,7 +253,8 @@ TEST_F(RoomOptionsTest, TimesAndPointsFollowTheOptions) {
   host->advance(5);
   EXPECT_THAT(out(a), HasSubstr("[Question 1 | 15 seconds left | 20 points now]"));
   host->advance(5);
-  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 10 seconds left | 1 point now]"));
+  // Clues never take more than three quarters of the points.
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 10 seconds left | 10 points now]"));
   host->advance(10);
   EXPECT_THAT(out(a), HasSubstr("Time is up!"));
   host->advance(1);
