@@ -32,7 +32,7 @@ rules=(
   "server/host_init            triviant/store/ triviant/core/ runtime/ host/ include/"
   "formats/                    triviant/store/ triviant/core/ runtime/ host/"
   "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/"
-  "tools/verb_judge            modules/trivia/ formats/ triviant/store/ triviant/core/ runtime/ host/"
+  "tools/verb_judge            tools/ modules/trivia/ formats/ triviant/store/ triviant/core/ runtime/ host/"
   "modules/                    formats/ host/ include/"
   "bench/                      tests/harness/ modules/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
 )
