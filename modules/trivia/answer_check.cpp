@@ -261,6 +261,13 @@ int roman_value(const std::string& w) {
   return std::string(kTensR[value / 10]) + kOnes[value % 10] == w ? value : 0;
 }
 
+// The comparison word of a whole number: "#" and its digits.
+std::string number_word(long long value) {
+  std::string w = std::to_string(value);
+  w.insert(w.begin(), '#');
+  return w;
+}
+
 bool is_article(const std::string& w) { return w == "the" || w == "a" || w == "an"; }
 
 // Numbers, abbreviations and numerals of the raw words.
@@ -279,13 +286,13 @@ std::vector<std::string> rewritten(const std::vector<std::string>& raw, bool abb
     }
     long long number = 0;
     if (size_t took = number_words_at(raw, i, &number)) {
-      out.push_back("#" + std::to_string(number));
+      out.push_back(number_word(number));
       i += took;
       continue;
     }
     if (!out.empty() && !is_number(out.back())) {
       if (int r = roman_value(w)) {
-        out.push_back("#" + std::to_string(r));
+        out.push_back(number_word(r));
         ++i;
         continue;
       }
