@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "formats/quiz_source.h"
 #include "modules/trivia/answer_forms.h"
 #include "modules/trivia/answer_pool.h"
 #include "modules/trivia/name_lists.h"
@@ -116,6 +117,35 @@ TEST(QuestionJudge, TheLastClueTypedWinsFewOfTheDemoPool) {
     if (j.wins(typed_from_clue(j.clue(3, 3)))) ++won;
   }
   std::cout << "the last clue typed wins " << won << " of " << questions.size() << " demo questions\n";
+  EXPECT_LE(won * 20, static_cast<int>(questions.size()));
+}
+
+// And of a pool imported from the quiz game's files (every pair of
+// categories of the fixture's subjects).
+TEST(QuestionJudge, TheLastClueTypedWinsFewOfAQuizFormatPool) {
+  std::vector<std::pair<std::string, std::string>> questions;
+  const std::pair<const char*, const char*> picks[] = {
+      {"sea", "ocean"}, {"ocean", "sea"}, {"sea", "deepest point"}, {"deepest point", "sea"},
+      {"monarch", "house"}, {"monarch", "successor"}, {"successor", "monarch"}, {"predecessor", "monarch"},
+      {"monarch", "predecessor"}, {"house", "monarch"}};
+  for (const auto& [ask, answers] : picks) {
+    nvqdb::QuizSelection pick{NV_SOURCE_DIR "/tests/tools/data/quiz", "", ask, answers};
+    nvqdb::SourceInfo info;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(nvqdb::scan_quiz_source(
+        [] { return std::make_unique<std::ifstream>(NV_SOURCE_DIR "/tests/tools/data/quiz/index"); }, pick,
+        [&](nvqdb::SourceQuestion&& q) { questions.emplace_back(q.question, q.answer); }, &info, &errors))
+        << ask << " " << answers << ": " << (errors.empty() ? "" : errors[0]);
+  }
+  ASSERT_GE(questions.size(), 50u);
+  trivia::AnswerPool pool;
+  for (const auto& [text, answer] : questions) pool.add_answer(answer, nullptr);
+  int won = 0;
+  for (const auto& [text, answer] : questions) {
+    QuestionJudge j(text, answer, nullptr, &pool);
+    if (j.wins(typed_from_clue(j.clue(3, 3)))) ++won;
+  }
+  std::cout << "the last clue typed wins " << won << " of " << questions.size() << " quiz-format questions\n";
   EXPECT_LE(won * 20, static_cast<int>(questions.size()));
 }
 
