@@ -131,7 +131,7 @@ void BM_AnswerCheckPool1M(benchmark::State& state) {
       for (int s = 0; s < syllables; ++s) answer += kSyllables[next() % n_syllables];
       answer[start] = static_cast<char>(answer[start] - 32);  // a capital
     }
-    if (next() % 5 == 0) answer += " " + std::to_string(next() % 2000);
+    if (next() % 5 == 0) answer.append(1, ' ').append(std::to_string(next() % 2000));
     pool.add_answer(answer, &aliases);
   }
   struct Pair {

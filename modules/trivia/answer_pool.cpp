@@ -20,10 +20,20 @@ uint32_t fingerprint(std::string_view s, size_t skip) {
     h *= 1099511628211ull;
   }
   h ^= h >> 29;
-  return static_cast<uint32_t>(h) | 1u;  // never 0, so a slot of 0 is free
+  return static_cast<uint32_t>(h);
 }
 
+// A slot holds the top 8 bits of a fingerprint and the form's number plus
+// one in the low 24 bits; 0 is a free slot. The home slot comes from the
+// fingerprint's low bits.
+constexpr uint32_t kIdBits = 24;
+constexpr uint32_t kMaxForms = (1u << kIdBits) - 1;
+uint32_t tag_of(uint32_t fingerprint) { return fingerprint >> kIdBits; }
 size_t slot_of(uint32_t fingerprint, size_t mask) { return (fingerprint * 2654435761u) & mask; }
+
+// Whether letters[i] starts a run of equal letters (leaving out any one of
+// a run gives the same text: it is kept once).
+bool run_start(std::string_view letters, size_t i) { return i == 0 || letters[i] != letters[i - 1]; }
 
 }  // namespace
 
@@ -44,41 +54,48 @@ template <class Visit>
 void AnswerPool::probe(uint32_t fp, const Visit& visit) const {
   if (slots_.empty()) return;
   const size_t mask = slots_.size() - 1;
+  const uint32_t tag = tag_of(fp);
   for (size_t i = slot_of(fp, mask);; i = (i + 1) & mask) {
-    const uint64_t v = slots_[i];
+    const uint32_t v = slots_[i];
     if (v == 0) return;
-    if (static_cast<uint32_t>(v >> 32) == fp && !visit(static_cast<uint32_t>(v) - 1)) return;
-  }
-}
-
-void AnswerPool::grow() {
-  std::vector<uint64_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
-  const size_t mask = slots_.size() - 1;
-  for (uint64_t v : old) {
-    if (v == 0) continue;
-    size_t i = slot_of(static_cast<uint32_t>(v >> 32), mask);
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = v;
+    if (v >> kIdBits == tag && !visit((v & kMaxForms) - 1)) return;
   }
 }
 
 void AnswerPool::insert(uint32_t fp, uint32_t id) {
-  if ((used_ + 1) * 2 > slots_.size()) grow();
   const size_t mask = slots_.size() - 1;
   size_t i = slot_of(fp, mask);
   while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = uint64_t{fp} << 32 | (id + 1);
+  slots_[i] = tag_of(fp) << kIdBits | (id + 1);
   ++used_;
 }
 
+void AnswerPool::insert_form(uint32_t id) {
+  const std::string_view letters = entry(id).letters;
+  insert(fingerprint(letters, letters.size()), id);
+  for (size_t i = 0; i < letters.size(); ++i)
+    if (run_start(letters, i)) insert(fingerprint(letters, i), id);
+}
+
+bool AnswerPool::grow(size_t more) {
+  // A slot keeps too little of a fingerprint to move it: a larger table is
+  // filled again from the forms.
+  size_t size = slots_.empty() ? 1024 : slots_.size();
+  while ((used_ + more) * 4 > size * 3) size *= 2;
+  if (size == slots_.size()) return false;
+  slots_ = std::vector<uint32_t>();  // freed before the larger one is made
+  slots_.assign(size, 0);
+  used_ = 0;
+  for (uint32_t id = 0; id < entries_.size(); ++id) insert_form(id);
+  return true;
+}
+
 void AnswerPool::add_form(const AnswerForm& form, std::string_view name) {
-  if (form.letters.empty() || form.letters.size() > 0xffff) return;
+  if (form.letters.empty() || form.letters.size() > 0xffff || entries_.size() >= kMaxForms - 1) return;
   const std::string numbers = pool_numbers(form);
   const std::string_view letters = form.letters;
-  const uint32_t whole = fingerprint(letters, letters.size());
   bool known = false;
-  probe(whole, [&](uint32_t id) {
+  probe(fingerprint(letters, letters.size()), [&](uint32_t id) {
     Entry e = entry(id);
     known = e.letters == letters && e.numbers == numbers;
     return !known;
@@ -89,9 +106,7 @@ void AnswerPool::add_form(const AnswerForm& form, std::string_view name) {
   entries_.push_back(Stored{static_cast<uint32_t>(text_.size()), static_cast<uint16_t>(letters.size()),
                             static_cast<uint16_t>(numbers.size()), static_cast<uint16_t>(name.size())});
   text_.append(letters).append(numbers).append(name);
-  insert(whole, id);
-  for (size_t i = 0; i < letters.size(); ++i)
-    if (i == 0 || letters[i] != letters[i - 1]) insert(fingerprint(letters, i), id);
+  if (!grow(letters.size() + 1)) insert_form(id);
 }
 
 void AnswerPool::add_answer(std::string_view field, const AnswerAliases* aliases) {
@@ -103,7 +118,7 @@ void AnswerPool::near(std::string_view letters, const std::function<bool(const E
   auto each = [&](uint32_t id) { return go_on = visit(entry(id)); };
   probe(fingerprint(letters, letters.size()), each);
   for (size_t i = 0; go_on && i < letters.size(); ++i)
-    if (i == 0 || letters[i] != letters[i - 1]) probe(fingerprint(letters, i), each);
+    if (run_start(letters, i)) probe(fingerprint(letters, i), each);
 }
 
 }  // namespace trivia

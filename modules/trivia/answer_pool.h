@@ -6,7 +6,9 @@
 // its letters and under its letters with one letter left out, so that every
 // form within one edit of a typed answer (and many within two) is found
 // with one lookup per letter of the typed answer, whatever the size of the
-// pool. Forms with the same letters and numbers are kept once.
+// pool. Forms with the same letters and numbers are kept once; the pool
+// keeps at most 16,777,214 forms (the rest are not kept). Each letter of a
+// form costs 4 bytes of index, at most 3/4 full.
 #ifndef NV_MODULES_TRIVIA_ANSWER_POOL_H_
 #define NV_MODULES_TRIVIA_ANSWER_POOL_H_
 
@@ -48,13 +50,17 @@ class AnswerPool {
   };
   Entry entry(uint32_t id) const;
   void insert(uint32_t fingerprint, uint32_t id);
+  // Puts a kept form's fingerprints in the index.
+  void insert_form(uint32_t id);
   template <class Visit>
   void probe(uint32_t fingerprint, const Visit& visit) const;
-  void grow();
+  // Makes room for more fingerprints; true when the index was filled anew
+  // (with every kept form).
+  bool grow(size_t more);
 
   std::string text_;
   std::vector<Stored> entries_;
-  std::vector<uint64_t> slots_;  // fingerprint << 32 | id + 1; 0 is free
+  std::vector<uint32_t> slots_;  // a fingerprint's top 8 bits << 24 | id + 1; 0 is free
   size_t used_ = 0;
 };
 
