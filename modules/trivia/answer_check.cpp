@@ -431,12 +431,6 @@ AnswerKey::AnswerKey(std::string_view field, const AnswerAliases* aliases, const
   }
 }
 
-bool AnswerKey::own(const AnswerForm& f) const {
-  for (const Form& form : forms_)
-    if (form.form.letters == f.letters && form.form.numbers == f.numbers) return true;
-  return false;
-}
-
 Verdict AnswerKey::judge(std::string_view typed) const {
   Verdict v;
   if (forms_.empty()) return v;

@@ -113,7 +113,6 @@ class AnswerKey {
     AnswerForm form;
     int edits;
   };
-  bool own(const AnswerForm& f) const;
   std::vector<Form> forms_;
   std::string shown_;
   const AnswerAliases* aliases_ = nullptr;

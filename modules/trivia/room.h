@@ -2,7 +2,9 @@
 //
 // A question runs for round_seconds. Every clue_seconds a clue reveals
 // more letters of the answer and takes clue_percent of the question's
-// points away (never below 1 point). The first right answer wins the
+// points away (never more than three quarters together, never below 1
+// point); question_judge.h says what a clue shows, what wins and when a
+// player has one guess only. The first right answer wins the
 // points and everyone sees who won; a right answer typed after that, until
 // the next question, is told it was taken. When the time runs out the
 // answer is shown. "skip" moves on once every player asked for it. Any
