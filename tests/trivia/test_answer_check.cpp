@@ -196,3 +196,14 @@ TEST(AnswerCheck, TyposNeverCrossIntoAnotherAnswer) {
   // Without the pool the same slip is forgiven.
   EXPECT_TRUE(trivia::AnswerKey("Sweden").accepts("Swedn"));
 }
+
+// A shorter name inside a longer one never splits the longer one.
+TEST(AnswerCheck, AliasesStandForTheFirstNameWhole) {
+  trivia::AnswerAliases aliases;
+  ASSERT_TRUE(aliases.add_text("United States of America = United States = USA\nWorld War II = WW2\n", nullptr));
+  for (const char* typed : {"USA", "united states", "U.S.A.", "The United States of America"})
+    EXPECT_TRUE(trivia::AnswerKey("United States of America", &aliases).accepts(typed)) << typed;
+  EXPECT_TRUE(trivia::AnswerKey("USA Today", &aliases).accepts("United States Today"));
+  EXPECT_TRUE(trivia::AnswerKey("Second World War", &aliases).accepts("WW2"));
+  EXPECT_FALSE(trivia::AnswerKey("World War I", &aliases).accepts("WW2"));
+}
