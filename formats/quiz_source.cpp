@@ -209,13 +209,15 @@ bool expand_quiz_pattern(std::string_view pattern, size_t max_forms, std::vector
   forms->clear();
   for (const std::string& f : e.forms) {
     std::string t = tidy(f);
-    if (!t.empty() && std::find(forms->begin(), forms->end(), t) == forms->end()) forms->push_back(std::move(t));
+    if (!t.empty() && std::find(forms->begin(), forms->end(), t) == forms->end())
+      forms->push_back(std::move(t));
   }
   *more = e.more;
   return true;
 }
 
-std::string quiz_answer_field(const std::vector<std::string>& forms, size_t limit, std::vector<std::string>* cut) {
+std::string quiz_answer_field(const std::vector<std::string>& forms, size_t limit,
+                              std::vector<std::string>* cut) {
   if (forms.empty()) return "";
   std::vector<std::string> rest;
   std::vector<std::string> seen{fold(forms[0])};
@@ -319,7 +321,8 @@ bool scan_quiz_source(const OpenSource& open, const QuizSelection& pick, const T
     q.answer = quiz_answer_field(forms, 79, &cut);
     if (!cut.empty() || more > 0) {
       const size_t kept = static_cast<size_t>(std::count(q.answer.begin(), q.answer.end(), '|')) + 1;
-      std::string note = "the answer keeps " + std::to_string(kept) + " forms within 79 characters; left out: ";
+      std::string note =
+          "the answer keeps " + std::to_string(kept) + " forms within 79 characters; left out: ";
       for (size_t i = 0; i < cut.size(); ++i) note += (i ? ", \"" : "\"") + cut[i] + "\"";
       if (more > 0) note += (cut.empty() ? "" : ", and ") + std::to_string(more) + " more";
       q.notes.push_back(note);
@@ -327,7 +330,8 @@ bool scan_quiz_source(const OpenSource& open, const QuizSelection& pick, const T
     ++taken;
     if (errors->size() == before) take(std::move(q));
   }
-  return finish_scan(before, taken, "line 1: the data file " + subject.path + " holds no entries", info, errors);
+  return finish_scan(before, taken, "line 1: the data file " + subject.path + " holds no entries", info,
+                     errors);
 }
 
 }  // namespace nvqdb

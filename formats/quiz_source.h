@@ -33,9 +33,10 @@ namespace nvqdb {
 
 struct QuizSelection {
   std::string index_dir;  // where relative data file names are found ("" : the working folder)
-  std::string subject;    // the data file's name without its folder; "" : the first subject with both categories
-  std::string ask;        // a name of the asked category; "" : the subject's first category
-  std::string answers;    // a name of the answering category; "" : the subject's second category
+  std::string
+      subject;      // the data file's name without its folder; "" : the first subject with both categories
+  std::string ask;  // a name of the asked category; "" : the subject's first category
+  std::string answers;  // a name of the answering category; "" : the subject's second category
 };
 
 // Every form of a pattern, the full reading first, then in the order of the
@@ -46,7 +47,8 @@ bool expand_quiz_pattern(std::string_view pattern, size_t max_forms, std::vector
 
 // The answer field of forms (UTF-8) as the description above orders them,
 // within limit characters; *cut gets the forms left out.
-std::string quiz_answer_field(const std::vector<std::string>& forms, size_t limit, std::vector<std::string>* cut);
+std::string quiz_answer_field(const std::vector<std::string>& forms, size_t limit,
+                              std::vector<std::string>* cut);
 
 // Reads the questions of the index that open gives (see source.h).
 bool scan_quiz_source(const OpenSource& open, const QuizSelection& pick, const TakeQuestion& take,

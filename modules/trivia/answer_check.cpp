@@ -86,7 +86,8 @@ std::vector<std::string> raw_words(std::string_view text, bool* placeholder) {
       if (i + 1 < text.size()) {
         const char a = static_cast<char>(text[i] | 0x20), b = static_cast<char>(text[i + 1] | 0x20);
         const char s[2] = {a, b};
-        if (ordinal_suffix(std::string_view(s, 2)) && !(i + 2 < text.size() && cp437_letter_or_digit(static_cast<unsigned char>(text[i + 2]))))
+        if (ordinal_suffix(std::string_view(s, 2)) &&
+            !(i + 2 < text.size() && cp437_letter_or_digit(static_cast<unsigned char>(text[i + 2]))))
           i += 2;
       }
       continue;
@@ -100,8 +101,9 @@ std::vector<std::string> raw_words(std::string_view text, bool* placeholder) {
     // "U.S.A.": a point between single letters keeps them one word.
     if (c == '.' && i + 1 < text.size() && (word.size() == 1 || joined_initials)) {
       const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-      const bool single = cp437_fold(next) != nullptr && !ascii_digit(next) &&
-                          (i + 2 >= text.size() || cp437_fold(static_cast<unsigned char>(text[i + 2])) == nullptr);
+      const bool single =
+          cp437_fold(next) != nullptr && !ascii_digit(next) &&
+          (i + 2 >= text.size() || cp437_fold(static_cast<unsigned char>(text[i + 2])) == nullptr);
       if (single && (word.size() == 1 || joined_initials)) {
         joined_initials = true;
         ++i;
@@ -119,18 +121,52 @@ std::vector<std::string> raw_words(std::string_view text, bool* placeholder) {
 
 const std::unordered_map<std::string, std::string>& abbreviations() {
   static const std::unordered_map<std::string, std::string> table = {
-      {"mt", "mount"},         {"mtn", "mountain"},      {"mts", "mountains"},    {"st", "saint"},
-      {"ste", "sainte"},       {"dr", "doctor"},         {"jr", "junior"},        {"sr", "senior"},
-      {"ft", "fort"},          {"mr", "mister"},         {"mrs", "missus"},       {"prof", "professor"},
-      {"gen", "general"},      {"capt", "captain"},      {"col", "colonel"},      {"lt", "lieutenant"},
-      {"sgt", "sergeant"},     {"adm", "admiral"},       {"gov", "governor"},     {"pres", "president"},
-      {"rev", "reverend"},     {"bros", "brothers"},     {"co", "company"},       {"corp", "corporation"},
-      {"inc", "incorporated"}, {"ltd", "limited"},       {"univ", "university"},  {"vs", "versus"},
-      {"ave", "avenue"},       {"blvd", "boulevard"},    {"rd", "road"},          {"hwy", "highway"},
-      {"natl", "national"},    {"intl", "international"}, {"dept", "department"}, {"govt", "government"},
-      {"assn", "association"}, {"sq", "square"},         {"isl", "island"},       {"pt", "point"},
-      {"pk", "park"},          {"cpl", "corporal"},      {"pvt", "private"},      {"sen", "senator"},
-      {"rep", "representative"}, {"ln", "lane"},         {"mx", "mexico"},
+      {"mt", "mount"},
+      {"mtn", "mountain"},
+      {"mts", "mountains"},
+      {"st", "saint"},
+      {"ste", "sainte"},
+      {"dr", "doctor"},
+      {"jr", "junior"},
+      {"sr", "senior"},
+      {"ft", "fort"},
+      {"mr", "mister"},
+      {"mrs", "missus"},
+      {"prof", "professor"},
+      {"gen", "general"},
+      {"capt", "captain"},
+      {"col", "colonel"},
+      {"lt", "lieutenant"},
+      {"sgt", "sergeant"},
+      {"adm", "admiral"},
+      {"gov", "governor"},
+      {"pres", "president"},
+      {"rev", "reverend"},
+      {"bros", "brothers"},
+      {"co", "company"},
+      {"corp", "corporation"},
+      {"inc", "incorporated"},
+      {"ltd", "limited"},
+      {"univ", "university"},
+      {"vs", "versus"},
+      {"ave", "avenue"},
+      {"blvd", "boulevard"},
+      {"rd", "road"},
+      {"hwy", "highway"},
+      {"natl", "national"},
+      {"intl", "international"},
+      {"dept", "department"},
+      {"govt", "government"},
+      {"assn", "association"},
+      {"sq", "square"},
+      {"isl", "island"},
+      {"pt", "point"},
+      {"pk", "park"},
+      {"cpl", "corporal"},
+      {"pvt", "private"},
+      {"sen", "senator"},
+      {"rep", "representative"},
+      {"ln", "lane"},
   };
   return table;
 }
@@ -138,18 +174,18 @@ const std::unordered_map<std::string, std::string>& abbreviations() {
 // Words whose change flips what an answer means.
 bool flips_meaning(const std::string& w) {
   static const char* const kWords[] = {
-      "north",  "south",  "east",     "west",     "northern", "southern", "eastern", "western",
-      "northeast", "northwest", "southeast", "southwest", "upper", "lower", "left", "right",
-      "major",  "minor",  "inner",    "outer",    "high",     "low",      "higher",  "old",
-      "new",    "older",  "younger",  "elder",    "young",    "big",      "small",   "little",
-      "great",  "before", "after",    "pre",      "post",     "early",    "late",    "max",
-      "min",    "maximum", "minimum", "plus",     "minus",    "positive", "negative", "hot",
-      "cold",   "male",   "female",   "man",      "woman",    "men",      "women",   "king",
-      "queen",  "prince", "princess", "boy",      "girl",     "father",   "son",     "mother",
-      "daughter", "brother", "sister", "husband", "wife",     "in",       "out",     "up",
-      "down",   "over",   "under",    "top",      "bottom",   "front",    "back",    "open",
-      "closed", "light",  "dark",     "black",    "white",    "true",     "false",   "yes",
-      "no",     "not",    "non",      "anti",     "un",       "first",    "last",
+      "north",     "south",     "east",      "west",      "northern", "southern", "eastern",  "western",
+      "northeast", "northwest", "southeast", "southwest", "upper",    "lower",    "left",     "right",
+      "major",     "minor",     "inner",     "outer",     "high",     "low",      "higher",   "old",
+      "new",       "older",     "younger",   "elder",     "young",    "big",      "small",    "little",
+      "great",     "before",    "after",     "pre",       "post",     "early",    "late",     "max",
+      "min",       "maximum",   "minimum",   "plus",      "minus",    "positive", "negative", "hot",
+      "cold",      "male",      "female",    "man",       "woman",    "men",      "women",    "king",
+      "queen",     "prince",    "princess",  "boy",       "girl",     "father",   "son",      "mother",
+      "daughter",  "brother",   "sister",    "husband",   "wife",     "in",       "out",      "up",
+      "down",      "over",      "under",     "top",       "bottom",   "front",    "back",     "open",
+      "closed",    "light",     "dark",      "black",     "white",    "true",     "false",    "yes",
+      "no",        "not",       "non",       "anti",      "un",       "first",    "last",
   };
   for (const char* k : kWords)
     if (w == k) return true;
@@ -332,7 +368,8 @@ void drop_article(std::vector<std::string>* words) {
 std::vector<std::string> comparison_words(std::string_view text, const AnswerAliases* aliases,
                                           bool* placeholder, bool abbreviated) {
   bool unused = false;
-  std::vector<std::string> words = rewritten(raw_words(text, placeholder ? placeholder : &unused), abbreviated);
+  std::vector<std::string> words =
+      rewritten(raw_words(text, placeholder ? placeholder : &unused), abbreviated);
   drop_article(&words);
   if (aliases != nullptr && !aliases->empty()) {
     words = with_aliases(words, aliases);
@@ -485,6 +522,8 @@ Verdict AnswerKey::judge(std::string_view typed) const {
   return v;
 }
 
-bool answer_matches(std::string_view typed, std::string_view right) { return AnswerKey(right).accepts(typed); }
+bool answer_matches(std::string_view typed, std::string_view right) {
+  return AnswerKey(right).accepts(typed);
+}
 
 }  // namespace trivia

@@ -74,14 +74,14 @@ int edit_distance(std::string_view a, std::string_view b, int limit);
 // What the check found, and why.
 struct Verdict {
   enum Reason {
-    kSame,          // taken: an accepted form
-    kTypo,          // taken: a slip in an accepted form
-    kNothing,       // refused: nothing typed, or the answer accepts nothing
-    kNumber,        // refused: a number differs
-    kFlip,          // refused: a word that flips the meaning differs
-    kOtherAnswer,   // refused: another answer of the pool
-    kCloserToOther, // refused: at least as close to another answer
-    kFar,           // refused: too far from every accepted form
+    kSame,           // taken: an accepted form
+    kTypo,           // taken: a slip in an accepted form
+    kNothing,        // refused: nothing typed, or the answer accepts nothing
+    kNumber,         // refused: a number differs
+    kFlip,           // refused: a word that flips the meaning differs
+    kOtherAnswer,    // refused: another answer of the pool
+    kCloserToOther,  // refused: at least as close to another answer
+    kFar,            // refused: too far from every accepted form
   };
   bool taken = false;
   Reason reason = kNothing;

@@ -88,7 +88,9 @@ QuestionJudge::QuestionJudge(std::string_view text, std::string_view answer, con
   std::vector<size_t> order;
   for (size_t i = 0; i < a.size(); ++i)
     if (cp437_letter_or_digit(static_cast<unsigned char>(a[i]))) order.push_back(i);
-  auto word_start = [&](size_t i) { return i == 0 || !cp437_letter_or_digit(static_cast<unsigned char>(a[i - 1])); };
+  auto word_start = [&](size_t i) {
+    return i == 0 || !cp437_letter_or_digit(static_cast<unsigned char>(a[i - 1]));
+  };
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
     if (word_start(x) != word_start(y)) return word_start(x);
     return (x * 37) % 101 < (y * 37) % 101;

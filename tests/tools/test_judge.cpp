@@ -76,7 +76,8 @@ TEST(Judge, TheFilesAnswersAreThePool) {
 
 TEST(Judge, ALineWithoutATabIsNamedAndTheOthersAreJudged) {
   nvtest::TempDir dir;
-  nvtest::Run r = judge(dir, "Paris\tparis\nParis paris\r\nReykjav\xc3\xadk\tREYKJAVIK\r\n", {"--aliases", kAliases});
+  nvtest::Run r =
+      judge(dir, "Paris\tparis\nParis paris\r\nReykjav\xc3\xadk\tREYKJAVIK\r\n", {"--aliases", kAliases});
   EXPECT_EQ(r.code, 4);
   EXPECT_EQ(r.err, "nvqdb: line 2: no TAB between the stored and the typed answer\n");
   EXPECT_EQ(r.out, "taken\tan accepted form: Paris\ntaken\tan accepted form: Reykjav\xc3\xadk\n");

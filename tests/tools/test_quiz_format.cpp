@@ -43,7 +43,8 @@ TEST(QuizFormat, PatternsExpandIntoTheirForms) {
 
 TEST(QuizFormat, TheAnswerFieldKeepsTheFullReadingFirstThenTheShortest) {
   std::vector<std::string> cut;
-  EXPECT_EQ(nvqdb::quiz_answer_field({"The Baltic Sea", "The Baltic", "Baltic Sea", "Baltic", "baltic-sea"}, 79, &cut),
+  EXPECT_EQ(nvqdb::quiz_answer_field({"The Baltic Sea", "The Baltic", "Baltic Sea", "Baltic", "baltic-sea"},
+                                     79, &cut),
             "The Baltic Sea|Baltic|The Baltic|Baltic Sea");
   EXPECT_TRUE(cut.empty());
   EXPECT_EQ(nvqdb::quiz_answer_field({"Elizabeth I", "Good Queen Bess", "Gloriana", "Queen Bess"}, 30, &cut),
@@ -56,23 +57,32 @@ TEST(QuizFormat, AnImportPicksTheSubjectAndItsCategories) {
   nvtest::TempDir dir;
   ASSERT_EQ(nvtest::nvqdb(dir, {"create", "Q.QDB", "--title", "Quiz"}).code, 0);
   const std::string index = nvtest::sample("quiz/index");
-  nvtest::Run seas = nvtest::nvqdb(
-      dir, {"import", "Q.QDB", index, "--format", "quiz", "--answers", "deepest point", "--category-number", "1"});
+  nvtest::Run seas = nvtest::nvqdb(dir, {"import", "Q.QDB", index, "--format", "quiz", "--answers",
+                                         "deepest point", "--category-number", "1"});
   ASSERT_EQ(seas.code, 0) << seas.err;
-  nvtest::Run kings = nvtest::nvqdb(dir, {"import", "Q.QDB", index, "--format", "quiz", "--subject", "kings",
-                                          "--ask", "successor", "--answers", "monarch", "--category-number", "1"});
+  nvtest::Run kings =
+      nvtest::nvqdb(dir, {"import", "Q.QDB", index, "--format", "quiz", "--subject", "kings", "--ask",
+                          "successor", "--answers", "monarch", "--category-number", "1"});
   ASSERT_EQ(kings.code, 0) << kings.err;
-  EXPECT_NE(kings.err.find("kings line 2: the answer keeps 6 forms within 79 characters; left out: \"The Virgin Queen\", \"Elizabeth the First\""), std::string::npos) << kings.err;
+  EXPECT_NE(kings.err.find("kings line 2: the answer keeps 6 forms within 79 characters; left out: \"The "
+                           "Virgin Queen\", \"Elizabeth the First\""),
+            std::string::npos)
+      << kings.err;
   nvtest::Run list = nvtest::nvqdb(dir, {"list", "Q.QDB"});
   const std::string& l = list.out;
   // The entry without a deepest point is left out; the continued line is one entry.
   EXPECT_EQ(l.find("Coral Sea"), std::string::npos) << l;
-  EXPECT_NE(l.find("\tSouth Sandwich Trench\tWhat is the deepest point of The Weddell Sea?"), std::string::npos) << l;
-  EXPECT_NE(l.find("\tCayman Trough|Bartlett Deep\t"), std::string::npos) << l;
-  EXPECT_NE(l.find("\tWilliam I|William 1|William the Bastard|William the Conqueror\tWhat is the sovereign of William II?"),
+  EXPECT_NE(l.find("\tSouth Sandwich Trench\tWhat is the deepest point of The Weddell Sea?"),
             std::string::npos)
       << l;
-  EXPECT_NE(l.find("\tHenry VIII|Henry 8|Henry the Eighth\tWhat is the sovereign of Edward VI?"), std::string::npos) << l;
+  EXPECT_NE(l.find("\tCayman Trough|Bartlett Deep\t"), std::string::npos) << l;
+  EXPECT_NE(l.find("\tWilliam I|William 1|William the Bastard|William the Conqueror\tWhat is the sovereign "
+                   "of William II?"),
+            std::string::npos)
+      << l;
+  EXPECT_NE(l.find("\tHenry VIII|Henry 8|Henry the Eighth\tWhat is the sovereign of Edward VI?"),
+            std::string::npos)
+      << l;
 }
 
 TEST(QuizFormat, FaultsAreNamedAndNothingIsImported) {
@@ -80,15 +90,20 @@ TEST(QuizFormat, FaultsAreNamedAndNothingIsImported) {
   ASSERT_EQ(nvtest::nvqdb(dir, {"create", "Q.QDB", "--title", "Quiz"}).code, 0);
   nvtest::write_bytes(dir.path() + "/index", "bad:name:capital\nshort:name\n");
   nvtest::write_bytes(dir.path() + "/bad", "France:Paris\nSpain\nItaly:{Rome\n");
-  nvtest::Run r = nvtest::nvqdb(dir, {"import", "Q.QDB", "index", "--format", "quiz", "--category-number", "1"});
+  nvtest::Run r =
+      nvtest::nvqdb(dir, {"import", "Q.QDB", "index", "--format", "quiz", "--category-number", "1"});
   EXPECT_EQ(r.code, 3);  // the source could not be read
-  EXPECT_NE(r.err.find("line 2: an index line names a data file and at least two categories"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 2: an index line names a data file and at least two categories"),
+            std::string::npos)
+      << r.err;
   nvtest::write_bytes(dir.path() + "/index", "bad:name:capital\n");
   r = nvtest::nvqdb(dir, {"import", "Q.QDB", "index", "--format", "quiz", "--category-number", "1"});
   EXPECT_NE(r.err.find("bad line 2: 1 field, the categories need 2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("bad line 3: a \"{\" without its \"}\""), std::string::npos) << r.err;
-  r = nvtest::nvqdb(dir, {"import", "Q.QDB", "index", "--format", "quiz", "--ask", "flag", "--category-number", "1"});
-  EXPECT_NE(r.err.find("no subject of the index has the categories asked for (asked: \"flag\")"), std::string::npos)
+  r = nvtest::nvqdb(
+      dir, {"import", "Q.QDB", "index", "--format", "quiz", "--ask", "flag", "--category-number", "1"});
+  EXPECT_NE(r.err.find("no subject of the index has the categories asked for (asked: \"flag\")"),
+            std::string::npos)
       << r.err;
   EXPECT_EQ(nvtest::nvqdb(dir, {"list", "Q.QDB"}).out.find("France"), std::string::npos);
 }

@@ -68,7 +68,8 @@ TEST(AnswerTable, RightFormsTakenNearMissesRefused) {
     std::cout << "right forms, " << cls << ": " << c.taken << " of " << c.all << " taken\n";
     EXPECT_GE(c.taken * 10, c.all * 9) << cls;
   }
-  for (const auto& [cls, c] : miss) std::cout << "near misses, " << cls << ": " << c.taken << " of " << c.all << " taken\n";
+  for (const auto& [cls, c] : miss)
+    std::cout << "near misses, " << cls << ": " << c.taken << " of " << c.all << " taken\n";
   EXPECT_LE(misses.taken * 50, misses.all) << misses.taken << " of " << misses.all << " near misses taken";
 }
 

@@ -124,10 +124,11 @@ TEST(QuestionJudge, TheLastClueTypedWinsFewOfTheDemoPool) {
 // categories of the fixture's subjects).
 TEST(QuestionJudge, TheLastClueTypedWinsFewOfAQuizFormatPool) {
   std::vector<std::pair<std::string, std::string>> questions;
-  const std::pair<const char*, const char*> picks[] = {
-      {"sea", "ocean"}, {"ocean", "sea"}, {"sea", "deepest point"}, {"deepest point", "sea"},
-      {"monarch", "house"}, {"monarch", "successor"}, {"successor", "monarch"}, {"predecessor", "monarch"},
-      {"monarch", "predecessor"}, {"house", "monarch"}};
+  const std::pair<const char*, const char*> picks[] = {{"sea", "ocean"},           {"ocean", "sea"},
+                                                       {"sea", "deepest point"},   {"deepest point", "sea"},
+                                                       {"monarch", "house"},       {"monarch", "successor"},
+                                                       {"successor", "monarch"},   {"predecessor", "monarch"},
+                                                       {"monarch", "predecessor"}, {"house", "monarch"}};
   for (const auto& [ask, answers] : picks) {
     nvqdb::QuizSelection pick{NV_SOURCE_DIR "/tests/tools/data/quiz", "", ask, answers};
     nvqdb::SourceInfo info;
