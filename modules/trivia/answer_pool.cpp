@@ -50,23 +50,36 @@ AnswerPool::Entry AnswerPool::entry(uint32_t id) const {
                all.substr(s.at + s.letters + s.numbers, s.name)};
 }
 
+AnswerPool::Table AnswerPool::table_of(size_t size) {
+  Table t;
+  t.slot.reset(static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t))));
+  t.size = t.slot != nullptr ? size : 0;
+  return t;
+}
+
 template <class Visit>
 void AnswerPool::probe(uint32_t fp, const Visit& visit) const {
-  if (slots_.empty()) return;
-  const size_t mask = slots_.size() - 1;
   const uint32_t tag = tag_of(fp);
-  for (size_t i = slot_of(fp, mask);; i = (i + 1) & mask) {
-    const uint32_t v = slots_[i];
-    if (v == 0) return;
-    if (v >> kIdBits == tag && !visit((v & kMaxForms) - 1)) return;
+  // The table being emptied holds the forms not moved yet.
+  const Table* tables[2] = {&slots_, &old_};
+  for (const Table* table : tables) {
+    if (table->size == 0) continue;
+    const uint32_t from = table == &old_ ? moved_ : 0;
+    const size_t mask = table->size - 1;
+    for (size_t i = slot_of(fp, mask);; i = (i + 1) & mask) {
+      const uint32_t v = table->slot[i];
+      if (v == 0) break;
+      const uint32_t id = (v & kMaxForms) - 1;
+      if (v >> kIdBits == tag && id >= from && !visit(id)) return;
+    }
   }
 }
 
 void AnswerPool::insert(uint32_t fp, uint32_t id) {
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = slots_.size - 1;
   size_t i = slot_of(fp, mask);
-  while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = tag_of(fp) << kIdBits | (id + 1);
+  while (slots_.slot[i] != 0) i = (i + 1) & mask;
+  slots_.slot[i] = tag_of(fp) << kIdBits | (id + 1);
   ++used_;
 }
 
@@ -77,21 +90,32 @@ void AnswerPool::insert_form(uint32_t id) {
     if (run_start(letters, i)) insert(fingerprint(letters, i), id);
 }
 
-bool AnswerPool::grow(size_t more) {
-  // A slot keeps too little of a fingerprint to move it: a larger table is
-  // filled again from the forms.
-  size_t size = slots_.empty() ? 1024 : slots_.size();
-  while ((used_ + more) * 4 > size * 3) size *= 2;
-  if (size == slots_.size()) return false;
-  slots_ = std::vector<uint32_t>();  // freed before the larger one is made
-  slots_.assign(size, 0);
+void AnswerPool::move_some(size_t forms) {
+  while (forms-- > 0 && moved_ < moving_end_) insert_form(moved_++);
+  if (moved_ == moving_end_) old_ = Table();
+}
+
+void AnswerPool::grow(size_t more) {
+  if (slots_.size != 0 && (used_ + more) * 4 <= slots_.size * 3) return;
+  move_some(moving_end_);  // a move still going on ends first
+  // A slot keeps too little of a fingerprint to move it: the forms are
+  // put in a table twice the size, a few at every form added, while
+  // lookups read both tables.
+  Table larger = table_of(slots_.size == 0 ? 1024 : slots_.size * 2);
+  if (larger.size == 0) {
+    full_ = true;  // no memory for more: the pool keeps what it has
+    return;
+  }
+  old_ = std::move(slots_);
+  slots_ = std::move(larger);
   used_ = 0;
-  for (uint32_t id = 0; id < entries_.size(); ++id) insert_form(id);
-  return true;
+  moved_ = 0;
+  moving_end_ = static_cast<uint32_t>(entries_.size());
 }
 
 void AnswerPool::add_form(const AnswerForm& form, std::string_view name) {
-  if (form.letters.empty() || form.letters.size() > 0xffff || entries_.size() >= kMaxForms - 1) return;
+  if (full_ || form.letters.empty() || form.letters.size() > 0xffff || entries_.size() >= kMaxForms - 1)
+    return;
   const std::string numbers = pool_numbers(form);
   const std::string_view letters = form.letters;
   bool known = false;
@@ -101,12 +125,17 @@ void AnswerPool::add_form(const AnswerForm& form, std::string_view name) {
     return !known;
   });
   if (known) return;
+  grow(letters.size() + 1);
+  if (full_) return;
   const uint32_t id = static_cast<uint32_t>(entries_.size());
   name = name.substr(0, 0xffff);
   entries_.push_back(Stored{static_cast<uint32_t>(text_.size()), static_cast<uint16_t>(letters.size()),
                             static_cast<uint16_t>(numbers.size()), static_cast<uint16_t>(name.size())});
   text_.append(letters).append(numbers).append(name);
-  if (!grow(letters.size() + 1)) insert_form(id);
+  insert_form(id);
+  // Four forms moved for each one added: the move ends long before the
+  // new table is three quarters full.
+  move_some(4);
 }
 
 void AnswerPool::add_answer(std::string_view field, const AnswerAliases* aliases) {

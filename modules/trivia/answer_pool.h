@@ -7,13 +7,18 @@
 // form within one edit of a typed answer (and many within two) is found
 // with one lookup per letter of the typed answer, whatever the size of the
 // pool. Forms with the same letters and numbers are kept once; the pool
-// keeps at most 16,777,214 forms (the rest are not kept). Each letter of a
-// form costs 4 bytes of index, at most 3/4 full.
+// keeps at most 16,777,214 forms, and none once the memory for a larger
+// index cannot be had (the rest are not kept). Each letter of a
+// form costs 4 bytes of index, at most 3/4 full; when it fills, a table of
+// twice the size takes the forms over a few at a time, so that no addition
+// takes long.
 #ifndef NV_MODULES_TRIVIA_ANSWER_POOL_H_
 #define NV_MODULES_TRIVIA_ANSWER_POOL_H_
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,14 +59,32 @@ class AnswerPool {
   void insert_form(uint32_t id);
   template <class Visit>
   void probe(uint32_t fingerprint, const Visit& visit) const;
-  // Makes room for more fingerprints; true when the index was filled anew
-  // (with every kept form).
-  bool grow(size_t more);
+  // Makes room for more fingerprints: a table twice the size when this
+  // one would be more than three quarters full.
+  void grow(size_t more);
+  // Moves up to forms of the forms still in old_ into slots_.
+  void move_some(size_t forms);
 
   std::string text_;
   std::vector<Stored> entries_;
-  std::vector<uint32_t> slots_;  // a fingerprint's top 8 bits << 24 | id + 1; 0 is free
-  size_t used_ = 0;
+  // A table of slots, each a fingerprint's top 8 bits << 24 | id + 1, 0
+  // for a free one. Its memory comes zeroed from the system (calloc), so
+  // that a large table costs nothing until it is filled.
+  struct Free {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  struct Table {
+    std::unique_ptr<uint32_t[], Free> slot;
+    size_t size = 0;
+  };
+  static Table table_of(size_t size);
+  Table slots_;
+  size_t used_ = 0;  // slots of slots_ taken
+  // The smaller table while its forms move: forms moved_ to moving_end_ - 1
+  // are found there only.
+  Table old_;
+  uint32_t moved_ = 0, moving_end_ = 0;
+  bool full_ = false;  // a larger table could not be had: no more forms are kept
 };
 
 // The numbers of a form as the pool keeps them.

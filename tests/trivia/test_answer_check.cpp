@@ -207,3 +207,24 @@ TEST(AnswerCheck, AliasesStandForTheFirstNameWhole) {
   EXPECT_TRUE(trivia::AnswerKey("Second World War", &aliases).accepts("WW2"));
   EXPECT_FALSE(trivia::AnswerKey("World War I", &aliases).accepts("WW2"));
 }
+
+// Every form added stays findable while the index grows (and moves its
+// forms to a larger table a few at a time).
+TEST(AnswerCheck, APoolFindsEveryFormAsItGrows) {
+  trivia::AnswerPool pool;
+  std::vector<std::string> words;
+  for (int i = 0; i < 5000; ++i) {
+    std::string w;
+    for (int n = i + 26 * 26 * 26; n > 0; n /= 26) w += static_cast<char>('a' + n % 26);
+    words.push_back(w);
+    pool.add_answer(w, nullptr);
+    for (int k : {0, i / 2, i}) {
+      bool found = false;
+      pool.near(words[k], [&](const trivia::AnswerPool::Entry& e) { return !(found = e.letters == words[k]); });
+      ASSERT_TRUE(found) << words[k] << " after " << i + 1 << " forms";
+    }
+  }
+  EXPECT_EQ(pool.size(), 5000u);
+  pool.add_answer(words[17], nullptr);  // kept once
+  EXPECT_EQ(pool.size(), 5000u);
+}
