@@ -13,6 +13,7 @@
 #include "modules/trivia/answer_check.h"
 #include "modules/trivia/answer_pool.h"
 #include "modules/trivia/name_lists.h"
+#include "modules/trivia/question_judge.h"
 #include "runtime/cp437.h"
 #include "tools/nvqdb_file.h"
 #include "tools/nvqdb_verbs.h"
@@ -74,7 +75,7 @@ nvqdb::Run setup(CLI::App& app) {
       }
       const std::string stored = nvrt::utf8_to_cp437(line.substr(0, tab), true).text;
       const std::string typed = nvrt::utf8_to_cp437(line.substr(tab + 1), true).text;
-      trivia::Verdict v = trivia::AnswerKey(stored, &aliases, &pool).judge(typed);
+      trivia::Verdict v = trivia::QuestionJudge("", stored, &aliases, &pool).verdict(typed);
       out = v.taken ? "taken\t" : "refused\t";
       nvrt::cp437_append_utf8(v.explain(), &out);
       out += '\n';

@@ -137,6 +137,15 @@ bool QuestionJudge::wins(std::string_view line) const {
   }
 }
 
+Verdict QuestionJudge::verdict(std::string_view line) const {
+  if (kind_ == Kind::kOpen) return key_.judge(line);
+  Verdict v;
+  v.form = shown();
+  v.taken = wins(line);
+  v.reason = v.taken ? Verdict::kSame : Verdict::kFar;
+  return v;
+}
+
 QuestionJudge::Outcome QuestionJudge::take(int player, std::string_view line) {
   if (!one_guess()) return wins(line) ? Outcome::kWins : Outcome::kNoGuess;
   if (!is_guess(line)) return Outcome::kNoGuess;

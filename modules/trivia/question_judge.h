@@ -50,6 +50,10 @@ class QuestionJudge {
   const std::string& shown() const { return key_.shown(); }
   // True when the line would win, whoever typed it.
   bool wins(std::string_view line) const;
+  // What wins() found, and why (answer_check.h): on an open question the
+  // answer check's verdict; on the others, the form shown and whether the
+  // line names it.
+  Verdict verdict(std::string_view line) const;
   // Judges a line of a player (any number naming the player).
   Outcome take(int player, std::string_view line);
   // The clue after clues of max_clues clues.

@@ -15,6 +15,7 @@
 #include "modules/trivia/answer_check.h"
 #include "modules/trivia/answer_pool.h"
 #include "modules/trivia/name_lists.h"
+#include "modules/trivia/question_judge.h"
 #include "runtime/cp437.h"
 #include "tests/tools/test_import_util.h"
 
@@ -62,13 +63,14 @@ void make_file(const nvtest::TempDir& dir, const std::vector<std::string>& answe
 TEST(Judge, TheFilesAnswersAreThePool) {
   nvtest::TempDir dir;
   make_file(dir, {"Manet", "Claude Monet"});
-  const std::string input = "Monet|Claude Monet\tManet\nAustralia\tAustria\nHenry VIII\tHenry 8\n";
+  const std::string input = "Monet|Claude Monet\tManet\nAustralia\tAustria\nHenry VIII\tHenry 8\nTRUE\tyes\n";
   nvtest::Run without = judge(dir, input, {"--aliases", kAliases});
   EXPECT_EQ(without.code, 0) << without.err;
   EXPECT_EQ(without.out,
             "taken\ta slip in Monet\n"
             "refused\tanother answer: Austria\n"
-            "taken\tan accepted form: Henry VIII\n");
+            "taken\tan accepted form: Henry VIII\n"
+            "taken\tan accepted form: TRUE\n");
   nvtest::Run with = judge(dir, input, {"POOL.QDB", "--aliases", kAliases});
   EXPECT_EQ(with.code, 0) << with.err;
   EXPECT_EQ(with.out.substr(0, with.out.find('\n')), "refused\tanother answer: Manet");
@@ -108,7 +110,7 @@ TEST(Judge, TheTableOfRealCasesAsTheRoomJudgesIt) {
   std::string input, expected;
   for (const auto& [stored, typed] : rows) {
     input += nvrt::cp437_to_utf8(stored) + "\t" + nvrt::cp437_to_utf8(typed) + "\n";
-    trivia::Verdict v = trivia::AnswerKey(stored, &aliases, &pool).judge(typed);
+    trivia::Verdict v = trivia::QuestionJudge("", stored, &aliases, &pool).verdict(typed);
     expected += (v.taken ? "taken\t" : "refused\t") + nvrt::cp437_to_utf8(v.explain()) + "\n";
   }
   nvtest::Run r = judge(dir, input, {"POOL.QDB", "--aliases", kAliases});
