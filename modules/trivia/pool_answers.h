@@ -6,8 +6,9 @@
 // Questions are read by number from 1 until the first number without a
 // question; later steps look for a question after the last one read and
 // read on from there. Answers of questions changed or removed later stay
-// in the pool until the game starts again: they only make the check
-// stricter.
+// in the pool until the game starts again (they only make the check
+// stricter), and a database replaced by one of no more questions is read
+// again only then.
 #ifndef NV_MODULES_TRIVIA_POOL_ANSWERS_H_
 #define NV_MODULES_TRIVIA_POOL_ANSWERS_H_
 
