@@ -33,7 +33,8 @@ void use_bulk_settings() {
 
 void add_source_options(CLI::App* sub, SourceOptions* options) {
   sub->add_option("--format", options->format,
-                  "csv, opentdb or json (default: found from the file name and content)")
+                  "csv, opentdb, json or quiz (the quiz game's index file) (default: csv, opentdb or json, found "
+                  "from the file name and content)")
       ->check(CLI::IsMember({"csv", "opentdb", "json", "quiz"}));
   sub->add_option("--subject", options->quiz.subject,
                   "quiz format: the subject, by its data file's name (default: the first with both categories)");
