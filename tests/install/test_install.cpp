@@ -143,7 +143,7 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
                 "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
             "name = Trivia Game\nlibrary = " + (kPrefix / "lib/triviant/libnv_trgam.so").string() + "\n");
-  for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"})
+  for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "NV_TRGAM.ALS", "BBSFSD.MDF"})
     EXPECT_EQ(slurp(dir / f), slurp(kPrefix / "share/triviant" / f)) << f;
   start_host();
   ASSERT_TRUE(host.wait_log("question service active")) << host.log();
