@@ -153,7 +153,7 @@ void tick() {
   if (g_game == nullptr) return;
   g_game->pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
   keep_pool(false);
-  g_game->answers.step(&g_game->service, QuestionPool::kTickBudget);
+  g_game->answers.tick(&g_game->service, QuestionPool::kTickBudget, QuestionPool::kTickTime);
   g_game->room.tick(clock_ms());
   rtkick(1, tick);
 }

@@ -26,4 +26,14 @@ void PoolAnswers::step(QuestionService* service, int budget) {
   }
 }
 
+void PoolAnswers::tick(QuestionService* service, int budget, std::chrono::microseconds most) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + most;
+  for (int read = 0; read < budget; read += kSweep) {
+    const int32_t before = next_;
+    step(service, kSweep);
+    if (next_ - before < kSweep || Clock::now() >= until) return;
+  }
+}
+
 }  // namespace trivia

@@ -12,6 +12,7 @@
 #ifndef NV_MODULES_TRIVIA_POOL_ANSWERS_H_
 #define NV_MODULES_TRIVIA_POOL_ANSWERS_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -26,8 +27,17 @@ class PoolAnswers {
   // Reads the alias file at a host path (a missing file gives no aliases;
   // *error names a fault) and puts the shipped names in the pool.
   bool open(const std::string& alias_path, std::string* error);
+  // Questions per step of a tick.
+  static constexpr int kSweep = 16;
+
   // Reads at most budget questions.
   void step(QuestionService* service, int budget);
+  // The game's tick: steps of kSweep questions while each step found all
+  // it asked for, until budget questions were read or the time most is
+  // spent (at least one step), so that reading the answers of a large
+  // database takes no more of the host's thread a tick than the question
+  // pool does (question_pool.h).
+  void tick(QuestionService* service, int budget, std::chrono::microseconds most);
 
   const AnswerAliases* aliases() const { return &aliases_; }
   const AnswerPool* pool() const { return &pool_; }
