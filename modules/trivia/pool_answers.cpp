@@ -1,6 +1,7 @@
 // Filling the room's pool of answers.
 #include "modules/trivia/pool_answers.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "modules/trivia/name_lists.h"
@@ -31,8 +32,9 @@ void PoolAnswers::tick(QuestionService* service, int budget, std::chrono::micros
   const Clock::time_point until = Clock::now() + most;
   for (int read = 0; read < budget; read += kSweep) {
     const int32_t before = next_;
-    step(service, kSweep);
-    if (next_ - before < kSweep || Clock::now() >= until) return;
+    const int want = std::min(kSweep, budget - read);
+    step(service, want);
+    if (next_ - before < want || Clock::now() >= until) return;
   }
 }
 

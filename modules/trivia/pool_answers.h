@@ -33,7 +33,7 @@ class PoolAnswers {
   // Reads at most budget questions.
   void step(QuestionService* service, int budget);
   // The game's tick: steps of kSweep questions while each step found all
-  // it asked for, until budget questions were read or the time most is
+  // it asked for, until budget numbers were read or the time most is
   // spent (at least one step), so that reading the answers of a large
   // database takes no more of the host's thread a tick than the question
   // pool does (question_pool.h).
