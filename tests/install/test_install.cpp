@@ -265,6 +265,7 @@ TEST_F(Package, HoldsTheProgramsLibrariesDataUnitAndServiceEntries) {
   for (const char* f :
        {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/triviant/libnvhost.so", "./usr/lib/triviant/libnv_trvnt.so",
         "./usr/lib/triviant/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
+        "./usr/share/triviant/NV_TRGAM.ALS",
         "./usr/share/triviant/BBSFSD.MDF", "./usr/share/triviant/questions.csv",
         "./usr/share/triviant/packs/SPACE.csv", "./lib/systemd/system/nvhost.service",
         "./usr/lib/sysusers.d/nvhost.conf", "./usr/lib/tmpfiles.d/nvhost.conf",
