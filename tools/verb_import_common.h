@@ -26,7 +26,7 @@ struct SourceOptions {
   std::string encoding = "auto";  // opentdb texts
   ConvertOptions convert;
   bool allow_duplicates = false;  // import, import-main: import questions already present again
-  QuizSelection quiz;              // --format quiz: the subject and the two categories
+  QuizSelection quiz;             // --format quiz: the subject and the two categories
 };
 
 // The page cache of the files that the bulk verbs write (import, pack,

@@ -173,11 +173,13 @@ std::string Room::status_line() const {
 
 void Room::show_question(int channel) {
   host_->send(channel, texts_->text(kMsgQuestion, number_, shown_name(question_.category)) +
-                           std::string(question_.text) + "\n" + texts_->text(kMsgClue, judge_.clue(clues_, max_clues())) +
-                           status_line());
+                           std::string(question_.text) + "\n" +
+                           texts_->text(kMsgClue, judge_.clue(clues_, max_clues())) + status_line());
 }
 
-void Room::show_clue() { broadcast(texts_->text(kMsgClue, judge_.clue(clues_, max_clues())) + status_line()); }
+void Room::show_clue() {
+  broadcast(texts_->text(kMsgClue, judge_.clue(clues_, max_clues())) + status_line());
+}
 
 void Room::start_question() {
   if (seats_.empty()) {

@@ -17,10 +17,10 @@
 #include "modules/trivia/asked_chunk.h"
 #include "modules/trivia/asked_memory.h"
 #include "modules/trivia/game_file.h"
+#include "modules/trivia/pool_answers.h"
 #include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
-#include "modules/trivia/pool_answers.h"
 #include "modules/trivia/question_service.h"
 
 namespace {

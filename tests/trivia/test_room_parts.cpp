@@ -116,7 +116,7 @@ class ScriptHost : public RoomHost {
   }
   int questions = 1000;
   std::string answer = "Reykjavik";  // of every question drawn
-  std::vector<std::string> scopes;  // of every draw, in order
+  std::vector<std::string> scopes;   // of every draw, in order
   std::vector<std::string> wins;
   std::map<int, std::string> out;
 };
