@@ -89,6 +89,7 @@ enum GameMessage {
   kMsgSuggestNoCategory = 76,
   kMsgSuggestKnown = 77,
   kMsgSuggestWaiting = 78,
+  kMsgOneGuess = 90,
 };
 
 struct GameOptions {

@@ -26,6 +26,7 @@
 #include "modules/trivia/category_pages.h"
 #include "modules/trivia/game_file.h"
 #include "modules/trivia/game_texts.h"
+#include "modules/trivia/pool_answers.h"
 #include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
@@ -96,6 +97,7 @@ class Game : public RoomHost {
   GameOptions options;
   QuestionService service;
   QuestionPool pool;
+  PoolAnswers answers;  // the answers a typo must not cross into
   std::unique_ptr<GameFile> file;
   std::unique_ptr<ScoreBook> scores;
   std::unique_ptr<AskedMemory> memory;
@@ -151,6 +153,7 @@ void tick() {
   if (g_game == nullptr) return;
   g_game->pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
   keep_pool(false);
+  g_game->answers.tick(&g_game->service, QuestionPool::kTickBudget, QuestionPool::kTickTime);
   g_game->room.tick(clock_ms());
   rtkick(1, tick);
 }
@@ -482,8 +485,11 @@ void open_game() {
   g.options = g.texts.options();
   g.room.set_options(g.options);
   char path[1024];
-  nv_map_path("NV_TRGAM.DB", path, sizeof path);
   std::string error;
+  nv_map_path("NV_TRGAM.ALS", path, sizeof path);
+  if (!g.answers.open(path, &error)) shocst("Trivia room: an alias is skipped", error.c_str());
+  g.room.set_judging(g.answers.aliases(), g.answers.pool());
+  nv_map_path("NV_TRGAM.DB", path, sizeof path);
   g.file = GameFile::open(path, &error);
   if (!g.file) {
     shocst("Trivia room: the game's file cannot be opened", error.c_str());
