@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -189,6 +190,37 @@ TEST_F(WaysIn, AHeldTerminalIsNotRead) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &len);
   EXPECT_GT(unread(host.port(), ntohs(mine.sin_port)), 0) << host.log();
   EXPECT_EQ(host.log().find("reads nothing"), std::string::npos) << host.log();
+  stop_host();
+}
+
+// A crowd of idle connections to the web port from one address, as the
+// host starts with few descriptors: the question module still opens its
+// files, a caller from elsewhere logs in, and the log stays short.
+TEST_F(WaysIn, AFloodOfIdleConnectionsLeavesTheHostItsFilesAndItsCallers) {
+  host.set_command({"/usr/bin/prlimit", "--nofile=128:128", NV_BUILD_DIR "/bin/nvhost"});
+  ASSERT_TRUE(host.start({"--dir", dir.string(), "--listen", "127.0.0.1:0", "--web-listen", "127.0.0.1:0"}))
+      << host.log();
+  ASSERT_TRUE(host.wait_log("web listening on ")) << host.log();
+  int web_port = logged_port("web listening on ");
+  ASSERT_NE(web_port, 0) << host.log();
+  for (int i = 0; i < 300; i++) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000002);  // 127.0.0.2: the crowd's own address
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(web_port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
+    fds.push_back(fd);
+  }
+  ASSERT_TRUE(host.wait_log("question service active")) << host.log();
+  TelnetClient c;
+  log_in(&c, "Player", kCallerPassword);
+  size_t lines = static_cast<size_t>(std::count(host.log().begin(), host.log().end(), '\n'));
+  EXPECT_LT(lines, 100u) << host.log();
   stop_host();
 }
 
