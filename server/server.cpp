@@ -469,9 +469,10 @@ void Server::stop() {
   login_check_->cancel_all();
   nvrt::cleanup();
   nvrt::shutdown();
-  for (uv_handle_t* h : {reinterpret_cast<uv_handle_t*>(&rt_timer_), reinterpret_cast<uv_handle_t*>(&timeout_timer_),
-                         reinterpret_cast<uv_handle_t*>(&cleanup_timer_), reinterpret_cast<uv_handle_t*>(&sig_hup_),
-                         reinterpret_cast<uv_handle_t*>(&sig_term_), reinterpret_cast<uv_handle_t*>(&sig_int_)}) {
+  for (uv_handle_t* h :
+       {reinterpret_cast<uv_handle_t*>(&rt_timer_), reinterpret_cast<uv_handle_t*>(&timeout_timer_),
+        reinterpret_cast<uv_handle_t*>(&cleanup_timer_), reinterpret_cast<uv_handle_t*>(&sig_hup_),
+        reinterpret_cast<uv_handle_t*>(&sig_term_), reinterpret_cast<uv_handle_t*>(&sig_int_)}) {
     uv_close(h, nullptr);
   }
 }

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,13 +69,13 @@ class WaysIn : public hosttest::NvHost {
 TEST_F(WaysIn, EveryWayListensOnAHostNameAndOnIpv6) {
   for (const char* listen : {"localhost:0", "[::1]:0"}) {
     hosttest::HostProcess h;
-    ASSERT_TRUE(h.start({"--dir", dir.string(), "--listen", listen, "--ssh-listen", listen, "--web-listen",
-                         listen}))
+    ASSERT_TRUE(
+        h.start({"--dir", dir.string(), "--listen", listen, "--ssh-listen", listen, "--web-listen", listen}))
         << h.log();
     ASSERT_TRUE(h.wait_log("web listening on ")) << h.log();
     for (const char* what : {"[0-9] listening on ", " SSH listening on ", " web listening on "}) {
-      EXPECT_TRUE(std::regex_search(h.log(), std::regex(std::string(what) +
-                                                        "(127\\.0\\.0\\.1|\\[::1\\]):[1-9][0-9]*\n")))
+      EXPECT_TRUE(std::regex_search(
+          h.log(), std::regex(std::string(what) + "(127\\.0\\.0\\.1|\\[::1\\]):[1-9][0-9]*\n")))
           << what << h.log();
     }
     EXPECT_EQ(h.stop(SIGTERM), 0) << h.log();
