@@ -253,7 +253,12 @@ void TelnetSocket::resized(int width, int height) {
 
 void TelnetSocket::telnet_error(std::string_view message, bool fatal) {
   oplog("channel " + std::to_string(channel_) + ": telnet: " + std::string(message));
-  if (fatal && !closing_) lost();
+  // After a fatal one the connection ends once what was sent has gone.
+  if (!fatal || closing_) return;
+  int channel = channel_;
+  channel_ = -1;
+  if (channel >= 0) host_->lost(channel);
+  hang_up(true);
 }
 
 TelnetWay::TelnetWay(ConnectionHost* host)

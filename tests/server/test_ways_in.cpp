@@ -118,6 +118,13 @@ TEST_F(WaysIn, TheCapPerAddressCountsEveryPort) {
   ASSERT_TRUE(c.connect_to(host.port()));
   EXPECT_TRUE(c.wait_for("already has 1 connection")) << c.all();
   EXPECT_TRUE(c.wait_closed());
+  // The page's own requests may go a few past the cap, and no further;
+  // the one past is told why as a browser shows it.
+  for (int i = 0; i < 8; i++) ASSERT_GE(connected(web_port), 0);
+  std::string past;
+  int more = connected(web_port);
+  EXPECT_TRUE(read_until(more, "already has 9 connections", &past)) << past;
+  EXPECT_EQ(past.rfind("HTTP/1.1 503", 0), 0u) << past;
   stop_host();
 }
 
