@@ -17,6 +17,7 @@
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
 #include "server/address_limit.h"
+#include "server/channel_input.h"
 #include "server/connection.h"
 #include "server/listener.h"
 #include "server/login_check.h"
@@ -68,8 +69,8 @@ class Server final : public nvrt::FrontEnd,
   int attach(Connection* conn, int width, int height, const Account* login) override;
   void lost(int channel) override { release_line(channel); }
   void output_drained(int channel) override;
-  void typed_line(int channel, std::string_view line) override;
-  void typed_key(int channel, unsigned char key) override;
+  void typed_line(int channel, std::string_view line) override { input_.line(channel, line); }
+  void typed_key(int channel, unsigned char key) override { input_.key(channel, key); }
   void resized(int channel, int width, int height) override;
   void begin() override { sync_clock(); }
   void end() override { after_dispatch(); }
@@ -143,6 +144,7 @@ class Server final : public nvrt::FrontEnd,
   LoginGuard guard_;
   AddressLimit address_limit_;
   SessionTimeouts timeouts_;
+  ChannelInput input_{&timeouts_};
   std::unique_ptr<LoginCheck> login_check_;
 };
 
@@ -153,17 +155,6 @@ Server* server_of(const Handle* handle) {
   return server_of(reinterpret_cast<const uv_handle_t*>(handle));
 }
 
-void Server::typed_line(int channel, std::string_view line) {
-  if (!nvrt::connected(channel)) return;
-  timeouts_.activity(channel, nvrt::clock_ms());
-  nvrt::line(channel, line);
-}
-
-void Server::typed_key(int channel, unsigned char key) {
-  if (!nvrt::connected(channel)) return;
-  timeouts_.activity(channel, nvrt::clock_ms());
-  nvrt::key(channel, key);
-}
 
 void Server::resized(int channel, int width, int height) {
   if (!nvrt::connected(channel)) return;
