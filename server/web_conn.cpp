@@ -41,7 +41,7 @@ void WebConn::receive(std::string_view data, bool binary, bool last) {
     term_.receive(data);
   } else {
     if (control_.size() + data.size() <= kMaxControl) control_.append(data);
-    else control_ = "!";  // too long: dropped whole
+    else control_.assign(1, '!');  // too long: dropped whole
     if (last) {
       std::string text;
       text.swap(control_);
