@@ -108,6 +108,8 @@ void WebConn::hang_up(bool flush_first) {
   channel_no_ = -1;
   closing_ = true;
   if (!flush_first) out_.clear();
+  // The goodbye has its time, as on every way in; then the socket goes.
+  lws_set_timeout(wsi_, PENDING_TIMEOUT_CLOSE_SEND, static_cast<int>(kGoodbyeFlushMs / 1000));
   lws_callback_on_writable(wsi_);
 }
 
