@@ -89,7 +89,6 @@ bool TelnetSocket::open(int fd) {
     close_handles();
     return false;
   }
-  uv_tcp_nodelay(&tcp_, 1);
   // The kernel's share of a terminal that stops reading stays small as
   // well; the output queue holds the rest, within its cap.
   int send_buffer = kSocketSendBuffer;
