@@ -3,11 +3,11 @@
 #include "server/web_server.h"
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "server/listen_tcp.h"
 #include "server/oplog.h"
 #include "server/web_conn.h"
 
@@ -16,7 +16,6 @@ namespace nvhost {
 namespace {
 
 constexpr const char* kProtocol = "nvterm";
-constexpr uint64_t kStopFlushMs = 5000;
 
 struct PageFile {
   const char* uri;
@@ -92,7 +91,10 @@ std::string default_web_root() {
   return path + "/" NV_WEB_SUBDIR;
 }
 
-WebServer::WebServer(RemoteHost* host, WebSettings settings) : host_(host), settings_(std::move(settings)) {
+WebServer::WebServer(ConnectionHost* host, WebSettings settings)
+    : host_(host),
+      settings_(std::move(settings)),
+      listener_(host->loop(), "web", [this](int fd, const std::string& peer) { accepted(fd, peer); }) {
   if (settings_.root.empty()) settings_.root = default_web_root();
 }
 
@@ -115,28 +117,24 @@ bool WebServer::start() {
   void* loops[1] = {host_->loop()};
   lws_context_creation_info info;
   std::memset(&info, 0, sizeof(info));
-  info.port = settings_.port;
-  info.iface = settings_.host.c_str();
+  info.port = CONTEXT_PORT_NO_LISTEN_SERVER;  // the sockets come from the Listener
   info.protocols = kProtocols;
   info.options = LWS_SERVER_OPTION_LIBUV | LWS_SERVER_OPTION_VALIDATE_UTF8;
-  // Without this libwebsockets binds an IPv4 address's port on every
-  // interface (as IPv6 with mapped addresses).
-  if (settings_.host.find(':') == std::string::npos) info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
   info.foreign_loops = loops;
   info.user = this;
   info.pcontext = &context_;
   context_ = lws_create_context(&info);
   if (context_ == nullptr) {
-    oplog("web: cannot listen on " + shown_address(settings_.host, settings_.port));
+    oplog("web: cannot start libwebsockets");
     return false;
   }
-  lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
-  int port = vhost != nullptr ? lws_get_vhost_listen_port(vhost) : settings_.port;
-  if (port <= 0) {
-    oplog("web: cannot listen on " + shown_address(settings_.host, settings_.port));
+  std::string error;
+  int port = listener_.listen(settings_.host, settings_.port, &error);
+  if (port < 0) {
+    oplog("web: " + error);
     return false;
   }
-  oplog("web listening on " + shown_address(settings_.host, port));
+  oplog("web listening on " + listener_.bound());
   uv_timer_init(host_->loop(), &stop_timer_);
   stop_timer_.data = this;
   timer_open_ = true;
@@ -146,11 +144,12 @@ bool WebServer::start() {
 void WebServer::stop() {
   if (stopping_) return;
   stopping_ = true;
+  listener_.close();
   if (conns_ == 0) {
     destroy();
     return;
   }
-  if (timer_open_) uv_timer_start(&stop_timer_, on_stop_timer, kStopFlushMs, 0);
+  if (timer_open_) uv_timer_start(&stop_timer_, on_stop_timer, kGoodbyeFlushMs, 0);
   else destroy();
 }
 
@@ -169,6 +168,30 @@ void WebServer::destroy() {
 void WebServer::conn_gone() {
   conns_--;
   if (stopping_ && conns_ == 0) destroy();
+}
+
+void WebServer::accepted(int fd, const std::string& peer) {
+  std::string address = peer_address(peer);
+  std::string refusal;
+  if (stopping_ || !host_->admit(address, &refusal, kPageAllowance)) {
+    // The one line, as the browser shows a page (best effort: the socket
+    // is new and takes it whole, or the client is not listening).
+    if (refusal.empty()) refusal = "The system is shutting down.";
+    std::string body = refusal + "\n";
+    std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                         "Connection: close\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\n\r\n" + body;
+    (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+    return;
+  }
+  lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
+  lws* wsi = vhost != nullptr ? lws_adopt_socket_vhost(vhost, fd) : nullptr;
+  if (wsi == nullptr) {  // libwebsockets closed it
+    host_->release(address);
+    return;
+  }
+  admitted_[wsi] = address;
 }
 
 int WebServer::http(lws* wsi, const char* uri) {
@@ -199,13 +222,16 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
       oplog("web: refused a connection from " + std::string(ip) + " made by a page of " + origin);
       return 1;
     }
-    case LWS_CALLBACK_ESTABLISHED: {
-      char ip[64] = "?";
-      lws_get_peer_simple(wsi, ip, sizeof(ip));
-      std::string refusal;
-      bool admitted = self->host_->admit(ip, &refusal);
-      ps->conn = new WebConn(self, wsi, ip, admitted, refusal);
+    case LWS_CALLBACK_ESTABLISHED:
+      ps->conn = new WebConn(self, wsi, peer_name(lws_get_socket_fd(wsi)));
       self->conns_++;
+      return 0;
+    case LWS_CALLBACK_WSI_DESTROY: {
+      auto it = self->admitted_.find(wsi);
+      if (it != self->admitted_.end()) {
+        self->host_->release(it->second);
+        self->admitted_.erase(it);
+      }
       return 0;
     }
     case LWS_CALLBACK_RECEIVE:
