@@ -75,6 +75,8 @@ enum GameMessage {
   kMsgNoFile = 65,
   kMsgSuggestRefused = 66,
   kMsgYourCategories = 67,
+  kMsgBoardsAllTime = 68,
+  kMsgBoardsMonth = 69,
 };
 
 struct GameOptions {

@@ -159,4 +159,39 @@ TEST(ScoreBookFile, TopTenAndTheMonth) {
   fs::remove_all(tmpl);
 }
 
+// Boards rank by the sum of their players' points; callers of the host
+// itself (no "@") are no board, and a tag in any letter case is one board.
+TEST(ScoreBookFile, BoardsRankByTheirPlayersPoints) {
+  char tmpl[] = "/tmp/nv_trgam_boards_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string error;
+  std::unique_ptr<GameFile> file = GameFile::open(std::string(tmpl) + "/NV_TRGAM.DB", &error);
+  ASSERT_TRUE(file) << error;
+  ScoreBook book(file.get());
+  struct Win {
+    const char* player;
+    const char* month;
+    int points;
+  };
+  const Win wins[] = {
+      {"Ann@ALPHA", "2026-11", 30}, {"Bob@ALPHA", "2026-12", 5},  {"Bob@alpha", "2026-12", 5},
+      {"Cy@BETA", "2026-12", 20},   {"Sysop", "2026-12", 500},    {"Dee@BETA", "2026-11", 1},
+  };
+  for (const Win& w : wins) ASSERT_TRUE(book.record_win(w.player, "SCIENCE", w.month, w.points, 1));
+  std::vector<trivia::Ranked> all = book.top_boards("");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].name, "ALPHA");
+  EXPECT_EQ(all[0].points, 40);
+  EXPECT_EQ(all[0].right, 3);
+  EXPECT_EQ(all[1].name, "BETA");
+  EXPECT_EQ(all[1].points, 21);
+  std::vector<trivia::Ranked> december = book.top_boards("2026-12");
+  ASSERT_EQ(december.size(), 2u);
+  EXPECT_EQ(december[0].name, "BETA");
+  EXPECT_EQ(december[0].points, 20);
+  EXPECT_EQ(december[1].name, "ALPHA");
+  EXPECT_EQ(december[1].points, 10);
+  fs::remove_all(tmpl);
+}
+
 }  // namespace
