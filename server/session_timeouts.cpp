@@ -25,11 +25,18 @@ void SessionTimeouts::activity(int channel, int64_t now) {
   it->second.warned = false;
 }
 
+void SessionTimeouts::limit(int channel, int64_t until) {
+  auto it = watches_.find(channel);
+  if (it != watches_.end()) it->second.until = until;
+}
+
 void SessionTimeouts::closed(int channel) { watches_.erase(channel); }
 
 int64_t SessionTimeouts::end_at(const Watch& w) const {
   int64_t limit = w.logged_in ? settings_.idle_ms : settings_.login_ms;
-  return limit > 0 ? w.since + limit : kNever;
+  int64_t end = limit > 0 ? w.since + limit : kNever;
+  if (w.until != kNever && (end == kNever || w.until < end)) end = w.until;
+  return end;
 }
 
 int64_t SessionTimeouts::warn_at(const Watch& w) const {
@@ -59,7 +66,9 @@ void SessionTimeouts::run(int64_t now) {
       continue;
     }
     watches_.erase(d.channel);
-    if (d.watch.logged_in) {
+    if (d.watch.until != kNever && now >= d.watch.until) {
+      host_->tell(d.channel, "Your time on this call is up. Back to your board; goodbye.");
+    } else if (d.watch.logged_in) {
       host_->tell(d.channel,
                   "Logged off after " + duration_text(settings_.idle_ms) + " without input. Goodbye.");
     } else {
