@@ -16,12 +16,16 @@
 #include "host/host.h"
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
+#include "server/accounts.h"
 #include "server/address_limit.h"
+#include "server/door_conn.h"
+#include "server/door_wire.h"
 #include "server/listen_tcp.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
 #include "server/output_queue.h"
 #include "server/remote_host.h"
+#include "server/rlogin_conn.h"
 #include "server/ssh_server.h"
 #include "server/telnet_conn.h"
 #include "server/top_level.h"
@@ -99,6 +103,10 @@ class Server final : public nvrt::FrontEnd,
   }
   void cancel_check(uint64_t ticket) override { login_check_->cancel(ticket); }
   int attach(RemoteConn* conn, int width, int height, const Account* login) override;
+  int attach_board(RemoteConn* conn, int width, int height, const BoardCaller& caller) override;
+  std::string refuse_board(const std::string& address, const std::string& name, const std::string& line,
+                           const std::string& log_line) override;
+  const std::string& dir() const override { return settings_.dir; }
   void lost(int channel) override;
   void typed_line(int channel, std::string_view line) override;
   void typed_key(int channel, unsigned char key) override;
@@ -163,6 +171,8 @@ class Server final : public nvrt::FrontEnd,
   void hang_up_remote(int channel);
   static void on_remote_pause_over(uv_timer_t* timer);
   bool start_remote_listeners();
+  // attach, and for a board's caller the module to go into (greet_board).
+  int attach(RemoteConn* conn, int width, int height, const Account* login, const std::string* door);
 
   ServerSettings settings_;
   uv_loop_t* loop_ = nullptr;
@@ -179,6 +189,8 @@ class Server final : public nvrt::FrontEnd,
   std::map<int, Remote> remotes_;
   std::unique_ptr<SshServer> ssh_;
   std::unique_ptr<WebServer> web_;
+  std::unique_ptr<StreamListener> rlogin_;
+  std::unique_ptr<StreamListener> door_;
   std::vector<int> drops_;
   std::vector<std::string> descriptors_;
   bool stopping_ = false;
@@ -364,7 +376,37 @@ bool Server::admit(const std::string& address, std::string* refusal) {
   return false;
 }
 
+int Server::attach_board(RemoteConn* conn, int width, int height, const BoardCaller& caller) {
+  Account account;
+  std::string error;
+  if (!AccountStore(settings_.dir).board_player(caller.account, &account, &error)) {
+    oplog(std::string("refused ") + conn->kind() + " caller " + caller.account + " from " + conn->peer() + ": " +
+          error);
+    conn->session()->send("\nThe host cannot keep your account just now. Please call again later.\n");
+    conn->hang_up(true);
+    return -1;
+  }
+  int channel = attach(conn, width, height, &account, &caller.descriptor);
+  if (channel >= 0 && caller.limit_ms >= 0) timeouts_.limit(channel, nvrt::clock_ms() + caller.limit_ms);
+  return channel;
+}
+
+std::string Server::refuse_board(const std::string& address, const std::string& name, const std::string& line,
+                                 const std::string& log_line) {
+  std::string shown = log_line;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  oplog(shown);
+  guard_.failed(address, name, nvrt::clock_ms());
+  std::string refused = login_check_->refusal(address);
+  return refused.empty() ? line : line + "\n" + refused;
+}
+
 int Server::attach(RemoteConn* conn, int width, int height, const Account* login) {
+  return attach(conn, width, height, login, nullptr);
+}
+
+int Server::attach(RemoteConn* conn, int width, int height, const Account* login, const std::string* door) {
   account acc{};
   acc.scnwid = static_cast<uint8_t>(std::clamp(width, 20, 255));
   acc.scnlen = static_cast<uint8_t>(std::clamp(height, 5, 255));
@@ -386,7 +428,8 @@ int Server::attach(RemoteConn* conn, int width, int height, const Account* login
   remotes_[channel] = r;
   timeouts_.opened(channel, nvrt::clock_ms());
   oplog("channel " + std::to_string(channel) + ": connection from " + peer(channel));
-  if (login != nullptr) top_level::greet_account(channel, *login);
+  if (door != nullptr && login != nullptr) top_level::greet_board(channel, *login, *door);
+  else if (login != nullptr) top_level::greet_account(channel, *login);
   else top_level::greet(channel);
   return channel;
 }
@@ -749,6 +792,8 @@ void Server::stop() {
   stopping_ = true;
   if (ssh_) ssh_->stop();
   if (web_) web_->stop();
+  if (rlogin_) rlogin_->stop();
+  if (door_) door_->stop();
   login_check_->cancel_all();
   nvrt::cleanup();
   nvrt::shutdown();
@@ -824,8 +869,23 @@ bool Server::start_remote_listeners() {
     ws.port = settings_.web_port;
     ws.root = settings_.web_root;
     ws.origins = settings_.web_origins;
+    ws.dir = settings_.dir;
+    ws.bbs_name = settings_.bbs_name;
     web_ = std::make_unique<WebServer>(this, ws);
     if (!web_->start()) return false;
+  }
+  if (settings_.rlogin_port >= 0) {
+    rlogin_ = std::make_unique<StreamListener>(
+        this, "RLogin", [](StreamListener* l, std::string, std::string) { return std::make_unique<RloginConn>(l); });
+    if (!rlogin_->listen_tcp_on(settings_.rlogin_host, settings_.rlogin_port)) return false;
+  }
+  if (!settings_.door_tag.empty()) {
+    std::string tag = settings_.door_tag;
+    door_ = std::make_unique<StreamListener>(this, "door", [tag](StreamListener* l, std::string, std::string) {
+      return std::make_unique<DoorConn>(l, tag);
+    });
+    // The host's group may run doors (a board's user in that group).
+    if (!door_->listen_unix_on(settings_.dir + "/" + kDoorSocketName, 0660)) return false;
   }
   return true;
 }
@@ -889,9 +949,13 @@ int Server::run() {
     uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
     if (ssh_) ssh_->stop();
     if (web_) web_->stop();
+    if (rlogin_) rlogin_->stop();
+    if (door_) door_->stop();
     uv_run(loop_, UV_RUN_DEFAULT);  // lets the closed handles go
     ssh_.reset();
     web_.reset();
+    rlogin_.reset();
+    door_.reset();
     nvrt::shutdown();
     return 1;
   }
@@ -914,6 +978,8 @@ int Server::run() {
   uv_run(loop_, UV_RUN_DEFAULT);
   ssh_.reset();
   web_.reset();
+  rlogin_.reset();
+  door_.reset();
   uv_run(loop_, UV_RUN_DEFAULT);  // what the listeners closed last
   uv_loop_close(loop_);
   loop_->data = nullptr;

@@ -1,0 +1,38 @@
+// One RLogin caller (RFC 1282): the handshake, then the caller's terminal.
+//
+// After the client's four fields the host answers the NUL byte and asks
+// for the window size (the urgent byte 0x80); the client's window-size
+// records are taken out of its typing from then on (RloginStream). A
+// handshake that names a trusted board (board_login.h) is checked against
+// the host directory's boards: a board's player comes in without a
+// password, straight into the room its door code names, and leaving the
+// room hangs up. A refused board hears one line and the refusal counts as
+// a failed login. Any other handshake is an ordinary caller, who logs in
+// at the host's prompts with the terminal type of the handshake.
+#ifndef NV_SERVER_RLOGIN_CONN_H_
+#define NV_SERVER_RLOGIN_CONN_H_
+
+#include "server/rlogin_handshake.h"
+#include "server/stream_conn.h"
+
+namespace nvhost {
+
+class RloginConn final : public StreamConn {
+ public:
+  explicit RloginConn(StreamListener* listener) : StreamConn(listener, "", "") {}
+  const char* kind() const override { return "RLogin"; }
+
+ private:
+  size_t opening(std::string_view bytes) override;
+  void typed(std::string_view bytes) override;
+  void turn_away(const std::string& line) override;
+  void handshake_done();
+
+  RloginHandshake handshake_;
+  RloginStream stream_;
+  RloginStream::Size size_{80, 24};
+};
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_RLOGIN_CONN_H_
