@@ -10,12 +10,23 @@
 namespace nvhost {
 
 size_t RloginConn::opening(std::string_view bytes) {
+  if (waiting_window_) {
+    RloginStream::Size size;
+    if (stream_.receive(bytes, &typed_ahead_, &size)) {
+      size_ = size;
+      come_in();
+    }
+    if (typed_ahead_.size() > kMaxTypedAhead) typed_ahead_.resize(kMaxTypedAhead);
+    return bytes.size();
+  }
   size_t used = handshake_.feed(bytes);
   if (handshake_.state() == RloginHandshake::State::kFailed) {
     oplog("RLogin: " + peer() + ": " + handshake_.error());
     turn_away("This is an RLogin host; the handshake was not understood.");
   } else if (handshake_.state() == RloginHandshake::State::kDone) {
     handshake_done();
+    // What came after the handshake in the same read.
+    if (waiting_window_) return used + opening(bytes.substr(used));
   }
   return used;
 }
@@ -35,9 +46,10 @@ void RloginConn::handshake_done() {
   }
   const RloginHello& hello = handshake_.hello();
   std::optional<BoardClaim> claim = board_claim(hello);
+  waiting_window_ = true;
+  wait_opening(kWindowWaitMs);
   if (!claim) {
     term_.set_terminal_type(hello.terminal_type);
-    opened(host()->attach(this, size_.columns, size_.rows, nullptr));
     return;
   }
   BoardVerdict v = check_board(*claim, address(), BoardStore(host()->dir()));
@@ -48,15 +60,28 @@ void RloginConn::handshake_done() {
     return;
   }
   std::string code = door_code(hello);
-  BoardCaller caller;
-  caller.account = v.account;
-  caller.descriptor = door_descriptor(code);
-  if (!code.empty() && caller.descriptor.empty())
+  board_ = true;
+  caller_.account = v.account;
+  caller_.descriptor = door_descriptor(code);
+  if (!code.empty() && caller_.descriptor.empty())
     oplog("RLogin: " + peer() + " asked for the unknown door \"" + code + "\"; the main menu instead");
   // A door code stands where the terminal type would: the boards' callers
   // have ANSI terminals in code page 437.
   term_.set_terminal_type(code.empty() ? hello.terminal_type : "ansi-bbs");
-  opened(host()->attach_board(this, size_.columns, size_.rows, caller));
+}
+
+void RloginConn::opening_timed_out() {
+  if (waiting_window_) come_in();
+  else StreamConn::opening_timed_out();
+}
+
+void RloginConn::come_in() {
+  waiting_window_ = false;
+  opened(board_ ? host()->attach_board(this, size_.columns, size_.rows, caller_)
+                : host()->attach(this, size_.columns, size_.rows, nullptr));
+  std::string ahead;
+  ahead.swap(typed_ahead_);
+  if (channel() >= 0 && !ahead.empty()) term_.receive(ahead);
 }
 
 void RloginConn::typed(std::string_view bytes) {

@@ -397,8 +397,7 @@ std::string Server::refuse_board(const std::string& address, const std::string& 
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
   oplog(shown);
-  guard_.failed(address, name, nvrt::clock_ms());
-  std::string refused = login_check_->refusal(address);
+  std::string refused = login_check_->count_failure(address, name);
   return refused.empty() ? line : line + "\n" + refused;
 }
 

@@ -90,8 +90,18 @@ void StreamConn::received(std::string_view bytes) {
 void StreamConn::on_opening_timeout(uv_timer_t* timer) {
   auto* self = static_cast<StreamConn*>(timer->data);
   if (!self->opening_ || self->closing_) return;
-  oplog(self->listener_->what() + ": " + self->peer_ + " did not finish its opening in time");
-  self->close(false);
+  self->host()->begin();
+  self->opening_timed_out();
+  self->host()->end();
+}
+
+void StreamConn::opening_timed_out() {
+  oplog(listener_->what() + ": " + peer_ + " did not finish its opening in time");
+  close(false);
+}
+
+void StreamConn::wait_opening(int64_t ms) {
+  uv_timer_start(&opening_timer_, on_opening_timeout, static_cast<uint64_t>(std::max<int64_t>(ms, 0)), 0);
 }
 
 void StreamConn::opened(int channel) {

@@ -58,6 +58,11 @@ class StreamConn : public RemoteConn {
   virtual void started() {}
   // A connection that was not admitted: tells it line and hangs up.
   virtual void turn_away(const std::string& line) { refuse(line); }
+  // The opening took too long (the login timeout, or the time given to
+  // wait_opening): by default logged and closed.
+  virtual void opening_timed_out();
+  // The opening's timer runs ms from now instead.
+  void wait_opening(int64_t ms);
 
   // The opening ended: the caller is on channel (from the host's attach),
   // or was refused (-1) and is being hung up.
