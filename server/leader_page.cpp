@@ -112,7 +112,7 @@ std::string leaders_html(std::string_view file_text, const std::map<std::string,
       name +
       ": trivia leaderboards</title>\n<style>body{font-family:sans-serif;margin:2em;background:#111;color:#eee}"
       "table{border-collapse:collapse;margin-bottom:1em}th,td{padding:.2em .8em;border-bottom:1px solid #444;"
-      "text-align:left}h2{color:#6cf}section{display:inline-block;vertical-align:top;margin-right:2em}</style>\n"
+      "text-align:left}h2{color:#6cf}section{display:inline-block;vertical-align:top;margin-right:2em}a{color:#6cf}</style>\n"
       "</head><body>\n<h1>" +
       name + ": the trivia room's leaderboards</h1>\n";
   out += table("Top ten of all time", d["all_time"], false);
