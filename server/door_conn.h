@@ -12,13 +12,13 @@
 #include <string>
 
 #include "server/door_wire.h"
-#include "server/stream_conn.h"
+#include "server/stream_way.h"
 
 namespace nvhost {
 
 class DoorConn final : public StreamConn {
  public:
-  DoorConn(StreamListener* listener, std::string tag) : StreamConn(listener, "", ""), tag_(std::move(tag)) {}
+  DoorConn(StreamWay* way, std::string tag) : StreamConn(way), tag_(std::move(tag)) {}
   const char* kind() const override { return "door"; }
 
  private:

@@ -75,6 +75,12 @@ int parse_options(int argc, char** argv, Options* out) {
   app.add_option("--max-per-address", out->server.max_per_address,
                  "connections at once from one address (0: no cap)")
       ->check(CLI::Range(0, 250));
+  app.add_option("--max-connections", out->server.max_connections,
+                 "connections at once, every way in together (logged in or not)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--login-tries", out->server.max_login_tries,
+                 "failed logins of one connection before it is closed")
+      ->check(CLI::Range(1, 100));
   app.add_option("--penalty-after", out->server.penalties.free_failures,
                  "failed logins of an address or name before it is refused for a while")
       ->check(CLI::Range(1, 1000));

@@ -2,7 +2,8 @@
 //
 //   nvhost --dir DIR [--listen HOST:PORT] [--drive D=ROOT ...]
 //          [--max-channels N] [--login-delay-ms MS] [--login-timeout S]
-//          [--idle-timeout MIN] [--max-per-address N] [--penalty-after N]
+//          [--idle-timeout MIN] [--max-per-address N] [--max-connections N]
+//          [--login-tries N] [--penalty-after N]
 //          [--penalty-base S] [--penalty-max S] [--penalty-window S]
 //          [--ssh-listen HOST:PORT] [--web-listen HOST:PORT]
 //          [--web-root DIR] [--web-origin ORIGIN ...]

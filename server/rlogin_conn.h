@@ -17,7 +17,7 @@
 #include <string>
 
 #include "server/rlogin_handshake.h"
-#include "server/stream_conn.h"
+#include "server/stream_way.h"
 
 namespace nvhost {
 
@@ -26,7 +26,7 @@ class RloginConn final : public StreamConn {
   static constexpr int64_t kWindowWaitMs = 3000;
   static constexpr size_t kMaxTypedAhead = 4096;  // kept of the typing before that
 
-  explicit RloginConn(StreamListener* listener) : StreamConn(listener, "", "") {}
+  explicit RloginConn(StreamWay* way) : StreamConn(way) {}
   const char* kind() const override { return "RLogin"; }
 
  private:

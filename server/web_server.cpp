@@ -12,7 +12,6 @@
 
 #include "server/boards.h"
 #include "server/leader_page.h"
-#include "server/listen_tcp.h"
 #include "server/oplog.h"
 #include "server/web_conn.h"
 
@@ -21,7 +20,6 @@ namespace nvhost {
 namespace {
 
 constexpr const char* kProtocol = "nvterm";
-constexpr uint64_t kStopFlushMs = 5000;
 
 struct PageFile {
   const char* uri;
@@ -97,7 +95,10 @@ std::string default_web_root() {
   return path + "/" NV_WEB_SUBDIR;
 }
 
-WebServer::WebServer(RemoteHost* host, WebSettings settings) : host_(host), settings_(std::move(settings)) {
+WebServer::WebServer(ConnectionHost* host, WebSettings settings)
+    : host_(host),
+      settings_(std::move(settings)),
+      listener_(host->loop(), "web", [this](int fd, const std::string& peer) { accepted(fd, peer); }) {
   if (settings_.root.empty()) settings_.root = default_web_root();
 }
 
@@ -120,28 +121,24 @@ bool WebServer::start() {
   void* loops[1] = {host_->loop()};
   lws_context_creation_info info;
   std::memset(&info, 0, sizeof(info));
-  info.port = settings_.port;
-  info.iface = settings_.host.c_str();
+  info.port = CONTEXT_PORT_NO_LISTEN_SERVER;  // the sockets come from the Listener
   info.protocols = kProtocols;
   info.options = LWS_SERVER_OPTION_LIBUV | LWS_SERVER_OPTION_VALIDATE_UTF8;
-  // Without this libwebsockets binds an IPv4 address's port on every
-  // interface (as IPv6 with mapped addresses).
-  if (settings_.host.find(':') == std::string::npos) info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
   info.foreign_loops = loops;
   info.user = this;
   info.pcontext = &context_;
   context_ = lws_create_context(&info);
   if (context_ == nullptr) {
-    oplog("web: cannot listen on " + shown_address(settings_.host, settings_.port));
+    oplog("web: cannot start libwebsockets");
     return false;
   }
-  lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
-  int port = vhost != nullptr ? lws_get_vhost_listen_port(vhost) : settings_.port;
-  if (port <= 0) {
-    oplog("web: cannot listen on " + shown_address(settings_.host, settings_.port));
+  std::string error;
+  int port = listener_.listen(settings_.host, settings_.port, &error);
+  if (port < 0) {
+    oplog("web: " + error);
     return false;
   }
-  oplog("web listening on " + shown_address(settings_.host, port));
+  oplog("web listening on " + listener_.bound());
   uv_timer_init(host_->loop(), &stop_timer_);
   stop_timer_.data = this;
   timer_open_ = true;
@@ -151,11 +148,12 @@ bool WebServer::start() {
 void WebServer::stop() {
   if (stopping_) return;
   stopping_ = true;
+  listener_.close();
   if (conns_ == 0) {
     destroy();
     return;
   }
-  if (timer_open_) uv_timer_start(&stop_timer_, on_stop_timer, kStopFlushMs, 0);
+  if (timer_open_) uv_timer_start(&stop_timer_, on_stop_timer, kGoodbyeFlushMs, 0);
   else destroy();
 }
 
@@ -211,6 +209,22 @@ int WebServer::leaders(lws* wsi, bool json) {
   return lws_http_transaction_completed(wsi) ? -1 : 0;
 }
 
+void WebServer::accepted(int fd, const std::string& peer) {
+  std::string address = peer_address(peer);
+  std::string refusal;
+  if (stopping_ || !host_->admit(address, &refusal, kPageAllowance)) {
+    ::close(fd);
+    return;
+  }
+  lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
+  lws* wsi = vhost != nullptr ? lws_adopt_socket_vhost(vhost, fd) : nullptr;
+  if (wsi == nullptr) {  // libwebsockets closed it
+    host_->release(address);
+    return;
+  }
+  admitted_[wsi] = address;
+}
+
 int WebServer::http(lws* wsi, const char* uri) {
   if (std::strcmp(uri, "/leaders") == 0) return leaders(wsi, false);
   if (std::strcmp(uri, "/leaders.json") == 0) return leaders(wsi, true);
@@ -241,13 +255,16 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
       oplog("web: refused a connection from " + std::string(ip) + " made by a page of " + origin);
       return 1;
     }
-    case LWS_CALLBACK_ESTABLISHED: {
-      char ip[64] = "?";
-      lws_get_peer_simple(wsi, ip, sizeof(ip));
-      std::string refusal;
-      bool admitted = self->host_->admit(ip, &refusal);
-      ps->conn = new WebConn(self, wsi, ip, admitted, refusal);
+    case LWS_CALLBACK_ESTABLISHED:
+      ps->conn = new WebConn(self, wsi, peer_name(lws_get_socket_fd(wsi)));
       self->conns_++;
+      return 0;
+    case LWS_CALLBACK_WSI_DESTROY: {
+      auto it = self->admitted_.find(wsi);
+      if (it != self->admitted_.end()) {
+        self->host_->release(it->second);
+        self->admitted_.erase(it);
+      }
       return 0;
     }
     case LWS_CALLBACK_RECEIVE:

@@ -72,9 +72,10 @@ TEST_F(ScriptedHostTest, KeysInCharacterModeCarryOneByteEach) {
   host.output(ch);
   host.keys(ch, "\x1b[A");
   EXPECT_EQ(host.output(ch), "[key 1 27 0][key 1 91 0][key 1 65 0]");
-  // A line typed in character mode arrives key by key.
+  // A line typed in character mode arrives key by key, and its Enter too,
+  // as nvhost hands it on.
   host.type(ch, "ab");
-  EXPECT_EQ(host.output(ch), "[key 1 97 0][key 1 98 0]");
+  EXPECT_EQ(host.output(ch), "[key 1 97 0][key 1 98 0][key 1 13 0]");
 }
 
 TEST_F(ScriptedHostTest, StatusThreeThroughTheDefaultHandlerGivesAnEmptyLine) {
