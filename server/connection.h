@@ -123,8 +123,8 @@ class ConnectionHost {
   // the call's time limit among the timeouts.
   virtual int attach_board(Connection* conn, int width, int height, const BoardCaller& caller) = 0;
   // A board's caller refused (an unknown tag, an address not the board's,
-  // a wrong secret): log_line goes to the log with its control bytes made
-  // blanks, the refusal counts against the address and name as a wrong
+  // a wrong secret): log_line goes to the log (through its text filter),
+  // the refusal counts against the address and name as a wrong
   // password does, and the return is what to tell the caller (line, and
   // the refusal of the address when there is one now).
   virtual std::string refuse_board(const std::string& address, const std::string& name, const std::string& line,

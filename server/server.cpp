@@ -341,10 +341,7 @@ int Server::attach_board(Connection* conn, int width, int height, const BoardCal
 
 std::string Server::refuse_board(const std::string& address, const std::string& name, const std::string& line,
                                  const std::string& log_line) {
-  std::string shown = log_line;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  oplog(shown);
+  oplog(log_line);  // through the log's text filter
   std::string refused = login_check_->count_failure(address, name);
   return refused.empty() ? line : line + "\n" + refused;
 }

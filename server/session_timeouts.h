@@ -11,12 +11,16 @@
 //
 // The front end reports what happens on its channels and calls run() when
 // next_due() comes; run() tells and hangs up through the Host. Times are
-// milliseconds of the host's clock.
+// milliseconds of the host's clock. Each channel is kept under the time it
+// is next due, so a report costs O(log n) in the channels watched and run()
+// looks only at the channels that are due.
 #ifndef NV_SERVER_SESSION_TIMEOUTS_H_
 #define NV_SERVER_SESSION_TIMEOUTS_H_
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 
 namespace nvhost {
@@ -60,14 +64,19 @@ class SessionTimeouts {
     bool logged_in = false;
     bool warned = false;
     int64_t since = 0;  // connected, or the last input after login
+    int64_t due = -1;   // its key in schedule_; -1: not scheduled
     int64_t until = -1;  // the time limit of the call; -1: none
   };
   int64_t warn_at(const Watch& w) const;
   int64_t end_at(const Watch& w) const;
+  // Puts a channel under its next due time (or under none).
+  void schedule(int channel, Watch* w);
+  void unschedule(int channel, Watch* w);
 
   TimeoutSettings settings_;
   Host* host_;
   std::map<int, Watch> watches_;
+  std::set<std::pair<int64_t, int>> schedule_;  // (due, channel)
 };
 
 }  // namespace nvhost

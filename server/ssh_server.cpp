@@ -42,8 +42,8 @@ bool SshServer::start() {
     oplog("SSH: cannot set the key exchanges");
     return false;
   }
-  int port = listener_.listen(settings_.host, settings_.port, &error);
-  if (port < 0) {
+  port_ = listener_.listen(settings_.host, settings_.port, &error);
+  if (port_ < 0) {
     oplog("SSH: " + error);
     return false;
   }

@@ -51,6 +51,9 @@ class SshServer {
   // closed before the server is destroyed.
   void stop();
 
+  // The port listened on (after start).
+  int port() const { return port_; }
+
   // For the connections.
   ConnectionHost* host() { return host_; }
   const SshSettings& settings() const { return settings_; }
@@ -63,6 +66,7 @@ class SshServer {
   SshSettings settings_;
   ssh_bind bind_ = nullptr;
   Listener listener_;
+  int port_ = -1;
   std::vector<std::unique_ptr<SshConn>> conns_;
   bool stopped_ = false;
 };
