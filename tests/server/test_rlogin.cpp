@@ -137,6 +137,26 @@ TEST_F(NvHostBoards, PlayersOfTwoBoardsGoStraightIntoTheRoomWinAndRankTheirBoard
   stop_host();
 }
 
+TEST_F(NvHostBoards, WithoutADoorCodeABoardsPlayerGetsTheMenuAndAnyOtherCallerLogsIn) {
+  std::string alpha = add_board("ALPHA", "127.0.0.1");
+  start_rlogin_host();
+  PtyClient menu;
+  ASSERT_TRUE(start_plink(&menu, "[ALPHA]Ann", alpha, "ansi-bbs"));
+  ASSERT_TRUE(menu.wait_for("Your choice: ")) << menu.all() << host.log();
+  EXPECT_NE(menu.all().find("Welcome, Ann@ALPHA."), std::string::npos);
+  menu.line("G");
+  EXPECT_TRUE(menu.wait_for("Goodbye, Ann@ALPHA.")) << menu.all();
+  // No board: the host's own login, which a board's player cannot pass.
+  PtyClient plain;
+  ASSERT_TRUE(start_rlogin(&plain, "Ann@ALPHA", "ansi-bbs"));
+  ASSERT_TRUE(plain.wait_for("Name: ")) << plain.all();
+  plain.line("Ann@ALPHA");
+  ASSERT_TRUE(plain.wait_for("Password: ")) << plain.all();
+  plain.line("");
+  ASSERT_TRUE(plain.wait_for("Login incorrect.")) << plain.all();
+  stop_host();
+}
+
 TEST_F(NvHostBoards, AWrongSecretAnUnknownTagAndAForeignAddressAreRefusedAsWrongPasswords) {
   std::string alpha = add_board("ALPHA", "127.0.0.0/8");
   std::string far = add_board("FAR", "192.0.2.0/24");
