@@ -1,4 +1,4 @@
-// `nvhost door DROPFILE`: the native door. A board on the same machine
+// `nvhost door DROPFILE` (run as nvhost-door): the native door. A board on the same machine
 // runs it for one caller; it relays the caller to the running nvhost, so
 // that the board's callers play in the same room as everyone else.
 //

@@ -198,7 +198,10 @@ int board_list(const Options& o) {
   }
   for (const Board& b : boards) {
     std::string from;
-    for (const AddressNet& net : b.from) from += (from.empty() ? "" : " ") + net.text();
+    for (const AddressNet& net : b.from) {
+      if (!from.empty()) from.push_back(' ');
+      from.append(net.text());
+    }
     std::printf("%-8s %-30s %s\n", b.tag.c_str(), b.name.c_str(), from.c_str());
   }
   return 0;
@@ -213,6 +216,19 @@ int board_del(const Options& o) {
   }
   std::printf("removed the board %s\n", o.board_tag.c_str());
   return 0;
+}
+
+// The door runs as nvhost-door beside this program, which loads none of
+// the host's libraries; in this process when that is missing.
+int door(const Options& o) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string path(exe, static_cast<size_t>(n));
+    path = path.substr(0, path.rfind('/') + 1) + "nvhost-door";
+    execl(path.c_str(), path.c_str(), "--dir", o.server.dir.c_str(), o.drop_file.c_str(), nullptr);
+  }
+  return run_door(o.server.dir, o.drop_file);
 }
 
 int serve(const Options& o) {
@@ -244,7 +260,7 @@ int main(int argc, char** argv) {
     case Options::Command::kBoardAdd: return board_add(o);
     case Options::Command::kBoardList: return board_list(o);
     case Options::Command::kBoardDel: return board_del(o);
-    case Options::Command::kDoor: return run_door(o.server.dir, o.drop_file);
+    case Options::Command::kDoor: return door(o);
     case Options::Command::kServe: break;
   }
   return serve(o);
