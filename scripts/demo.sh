@@ -108,9 +108,9 @@ cat <<INFO
   Leaderboards:    http://$web_listen/leaders   (and /leaders.json)
 
   Trusted board:   DEMO (Demo Board, from 127.0.0.1), secret $board_secret
-  As its player, straight into the room (Ctrl-D or "leave" ends the call):
+  As its player, straight into the room ("leave" ends the call):
                    HOME=$demo/putty plink -load demo-board -rlogin -P $rlogin_port -l $board_secret $rlogin_host
-                   rlogin -p $rlogin_port -l '[DEMO]Guest:$board_secret' $rlogin_host   (TERM=xtrn=trivia for the room)
+                   TERM=xtrn=trivia rlogin -p $rlogin_port -l '[DEMO]Guest:$board_secret' $rlogin_host
   A native door:   $nvhost --dir $demo door $demo/DOOR32.SYS
   Stop with:       Ctrl-C
 
