@@ -22,7 +22,8 @@ bool clean(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  nvhost::DropInfo::Kind kind = data[0] % 2 == 0 ? nvhost::DropInfo::Kind::kDoor32 : nvhost::DropInfo::Kind::kDoorSys;
+  nvhost::DropInfo::Kind kind =
+      data[0] % 2 == 0 ? nvhost::DropInfo::Kind::kDoor32 : nvhost::DropInfo::Kind::kDoorSys;
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   nvhost::DropInfo info;
   std::string error;

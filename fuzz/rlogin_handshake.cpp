@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
   while (at <= input.size()) {
     size_t cut = input.find(std::string_view("\0\xf8", 2), at);
-    std::string_view piece = input.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at);
+    std::string_view piece =
+        input.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at);
     at = cut == std::string_view::npos ? input.size() + 1 : cut + 2;
     if (hs.state() == nvhost::RloginHandshake::State::kReading) {
       size_t used = hs.feed(piece);
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream.receive(piece, &out, &s) && (s.columns <= 0 || s.rows <= 0)) abort();
     if (out.size() > given) abort();
   }
-  if (hs.state() == nvhost::RloginHandshake::State::kFailed && hs.feed(std::string_view("\0", 1)) != 0) abort();
+  if (hs.state() == nvhost::RloginHandshake::State::kFailed && hs.feed(std::string_view("\0", 1)) != 0)
+    abort();
   if (hs.state() == nvhost::RloginHandshake::State::kDone) {
     const nvhost::RloginHello& h = hs.hello();
     for (const std::string* f : {&h.client_user, &h.server_user, &h.terminal_type})

@@ -95,7 +95,8 @@ BoardVerdict check_board(const BoardClaim& claim, const std::string& address, co
   // matched or whether the first one did.
   int matched = -1;
   for (size_t i = 0; i < claim.secrets.size(); ++i)
-    if (board_secret_matches(claim.secrets[i], board.secret_hash) && matched < 0) matched = static_cast<int>(i);
+    if (board_secret_matches(claim.secrets[i], board.secret_hash) && matched < 0)
+      matched = static_cast<int>(i);
   if (matched < 0) {
     v.kind = BoardVerdict::Kind::kWrongSecret;
     v.line = "The board's secret is wrong.";

@@ -83,7 +83,8 @@ class Caller {
   static void on_event(telnet_t*, telnet_event_t* ev, void* self) {
     auto* c = static_cast<Caller*>(self);
     if (ev->type == TELNET_EV_DATA) c->typed_.append(ev->data.buffer, ev->data.size);
-    else if (ev->type == TELNET_EV_SEND) c->ok_ = write_all(c->out_, ev->data.buffer, ev->data.size) && c->ok_;
+    else if (ev->type == TELNET_EV_SEND)
+      c->ok_ = write_all(c->out_, ev->data.buffer, ev->data.size) && c->ok_;
   }
 
   int in_, out_;
@@ -165,7 +166,8 @@ int run_door(const std::string& dir, const std::string& drop_path) {
   hello.minutes_left = static_cast<uint32_t>(drop.minutes_left);
   hello.node = static_cast<uint32_t>(drop.node);
   set_wire_text(hello.name, sizeof hello.name, drop.alias);
-  set_wire_text(hello.board, sizeof hello.board, drop.kind == DropInfo::Kind::kDoor32 ? "DOOR32.SYS" : "DOOR.SYS");
+  set_wire_text(hello.board, sizeof hello.board,
+                drop.kind == DropInfo::Kind::kDoor32 ? "DOOR32.SYS" : "DOOR.SYS");
   DoorReply reply{};
   if (!write_all(host, reinterpret_cast<const char*>(&hello), sizeof hello) ||
       !read_all(host, reinterpret_cast<char*>(&reply), sizeof reply) || reply.magic != kDoorMagic) {

@@ -25,7 +25,7 @@ constexpr uint16_t kDoorVersion = 1;
 struct DoorHello {
   uint32_t magic;
   uint16_t version;
-  uint8_t ansi;       // 1: ANSI with colours; 0: plain text
+  uint8_t ansi;  // 1: ANSI with colours; 0: plain text
   uint8_t reserved;
   uint32_t minutes_left;  // the player's time on this call
   uint32_t node;

@@ -19,7 +19,8 @@ std::vector<std::string> split_lines(std::string_view text) {
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
     std::string line(text.substr(at, end - at));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.pop_back();
     lines.push_back(std::move(line));
     at = end + 1;
   }
@@ -33,19 +34,22 @@ class Reader {
 
   // Line n (from 1), or fails naming what was wanted there.
   bool line(size_t n, const char* what, std::string* out) {
-    if (n > lines_.size()) return fail(n, what, "missing (the file has " + std::to_string(lines_.size()) + " lines)");
+    if (n > lines_.size())
+      return fail(n, what, "missing (the file has " + std::to_string(lines_.size()) + " lines)");
     *out = lines_[n - 1];
     return true;
   }
   bool number(size_t n, const char* what, long min, long max, long* out) {
     std::string text;
     if (!line(n, what, &text)) return false;
-    bool ok = !text.empty() && text.size() <= 10 && text.find_first_not_of("-0123456789") == std::string::npos &&
+    bool ok = !text.empty() && text.size() <= 10 &&
+              text.find_first_not_of("-0123456789") == std::string::npos &&
               text.find('-', 1) == std::string::npos && text != "-";
     if (ok) *out = std::stol(text);
     if (!ok || *out < min || *out > max)
-      return fail(n, what,
-                  "\"" + text + "\" is not a number from " + std::to_string(min) + " to " + std::to_string(max));
+      return fail(
+          n, what,
+          "\"" + text + "\" is not a number from " + std::to_string(min) + " to " + std::to_string(max));
     return true;
   }
   bool name(size_t n, const char* what, std::string* out) {
@@ -98,8 +102,8 @@ bool parse_doorsys(Reader* r, DropInfo* out) {
   // An empty alias line means the user has none.
   std::string alias;
   out->alias = out->real_name;
-  if (r->count() >= 36 && r->line(36, "alias", &alias) && alias.find_first_not_of(" \t") != std::string::npos &&
-      !r->name(36, "alias", &out->alias))
+  if (r->count() >= 36 && r->line(36, "alias", &alias) &&
+      alias.find_first_not_of(" \t") != std::string::npos && !r->name(36, "alias", &out->alias))
     return false;
   out->comm_type = port.compare(0, 5, "COM0:") == 0 || port == "COM0" ? 0 : 1;
   out->handle = -1;
@@ -136,7 +140,8 @@ bool read_drop_file(const std::string& path, DropInfo* out, std::string* error) 
   text.resize(static_cast<size_t>(in.gcount()));
   size_t slash = path.rfind('/');
   std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  DropInfo::Kind kind = strcasecmp(base.c_str(), "DOOR32.SYS") == 0 ? DropInfo::Kind::kDoor32 : DropInfo::Kind::kDoorSys;
+  DropInfo::Kind kind =
+      strcasecmp(base.c_str(), "DOOR32.SYS") == 0 ? DropInfo::Kind::kDoor32 : DropInfo::Kind::kDoorSys;
   return parse_drop_file(text, kind, path, out, error);
 }
 

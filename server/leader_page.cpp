@@ -19,14 +19,16 @@ std::string text_of(const json& item, const char* key) {
 }
 
 int64_t number_of(const json& item, const char* key) {
-  return item.is_object() && item.contains(key) && item[key].is_number_integer() ? item[key].get<int64_t>() : 0;
+  return item.is_object() && item.contains(key) && item[key].is_number_integer() ? item[key].get<int64_t>()
+                                                                                 : 0;
 }
 
 // The file's lists, checked and filtered; each list holds at most ten.
 json clean(std::string_view file_text, const std::map<std::string, std::string>& board_names) {
   json in = json::parse(file_text, nullptr, false);
   if (in.is_discarded() || !in.is_object()) in = json::object();
-  json out = {{"month", shown_text(text_of(in, "month"))}, {"last_month", shown_text(text_of(in, "last_month"))}};
+  json out = {{"month", shown_text(text_of(in, "month"))},
+              {"last_month", shown_text(text_of(in, "last_month"))}};
   auto lists = [&](const char* const* keys, size_t n, bool boards) {
     for (size_t k = 0; k < n; ++k) {
       json list = json::array();
@@ -110,9 +112,11 @@ std::string leaders_html(std::string_view file_text, const std::map<std::string,
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
       name +
-      ": trivia leaderboards</title>\n<style>body{font-family:sans-serif;margin:2em;background:#111;color:#eee}"
+      ": trivia "
+      "leaderboards</title>\n<style>body{font-family:sans-serif;margin:2em;background:#111;color:#eee}"
       "table{border-collapse:collapse;margin-bottom:1em}th,td{padding:.2em .8em;border-bottom:1px solid #444;"
-      "text-align:left}h2{color:#6cf}section{display:inline-block;vertical-align:top;margin-right:2em}a{color:#6cf}</style>\n"
+      "text-align:left}h2{color:#6cf}section{display:inline-block;vertical-align:top;margin-right:2em}a{"
+      "color:#6cf}</style>\n"
       "</head><body>\n<h1>" +
       name + ": the trivia room's leaderboards</h1>\n";
   out += table("Top ten of all time", d["all_time"], false);

@@ -28,12 +28,8 @@ size_t RloginHandshake::feed(std::string_view bytes) {
 
 void RloginHandshake::finish_field() {
   switch (field_) {
-    case 1:
-      hello_.client_user = std::move(current_);
-      break;
-    case 2:
-      hello_.server_user = std::move(current_);
-      break;
+    case 1: hello_.client_user = std::move(current_); break;
+    case 2: hello_.server_user = std::move(current_); break;
     case 3: {
       size_t slash = current_.find('/');
       hello_.terminal_type = current_.substr(0, slash);
@@ -41,8 +37,7 @@ void RloginHandshake::finish_field() {
       state_ = State::kDone;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   current_.clear();
   ++field_;

@@ -23,7 +23,8 @@ constexpr int kLocalAllowance = 1 << 20;
 }  // namespace
 
 StreamConn::StreamConn(StreamWay* way)
-    : term_(channel_sink(way->host(), &channel_, [this](std::string_view bytes) { write_raw(bytes); }), false),
+    : term_(channel_sink(way->host(), &channel_, [this](std::string_view bytes) { write_raw(bytes); }),
+            false),
       way_(way) {}
 
 StreamConn::~StreamConn() = default;
@@ -31,7 +32,8 @@ StreamConn::~StreamConn() = default;
 ConnectionHost* StreamConn::host() { return way_->host(); }
 
 uv_stream_t* StreamConn::stream() {
-  return way_->tcp() ? reinterpret_cast<uv_stream_t*>(&handle_.tcp) : reinterpret_cast<uv_stream_t*>(&handle_.pipe);
+  return way_->tcp() ? reinterpret_cast<uv_stream_t*>(&handle_.tcp)
+                     : reinterpret_cast<uv_stream_t*>(&handle_.pipe);
 }
 
 bool StreamConn::open_tcp(int fd) {
@@ -88,7 +90,9 @@ void StreamConn::read() {
   uv_read_start(stream(), on_alloc, on_read);
 }
 
-void StreamConn::on_alloc(uv_handle_t*, size_t, uv_buf_t* buf) { *buf = uv_buf_init(g_read_buf, sizeof g_read_buf); }
+void StreamConn::on_alloc(uv_handle_t*, size_t, uv_buf_t* buf) {
+  *buf = uv_buf_init(g_read_buf, sizeof g_read_buf);
+}
 
 void StreamConn::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
   auto* self = static_cast<StreamConn*>(stream->data);
@@ -270,8 +274,9 @@ void StreamWay::stop() {
 }
 
 void StreamWay::forget(StreamConn* conn) {
-  conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [conn](const auto& p) { return p.get() == conn; }),
-               conns_.end());
+  conns_.erase(
+      std::remove_if(conns_.begin(), conns_.end(), [conn](const auto& p) { return p.get() == conn; }),
+      conns_.end());
 }
 
 void StreamWay::accepted_tcp(int fd, const std::string& peer) {

@@ -24,13 +24,20 @@ TEST(AddressNet, MatchesAddressesInsideThePrefixOnly) {
     bool inside;
   };
   const Case cases[] = {
-      {"192.0.2.0/24", "192.0.2.200", true},     {"192.0.2.0/24", "192.0.3.1", false},
-      {"192.0.2.128/25", "192.0.2.127", false},  {"192.0.2.128/25", "192.0.2.128", true},
-      {"192.0.2.7", "192.0.2.7", true},          {"192.0.2.7", "192.0.2.70", false},
-      {"192.0.2.0/24", "::ffff:192.0.2.9", true}, {"2001:db8::/32", "2001:db8:ffff::1", true},
-      {"2001:db8::/32", "2001:db9::1", false},   {"2001:db8::/33", "2001:db8:8000::1", false},
-      {"::1", "::1", true},                      {"::1", "127.0.0.1", false},
-      {"0.0.0.0/0", "203.0.113.5", true},        {"0.0.0.0/0", "2001:db8::1", false},
+      {"192.0.2.0/24", "192.0.2.200", true},
+      {"192.0.2.0/24", "192.0.3.1", false},
+      {"192.0.2.128/25", "192.0.2.127", false},
+      {"192.0.2.128/25", "192.0.2.128", true},
+      {"192.0.2.7", "192.0.2.7", true},
+      {"192.0.2.7", "192.0.2.70", false},
+      {"192.0.2.0/24", "::ffff:192.0.2.9", true},
+      {"2001:db8::/32", "2001:db8:ffff::1", true},
+      {"2001:db8::/32", "2001:db9::1", false},
+      {"2001:db8::/33", "2001:db8:8000::1", false},
+      {"::1", "::1", true},
+      {"::1", "127.0.0.1", false},
+      {"0.0.0.0/0", "203.0.113.5", true},
+      {"0.0.0.0/0", "2001:db8::1", false},
   };
   for (const Case& c : cases) {
     std::string why;
@@ -111,9 +118,10 @@ TEST_F(BoardsTest, RefusesBadEntriesAndBrokenFiles) {
   EXPECT_FALSE(store.add("AB", "No address", {}, &secret, &error));
   EXPECT_FALSE(store.add("AB", "Bad address", {"192.0.2.300"}, &secret, &error));
   EXPECT_FALSE(fs::exists(store.path()));
-  for (const char* broken : {"not json", "{\"boards\": 3}",
-                             "{\"boards\": [{\"tag\": \"AB\", \"name\": \"x\", \"secret\": \"s\"}]}",
-                             "{\"boards\": [{\"tag\": \"AB\", \"name\": \"x\", \"secret\": \"s\", \"from\": [\"x\"]}]}"}) {
+  for (const char* broken :
+       {"not json", "{\"boards\": 3}",
+        "{\"boards\": [{\"tag\": \"AB\", \"name\": \"x\", \"secret\": \"s\"}]}",
+        "{\"boards\": [{\"tag\": \"AB\", \"name\": \"x\", \"secret\": \"s\", \"from\": [\"x\"]}]}"}) {
     std::ofstream(store.path()) << broken;
     std::vector<Board> boards;
     EXPECT_FALSE(store.load(&boards, &error)) << broken;
@@ -137,7 +145,10 @@ TEST_F(BoardsTest, AHandshakeNamesTheBoardInEachForm) {
   };
   const Case cases[] = {
       {{"[ALPHA]Bob", secret, "ansi", ""}, "127.0.0.1", BoardVerdict::Kind::kAccepted, "Bob@ALPHA"},
-      {{secret, "[alpha]Bob Jones", "ansi", ""}, "127.0.0.1", BoardVerdict::Kind::kAccepted, "Bob Jones@ALPHA"},
+      {{secret, "[alpha]Bob Jones", "ansi", ""},
+       "127.0.0.1",
+       BoardVerdict::Kind::kAccepted,
+       "Bob Jones@ALPHA"},
       {{"root", "[ALPHA]Bob:" + secret, "ansi", ""}, "127.0.0.1", BoardVerdict::Kind::kAccepted, "Bob@ALPHA"},
       {{"[ALPHA]Dr.Who", secret, "ansi", ""}, "127.0.0.1", BoardVerdict::Kind::kAccepted, "Dr_Who@ALPHA"},
       {{"[ALPHA]Bob", secret, "ansi", ""}, "192.0.2.1", BoardVerdict::Kind::kWrongAddress, ""},

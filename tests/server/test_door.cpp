@@ -28,8 +28,8 @@ using hosttest::TelnetClient;
 // the emulation.
 std::string door32(int type, int handle, const std::string& alias, int minutes, int emulation) {
   return std::to_string(type) + "\r\n" + std::to_string(handle) + "\r\n38400\r\nTest Board 1.0\r\n7\r\n" +
-         "Real Name\r\n" + alias + "\r\n20\r\n" + std::to_string(minutes) + "\r\n" + std::to_string(emulation) +
-         "\r\n2\r\n";
+         "Real Name\r\n" + alias + "\r\n20\r\n" + std::to_string(minutes) + "\r\n" +
+         std::to_string(emulation) + "\r\n2\r\n";
 }
 
 // The board's end of a socket that a door inherits: what the door sends.

@@ -80,7 +80,8 @@ TEST_F(NvHostBoards, PlayersOfTwoBoardsGoStraightIntoTheRoomWinAndRankTheirBoard
   PtyClient ann;
   ASSERT_TRUE(start_plink(&ann, "[ALPHA]Ann", alpha, "xtrn=trivia", 24));
   ASSERT_TRUE(ann.wait_for("France?")) << ann.all() << host.log();
-  EXPECT_TRUE(std::regex_search(ann.last(), std::regex("What is the capital of\r*\nFrance\\?"))) << ann.last();
+  EXPECT_TRUE(std::regex_search(ann.last(), std::regex("What is the capital of\r*\nFrance\\?")))
+      << ann.last();
   EXPECT_EQ(ann.all().find("Your choice"), std::string::npos);
   EXPECT_EQ(ann.all().find("Name: "), std::string::npos);
   ASSERT_TRUE(ann.wait_for("points now]")) << ann.all();
@@ -167,7 +168,8 @@ TEST_F(NvHostBoards, AWrongSecretAnUnknownTagAndAForeignAddressAreRefusedAsWrong
     const char* logged;
   };
   const Case cases[] = {
-      {"[ALPHA]Ann:" + alpha.substr(1) + "0", "The board's secret is wrong.", "board ALPHA with a wrong secret"},
+      {"[ALPHA]Ann:" + alpha.substr(1) + "0", "The board's secret is wrong.",
+       "board ALPHA with a wrong secret"},
       {"[NOSUCH]Ann:" + alpha, "No board of that tag may send callers here.", "unknown board tag"},
       {"[FAR]Ann:" + far, "This board may not connect from your address.", "board FAR from an address"},
   };

@@ -69,11 +69,16 @@ TEST(RloginStream, TakesWindowRecordsOutOfTheTypingAtAnyCut) {
     std::string data;
     RloginStream::Size size;
     bool resized = false;
-    for (size_t at = 0; at < typed.size(); at += step) resized |= s.receive(typed.substr(at, step), &data, &size);
+    for (size_t at = 0; at < typed.size(); at += step)
+      resized |= s.receive(typed.substr(at, step), &data, &size);
     EXPECT_TRUE(resized) << step;
     EXPECT_EQ(size.columns, 100);
     EXPECT_EQ(size.rows, 24);
-    EXPECT_EQ(data, "abc\xff" "d\xff\xff" "e") << step;
+    EXPECT_EQ(data,
+              "abc\xff"
+              "d\xff\xff"
+              "e")
+        << step;
   }
 }
 
