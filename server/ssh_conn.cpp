@@ -87,7 +87,7 @@ void SshConn::on_again(uv_idle_t* handle) {
 }
 
 void SshConn::pump_later() {
-  if (!pumping_ && state_ != State::kGone) uv_idle_start(&again_, on_again);
+  if (state_ != State::kGone) uv_idle_start(&again_, on_again);
 }
 
 void SshConn::pump() {
@@ -336,7 +336,12 @@ void SshConn::after_requests() {
 // channel kept (typed before the shell, or while the input was held), and
 // what libssh takes in meanwhile (a write reads the socket as well).
 void SshConn::take_typed() {
+  size_t taken = 0;
   while (state_ == State::kLive && channel_no_ >= 0 && !held_) {
+    if (taken >= kReadBudget) {  // its share of this turn: the rest on the next
+      pump_later();
+      return;
+    }
     if (typed_.empty() && channel_ != nullptr) {
       char buf[4096];
       int n = ssh_channel_read_nonblocking(channel_, buf, sizeof(buf), 0);
@@ -345,6 +350,7 @@ void SshConn::take_typed() {
     if (typed_.empty()) return;
     std::string typed;
     typed.swap(typed_);
+    taken += typed.size();
     term_.receive(typed);
   }
 }

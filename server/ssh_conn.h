@@ -66,8 +66,8 @@ class SshConn final : public Connection {
 
   // Runs libssh on what the socket has, then what it asked for.
   void pump();
-  // What libssh took in outside a pump (a write reads the socket too) is
-  // taken on the next turn of the loop.
+  // What libssh took in outside a pump (a write reads the socket too), and
+  // what is left past a turn's share, is taken on the next turn.
   void pump_later();
   void take_typed();
   void handle_message(ssh_message msg);
