@@ -105,9 +105,25 @@ void StreamConn::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf
     return;
   }
   if (nread == 0) return;
+  if (self->turn_ != self->way_->turn()) {
+    self->turn_ = self->way_->turn();
+    self->read_this_turn_ = 0;
+  }
   host->begin();
   self->received(std::string_view(buf->base, static_cast<size_t>(nread)));
   host->end();
+  self->read_this_turn_ += static_cast<size_t>(nread);
+  if (self->read_this_turn_ >= kReadBudget && self->reading_ && !self->closing_) {
+    // Its share of this turn is taken: the others come first.
+    self->reading_ = false;
+    uv_read_stop(stream);
+    self->way_->read_later(self);
+  }
+}
+
+void StreamConn::next_turn() {
+  read_this_turn_ = 0;
+  read();
 }
 
 void StreamConn::received(std::string_view bytes) {
@@ -238,8 +254,25 @@ StreamWay::~StreamWay() = default;
 int StreamWay::listen_tcp(const std::string& host, int port, std::string* error) {
   tcp_ = true;
   int bound = listener_.listen(host, port, error);
-  if (bound >= 0) bound_ = listener_.bound();
+  if (bound < 0) return -1;
+  bound_ = listener_.bound();
+  start_turns();
   return bound;
+}
+
+void StreamWay::start_turns() {
+  uv_check_init(host_->loop(), &turn_);
+  turn_.data = this;
+  uv_check_start(&turn_, on_turn);
+  turns_ = true;
+}
+
+void StreamWay::on_turn(uv_check_t* check) {
+  auto* self = static_cast<StreamWay*>(check->data);
+  self->turn_no_++;
+  std::vector<StreamConn*> again;
+  again.swap(self->over_budget_);
+  for (StreamConn* c : again) c->next_turn();
 }
 
 bool StreamWay::listen_unix(const std::string& path, int mode, std::string* error) {
@@ -257,6 +290,7 @@ bool StreamWay::listen_unix(const std::string& path, int mode, std::string* erro
     return false;
   }
   bound_ = path;
+  start_turns();
   return true;
 }
 
@@ -264,6 +298,7 @@ void StreamWay::stop() {
   if (stopped_) return;
   stopped_ = true;
   listener_.close();
+  if (turns_) uv_close(reinterpret_cast<uv_handle_t*>(&turn_), nullptr);
   if (pipe_open_) {
     uv_close(reinterpret_cast<uv_handle_t*>(&pipe_), nullptr);
     if (!bound_.empty()) ::unlink(bound_.c_str());
@@ -274,6 +309,7 @@ void StreamWay::stop() {
 }
 
 void StreamWay::forget(StreamConn* conn) {
+  over_budget_.erase(std::remove(over_budget_.begin(), over_budget_.end(), conn), over_budget_.end());
   conns_.erase(
       std::remove_if(conns_.begin(), conns_.end(), [conn](const auto& p) { return p.get() == conn; }),
       conns_.end());

@@ -8,8 +8,9 @@
 // own. Every connection is admitted by the host before anything is read
 // (the caps, the penalties; connection.h), then reads its opening: one
 // that has not finished it within the host's login timeout is hung up.
-// Output waits in an OutputQueue; the host watches backlog() and holds
-// the input or hangs up as for every way in.
+// A connection reads kReadBudget bytes at most per turn of the loop, as
+// telnet does. Output waits in an OutputQueue; the host watches backlog()
+// and holds the input or hangs up as for every way in.
 #ifndef NV_SERVER_STREAM_WAY_H_
 #define NV_SERVER_STREAM_WAY_H_
 
@@ -77,6 +78,7 @@ class StreamConn : public Connection {
   bool accept_pipe(uv_stream_t* server);
   void begin_session(bool stopping);
   void close_now();
+  void next_turn();
   static void on_alloc(uv_handle_t* handle, size_t size, uv_buf_t* buf);
   static void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf);
   static void on_opening_timeout(uv_timer_t* timer);
@@ -98,6 +100,8 @@ class StreamConn : public Connection {
   OutputQueue out_{kMaxQueuedOutput};
   int channel_ = -1;
   int open_handles_ = 0;
+  size_t read_this_turn_ = 0;
+  uint64_t turn_ = 0;  // the turn of the loop read_this_turn_ counts
   bool admitted_ = false;
   bool opening_ = true;
   bool reading_ = false;
@@ -132,9 +136,14 @@ class StreamWay {
   const std::string& what() const { return what_; }
   bool tcp() const { return tcp_; }
   void forget(StreamConn* conn);
+  // A connection that took its share of this turn reads again next turn.
+  void read_later(StreamConn* conn) { over_budget_.push_back(conn); }
+  uint64_t turn() const { return turn_no_; }
 
  private:
   static void on_pipe_connection(uv_stream_t* server, int status);
+  static void on_turn(uv_check_t* check);
+  void start_turns();
   void accepted_tcp(int fd, const std::string& peer);
   void start(StreamConn* conn);
 
@@ -147,6 +156,10 @@ class StreamWay {
   bool pipe_open_ = false;
   std::string bound_;
   bool stopped_ = false;
+  uv_check_t turn_{};
+  bool turns_ = false;
+  uint64_t turn_no_ = 0;
+  std::vector<StreamConn*> over_budget_;
   std::vector<std::unique_ptr<StreamConn>> conns_;
 };
 
