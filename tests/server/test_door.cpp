@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,15 +73,24 @@ class BoardSocket {
       return true;
     });
   }
+  // Waits for the door's end: its end of the socket closes, then its exit
+  // status; -1 when it was still there at the deadline (then killed).
   int wait_exit() {
-    int status = 0;
-    for (int i = 0; i < hosttest::kWaitMs / 10; ++i) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      poll(nullptr, 0, 10);
+    char buf[4096];
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, hosttest::kWaitMs) <= 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        return -1;
+      }
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      all_.append(buf, static_cast<size_t>(n));
     }
-    kill(pid_, SIGKILL);
+    int status = 0;
     waitpid(pid_, &status, 0);
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   const std::string& all() const { return all_; }
 

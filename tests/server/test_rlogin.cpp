@@ -158,6 +158,22 @@ TEST_F(NvHostBoards, WithoutADoorCodeABoardsPlayerGetsTheMenuAndAnyOtherCallerLo
   stop_host();
 }
 
+// A board's callers count in the caps of every way in: with a telnet
+// caller in, an address capped at one connection gets no RLogin one.
+TEST_F(NvHostBoards, TheCapPerAddressCountsRloginWithTelnet) {
+  std::string alpha = add_board("ALPHA", "127.0.0.1");
+  start_rlogin_host({"--max-per-address", "1"});
+  TelnetClient in;
+  ASSERT_TRUE(in.connect_to(host.port()));
+  ASSERT_TRUE(in.wait_for("Name: "));
+  PtyClient r;
+  ASSERT_TRUE(start_rlogin(&r, "[ALPHA]Ann:" + alpha, "xtrn=trivia"));
+  EXPECT_TRUE(r.wait_for("already has 1 connection")) << r.all();
+  r.wait_exit();
+  EXPECT_EQ(r.all().find("Welcome"), std::string::npos);
+  stop_host();
+}
+
 TEST_F(NvHostBoards, AWrongSecretAnUnknownTagAndAForeignAddressAreRefusedAsWrongPasswords) {
   std::string alpha = add_board("ALPHA", "127.0.0.0/8");
   std::string far = add_board("FAR", "192.0.2.0/24");
