@@ -1,9 +1,11 @@
-// DOOR32.SYS and DOOR.SYS as boards write them, and malformed ones.
+// DOOR32.SYS and DOOR.SYS as boards write them, and malformed ones; the
+// plain-text output of a door whose drop file asks for no colours.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "server/door_conn.h"
 #include "server/drop_file.h"
 
 namespace {
@@ -118,6 +120,18 @@ TEST(DropFile, TheFilesNameGivesItsKind) {
   EXPECT_FALSE(nvhost::read_drop_file(dir + "/MISSING.SYS", &d, &error));
   EXPECT_NE(error.find("MISSING.SYS"), std::string::npos);
   fs::remove_all(dir);
+}
+
+// A plain-text door gets the output without its escape sequences, however
+// a sequence is cut between writes.
+TEST(DoorOutput, PlainTextLosesEscapeSequencesCutAnywhere) {
+  const std::string out = "\x1b[1;35mThe room\x1b[0m: \x1b" "7hi\x1b[2J!";
+  for (size_t cut = 0; cut <= out.size(); ++cut) {
+    int state = 0;
+    std::string got = nvhost::strip_ansi(out.substr(0, cut), &state);
+    got += nvhost::strip_ansi(out.substr(cut), &state);
+    EXPECT_EQ(got, "The room: hi!") << cut;
+  }
 }
 
 }  // namespace
