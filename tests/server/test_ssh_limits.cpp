@@ -52,7 +52,11 @@ class SshClient {
   // Reads the socket itself until the host closes it (true), for at most
   // the tests' wait.
   bool closed_by_host() {
+    // libssh may have met the end itself (and closed its socket) while it
+    // read the last answer.
+    if (ssh_is_connected(s_) == 0) return true;
     int fd = ssh_get_fd(s_);
+    if (fd < 0) return true;
     char buf[4096];
     for (;;) {
       pollfd p{fd, POLLIN, 0};
