@@ -22,12 +22,13 @@ json list(const std::vector<Ranked>& ranked, const char* key) {
 
 std::string month_before(const std::string& month) {
   int year = 0, m = 0;
-  if (std::sscanf(month.c_str(), "%d-%d", &year, &m) != 2) return month;
+  if (std::sscanf(month.c_str(), "%d-%d", &year, &m) != 2 || year < 1 || year > 9999 || m < 1 || m > 12)
+    return month;
   if (--m == 0) {
     m = 12;
     --year;
   }
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d", year, m);
   return text;
 }
