@@ -10,9 +10,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "modules/trivia/game_file.h"
+#include "modules/trivia/leader_board.h"
 #include "modules/trivia/score_book.h"
 
 namespace {
@@ -191,6 +193,29 @@ TEST(ScoreBookFile, BoardsRankByTheirPlayersPoints) {
   EXPECT_EQ(december[0].points, 20);
   EXPECT_EQ(december[1].name, "ALPHA");
   EXPECT_EQ(december[1].points, 10);
+  fs::remove_all(tmpl);
+}
+
+// The leaderboards' file: last month's winners are December's in January.
+TEST(ScoreBookFile, TheLeaderboardsNameLastMonthsWinners) {
+  EXPECT_EQ(trivia::month_before("2027-01"), "2026-12");
+  EXPECT_EQ(trivia::month_before("2027-10"), "2027-09");
+  char tmpl[] = "/tmp/nv_trgam_leaders_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string error;
+  std::unique_ptr<GameFile> file = GameFile::open(std::string(tmpl) + "/NV_TRGAM.DB", &error);
+  ASSERT_TRUE(file) << error;
+  ScoreBook book(file.get());
+  ASSERT_TRUE(book.record_win("Old", "SCIENCE", "2026-12", 5, 1));
+  ASSERT_TRUE(book.record_win("New@ALPHA", "SCIENCE", "2027-01", 3, 1));
+  nlohmann::json j = nlohmann::json::parse(trivia::leaderboard_json(&book, "2027-01"));
+  ASSERT_EQ(j["last_month_top"].size(), 1u);
+  EXPECT_EQ(j["last_month_top"][0]["name"], "Old");
+  ASSERT_EQ(j["this_month"].size(), 1u);
+  EXPECT_EQ(j["this_month"][0]["name"], "New@ALPHA");
+  EXPECT_EQ(j["all_time"].size(), 2u);
+  ASSERT_EQ(j["boards_this_month"].size(), 1u);
+  EXPECT_EQ(j["boards_this_month"][0]["tag"], "ALPHA");
   fs::remove_all(tmpl);
 }
 
