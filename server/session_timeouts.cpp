@@ -101,7 +101,8 @@ void SessionTimeouts::run(int64_t now) {
     if (limited) {
       host_->tell(channel, "Your time on this call is up. Back to your board; goodbye.");
     } else if (logged_in) {
-      host_->tell(channel, "Logged off after " + duration_text(settings_.idle_ms) + " without input. Goodbye.");
+      host_->tell(channel,
+                  "Logged off after " + duration_text(settings_.idle_ms) + " without input. Goodbye.");
     } else {
       host_->tell(channel, "No login within " + duration_text(settings_.login_ms) + ". Goodbye.");
     }

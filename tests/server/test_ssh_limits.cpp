@@ -131,9 +131,9 @@ TEST_F(NvHostSshLimits, AListedKeyWithoutItsPrivateKeyDoesNotLogIn) {
   std::string out;
   ASSERT_EQ(hosttest::run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key}, "", &out), 0)
       << out;
-  ASSERT_EQ(hosttest::run(
-                {NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "key", "add", "Player", key + ".pub"},
-                "", &out),
+  ASSERT_EQ(hosttest::run({NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "key", "add", "Player",
+                           key + ".pub"},
+                          "", &out),
             0)
       << out;
   start_ssh_host();
