@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <libtelnet.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -141,6 +142,8 @@ void relay(Caller* caller, int host) {
 }  // namespace
 
 int run_door(const std::string& dir, const std::string& drop_path) {
+  // A side that is gone ends the relay through its write's error.
+  signal(SIGPIPE, SIG_IGN);
   DropInfo drop;
   std::string error;
   bool read = read_drop_file(drop_path, &drop, &error);
