@@ -55,10 +55,10 @@ install(CODE "
        RENAME nvhost FILES \"${NV_PACKAGING_DIR}/nvhost.logrotate\")
 ")
 
-# The manual pages nvhost(8) and nvqdb(1), made from the programs' own
+# The manual pages nvhost(8), nvhost-door(8) and nvqdb(1), made from the programs' own
 # --help at build time (scripts/manpage.sh), so the two never differ.
 set(NV_MAN_PAGES)
-foreach(page nvhost:8 nvqdb:1)
+foreach(page nvhost:8 nvhost-door:8 nvqdb:1)
   string(REPLACE ":" ";" parts ${page})
   list(GET parts 0 prog)
   list(GET parts 1 section)

@@ -90,6 +90,14 @@ class Connection {
   virtual void hang_up(bool flush_first) = 0;
 };
 
+// A caller whom a trusted board vouches for (RLogin) or whom the native
+// door relays.
+struct BoardCaller {
+  std::string account;     // "Name@TAG": made on the first visit, without a password
+  std::string descriptor;  // the module to go straight into; empty: the main menu
+  int64_t limit_ms = -1;   // the time the call has left; -1: no limit
+};
+
 class ConnectionHost {
  public:
   virtual ~ConnectionHost() = default;
@@ -110,6 +118,19 @@ class ConnectionHost {
   // else the login. Returns the channel, or -1 after the caller was told
   // that every line is busy (the host has then called hang_up).
   virtual int attach(Connection* conn, int width, int height, const Account* account) = 0;
+  // The same for a board's caller: no login, the account made when it is
+  // new, straight into the module when one is named (greet_board), and
+  // the call's time limit among the timeouts.
+  virtual int attach_board(Connection* conn, int width, int height, const BoardCaller& caller) = 0;
+  // A board's caller refused (an unknown tag, an address not the board's,
+  // a wrong secret): log_line goes to the log (through its text filter),
+  // the refusal counts against the address and name as a wrong
+  // password does, and the return is what to tell the caller (line, and
+  // the refusal of the address when there is one now).
+  virtual std::string refuse_board(const std::string& address, const std::string& name, const std::string& line,
+                                   const std::string& log_line) = 0;
+  // The host directory.
+  virtual const std::string& dir() const = 0;
   // The connection is gone without hang_up: the channel is hung up.
   virtual void lost(int channel) = 0;
   // The channel's output has fallen to kReadLowWater or less.

@@ -16,9 +16,13 @@
 #include "host/host.h"
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
+#include "server/accounts.h"
 #include "server/address_limit.h"
 #include "server/channel_input.h"
 #include "server/connection.h"
+#include "server/door_conn.h"
+#include "server/door_wire.h"
+#include "server/rlogin_conn.h"
 #include "server/host_init.h"
 #include "server/listener.h"
 #include "server/login_check.h"
@@ -68,6 +72,10 @@ class Server final : public nvrt::FrontEnd,
   }
   void cancel_check(uint64_t ticket) override { login_check_->cancel(ticket); }
   int attach(Connection* conn, int width, int height, const Account* login) override;
+  int attach_board(Connection* conn, int width, int height, const BoardCaller& caller) override;
+  std::string refuse_board(const std::string& address, const std::string& name, const std::string& line,
+                           const std::string& log_line) override;
+  const std::string& dir() const override { return settings_.dir; }
   void lost(int channel) override { release_line(channel); }
   void output_drained(int channel) override;
   void typed_line(int channel, std::string_view line) override { input_.line(channel, line); }
@@ -116,6 +124,8 @@ class Server final : public nvrt::FrontEnd,
   void hang_up_line(int channel);
   bool start_ways();
   void stop_ways();
+  // attach, and for a board's caller the module to go into (greet_board).
+  int attach(Connection* conn, int width, int height, const Account* login, const std::string* door);
 
   ServerSettings settings_;
   TopLevelSettings top_settings_;
@@ -128,6 +138,8 @@ class Server final : public nvrt::FrontEnd,
   std::unique_ptr<TelnetWay> telnet_;
   std::unique_ptr<SshServer> ssh_;
   std::unique_ptr<WebServer> web_;
+  std::unique_ptr<StreamWay> rlogin_;
+  std::unique_ptr<StreamWay> door_;
   std::vector<int> drops_;
   std::vector<std::string> descriptors_;
   bool stopping_ = false;
@@ -301,7 +313,33 @@ void Server::release(const std::string& address) {
   connections_--;
 }
 
+int Server::attach_board(Connection* conn, int width, int height, const BoardCaller& caller) {
+  Account account;
+  std::string error;
+  if (!AccountStore(settings_.dir).board_player(caller.account, &account, &error)) {
+    oplog(std::string("refused ") + conn->kind() + " caller " + caller.account + " from " + conn->peer() + ": " +
+          error);
+    conn->session()->send("\nThe host cannot keep your account just now. Please call again later.\n");
+    conn->hang_up(true);
+    return -1;
+  }
+  int channel = attach(conn, width, height, &account, &caller.descriptor);
+  if (channel >= 0 && caller.limit_ms >= 0) timeouts_.limit(channel, nvrt::clock_ms() + caller.limit_ms);
+  return channel;
+}
+
+std::string Server::refuse_board(const std::string& address, const std::string& name, const std::string& line,
+                                 const std::string& log_line) {
+  oplog(log_line);  // through the log's text filter
+  std::string refused = login_check_->count_failure(address, name);
+  return refused.empty() ? line : line + "\n" + refused;
+}
+
 int Server::attach(Connection* conn, int width, int height, const Account* login) {
+  return attach(conn, width, height, login, nullptr);
+}
+
+int Server::attach(Connection* conn, int width, int height, const Account* login, const std::string* door) {
   TerminalSize size = clamp_terminal_size(width, height);
   account acc{};
   acc.scnwid = static_cast<uint8_t>(size.width);
@@ -325,7 +363,8 @@ int Server::attach(Connection* conn, int width, int height, const Account* login
   lines_[channel] = line;
   timeouts_.opened(channel, nvrt::clock_ms());
   oplog("channel " + std::to_string(channel) + ": connection from " + peer(channel));
-  if (login != nullptr) top_level::greet_account(channel, *login);
+  if (door != nullptr && login != nullptr) top_level::greet_board(channel, *login, *door);
+  else if (login != nullptr) top_level::greet_account(channel, *login);
   else top_level::greet(channel);
   return channel;
 }
@@ -477,6 +516,8 @@ void Server::stop_ways() {
   if (telnet_) telnet_->stop();
   if (ssh_) ssh_->stop();
   if (web_) web_->stop();
+  if (rlogin_) rlogin_->stop();
+  if (door_) door_->stop();
 }
 
 bool Server::start_ways() {
@@ -502,8 +543,28 @@ bool Server::start_ways() {
     ws.port = settings_.web_port;
     ws.root = settings_.web_root;
     ws.origins = settings_.web_origins;
+    ws.dir = settings_.dir;
+    ws.bbs_name = settings_.bbs_name;
     web_ = std::make_unique<WebServer>(this, ws);
     if (!web_->start()) return false;
+  }
+  if (settings_.rlogin_port >= 0) {
+    rlogin_ = std::make_unique<StreamWay>(this, "RLogin", [](StreamWay* w) { return std::make_unique<RloginConn>(w); });
+    if (rlogin_->listen_tcp(settings_.rlogin_host, settings_.rlogin_port, &error) < 0) {
+      oplog(error);
+      return false;
+    }
+    oplog("RLogin listening on " + rlogin_->bound());
+  }
+  if (!settings_.door_tag.empty()) {
+    std::string tag = settings_.door_tag;
+    door_ = std::make_unique<StreamWay>(this, "door", [tag](StreamWay* w) { return std::make_unique<DoorConn>(w, tag); });
+    // The host's group may run doors (a board's user in that group).
+    if (!door_->listen_unix(settings_.dir + "/" + kDoorSocketName, 0660, &error)) {
+      oplog(error);
+      return false;
+    }
+    oplog("door listening on " + door_->bound());
   }
   return true;
 }
@@ -584,6 +645,8 @@ int Server::run() {
     telnet_.reset();
     ssh_.reset();
     web_.reset();
+    rlogin_.reset();
+    door_.reset();
     nvrt::shutdown();
     return 1;
   }
@@ -606,6 +669,8 @@ int Server::run() {
   telnet_.reset();
   ssh_.reset();
   web_.reset();
+  rlogin_.reset();
+  door_.reset();
   uv_run(loop_, UV_RUN_DEFAULT);  // what the ways in closed last
   uv_loop_close(loop_);
   loop_->data = nullptr;

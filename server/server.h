@@ -58,6 +58,12 @@ struct ServerSettings {
   int web_port = -1;
   std::string web_root;                  // the page's files; empty: beside the program
   std::vector<std::string> web_origins;  // pages of other origins allowed in
+  // RLogin for trusted boards; a port of -1 leaves it off.
+  std::string rlogin_host = "127.0.0.1";
+  int rlogin_port = -1;
+  // The board tag of the native doors' players ("Name@TAG"); empty leaves
+  // the door socket off.
+  std::string door_tag;
 };
 
 // Runs the host until a stop signal. Returns the process exit code: 0 after

@@ -38,6 +38,13 @@ void SessionTimeouts::activity(int channel, int64_t now) {
   schedule(channel, &w);
 }
 
+void SessionTimeouts::limit(int channel, int64_t until) {
+  auto it = watches_.find(channel);
+  if (it == watches_.end()) return;
+  it->second.until = until;
+  schedule(channel, &it->second);
+}
+
 void SessionTimeouts::closed(int channel) {
   auto it = watches_.find(channel);
   if (it == watches_.end()) return;
@@ -47,7 +54,9 @@ void SessionTimeouts::closed(int channel) {
 
 int64_t SessionTimeouts::end_at(const Watch& w) const {
   int64_t limit = w.logged_in ? settings_.idle_ms : settings_.login_ms;
-  return limit > 0 ? w.since + limit : kNever;
+  int64_t end = limit > 0 ? w.since + limit : kNever;
+  if (w.until != kNever && (end == kNever || w.until < end)) end = w.until;
+  return end;
 }
 
 int64_t SessionTimeouts::warn_at(const Watch& w) const {
@@ -87,8 +96,11 @@ void SessionTimeouts::run(int64_t now) {
       continue;
     }
     bool logged_in = w.logged_in;
+    bool limited = w.until != kNever && now >= w.until;
     watches_.erase(channel);
-    if (logged_in) {
+    if (limited) {
+      host_->tell(channel, "Your time on this call is up. Back to your board; goodbye.");
+    } else if (logged_in) {
       host_->tell(channel,
                   "Logged off after " + duration_text(settings_.idle_ms) + " without input. Goodbye.");
     } else {

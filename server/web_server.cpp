@@ -7,7 +7,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
+#include "server/boards.h"
+#include "server/leader_page.h"
 #include "server/oplog.h"
 #include "server/web_conn.h"
 
@@ -170,6 +175,41 @@ void WebServer::conn_gone() {
   if (stopping_ && conns_ == 0) destroy();
 }
 
+// The leaderboards, made from the room's file at each request.
+int WebServer::leaders(lws* wsi, bool json) {
+  std::ifstream in(settings_.dir + "/" + kLeaderFileName, std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  std::map<std::string, std::string> names;
+  std::vector<Board> boards;
+  std::string error;
+  if (BoardStore(settings_.dir).load(&boards, &error))
+    for (const Board& b : boards) names[b.tag] = b.name;
+  std::string body =
+      json ? leaders_json(text.str(), names) : leaders_html(text.str(), names, settings_.bbs_name);
+  std::vector<unsigned char> head(LWS_PRE + 1024);
+  unsigned char* start = head.data() + LWS_PRE;
+  unsigned char* p = start;
+  unsigned char* end = head.data() + head.size() - 1;
+  const char* mime = json ? "application/json" : "text/html; charset=utf-8";
+  auto add = [&](const char* name, const char* value) {
+    return lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>(name),
+                                       reinterpret_cast<const unsigned char*>(value),
+                                       static_cast<int>(std::strlen(value)), &p, end) == 0;
+  };
+  // No script may run on the page, whatever a name holds.
+  if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, mime, body.size(), &p, end) != 0 ||
+      !add("cache-control:", "no-store") ||
+      !add("content-security-policy:", "default-src 'none'; style-src 'unsafe-inline'") ||
+      (json && !add("access-control-allow-origin:", "*")) || lws_finalize_write_http_header(wsi, start, &p, end) != 0)
+    return -1;
+  std::vector<unsigned char> out(LWS_PRE + body.size());
+  std::copy(body.begin(), body.end(), out.begin() + LWS_PRE);
+  if (lws_write(wsi, out.data() + LWS_PRE, body.size(), LWS_WRITE_HTTP_FINAL) < static_cast<int>(body.size()))
+    return -1;
+  return lws_http_transaction_completed(wsi) ? -1 : 0;
+}
+
 void WebServer::accepted(int fd, const std::string& peer) {
   std::string address = peer_address(peer);
   std::string refusal;
@@ -195,6 +235,8 @@ void WebServer::accepted(int fd, const std::string& peer) {
 }
 
 int WebServer::http(lws* wsi, const char* uri) {
+  if (std::strcmp(uri, "/leaders") == 0) return leaders(wsi, false);
+  if (std::strcmp(uri, "/leaders.json") == 0) return leaders(wsi, true);
   for (const PageFile& f : kFiles) {
     if (std::strcmp(uri, f.uri) != 0) continue;
     std::string path = settings_.root + "/" + f.file;

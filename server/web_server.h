@@ -6,6 +6,8 @@
 //   /nvterm.js   the page's script
 //   /xterm.js    xterm.js (bundled at build time from Debian's node-xterm)
 //   /xterm.css   its style sheet (Debian's libjs-xterm)
+//   /leaders     the trivia room's leaderboards, and /leaders.json
+//                (leader_page.h), for anyone, without a login
 //
 // The files are read from the web root (by default share/triviant/web beside
 // the program's bin folder). The WebSocket (subprotocol "nvterm") carries
@@ -45,6 +47,8 @@ struct WebSettings {
   int port = 8023;                   // 0: any free port
   std::string root;                  // the page's files; empty: the default
   std::vector<std::string> origins;  // other origins allowed ("https://bbs.example.org")
+  std::string dir;                   // the host directory (the leaderboards, the boards)
+  std::string bbs_name = "Norvane BBS";
 };
 
 // True when a WebSocket request with these headers may come in: no Origin,
@@ -79,6 +83,7 @@ class WebServer {
   void accepted(int fd, const std::string& peer);
   static void on_stop_timer(uv_timer_t* timer);
   int http(lws* wsi, const char* uri);
+  int leaders(lws* wsi, bool json);
   void destroy();
 
   ConnectionHost* host_;

@@ -90,6 +90,8 @@ enum GameMessage {
   kMsgSuggestKnown = 77,
   kMsgSuggestWaiting = 78,
   kMsgOneGuess = 90,
+  kMsgBoardsAllTime = 91,
+  kMsgBoardsMonth = 92,
 };
 
 struct GameOptions {

@@ -198,6 +198,19 @@ TEST_F(Timeouts, AnIdleUserIsWarnedAMinuteBeforeAndThenLoggedOff) {
   EXPECT_EQ(timeouts.next_due(), -1);
 }
 
+TEST_F(Timeouts, TheCallsTimeLimitEndsItWhateverIsTyped) {
+  timeouts.opened(2, 0);
+  timeouts.logged_in(2, 0);
+  timeouts.limit(2, 5 * kMinute);
+  EXPECT_EQ(timeouts.next_due(), 5 * kMinute);
+  timeouts.activity(2, 5 * kMinute - 1);
+  timeouts.run(5 * kMinute - 1);
+  EXPECT_TRUE(host.hung_up.empty());
+  timeouts.run(5 * kMinute);
+  EXPECT_EQ(host.told, (std::vector<std::string>{"2: Your time on this call is up. Back to your board; goodbye."}));
+  EXPECT_EQ(host.hung_up, (std::vector<int>{2}));
+}
+
 TEST_F(Timeouts, ZeroMeansNoLimitAndClosedChannelsAreForgotten) {
   TimeoutRecorder none_host;
   SessionTimeouts none(nvhost::TimeoutSettings{0, 0, 60 * kSecond}, &none_host);

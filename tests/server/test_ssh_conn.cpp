@@ -62,8 +62,15 @@ class RecordingHost : public nvhost::ConnectionHost {
   void close() { uv_close(reinterpret_cast<uv_handle_t*>(&answer_), nullptr); }
 
   uv_loop_t* loop() override { return loop_; }
+  std::string dir_;
   bool admit(const std::string&, std::string*, int) override { return true; }
   void release(const std::string&) override {}
+  int attach_board(nvhost::Connection*, int, int, const nvhost::BoardCaller&) override { return -1; }
+  std::string refuse_board(const std::string&, const std::string&, const std::string& line,
+                           const std::string&) override {
+    return line;
+  }
+  const std::string& dir() const override { return dir_; }
   uint64_t check_password(nvhost::LoginAttempt attempt, nvhost::LoginCheck::Done done) override {
     done_ = std::move(done);
     name_ = attempt.name;
