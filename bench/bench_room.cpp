@@ -6,6 +6,11 @@
 //   AnswerCheck    one typed answer checked against a prepared right
 //                  answer (a mix of right, wrong, misspelt and number answers
 //                  from real question sets); goal: p99 under 5 us.
+//   AnswerCheckPool1M  the same, with the check that a typo does not cross
+//                  into another answer, on a pool of 1,000,000 answers
+//                  (the shipped names, and answers of one to three made-up
+//                  words, some with a number) with the shipped aliases;
+//                  goal: p99 under 5 us.
 //   RoomTick250    one tick of a room of 250 players that shows a clue, the
 //                  busiest tick there is (the clue and the status line
 //                  formatted, fitted to each player's screen width and
@@ -36,9 +41,12 @@
 
 #include "bench/bench_room_scale.h"
 #include "bench/bench_site.h"
+#include "modules/trivia/answer_aliases.h"
 #include "modules/trivia/answer_check.h"
+#include "modules/trivia/answer_pool.h"
 #include "modules/trivia/game_file.h"
 #include "modules/trivia/game_texts.h"
+#include "modules/trivia/name_lists.h"
 #include "modules/trivia/room.h"
 #include "modules/trivia/score_book.h"
 #include "modules/trivia/text_wrap.h"
@@ -102,6 +110,68 @@ void BM_AnswerCheck(benchmark::State& state) {
   state.counters["right_share"] = static_cast<double>(right) / static_cast<double>(std::max<size_t>(i, 1));
 }
 BENCHMARK(BM_AnswerCheck)->Iterations(200000);
+
+// A pool of a million answers: words of two to four syllables, one to
+// three words, every fifth with a number, and the pairs' own answers.
+void BM_AnswerCheckPool1M(benchmark::State& state) {
+  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "ta", "bel", "dor", "fen", "gar",
+                                           "hil", "jon", "kes", "lin", "mar", "nor", "pel", "quin", "ros",
+                                           "sen", "tor", "val", "wes", "yar", "zan", "an", "er", "is", "on"};
+  trivia::AnswerAliases aliases;
+  std::string error;
+  aliases.add_file(NV_SOURCE_DIR "/data/NV_TRGAM.ALS", &error);
+  trivia::AnswerPool pool;
+  trivia::add_shipped_names(&pool, &aliases);
+  uint64_t seed = 88172645463325252ull;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  const size_t n_syllables = sizeof kSyllables / sizeof kSyllables[0];
+  for (int a = 0; pool.size() < 1000000 && a < 3000000; ++a) {
+    std::string answer;
+    const int words = 1 + static_cast<int>(next() % 3);
+    for (int w = 0; w < words; ++w) {
+      if (w) answer += ' ';
+      const size_t start = answer.size();
+      const int syllables = 2 + static_cast<int>(next() % 3);
+      for (int s = 0; s < syllables; ++s) answer += kSyllables[next() % n_syllables];
+      answer[start] = static_cast<char>(answer[start] - 32);  // a capital
+    }
+    if (next() % 5 == 0) answer.append(1, ' ').append(std::to_string(next() % 2000));
+    pool.add_answer(answer, &aliases);
+  }
+  struct Pair {
+    const char* right;
+    const char* typed;
+  };
+  const Pair pairs[] = {
+      {"Reykjav\xa1k", "reykjavik"},      {"Australia", "Austria"},         {"Australia", "Australa"},
+      {"Sherlock Holmes", "Sherlok Holmes"}, {"Henry VIII", "Henry 8"},      {"World War II", "WW2"},
+      {"Mount Kilimanjaro", "mt kilimanjaro"}, {"North Korea", "South Korea"}, {"1,000", "1000"},
+      {"Monet|Claude Monet", "Manet"},     {"Mississippi", "Missisippi"},    {"Pacific Ocean", "atlantic ocean"},
+      {"Antidisestablishmentarianism", "antidisestablishmentarianisn"},     {"United States", "USA"},
+      {"Abraham Lincoln|Lincoln", "Lincon"}, {"Tchaikovsky", "Tchaikovski"},
+  };
+  for (const Pair& p : pairs) pool.add_answer(p.right, &aliases);
+  std::vector<trivia::AnswerKey> keys;
+  for (const Pair& p : pairs) keys.emplace_back(p.right, &aliases, &pool);
+  const size_t n = sizeof pairs / sizeof pairs[0];
+  std::vector<double>& samples = g_samples["AnswerCheckPool1M"];
+  samples.clear();
+  size_t i = 0, right = 0;
+  for (auto _ : state) {
+    Clock::time_point t = Clock::now();
+    bool ok = keys[i % n].accepts(pairs[i % n].typed);
+    samples.push_back(elapsed_us(t));
+    benchmark::DoNotOptimize(ok);
+    right += ok ? 1 : 0;
+    ++i;
+  }
+  state.counters["pool"] = static_cast<double>(pool.size());
+  state.counters["right_share"] = static_cast<double>(right) / static_cast<double>(std::max<size_t>(i, 1));
+}
+BENCHMARK(BM_AnswerCheckPool1M)->Iterations(200000);
 
 // A room whose output goes to buffers of its own, one per player, as the
 // host's output buffer of each channel would hold it.
@@ -229,6 +299,7 @@ void print_table() {
   };
   const Goal goals[] = {
       {"AnswerCheck", "answer check", 5},
+      {"AnswerCheckPool1M", "answer check, 1M-answer pool", 5},
       {"RoomTick250", "round tick, 250 players (clue)", 1000},
       {"ScoreWrite", "score write, synchronous FULL", 1000},
   };

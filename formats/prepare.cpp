@@ -62,6 +62,7 @@ QuestionPreparer::QuestionPreparer(const ConvertOptions& options, bool category_
 bool QuestionPreparer::prepare(const SourceQuestion& q, StoredQuestion* out, Diagnostics* diagnostics) {
   StoredQuestion& s = *out;
   s.where = q.where;
+  for (const std::string& note : q.notes) diagnostics->warnings.push_back(q.where + ": " + note);
   s.source_catno = q.catno;
   s.points = q.points;
   s.edited = q.edited;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "formats/json_lines.h"
+#include "formats/quiz_source.h"
 #include "host/ascii_case.h"
 
 namespace nvqdb {
@@ -16,6 +17,7 @@ bool parse_format(std::string_view name, Format* format) {
   if (name == "csv") *format = Format::kCsv;
   else if (name == "opentdb") *format = Format::kOpenTdb;
   else if (name == "json") *format = Format::kJson;
+  else if (name == "quiz") *format = Format::kQuiz;
   else return false;
   return true;
 }
@@ -25,6 +27,7 @@ const char* format_name(Format format) {
     case Format::kCsv: return "csv";
     case Format::kOpenTdb: return "opentdb";
     case Format::kJson: return "json";
+    case Format::kQuiz: return "quiz";
   }
   return "?";
 }
@@ -144,6 +147,7 @@ bool scan_source(const OpenSource& open, Format format, OpenTdbEncoding encoding
         std::unique_ptr<std::istream> in = open();
         return scan_json_source(*in, take, info, errors);
       }
+      case Format::kQuiz: return scan_quiz_source(open, QuizSelection{}, take, info, errors);
     }
   } catch (const nlohmann::json::exception& e) {
     errors->push_back(std::string("line 1: not readable JSON (") + e.what() + ")");

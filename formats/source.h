@@ -33,7 +33,7 @@
 
 namespace nvqdb {
 
-enum class Format { kCsv, kOpenTdb, kJson };
+enum class Format { kCsv, kOpenTdb, kJson, kQuiz };
 
 // How the Open Trivia Database texts are encoded: the API's "encode"
 // parameter (none: HTML references; "url3986" and "urlLegacy": percent
@@ -52,6 +52,9 @@ struct SourceQuestion {
   // wrong choices of a multiple-choice question ("incorrect_answers").
   bool true_false = false;
   std::vector<std::string> wrong_choices{};
+  // Notes on what the reader changed, told as warnings ("the answer keeps
+  // ...").
+  std::vector<std::string> notes{};
 };
 
 // The header fields of a question data file (own JSON only).
@@ -65,7 +68,9 @@ struct Source {
   bool verbatim = false;  // texts as a question file held them (own JSON)
 };
 
-// "csv", "opentdb", "json"; false for any other name.
+// "csv", "opentdb", "json", "quiz" (the classic quiz game's index and data
+// files, quiz_source.h; read with scan_quiz_source); false for any other
+// name.
 bool parse_format(std::string_view name, Format* format);
 const char* format_name(Format format);
 // "auto", "html", "url3986" or "urlLegacy" (both percent encoding),

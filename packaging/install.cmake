@@ -6,7 +6,7 @@
 
 # The build tree mirrors the installed share/triviant, so that
 # "nvhost init" finds the data files beside its own bin/ in both.
-set(NV_DATA_FILES NV_TRVNT.MCV NV_TRGAM.MCV BBSFSD.MDF questions.csv packs/SPACE.csv packs/SPACE.ini)
+set(NV_DATA_FILES NV_TRVNT.MCV NV_TRGAM.MCV NV_TRGAM.ALS BBSFSD.MDF questions.csv packs/SPACE.csv packs/SPACE.ini)
 foreach(f ${NV_DATA_FILES})
   configure_file(${PROJECT_SOURCE_DIR}/data/${f} ${CMAKE_BINARY_DIR}/${NV_INSTALL_DATADIR}/${f} COPYONLY)
   get_filename_component(sub ${f} DIRECTORY)
@@ -55,10 +55,10 @@ install(CODE "
        RENAME nvhost FILES \"${NV_PACKAGING_DIR}/nvhost.logrotate\")
 ")
 
-# The manual pages nvhost(8) and nvqdb(1), made from the programs' own
+# The manual pages nvhost(8), nvhost-door(8) and nvqdb(1), made from the programs' own
 # --help at build time (scripts/manpage.sh), so the two never differ.
 set(NV_MAN_PAGES)
-foreach(page nvhost:8 nvqdb:1)
+foreach(page nvhost:8 nvhost-door:8 nvqdb:1)
   string(REPLACE ":" ";" parts ${page})
   list(GET parts 0 prog)
   list(GET parts 1 section)

@@ -249,8 +249,9 @@ int mode(int channel) {
 void line(int channel, std::string_view text) {
   Channel* c = channel_of(channel);
   if (!c) return;
-  if (c->mode == 1) {
+  if (c->mode == 1) {  // a line in character mode: its keys, then Enter
     for (char ch : text) key(channel, static_cast<unsigned char>(ch));
+    key(channel, '\r');
     return;
   }
   // With the no-parse bit set the module gets the line unsplit (margc 0);

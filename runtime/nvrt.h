@@ -109,9 +109,11 @@ bool connected(int channel);
 // Input. A finished line in line mode: the host sets the current user,
 // splits the line (input, margc, margv) and calls the input routine of the
 // user's module; when it returns 0 the user's state becomes 0 and module
-// 0's input routine is called with an empty line. A byte in character mode:
-// one status event 4 that carries that byte. After each call the queued
-// events (btuinj) are delivered.
+// 0's input routine is called with an empty line. A line handed over while
+// the channel is in character mode (the mode changed under it) is taken as
+// its keys and Enter ('\r'). A byte in character mode: one status event 4
+// that carries that byte. After each call the queued events (btuinj) are
+// delivered.
 void line(int channel, std::string_view text);
 void key(int channel, unsigned char byte);
 // The terminal of a channel has a new size (columns, rows; kept within

@@ -13,7 +13,8 @@ cd "$root"
 # Each row: a folder, then the folders that its files may include (a folder
 # may always include itself). The longest matching folder decides. Only
 # nvhost's init, which makes an empty question database and category list,
-# reaches into the module's store.
+# reaches into the module's store, and only nvqdb judge into the trivia
+# room's answer check (it judges by the room's own code).
 rules=(
   "host/                       "
   "include/                    "
@@ -31,6 +32,7 @@ rules=(
   "server/host_init            triviant/store/ triviant/core/ runtime/ host/ include/"
   "formats/                    triviant/store/ triviant/core/ runtime/ host/ include/"
   "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
+  "tools/verb_judge            tools/ modules/trivia/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
   "modules/                    formats/ host/ include/"
   "bench/                      tests/harness/ modules/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
 )

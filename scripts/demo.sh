@@ -8,9 +8,13 @@
 # data/questions.csv by nvqdb import-main, the question pack SPACE.QDB built
 # from data/packs/ by nvqdb pack, and three accounts (a sysop and two callers)
 # with fresh random passwords, which are printed. Then nvhost listens until
-# Ctrl-C for telnet on 127.0.0.1:2323, SSH on 127.0.0.1:2222 and the web
-# terminal on 127.0.0.1:8023 (DEMO_LISTEN, DEMO_SSH_LISTEN and
-# DEMO_WEB_LISTEN override them).
+# Ctrl-C for telnet on 127.0.0.1:2323, SSH on 127.0.0.1:2222, the web
+# terminal (and the leaderboards) on 127.0.0.1:8023 and RLogin for trusted
+# boards on 127.0.0.1:5513 (DEMO_LISTEN, DEMO_SSH_LISTEN, DEMO_WEB_LISTEN
+# and DEMO_RLOGIN_LISTEN override them). A trusted board DEMO, allowed
+# from 127.0.0.1, gets a fresh secret, which is printed with a plink line
+# that logs in as one of its players; the door socket is on, with the
+# board tag LOCAL for native doors.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,6 +22,7 @@ build="$(cd "${1:-$root/build/release}" && pwd)"
 listen="${DEMO_LISTEN:-127.0.0.1:2323}"
 ssh_listen="${DEMO_SSH_LISTEN:-127.0.0.1:2222}"
 web_listen="${DEMO_WEB_LISTEN:-127.0.0.1:8023}"
+rlogin_listen="${DEMO_RLOGIN_LISTEN:-127.0.0.1:5513}"
 nvhost="$build/bin/nvhost"
 nvqdb="$build/bin/nvqdb"
 demo="$build/demo"
@@ -64,8 +69,29 @@ printf '%s\n' "$sysop_pw" | "$nvhost" --dir "$demo" user add Sysop --sysop >/dev
 printf '%s\n' "$caller_pw" | "$nvhost" --dir "$demo" user add Player >/dev/null
 printf '%s\n' "$caller2_pw" | "$nvhost" --dir "$demo" user add Player2 >/dev/null
 
+board_secret="$("$nvhost" --dir "$demo" board add DEMO "Demo Board" --from 127.0.0.1 | sed -n 's/.*shown only now: //p')"
+# A saved PuTTY session carries the board's form: "[TAG]Name" as the local
+# user and the room's door code as the terminal type.
+putty_sessions="$demo/putty/.putty/sessions"
+mkdir -p "$putty_sessions"
+printf 'LocalUserName=[DEMO]Guest\nTerminalType=xtrn=trivia\n' > "$putty_sessions/demo-board"
+cat > "$demo/DOOR32.SYS" <<DROP
+0
+0
+38400
+Demo Board
+1
+Door Guest
+DoorGuest
+10
+30
+1
+1
+DROP
+
 host="${listen%:*}"; port="${listen##*:}"
 ssh_host="${ssh_listen%:*}"; ssh_port="${ssh_listen##*:}"
+rlogin_host="${rlogin_listen%:*}"; rlogin_port="${rlogin_listen##*:}"
 hint=""
 command -v telnet >/dev/null || hint="   (no telnet client here: apt-get install telnet)"
 cat <<INFO
@@ -79,7 +105,15 @@ cat <<INFO
   Connect with:    telnet $host $port$hint
                    ssh -p $ssh_port Player@$ssh_host
                    http://$web_listen/   (in a web browser)
+  Leaderboards:    http://$web_listen/leaders   (and /leaders.json)
+
+  Trusted board:   DEMO (Demo Board, from 127.0.0.1), secret $board_secret
+  As its player, straight into the room ("leave" ends the call):
+                   HOME=$demo/putty plink -load demo-board -rlogin -P $rlogin_port -l $board_secret $rlogin_host
+                   TERM=xtrn=trivia rlogin -p $rlogin_port -l '[DEMO]Guest:$board_secret' $rlogin_host
+  A native door:   $nvhost --dir $demo door $demo/DOOR32.SYS
   Stop with:       Ctrl-C
 
 INFO
-exec "$nvhost" --dir "$demo" --listen "$listen" --ssh-listen "$ssh_listen" --web-listen "$web_listen"
+exec "$nvhost" --dir "$demo" --listen "$listen" --ssh-listen "$ssh_listen" --web-listen "$web_listen" \
+  --rlogin-listen "$rlogin_listen" --door-tag LOCAL

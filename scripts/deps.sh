@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   dpkg-dev file systemd lintian
   libssh-dev libwebsockets-dev libwebsockets-evlib-uv libjs-xterm node-xterm openssh-client sshpass chromium
+  libssl-dev putty-tools rsh-redone-client
 )
 
 # make fuzz needs clang and its fuzzer runtime.

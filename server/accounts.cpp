@@ -3,7 +3,6 @@
 
 #include <crypt.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "server/boards.h"
 #include "server/private_file.h"
 
 namespace nvhost {
@@ -50,24 +50,6 @@ const std::string& dummy_hash() {
   }();
   return hash;
 }
-
-class FileLock {
- public:
-  explicit FileLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 }  // namespace
 
@@ -162,7 +144,7 @@ bool AccountStore::load(std::vector<Account>* out, std::string* error) const {
     acc.name = item["name"].get<std::string>();
     acc.hash = item["hash"].get<std::string>();
     std::string why;
-    if (!valid_account_name(acc.name, &why)) {
+    if (!valid_account_name(acc.name, &why) && !board_player_name(acc.name)) {
       *error = where + ": " + why;
       return false;
     }
@@ -267,7 +249,44 @@ bool AccountStore::modify(const std::string& name,
   return false;
 }
 
+bool board_player_name(const std::string& name) {
+  size_t at = name.rfind('@');
+  std::string why;
+  return at != std::string::npos && name.size() <= 29 && valid_account_name(name.substr(0, at), &why) &&
+         valid_board_tag(name.substr(at + 1), &why);
+}
+
+bool AccountStore::board_player(const std::string& name, Account* out, std::string* error) {
+  if (!board_player_name(name)) {
+    *error = "\"" + name + "\" is not the name of a board's player";
+    return false;
+  }
+  FileLock lock(dir_ + "/ACCOUNTS.LCK");
+  if (!lock.held()) {
+    *error = "cannot lock the account list in " + dir_;
+    return false;
+  }
+  std::vector<Account> accounts;
+  if (!load(&accounts, error)) return false;
+  for (const Account& a : accounts) {
+    if (same_name(a.name, name)) {
+      *out = a;
+      return true;
+    }
+  }
+  Account acc;
+  acc.name = name;
+  accounts.push_back(acc);
+  if (!save(accounts, error)) return false;
+  *out = acc;
+  return true;
+}
+
 bool AccountStore::set_password(const std::string& name, const std::string& password, std::string* error) {
+  if (board_player_name(name)) {
+    *error = "a board's player has no password";
+    return false;
+  }
   if (password.empty()) {
     *error = "the password is empty";
     return false;
@@ -293,6 +312,10 @@ std::string key_body(const std::string& line) {
 }  // namespace
 
 bool AccountStore::add_key(const std::string& name, const std::string& key, std::string* error) {
+  if (board_player_name(name)) {
+    *error = "a board's player has no keys";
+    return false;
+  }
   return modify(
       name,
       [&](std::vector<Account>* all, size_t i, std::string* why) {

@@ -40,6 +40,12 @@ struct Account {
 // blank. Otherwise false with the reason in *why.
 bool valid_account_name(const std::string& name, std::string* why);
 
+// True when name is the account of a trusted board's player: "Name@TAG",
+// Name a valid account name and TAG a board's tag (boards.h). Such an
+// account has no password and no keys: it comes in only through its
+// board.
+bool board_player_name(const std::string& name);
+
 // "auto", "utf8", "cp437" to a setting; false for anything else.
 bool parse_term_setting(const std::string& text, TermSetting* out);
 const char* term_setting_name(TermSetting setting);
@@ -71,6 +77,10 @@ class AccountStore {
   // (the same type and base64).
   bool add_key(const std::string& name, const std::string& key, std::string* error);
 
+  // The account of a board's player (board_player_name), made without a
+  // password when it is not there yet.
+  bool board_player(const std::string& name, Account* out, std::string* error);
+
   // The account of a name (letter case ignored); false when there is none
   // or the file cannot be read.
   bool find(const std::string& name, Account* out) const;
@@ -83,6 +93,7 @@ class AccountStore {
   // Change one account, found by name (letter case ignored): a new
   // password (not empty), sysop rights on or off, or removal. False with
   // the reason for an unknown name or an unreadable file; nothing changes.
+  // A board's player gets no password and no key.
   bool set_password(const std::string& name, const std::string& password, std::string* error);
   bool set_sysop(const std::string& name, bool sysop, std::string* error);
   bool remove(const std::string& name, std::string* error);

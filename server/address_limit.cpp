@@ -3,9 +3,9 @@
 
 namespace nvhost {
 
-bool AddressLimit::admit(const std::string& address, std::string* refusal) {
+bool AddressLimit::admit(const std::string& address, std::string* refusal, int allowance) {
   int& n = counts_[address];
-  if (max_ > 0 && n >= max_) {
+  if (max_ > 0 && n >= max_ + allowance) {
     *refusal = "Sorry, your address already has " + std::to_string(n) + " connection" + (n == 1 ? "" : "s") +
                " to this system, the most it may have. Please close one first.";
     return false;

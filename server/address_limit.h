@@ -14,8 +14,9 @@ class AddressLimit {
   explicit AddressLimit(int max) : max_(max) {}
 
   // Counts one more connection from address and returns true, or returns
-  // false with the one line to tell it when the address has max already.
-  bool admit(const std::string& address, std::string* refusal);
+  // false with the one line to tell it when the address has max already
+  // (max + allowance, for a connection allowed past the cap).
+  bool admit(const std::string& address, std::string* refusal, int allowance = 0);
   // A connection that admit() counted has ended.
   void release(const std::string& address);
 

@@ -24,7 +24,7 @@ const char* const kHostFiles[] = {"NV_TRVNT.MCV",  "NV_TRGAM.MCV", "BBSFSD.MDF",
                                   "NV_TRGAM.MDF",  "NV_TRQDB.DAT", "NV_TRCAT.DB",         "NV_TRGAM.DB",
                                   "ACCOUNTS.JSON", "NVHOST.LCK",   "SSH_HOST_ED25519_KEY"};
 // The data files copied in.
-const char* const kDataFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"};
+const char* const kDataFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "NV_TRGAM.ALS", "BBSFSD.MDF"};
 
 std::string upper(std::string s) {
   for (char& c : s) {

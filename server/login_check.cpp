@@ -156,12 +156,7 @@ void LoginCheck::finish(Job* job) {
     verdict.account = job->account;
   } else {
     verdict.kind = LoginVerdict::Kind::kWrong;
-    int64_t now = clock_();
-    verdict.refused_ms = guard_->failed(address, job->attempt.name, now);
-    if (verdict.refused_ms > 0) {
-      log_("login penalty: " + address + " refused for " + duration_text(verdict.refused_ms) + " after " +
-           std::to_string(guard_->address_failures(address, now)) + " failed logins");
-    }
+    verdict.refused_ms = count(address, job->attempt.name);
   }
   if (verdict.refused_ms > 0) verdict.refusal = refusal_line(verdict.refused_ms);
   queues_[address].busy = false;
@@ -191,6 +186,21 @@ void LoginCheck::cancel_all() {
   std::vector<uint64_t> tickets;
   for (const auto& [ticket, job] : jobs_) tickets.push_back(ticket);
   for (uint64_t t : tickets) cancel(t);
+}
+
+int64_t LoginCheck::count(const std::string& address, const std::string& name) {
+  int64_t now = clock_();
+  int64_t ms = guard_->failed(address, name, now);
+  if (ms > 0) {
+    log_("login penalty: " + address + " refused for " + duration_text(ms) + " after " +
+         std::to_string(guard_->address_failures(address, now)) + " failed logins");
+  }
+  return ms;
+}
+
+std::string LoginCheck::count_failure(const std::string& address, const std::string& name) {
+  int64_t ms = count(address, name);
+  return ms > 0 ? refusal_line(ms) : std::string();
 }
 
 std::string LoginCheck::refusal(const std::string& address) {

@@ -83,6 +83,12 @@ class LoginCheck {
   // now, logged; empty when it may.
   std::string refusal(const std::string& address);
 
+  // A login that failed without a check (a trusted board's handshake with
+  // a wrong secret, say) counts as a wrong password of name from address.
+  // Returns the one line to tell the caller when the address is refused
+  // now (logged), else empty.
+  std::string count_failure(const std::string& address, const std::string& name);
+
   // Makes a yescrypt hash of a new password with a fresh salt (user add).
   void hash(std::string password, HashDone done);
 
@@ -100,6 +106,9 @@ class LoginCheck {
   void start_next(const std::string& address);
   void finish(Job* job);
   std::string refusal_line(int64_t ms) const;
+  // Counts a failure against address and name, logs a penalty it earns;
+  // returns how long the address is now refused.
+  int64_t count(const std::string& address, const std::string& name);
 
   uv_loop_s* loop_;
   std::string dir_;

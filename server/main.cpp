@@ -1,4 +1,5 @@
-// nvhost: the host for sysops and callers (telnet, SSH, the web).
+// nvhost: the host for sysops and callers (telnet, SSH, the web, RLogin,
+// native doors).
 #include <termios.h>
 #include <unistd.h>
 #include <uv.h>
@@ -10,6 +11,8 @@
 
 #include "runtime/dirlock.h"
 #include "server/accounts.h"
+#include "server/boards.h"
+#include "server/door_client.h"
 #include "server/host_init.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
@@ -171,6 +174,63 @@ int key_add(const Options& o) {
   return 0;
 }
 
+int board_add(const Options& o) {
+  BoardStore store(o.server.dir);
+  std::string secret, error;
+  if (!store.add(o.board_tag, o.board_name, o.board_from, &secret, &error)) {
+    std::fprintf(stderr, "nvhost: cannot add the board: %s\n", error.c_str());
+    return 1;
+  }
+  Board b;
+  store.find(o.board_tag, &b);
+  std::printf("added the board %s (%s)\nits secret, shown only now: %s\n", b.tag.c_str(), b.name.c_str(),
+              secret.c_str());
+  return 0;
+}
+
+int board_list(const Options& o) {
+  BoardStore store(o.server.dir);
+  std::vector<Board> boards;
+  std::string error;
+  if (!store.load(&boards, &error)) {
+    std::fprintf(stderr, "nvhost: %s\n", error.c_str());
+    return 1;
+  }
+  for (const Board& b : boards) {
+    std::string from;
+    for (const AddressNet& net : b.from) {
+      if (!from.empty()) from.push_back(' ');
+      from.append(net.text());
+    }
+    std::printf("%-8s %-30s %s\n", b.tag.c_str(), b.name.c_str(), from.c_str());
+  }
+  return 0;
+}
+
+int board_del(const Options& o) {
+  BoardStore store(o.server.dir);
+  std::string error;
+  if (!store.remove(o.board_tag, &error)) {
+    std::fprintf(stderr, "nvhost: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("removed the board %s\n", o.board_tag.c_str());
+  return 0;
+}
+
+// The door runs as nvhost-door beside this program, which loads none of
+// the host's libraries; in this process when that is missing.
+int door(const Options& o) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string path(exe, static_cast<size_t>(n));
+    path = path.substr(0, path.rfind('/') + 1) + "nvhost-door";
+    execl(path.c_str(), path.c_str(), "--dir", o.server.dir.c_str(), o.drop_file.c_str(), nullptr);
+  }
+  return run_door(o.server.dir, o.drop_file);
+}
+
 int serve(const Options& o) {
   std::string error;
   int lock = nvrt::lock_host_dir(o.server.dir, &error);
@@ -197,6 +257,10 @@ int main(int argc, char** argv) {
     case Options::Command::kUserDel:
     case Options::Command::kUserSysop: return user_change(o);
     case Options::Command::kKeyAdd: return key_add(o);
+    case Options::Command::kBoardAdd: return board_add(o);
+    case Options::Command::kBoardList: return board_list(o);
+    case Options::Command::kBoardDel: return board_del(o);
+    case Options::Command::kDoor: return door(o);
     case Options::Command::kServe: break;
   }
   return serve(o);

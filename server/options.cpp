@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "runtime/nvrt.h"
+#include "server/boards.h"
 
 namespace nvhost {
 
@@ -74,6 +75,12 @@ int parse_options(int argc, char** argv, Options* out) {
   app.add_option("--max-per-address", out->server.max_per_address,
                  "connections at once from one address (0: no cap)")
       ->check(CLI::Range(0, 250));
+  app.add_option("--max-connections", out->server.max_connections,
+                 "connections at once, every way in together (logged in or not)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--login-tries", out->server.max_login_tries,
+                 "failed logins of one connection before it is closed")
+      ->check(CLI::Range(1, 100));
   app.add_option("--penalty-after", out->server.penalties.free_failures,
                  "failed logins of an address or name before it is refused for a while")
       ->check(CLI::Range(1, 1000));
@@ -92,6 +99,11 @@ int parse_options(int argc, char** argv, Options* out) {
                  "the web terminal's files (default: share/triviant/web beside bin)");
   app.add_option("--web-origin", out->server.web_origins,
                  "a site whose pages may open the web terminal besides its own (https://bbs.example.org)");
+  std::string rlogin_listen;
+  app.add_option("--rlogin-listen", rlogin_listen,
+                 "address and port for RLogin from trusted boards (HOST:PORT); off without it");
+  app.add_option("--door-tag", out->server.door_tag,
+                 "the board tag of native door players (Name@TAG); the door socket is off without it");
   app.require_subcommand(0, 1);
   CLI::App* init = app.add_subcommand("init", "prepare a new host directory");
   CLI::App* user = app.add_subcommand("user", "manage the accounts");
@@ -117,6 +129,18 @@ int parse_options(int argc, char** argv, Options* out) {
   CLI::App* key_add = key->add_subcommand("add", "let a public key (an id_*.pub file) log in to an account");
   key_add->add_option("name", out->user_name, "the account name")->required();
   key_add->add_option("file", out->key_file, "the public key file; - for standard input")->required();
+  CLI::App* board = app.add_subcommand("board", "manage the trusted boards (RLogin)");
+  board->require_subcommand(1);
+  CLI::App* board_add = board->add_subcommand("add", "trust a board; prints its new secret once");
+  board_add->add_option("tag", out->board_tag, "2 to 8 letters and digits")->required();
+  board_add->add_option("name", out->board_name, "the board's name")->required();
+  board_add->add_option("--from", out->board_from, "an address or network it connects from (192.0.2.0/24)")
+      ->required();
+  CLI::App* board_list = board->add_subcommand("list", "list the trusted boards");
+  CLI::App* board_del = board->add_subcommand("del", "stop trusting a board");
+  board_del->add_option("tag", out->board_tag, "the board's tag")->required();
+  CLI::App* door = app.add_subcommand("door", "relay one caller of a board on this machine to the room");
+  door->add_option("dropfile", out->drop_file, "DOOR32.SYS or DOOR.SYS")->required();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ExtrasError& e) {
@@ -125,7 +149,8 @@ int parse_options(int argc, char** argv, Options* out) {
     if (rest.empty() || rest.front().empty() || rest.front()[0] == '-' || user->parsed()) {
       return app.exit(e) == 0 ? 0 : 2;
     }
-    std::fprintf(stderr, "nvhost: unknown command \"%s\" (the commands: init, user)\n", rest.front().c_str());
+    std::fprintf(stderr, "nvhost: unknown command \"%s\" (the commands: init, user, board, door)\n",
+                 rest.front().c_str());
     return 2;
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
@@ -173,7 +198,9 @@ int parse_options(int argc, char** argv, Options* out) {
     int* port;
   };
   for (const Listen& l : {Listen{ssh_listen, "--ssh-listen", &out->server.ssh_host, &out->server.ssh_port},
-                          Listen{web_listen, "--web-listen", &out->server.web_host, &out->server.web_port}}) {
+                          Listen{web_listen, "--web-listen", &out->server.web_host, &out->server.web_port},
+                          Listen{rlogin_listen, "--rlogin-listen", &out->server.rlogin_host,
+                                 &out->server.rlogin_port}}) {
     if (!l.text.empty() && !parse_listen(l.text, l.host, l.port)) {
       std::fprintf(stderr, "nvhost: %s wants HOST:PORT, not \"%s\"\n", l.flag, l.text.c_str());
       return 2;
@@ -188,6 +215,13 @@ int parse_options(int argc, char** argv, Options* out) {
     }
     out->server.drives[letter] = root;
   }
+  std::string why;
+  if (!out->server.door_tag.empty() && !valid_board_tag(out->server.door_tag, &why)) {
+    std::fprintf(stderr, "nvhost: --door-tag: %s\n", why.c_str());
+    return 2;
+  }
+  for (char& c : out->server.door_tag)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   out->server.timeouts.login_ms = login_timeout_s * 1000LL;
   out->server.timeouts.idle_ms = idle_timeout_min * 60'000LL;
   out->server.penalties.base_ms = penalty_base_s * 1000LL;
@@ -202,6 +236,10 @@ int parse_options(int argc, char** argv, Options* out) {
   else if (del->parsed()) out->command = Options::Command::kUserDel;
   else if (sysop->parsed()) out->command = Options::Command::kUserSysop;
   else if (key_add->parsed()) out->command = Options::Command::kKeyAdd;
+  else if (board_add->parsed()) out->command = Options::Command::kBoardAdd;
+  else if (board_list->parsed()) out->command = Options::Command::kBoardList;
+  else if (board_del->parsed()) out->command = Options::Command::kBoardDel;
+  else if (door->parsed()) out->command = Options::Command::kDoor;
   return -1;
 }
 

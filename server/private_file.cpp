@@ -1,7 +1,9 @@
-// write_private_file: a temporary file, fsync, rename, fsync of the folder.
+// write_private_file: a temporary file, fsync, rename, fsync of the folder;
+// FileLock: flock on a lock file.
 #include "server/private_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,18 @@ bool write_private_file(const std::string& path, std::string_view text, std::str
   }
   nvrt::sync_directory_of(path);
   return true;
+}
+
+FileLock::FileLock(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace nvhost

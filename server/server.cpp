@@ -2,9 +2,9 @@
 #include "server/server.h"
 
 #include <dirent.h>
-#include <netdb.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <uv.h>
 
 #include <algorithm>
@@ -16,15 +16,19 @@
 #include "host/host.h"
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
+#include "server/accounts.h"
 #include "server/address_limit.h"
+#include "server/channel_input.h"
+#include "server/connection.h"
+#include "server/door_conn.h"
+#include "server/door_wire.h"
+#include "server/rlogin_conn.h"
 #include "server/host_init.h"
-#include "server/listen_tcp.h"
+#include "server/listener.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
-#include "server/output_queue.h"
-#include "server/remote_host.h"
 #include "server/ssh_server.h"
-#include "server/telnet_conn.h"
+#include "server/telnet_way.h"
 #include "server/top_level.h"
 #include "server/web_server.h"
 
@@ -33,81 +37,54 @@ namespace nvhost {
 namespace {
 
 constexpr int64_t kCleanupIntervalMs = 24LL * 3600 * 1000;
-constexpr int kSocketSendBuffer = 128 << 10;  // the kernel doubles it
-// A terminal with this much output waiting is not read from, and what it
-// typed in the read at hand is kept for later (so that it makes no more
-// output), until the waiting output is down to the low mark.
-constexpr size_t kReadHighWater = 256 << 10;
-constexpr size_t kReadLowWater = 64 << 10;
-constexpr size_t kReadSize = 4096;  // taken from a socket at a time
-// Connections taken per turn of the loop: a crowd calling at once is let in
-// a few at a time, between the reads of the users already in.
-constexpr int kAcceptsPerTurn = 8;
+// Descriptors kept for the files of the host and its modules.
+constexpr int kFilesReserve = 64;
 
 int64_t real_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-class Server;
-
-struct Conn final : TelnetConn::Owner {
-  explicit Conn(Server* s) : server(s), telnet(this) {}
-  void write_raw(std::string_view bytes) override;
-  void typed_line(std::string_view line) override;
-  void typed_key(unsigned char key) override;
-  void resized(int width, int height) override;
-  void telnet_error(std::string_view message, bool fatal) override;
-
-  Server* server;
-  uv_tcp_t tcp{};
-  uv_timer_t pause{};
-  TelnetConn telnet;
-  OutputQueue out;
-  int channel = -1;
-  std::string peer;           // address and port, for the log
-  std::string address;        // address only, for the cap and the penalties
-  bool counted = false;       // in the cap of its address
-  uint64_t check_ticket = 0;  // the login being checked
-  bool closing = false;
-  bool stalled = false;  // too much output waits: being hung up
-  bool held = false;     // not read from until its output drains
-  int open_handles = 0;
-};
-
-// A channel whose caller came in over SSH or the web.
-struct Remote {
-  RemoteConn* conn = nullptr;
+// A channel's connection, whichever way it came in.
+struct Line {
+  Connection* conn = nullptr;
   uv_timer_t* pause = nullptr;  // the pause after a failed login
   uint64_t check_ticket = 0;    // the login being checked
+  bool held = false;            // its input is held until its output drains
+  bool stalled = false;         // it reads nothing: being hung up
 };
 
 class Server final : public nvrt::FrontEnd,
                      public TopLevelHost,
                      public SessionTimeouts::Host,
-                     public RemoteHost {
+                     public ConnectionHost {
  public:
   explicit Server(const ServerSettings& s)
       : settings_(s), guard_(s.penalties), address_limit_(s.max_per_address), timeouts_(s.timeouts, this) {}
   int run();
 
-  // RemoteHost
+  // ConnectionHost
   uv_loop_t* loop() override { return loop_; }
-  bool admit(const std::string& address, std::string* refusal) override;
-  void release(const std::string& address) override { address_limit_.release(address); }
+  bool admit(const std::string& address, std::string* refusal, int allowance) override;
+  void release(const std::string& address) override;
   uint64_t check_password(LoginAttempt attempt, LoginCheck::Done done) override {
     return login_check_->check(std::move(attempt), std::move(done));
   }
   void cancel_check(uint64_t ticket) override { login_check_->cancel(ticket); }
-  int attach(RemoteConn* conn, int width, int height, const Account* login) override;
-  void lost(int channel) override;
-  void typed_line(int channel, std::string_view line) override;
-  void typed_key(int channel, unsigned char key) override;
+  int attach(Connection* conn, int width, int height, const Account* login) override;
+  int attach_board(Connection* conn, int width, int height, const BoardCaller& caller) override;
+  std::string refuse_board(const std::string& address, const std::string& name, const std::string& line,
+                           const std::string& log_line) override;
+  const std::string& dir() const override { return settings_.dir; }
+  void lost(int channel) override { release_line(channel); }
+  void output_drained(int channel) override;
+  void typed_line(int channel, std::string_view line) override { input_.line(channel, line); }
+  void typed_key(int channel, unsigned char key) override { input_.key(channel, key); }
   void resized(int channel, int width, int height) override;
   void begin() override { sync_clock(); }
   void end() override { after_dispatch(); }
-  int login_delay_ms() const override { return settings_.login_delay_ms; }
-  int max_login_tries() const override { return TopLevelSettings{}.max_login_tries; }
+  int login_delay_ms() const override { return top_settings_.login_delay_ms; }
+  int max_login_tries() const override { return top_settings_.max_login_tries; }
   int64_t login_timeout_ms() const override { return settings_.timeouts.login_ms; }
 
   // FrontEnd
@@ -129,61 +106,46 @@ class Server final : public nvrt::FrontEnd,
   void tell(int channel, const std::string& line) override;
   void hang_up(int channel) override { drop(channel); }
 
-  // Calls from the connections.
-  void activity(int channel) { timeouts_.activity(channel, nvrt::clock_ms()); }
-  void sync_clock();
-  void after_dispatch();
-  void write(Conn* c, std::string_view bytes);
-  void lost(Conn* c);
-
  private:
-  static void on_connection(uv_stream_t* server, int status);
-  static void on_alloc(uv_handle_t*, size_t, uv_buf_t* buf);
-  static void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf);
-  static void on_shutdown(uv_shutdown_t* req, int status);
-  static void on_stop_timeout(uv_timer_t* timer);
-  static void on_conn_closed(uv_handle_t* handle);
   static void on_pause_over(uv_timer_t* timer);
   static void on_rt_timer(uv_timer_t* timer);
   static void on_timeout_timer(uv_timer_t* timer);
-  static void on_turn_end(uv_check_t* check);
   static void on_cleanup_timer(uv_timer_t* timer);
   static void on_signal(uv_signal_t* handle, int signum);
 
-  bool listen_socket();
-  void accept_one();
-  void close_conn(Conn* c, bool flush_first);
-  static void close_handles(Conn* c);
+  void sync_clock();
+  void after_dispatch();
   void arm_timers();
-  void refuse(Conn* c, const std::string& line);
   void stop();
   void watch_services();
-  Conn* conn_of(int channel);
+  void watch_backlog(int channel, Line* line);
   Session* session_of(int channel);
-  RemoteConn* release_remote(int channel);
-  void hang_up_remote(int channel);
-  static void on_remote_pause_over(uv_timer_t* timer);
-  bool start_remote_listeners();
+  Connection* release_line(int channel);
+  void hang_up_line(int channel);
+  bool start_ways();
+  void stop_ways();
+  // attach, and for a board's caller the module to go into (greet_board).
+  int attach(Connection* conn, int width, int height, const Account* login, const std::string* door);
 
   ServerSettings settings_;
+  TopLevelSettings top_settings_;
   uv_loop_t* loop_ = nullptr;
-  uv_tcp_t listener_{};
   uv_timer_t rt_timer_{};
   uv_timer_t timeout_timer_{};
-  uv_check_t turn_check_{};
-  int accepts_this_turn_ = 0;
-  bool accept_waiting_ = false;  // a connection waits in libuv for the next turn
   uv_timer_t cleanup_timer_{};
-  uv_timer_t stop_timer_{};  // bounds how long the goodbyes may take
   uv_signal_t sig_hup_{}, sig_term_{}, sig_int_{}, sig_usr1_{};
-  std::vector<std::unique_ptr<Conn>> conns_;
-  std::map<int, Remote> remotes_;
+  std::map<int, Line> lines_;
+  std::unique_ptr<TelnetWay> telnet_;
   std::unique_ptr<SshServer> ssh_;
   std::unique_ptr<WebServer> web_;
+  std::unique_ptr<StreamWay> rlogin_;
+  std::unique_ptr<StreamWay> door_;
   std::vector<int> drops_;
   std::vector<std::string> descriptors_;
   bool stopping_ = false;
   bool in_after_ = false;
+  int connections_ = 0;      // admitted and not yet released, every way in
+  int max_connections_ = 0;  // within the descriptors the process may have
   // The services that loaded modules offer, as their descriptors name them.
   struct Service {
     std::string descriptor;   // the module's descriptor file
@@ -195,6 +157,7 @@ class Server final : public nvrt::FrontEnd,
   LoginGuard guard_;
   AddressLimit address_limit_;
   SessionTimeouts timeouts_;
+  ChannelInput input_{&timeouts_};
   std::unique_ptr<LoginCheck> login_check_;
 };
 
@@ -205,67 +168,48 @@ Server* server_of(const Handle* handle) {
   return server_of(reinterpret_cast<const uv_handle_t*>(handle));
 }
 
-char g_read_buf[kReadSize];
-
-void Conn::write_raw(std::string_view bytes) { server->write(this, bytes); }
-
-void Conn::typed_line(std::string_view line) {
-  if (channel < 0 || closing) return;
-  server->typed_line(channel, line);
-}
-
-void Conn::typed_key(unsigned char key) {
-  if (channel < 0 || closing) return;
-  server->typed_key(channel, key);
-}
-
-void Conn::resized(int width, int height) {
-  if (channel < 0) return;
-  server->resized(channel, width, height);
-}
-
-void Server::typed_line(int channel, std::string_view line) {
-  if (!nvrt::connected(channel)) return;
-  activity(channel);
-  if (nvrt::mode(channel) == 1) {  // the mode changed under a line being typed
-    for (unsigned char k : line) nvrt::key(channel, k);
-    nvrt::key(channel, '\r');
-    return;
-  }
-  nvrt::line(channel, line);
-}
-
-void Server::typed_key(int channel, unsigned char key) {
-  if (!nvrt::connected(channel)) return;
-  activity(channel);
-  nvrt::key(channel, key);
-}
-
 void Server::resized(int channel, int width, int height) {
   if (!nvrt::connected(channel)) return;
-  nvrt::resize(channel, width, height);
-}
-
-void Conn::telnet_error(std::string_view message, bool fatal) {
-  oplog("channel " + std::to_string(channel) + ": telnet: " + std::string(message));
-  if (fatal && channel >= 0) server->drop(channel);
-}
-
-Conn* Server::conn_of(int channel) {
-  for (auto& c : conns_) {
-    if (c->channel == channel && !c->closing) return c.get();
-  }
-  return nullptr;
+  TerminalSize size = clamp_terminal_size(width, height);
+  nvrt::resize(channel, size.width, size.height);
 }
 
 Session* Server::session_of(int channel) {
-  if (Conn* c = conn_of(channel)) return &c->telnet;
-  auto it = remotes_.find(channel);
-  return it == remotes_.end() ? nullptr : it->second.conn->session();
+  auto it = lines_.find(channel);
+  return it == lines_.end() ? nullptr : it->second.conn->session();
 }
 
 void Server::send(int channel, std::string_view bytes) {
-  if (Session* s = session_of(channel)) s->send(bytes);
+  auto it = lines_.find(channel);
+  if (it == lines_.end() || it->second.stalled) return;
+  it->second.conn->session()->send(bytes);
+  watch_backlog(channel, &it->second);
+}
+
+// After output: a terminal far behind has its input held, one that reads
+// nothing is hung up.
+void Server::watch_backlog(int channel, Line* line) {
+  size_t backlog = line->conn->backlog();
+  if (backlog > kMaxQueuedOutput) {
+    line->stalled = true;
+    oplog("channel " + std::to_string(channel) + ": the terminal reads nothing; hanging up");
+    drop(channel);
+    return;
+  }
+  if (line->held || backlog <= kReadHighWater) return;
+  line->held = true;
+  line->conn->hold_input(true);
+  oplog("channel " + std::to_string(channel) +
+        ": the terminal reads slowly; not reading from it until it catches up");
+}
+
+void Server::output_drained(int channel) {
+  auto it = lines_.find(channel);
+  if (it == lines_.end() || !it->second.held || it->second.stalled) return;
+  it->second.held = false;
+  sync_clock();
+  it->second.conn->hold_input(false);
+  after_dispatch();
 }
 
 void Server::mode_changed(int channel, int mode) {
@@ -277,48 +221,39 @@ void Server::set_secret(int channel, bool on) {
 }
 
 void Server::pause_input(int channel, int ms) {
-  uint64_t due = static_cast<uint64_t>(std::max(ms, 0));
-  auto remote = remotes_.find(channel);
-  if (remote != remotes_.end()) {
-    remote->second.conn->session()->set_paused(true);
-    uv_timer_start(remote->second.pause, on_remote_pause_over, due, 0);
-    return;
-  }
-  Conn* c = conn_of(channel);
-  if (c == nullptr) return;
-  c->telnet.set_paused(true);
-  uv_timer_start(&c->pause, on_pause_over, due, 0);
+  auto it = lines_.find(channel);
+  if (it == lines_.end()) return;
+  it->second.conn->session()->set_paused(true);
+  uv_timer_start(it->second.pause, on_pause_over, static_cast<uint64_t>(std::max(ms, 0)), 0);
+}
+
+void Server::on_pause_over(uv_timer_t* timer) {
+  int channel = static_cast<int>(reinterpret_cast<intptr_t>(timer->data));
+  Server* server = server_of(timer);
+  auto it = server->lines_.find(channel);
+  if (it == server->lines_.end()) return;
+  it->second.conn->session()->set_paused(false);
+  server->sync_clock();
+  top_level::resume(channel);
+  server->after_dispatch();
 }
 
 void Server::check_login(int channel, const std::string& name, std::string password) {
-  auto remote = remotes_.find(channel);
-  if (remote != remotes_.end()) {
-    Remote& r = remote->second;
-    r.conn->session()->set_paused(true);
-    r.check_ticket = login_check_->check({r.conn->address(), name, std::move(password)},
-                                         [this, channel](const LoginVerdict& v) {
-                                           auto it = remotes_.find(channel);
-                                           if (it == remotes_.end()) return;
-                                           it->second.check_ticket = 0;
-                                           sync_clock();
-                                           it->second.conn->session()->set_paused(false);
-                                           top_level::login_checked(channel, v);
-                                           after_dispatch();
-                                         });
-    return;
-  }
-  Conn* c = conn_of(channel);
-  if (c == nullptr) return;
+  auto it = lines_.find(channel);
+  if (it == lines_.end()) return;
+  Line& line = it->second;
   // Nothing typed while the check runs is taken, not even as the next line.
-  c->telnet.set_paused(true);
-  c->check_ticket =
-      login_check_->check({c->address, name, std::move(password)}, [this, c](const LoginVerdict& v) {
-        c->check_ticket = 0;
-        sync_clock();
-        c->telnet.set_paused(false);
-        top_level::login_checked(c->channel, v);
-        after_dispatch();
-      });
+  line.conn->session()->set_paused(true);
+  line.check_ticket = login_check_->check({line.conn->address(), name, std::move(password)},
+                                          [this, channel](const LoginVerdict& v) {
+                                            auto found = lines_.find(channel);
+                                            if (found == lines_.end()) return;
+                                            found->second.check_ticket = 0;
+                                            sync_clock();
+                                            found->second.conn->session()->set_paused(false);
+                                            top_level::login_checked(channel, v);
+                                            after_dispatch();
+                                          });
 }
 
 void Server::tell(int channel, const std::string& line) {
@@ -341,91 +276,125 @@ void Server::logged_in(int channel, const Account& acc) {
 }
 
 std::string Server::peer(int channel) {
-  auto remote = remotes_.find(channel);
-  if (remote != remotes_.end()) return remote->second.conn->peer() + " over " + remote->second.conn->kind();
-  Conn* c = conn_of(channel);
-  return c == nullptr ? std::string("?") : c->peer;
+  auto it = lines_.find(channel);
+  if (it == lines_.end()) return "?";
+  Connection* c = it->second.conn;
+  if (std::string_view(c->kind()) == "telnet") return c->peer();
+  return c->peer() + " over " + c->kind();
 }
 
-bool Server::admit(const std::string& address, std::string* refusal) {
+bool Server::admit(const std::string& address, std::string* refusal, int allowance) {
   if (stopping_) {
     *refusal = "The system is shutting down.";
     return false;
   }
-  if (!address_limit_.admit(address, refusal)) {
+  if (connections_ >= max_connections_) {
+    oplog("refused a connection from " + address + ": " + std::to_string(connections_) +
+          " connections at once, the most the host takes");
+    *refusal = "Sorry, the system takes no more connections now. Please call again later.";
+    return false;
+  }
+  if (!address_limit_.admit(address, refusal, allowance)) {
     oplog("refused a connection from " + address + ": " + std::to_string(address_limit_.max()) +
           " connections from that address");
     return false;
   }
   *refusal = login_check_->refusal(address);
-  if (refusal->empty()) return true;
-  address_limit_.release(address);
-  return false;
+  if (!refusal->empty()) {
+    address_limit_.release(address);
+    return false;
+  }
+  connections_++;
+  return true;
 }
 
-int Server::attach(RemoteConn* conn, int width, int height, const Account* login) {
+void Server::release(const std::string& address) {
+  address_limit_.release(address);
+  connections_--;
+}
+
+int Server::attach_board(Connection* conn, int width, int height, const BoardCaller& caller) {
+  Account account;
+  std::string error;
+  if (!AccountStore(settings_.dir).board_player(caller.account, &account, &error)) {
+    oplog(std::string("refused ") + conn->kind() + " caller " + caller.account + " from " + conn->peer() + ": " +
+          error);
+    conn->session()->send("\nThe host cannot keep your account just now. Please call again later.\n");
+    conn->hang_up(true);
+    return -1;
+  }
+  int channel = attach(conn, width, height, &account, &caller.descriptor);
+  if (channel >= 0 && caller.limit_ms >= 0) timeouts_.limit(channel, nvrt::clock_ms() + caller.limit_ms);
+  return channel;
+}
+
+std::string Server::refuse_board(const std::string& address, const std::string& name, const std::string& line,
+                                 const std::string& log_line) {
+  oplog(log_line);  // through the log's text filter
+  std::string refused = login_check_->count_failure(address, name);
+  return refused.empty() ? line : line + "\n" + refused;
+}
+
+int Server::attach(Connection* conn, int width, int height, const Account* login) {
+  return attach(conn, width, height, login, nullptr);
+}
+
+int Server::attach(Connection* conn, int width, int height, const Account* login, const std::string* door) {
+  TerminalSize size = clamp_terminal_size(width, height);
   account acc{};
-  acc.scnwid = static_cast<uint8_t>(std::clamp(width, 20, 255));
-  acc.scnlen = static_cast<uint8_t>(std::clamp(height, 5, 255));
+  acc.scnwid = static_cast<uint8_t>(size.width);
+  acc.scnlen = static_cast<uint8_t>(size.height);
   acc.termkind = conn->session()->utf8() ? ACC_TERM_UTF8 : ACC_TERM_CP437;
   int channel = stopping_ ? -1 : nvrt::connect(acc);
   if (channel < 0) {
-    oplog("refused a connection from " + conn->peer() + " over " + conn->kind() + ": all " +
+    std::string over = std::string_view(conn->kind()) == "telnet" ? "" : std::string(" over ") + conn->kind();
+    oplog("refused a connection from " + conn->peer() + over + ": all " +
           std::to_string(settings_.max_channels) + " channels are in use");
     conn->session()->send("\nSorry, all " + std::to_string(settings_.max_channels) +
                           " lines are busy. Please call again later.\n");
     conn->hang_up(true);
     return -1;
   }
-  Remote r;
-  r.conn = conn;
-  r.pause = new uv_timer_t;
-  uv_timer_init(loop_, r.pause);
-  r.pause->data = reinterpret_cast<void*>(static_cast<intptr_t>(channel));
-  remotes_[channel] = r;
+  Line line;
+  line.conn = conn;
+  line.pause = new uv_timer_t;
+  uv_timer_init(loop_, line.pause);
+  line.pause->data = reinterpret_cast<void*>(static_cast<intptr_t>(channel));
+  lines_[channel] = line;
   timeouts_.opened(channel, nvrt::clock_ms());
   oplog("channel " + std::to_string(channel) + ": connection from " + peer(channel));
-  if (login != nullptr) top_level::greet_account(channel, *login);
+  if (door != nullptr && login != nullptr) top_level::greet_board(channel, *login, *door);
+  else if (login != nullptr) top_level::greet_account(channel, *login);
   else top_level::greet(channel);
   return channel;
 }
 
-void Server::on_remote_pause_over(uv_timer_t* timer) {
-  int channel = static_cast<int>(reinterpret_cast<intptr_t>(timer->data));
-  Server* server = server_of(timer);
-  auto it = server->remotes_.find(channel);
-  if (it == server->remotes_.end()) return;
-  it->second.conn->session()->set_paused(false);
-  server->sync_clock();
-  top_level::resume(channel);
-  server->after_dispatch();
-}
-
-// Forgets a remote channel and has the runtime hang it up; returns its
-// connection, or null for a channel that is not a remote one.
-RemoteConn* Server::release_remote(int channel) {
-  auto it = remotes_.find(channel);
-  if (it == remotes_.end()) return nullptr;
-  Remote r = it->second;
-  remotes_.erase(it);
-  if (r.check_ticket != 0) login_check_->cancel(r.check_ticket);
-  uv_close(reinterpret_cast<uv_handle_t*>(r.pause),
+// Forgets a channel's connection and has the runtime hang the channel up;
+// returns the connection, or null for a channel that has none.
+Connection* Server::release_line(int channel) {
+  auto it = lines_.find(channel);
+  if (it == lines_.end()) return nullptr;
+  Line line = it->second;
+  std::string shown = peer(channel);
+  lines_.erase(it);
+  if (line.check_ticket != 0) login_check_->cancel(line.check_ticket);
+  uv_close(reinterpret_cast<uv_handle_t*>(line.pause),
            [](uv_handle_t* h) { delete reinterpret_cast<uv_timer_t*>(h); });
   timeouts_.closed(channel);
   if (nvrt::connected(channel)) {
     nvrt::hangup(channel);
-    oplog("channel " + std::to_string(channel) + ": hung up (" + r.conn->peer() + " over " + r.conn->kind() +
-          ")");
+    oplog("channel " + std::to_string(channel) + ": hung up (" + shown + ")");
   }
-  return r.conn;
+  return line.conn;
 }
 
 // A stalled caller would never take the rest: its connection closes at once.
-void Server::hang_up_remote(int channel) {
-  if (RemoteConn* conn = release_remote(channel)) conn->hang_up(!conn->stalled());
+void Server::hang_up_line(int channel) {
+  auto it = lines_.find(channel);
+  if (it == lines_.end()) return;
+  bool stalled = it->second.stalled;
+  if (Connection* conn = release_line(channel)) conn->hang_up(!stalled);
 }
-
-void Server::lost(int channel) { release_remote(channel); }
 
 void Server::sync_clock() {
   int64_t behind = real_ms() - nvrt::clock_ms();
@@ -440,11 +409,7 @@ void Server::after_dispatch() {
     if (drops_.empty()) break;
     std::vector<int> drops;
     drops.swap(drops_);
-    for (int ch : drops) {
-      // A stalled terminal would never take the rest: close it at once.
-      if (Conn* c = conn_of(ch)) close_conn(c, !c->stalled);
-      else hang_up_remote(ch);
-    }
+    for (int ch : drops) hang_up_line(ch);
   }
   in_after_ = false;
   watch_services();
@@ -475,113 +440,6 @@ void Server::arm_timers() {
                    static_cast<uint64_t>(std::max<int64_t>(next - nvrt::clock_ms(), 0)), 0);
 }
 
-void Server::write(Conn* c, std::string_view bytes) {
-  if (c->closing || bytes.empty()) return;
-  if (c->out.write(bytes)) {
-    if (!c->held && c->out.backlog() > kReadHighWater) {
-      c->held = true;
-      c->telnet.set_held(true);
-      uv_read_stop(reinterpret_cast<uv_stream_t*>(&c->tcp));
-      oplog("channel " + std::to_string(c->channel) +
-            ": the terminal reads slowly; not reading from it until it catches up");
-    }
-    return;
-  }
-  if (!c->out.overflowed() || c->stalled) return;
-  c->stalled = true;
-  oplog("channel " + std::to_string(c->channel) + ": the terminal reads nothing; hanging up");
-  if (c->channel >= 0) drop(c->channel);
-}
-
-// Hangs a connection up: the runtime frees its channel (calling every
-// module's hang-up routine), then the socket closes, after what was
-// written has gone out when flush_first.
-void Server::close_conn(Conn* c, bool flush_first) {
-  if (c->closing) return;
-  if (c->check_ticket != 0) login_check_->cancel(c->check_ticket);
-  c->check_ticket = 0;
-  if (c->counted) address_limit_.release(c->address);
-  c->counted = false;
-  if (c->channel >= 0) timeouts_.closed(c->channel);
-  if (c->channel >= 0 && nvrt::connected(c->channel)) {
-    nvrt::hangup(c->channel);
-    oplog("channel " + std::to_string(c->channel) + ": hung up (" + c->peer + ")");
-  }
-  c->closing = true;
-  uv_timer_stop(&c->pause);
-  auto* stream = reinterpret_cast<uv_stream_t*>(&c->tcp);
-  if (flush_first) {
-    c->out.flush_all();
-    auto* req = new uv_shutdown_t;
-    req->data = c;
-    if (uv_shutdown(req, stream, on_shutdown) == 0) return;
-    delete req;
-  }
-  close_handles(c);
-}
-
-void Server::close_handles(Conn* c) {
-  for (uv_handle_t* h :
-       {reinterpret_cast<uv_handle_t*>(&c->tcp), reinterpret_cast<uv_handle_t*>(&c->pause)}) {
-    if (!uv_is_closing(h)) uv_close(h, on_conn_closed);
-  }
-}
-
-void Server::on_shutdown(uv_shutdown_t* req, int) {
-  Conn* c = static_cast<Conn*>(req->data);
-  delete req;
-  close_handles(c);
-}
-
-// The goodbyes of a stop did not all go out in time: close what is left.
-void Server::on_stop_timeout(uv_timer_t* timer) {
-  for (auto& c : server_of(timer)->conns_) close_handles(c.get());
-  uv_close(reinterpret_cast<uv_handle_t*>(timer), nullptr);
-}
-
-void Server::on_conn_closed(uv_handle_t* handle) {
-  Conn* c = static_cast<Conn*>(handle->data);
-  if (--c->open_handles > 0) return;
-  Server* self = c->server;  // c goes with its entry
-  auto& v = self->conns_;
-  v.erase(std::remove_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; }), v.end());
-  auto* stop_timer = reinterpret_cast<uv_handle_t*>(&self->stop_timer_);
-  if (self->stopping_ && v.empty() && !uv_is_closing(stop_timer)) uv_close(stop_timer, nullptr);
-}
-
-void Server::lost(Conn* c) {
-  close_conn(c, false);
-  after_dispatch();
-}
-
-void Server::on_alloc(uv_handle_t*, size_t, uv_buf_t* buf) {
-  *buf = uv_buf_init(g_read_buf, sizeof(g_read_buf));
-}
-
-void Server::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
-  Conn* c = static_cast<Conn*>(stream->data);
-  if (nread < 0) {
-    if (!c->closing) {
-      c->server->sync_clock();
-      c->server->lost(c);
-    }
-    return;
-  }
-  if (nread == 0 || c->closing) return;
-  c->server->sync_clock();
-  c->telnet.receive(std::string_view(buf->base, static_cast<size_t>(nread)));
-  c->server->after_dispatch();
-}
-
-void Server::on_pause_over(uv_timer_t* timer) {
-  Conn* c = static_cast<Conn*>(timer->data);
-  if (c->closing) return;
-  c->telnet.set_paused(false);
-  c->server->sync_clock();
-  top_level::resume(c->channel);
-  c->server->after_dispatch();
-}
-
 void Server::on_rt_timer(uv_timer_t* timer) {
   server_of(timer)->sync_clock();
   server_of(timer)->after_dispatch();
@@ -599,112 +457,6 @@ void Server::on_cleanup_timer(uv_timer_t* timer) {
   oplog("daily clean-up");
   nvrt::cleanup();
   server_of(timer)->after_dispatch();
-}
-
-void Server::on_connection(uv_stream_t* listener, int status) {
-  if (status < 0) {
-    oplog(std::string("accept failed: ") + uv_strerror(status));
-    return;
-  }
-  Server* server = server_of(listener);
-  if (server->accepts_this_turn_ >= kAcceptsPerTurn) {
-    // Not taken now: libuv keeps it and listens again once it is.
-    server->accept_waiting_ = true;
-    return;
-  }
-  server->accepts_this_turn_++;
-  server->accept_one();
-}
-
-void Server::on_turn_end(uv_check_t* check) {
-  Server* server = server_of(check);
-  server->accepts_this_turn_ = 0;
-  if (!server->accept_waiting_ || server->stopping_) return;
-  server->accept_waiting_ = false;
-  server->accepts_this_turn_ = 1;
-  server->accept_one();
-}
-
-void Server::accept_one() {
-  auto c = std::make_unique<Conn>(this);
-  uv_tcp_init(loop_, &c->tcp);
-  uv_timer_init(loop_, &c->pause);
-  c->tcp.data = c.get();
-  c->pause.data = c.get();
-  c->out.attach(reinterpret_cast<uv_stream_t*>(&c->tcp));
-  Conn* conn = c.get();
-  c->out.on_drained(kReadLowWater, [this, conn] {
-    if (conn->closing) return;
-    if (conn->out.failed()) {  // the peer is gone
-      sync_clock();
-      lost(conn);
-      return;
-    }
-    if (!conn->held) return;
-    conn->held = false;
-    // What it typed while held is taken now; that may hold it again.
-    sync_clock();
-    conn->telnet.set_held(false);
-    after_dispatch();
-    if (!conn->held && !conn->closing) {
-      uv_read_start(reinterpret_cast<uv_stream_t*>(&conn->tcp), on_alloc, on_read);
-    }
-  });
-  c->open_handles = 2;
-  Conn* raw = c.get();
-  conns_.push_back(std::move(c));
-  if (uv_accept(reinterpret_cast<uv_stream_t*>(&listener_), reinterpret_cast<uv_stream_t*>(&raw->tcp)) != 0) {
-    raw->closing = true;
-    uv_close(reinterpret_cast<uv_handle_t*>(&raw->tcp), on_conn_closed);
-    uv_close(reinterpret_cast<uv_handle_t*>(&raw->pause), on_conn_closed);
-    return;
-  }
-  uv_tcp_nodelay(&raw->tcp, 1);
-  // The kernel's share of a terminal that stops reading stays small as
-  // well; the output queue holds the rest, within its cap.
-  int send_buffer = kSocketSendBuffer;
-  uv_send_buffer_size(reinterpret_cast<uv_handle_t*>(&raw->tcp), &send_buffer);
-  raw->peer = peer_name(&raw->tcp);
-  raw->address = peer_address(raw->peer);
-  sync_clock();
-  std::string refusal;
-  if (!address_limit_.admit(raw->address, &refusal)) {
-    oplog("refused a connection from " + raw->peer + ": " + std::to_string(address_limit_.max()) +
-          " connections from that address");
-    refuse(raw, refusal);
-    return;
-  }
-  raw->counted = true;
-  refusal = login_check_->refusal(raw->address);
-  if (!refusal.empty()) {
-    refuse(raw, refusal);
-    return;
-  }
-  account acc{};
-  acc.scnwid = 80;
-  acc.scnlen = 24;
-  acc.termkind = ACC_TERM_UTF8;
-  raw->channel = nvrt::connect(acc);
-  if (raw->channel < 0) {
-    oplog("refused a connection from " + raw->peer + ": all " + std::to_string(settings_.max_channels) +
-          " channels are in use");
-    refuse(raw, "Sorry, all " + std::to_string(settings_.max_channels) +
-                    " lines are busy. Please call again later.");
-    return;
-  }
-  raw->telnet.start();
-  timeouts_.opened(raw->channel, nvrt::clock_ms());
-  oplog("channel " + std::to_string(raw->channel) + ": connection from " + raw->peer);
-  uv_read_start(reinterpret_cast<uv_stream_t*>(&raw->tcp), on_alloc, on_read);
-  top_level::greet(raw->channel);
-  after_dispatch();
-}
-
-// Tells a connection that has no channel why, in one line, and hangs up.
-void Server::refuse(Conn* c, const std::string& line) {
-  c->telnet.start();
-  c->telnet.send("\n" + line + "\n");
-  close_conn(c, true);
 }
 
 void Server::on_signal(uv_signal_t* handle, int signum) {
@@ -739,83 +491,44 @@ void Server::on_signal(uv_signal_t* handle, int signum) {
 void Server::stop() {
   if (stopping_) return;
   sync_clock();
-  for (auto& c : conns_) {
-    if (c->closing || c->channel < 0) continue;
-    c->telnet.send("\n\x1b[0mThe system is shutting down. Goodbye.\n");
-    close_conn(c.get(), !c->stalled);
-  }
-  std::vector<int> remote_channels;
-  for (const auto& [ch, r] : remotes_) remote_channels.push_back(ch);
-  for (int ch : remote_channels) {
+  std::vector<int> channels;
+  for (const auto& [ch, line] : lines_) channels.push_back(ch);
+  for (int ch : channels) {
     if (Session* s = session_of(ch)) s->send("\n\x1b[0mThe system is shutting down. Goodbye.\n");
-    hang_up_remote(ch);
+    hang_up_line(ch);
   }
   top_level::run_pending();
   stopping_ = true;
-  if (ssh_) ssh_->stop();
-  if (web_) web_->stop();
+  stop_ways();
   login_check_->cancel_all();
   nvrt::cleanup();
   nvrt::shutdown();
-  uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
-  uv_close(reinterpret_cast<uv_handle_t*>(&rt_timer_), nullptr);
-  uv_close(reinterpret_cast<uv_handle_t*>(&timeout_timer_), nullptr);
-  uv_close(reinterpret_cast<uv_handle_t*>(&turn_check_), nullptr);
-  uv_close(reinterpret_cast<uv_handle_t*>(&cleanup_timer_), nullptr);
-  uv_close(reinterpret_cast<uv_handle_t*>(&sig_hup_), nullptr);
-  uv_close(reinterpret_cast<uv_handle_t*>(&sig_usr1_), nullptr);
-  uv_close(reinterpret_cast<uv_handle_t*>(&sig_term_), nullptr);
-  uv_close(reinterpret_cast<uv_handle_t*>(&sig_int_), nullptr);
-  if (conns_.empty()) uv_close(reinterpret_cast<uv_handle_t*>(&stop_timer_), nullptr);
-  else uv_timer_start(&stop_timer_, on_stop_timeout, 5000, 0);
+  for (uv_handle_t* h :
+       {reinterpret_cast<uv_handle_t*>(&rt_timer_), reinterpret_cast<uv_handle_t*>(&timeout_timer_),
+        reinterpret_cast<uv_handle_t*>(&cleanup_timer_), reinterpret_cast<uv_handle_t*>(&sig_hup_),
+        reinterpret_cast<uv_handle_t*>(&sig_usr1_), reinterpret_cast<uv_handle_t*>(&sig_term_),
+        reinterpret_cast<uv_handle_t*>(&sig_int_)}) {
+    uv_close(h, nullptr);
+  }
 }
 
-bool Server::listen_socket() {
-  // A numeric address, or a host name resolved once at start (localhost);
-  // the first address of the name that takes the bind is the one.
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  std::string port_text = std::to_string(settings_.listen_port);
-  int gai = getaddrinfo(settings_.listen_host.c_str(), port_text.c_str(), &hints, &found);
-  if (gai != 0) {
-    oplog("cannot listen on " + settings_.listen_host + ": " + gai_strerror(gai));
-    return false;
-  }
-  // A crowd calling at once waits in the kernel's queue instead of being
-  // dropped there and retried seconds later.
-  int rc = UV_EADDRNOTAVAIL;
-  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    uv_tcp_init(loop_, &listener_);
-    rc = uv_tcp_bind(&listener_, a->ai_addr, 0);
-    if (rc == 0) rc = uv_listen(reinterpret_cast<uv_stream_t*>(&listener_), SOMAXCONN, on_connection);
-    if (rc == 0) break;
-    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
-    uv_run(loop_, UV_RUN_NOWAIT);  // lets the closed handle go before the next try
-  }
-  freeaddrinfo(found);
-  if (rc != 0) {
-    oplog("cannot listen on " + settings_.listen_host + ":" + std::to_string(settings_.listen_port) + ": " +
-          uv_strerror(rc));
-    return false;
-  }
-  sockaddr_storage bound{};
-  int len = sizeof(bound);
-  uv_tcp_getsockname(&listener_, reinterpret_cast<sockaddr*>(&bound), &len);
-  bool v6 = bound.ss_family == AF_INET6;
-  char host[INET6_ADDRSTRLEN] = "?";
-  if (v6) uv_ip6_name(reinterpret_cast<sockaddr_in6*>(&bound), host, sizeof(host));
-  else uv_ip4_name(reinterpret_cast<sockaddr_in*>(&bound), host, sizeof(host));
-  int port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                      : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-  std::string shown = v6 ? "[" + std::string(host) + "]" : std::string(host);
-  oplog("listening on " + shown + ":" + std::to_string(port));
-  return true;
+void Server::stop_ways() {
+  if (telnet_) telnet_->stop();
+  if (ssh_) ssh_->stop();
+  if (web_) web_->stop();
+  if (rlogin_) rlogin_->stop();
+  if (door_) door_->stop();
 }
 
-bool Server::start_remote_listeners() {
+bool Server::start_ways() {
+  std::string error;
+  telnet_ = std::make_unique<TelnetWay>(this);
+  int port = telnet_->start(settings_.listen_host, settings_.listen_port, &error);
+  if (port < 0) {
+    oplog(error);
+    return false;
+  }
+  oplog("listening on " + telnet_->bound());
   if (settings_.ssh_port >= 0) {
     SshSettings ss;
     ss.host = settings_.ssh_host;
@@ -830,10 +543,45 @@ bool Server::start_remote_listeners() {
     ws.port = settings_.web_port;
     ws.root = settings_.web_root;
     ws.origins = settings_.web_origins;
+    ws.dir = settings_.dir;
+    ws.bbs_name = settings_.bbs_name;
     web_ = std::make_unique<WebServer>(this, ws);
     if (!web_->start()) return false;
   }
+  if (settings_.rlogin_port >= 0) {
+    rlogin_ = std::make_unique<StreamWay>(this, "RLogin", [](StreamWay* w) { return std::make_unique<RloginConn>(w); });
+    if (rlogin_->listen_tcp(settings_.rlogin_host, settings_.rlogin_port, &error) < 0) {
+      oplog(error);
+      return false;
+    }
+    oplog("RLogin listening on " + rlogin_->bound());
+  }
+  if (!settings_.door_tag.empty()) {
+    std::string tag = settings_.door_tag;
+    door_ = std::make_unique<StreamWay>(this, "door", [tag](StreamWay* w) { return std::make_unique<DoorConn>(w, tag); });
+    // The host's group may run doors (a board's user in that group).
+    if (!door_->listen_unix(settings_.dir + "/" + kDoorSocketName, 0660, &error)) {
+      oplog(error);
+      return false;
+    }
+    oplog("door listening on " + door_->bound());
+  }
   return true;
+}
+
+// The descriptors the process may have: the soft limit raised to the hard
+// one. A few are kept for the files of the host and its modules, which
+// then open whatever number of callers come.
+int descriptor_room() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024 - kFilesReserve;
+  if (lim.rlim_cur < lim.rlim_max) {
+    rlim_t was = lim.rlim_cur;
+    lim.rlim_cur = lim.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) lim.rlim_cur = was;
+  }
+  rlim_t room = std::min<rlim_t>(lim.rlim_cur, 1 << 20);
+  return static_cast<int>(room > 2 * kFilesReserve ? room - kFilesReserve : room / 2);
 }
 
 int Server::run() {
@@ -849,6 +597,8 @@ int Server::run() {
   sigaddset(&held, SIGINT);
   sigaddset(&held, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  // Each connection takes a descriptor (two while a web page loads).
+  max_connections_ = std::min(settings_.max_connections, descriptor_room() / 2);
   login_check_ = std::make_unique<LoginCheck>(
       loop_, settings_.dir, &guard_, [] { return nvrt::clock_ms(); },
       [](const std::string& line) { oplog(line); });
@@ -863,17 +613,17 @@ int Server::run() {
     oplog("cannot start the host: " + error);
     return 1;
   }
-  TopLevelSettings ts;
-  ts.dir = settings_.dir;
-  ts.bbs_name = settings_.bbs_name;
-  ts.login_delay_ms = settings_.login_delay_ms;
+  top_settings_.dir = settings_.dir;
+  top_settings_.bbs_name = settings_.bbs_name;
+  top_settings_.login_delay_ms = settings_.login_delay_ms;
+  top_settings_.max_login_tries = settings_.max_login_tries;
   const std::vector<std::string> descriptors = module_descriptors(settings_.dir);
   for (const std::string& d : descriptors) {
     nvrt::ModuleDescriptor described;
     if (nvrt::read_descriptor(d, &described, nullptr) && described.sysop_menu)
-      ts.sysop_modules.push_back(described.name);
+      top_settings_.sysop_modules.push_back(described.name);
   }
-  top_level::install(this, ts);
+  top_level::install(this, top_settings_);
   nvrt::set_clock(real_ms());
   for (const std::string& d : descriptors) {
     if (nvrt::load_module(d, &error)) {
@@ -889,26 +639,20 @@ int Server::run() {
       oplog("cannot load " + d + ": " + error);
     }
   }
-  if (!listen_socket()) {
-    nvrt::shutdown();
-    return 1;
-  }
-  if (!start_remote_listeners()) {
-    uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
-    if (ssh_) ssh_->stop();
-    if (web_) web_->stop();
+  if (!start_ways()) {
+    stop_ways();
     uv_run(loop_, UV_RUN_DEFAULT);  // lets the closed handles go
+    telnet_.reset();
     ssh_.reset();
     web_.reset();
+    rlogin_.reset();
+    door_.reset();
     nvrt::shutdown();
     return 1;
   }
   uv_timer_init(loop_, &rt_timer_);
   uv_timer_init(loop_, &timeout_timer_);
-  uv_check_init(loop_, &turn_check_);
-  uv_check_start(&turn_check_, on_turn_end);
   uv_timer_init(loop_, &cleanup_timer_);
-  uv_timer_init(loop_, &stop_timer_);
   uv_timer_start(&cleanup_timer_, on_cleanup_timer, kCleanupIntervalMs, kCleanupIntervalMs);
   uv_signal_init(loop_, &sig_hup_);
   uv_signal_init(loop_, &sig_term_);
@@ -922,9 +666,12 @@ int Server::run() {
   after_dispatch();
 
   uv_run(loop_, UV_RUN_DEFAULT);
+  telnet_.reset();
   ssh_.reset();
   web_.reset();
-  uv_run(loop_, UV_RUN_DEFAULT);  // what the listeners closed last
+  rlogin_.reset();
+  door_.reset();
+  uv_run(loop_, UV_RUN_DEFAULT);  // what the ways in closed last
   uv_loop_close(loop_);
   loop_->data = nullptr;
   oplog("stopped");

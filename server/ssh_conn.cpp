@@ -20,8 +20,10 @@ namespace {
 
 constexpr int kAuthMethods =
     SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE | SSH_AUTH_METHOD_PUBLICKEY;
-// How long the last output of a hang-up may take to go out.
-constexpr uint64_t kCloseFlushMs = 5000;
+// The most a caller's channel may hold unread: libssh stops growing the
+// window at about 1.25 MB, and a client that sends past its window is
+// closed.
+constexpr size_t kMaxUnread = 2 << 20;
 
 void free_message(ssh_message m, bool reply_default) {
   if (reply_default) ssh_message_reply_default(m);
@@ -40,9 +42,11 @@ SshConn::SshConn(SshServer* server, ssh_session session, int fd, std::string add
   uv_loop_t* loop = server_->host()->loop();
   uv_poll_init(loop, &poll_, fd);
   uv_timer_init(loop, &timer_);
+  uv_idle_init(loop, &again_);
   poll_.data = this;
   timer_.data = this;
-  open_handles_ = 2;
+  again_.data = this;
+  open_handles_ = 3;
 }
 
 SshConn::~SshConn() {
@@ -65,15 +69,34 @@ void SshConn::start() {
 void SshConn::on_poll(uv_poll_t* handle, int status, int) {
   auto* self = static_cast<SshConn*>(handle->data);
   if (self->state_ == State::kGone) return;
-  RemoteHost* host = self->server_->host();
+  ConnectionHost* host = self->server_->host();
   host->begin();
   if (status < 0) self->lost();
   else self->pump();
   host->end();
 }
 
+void SshConn::on_again(uv_idle_t* handle) {
+  auto* self = static_cast<SshConn*>(handle->data);
+  uv_idle_stop(handle);
+  if (self->state_ == State::kGone) return;
+  ConnectionHost* host = self->server_->host();
+  host->begin();
+  self->pump();
+  host->end();
+}
+
+void SshConn::pump_later() {
+  if (state_ != State::kGone) uv_idle_start(&again_, on_again);
+}
+
 void SshConn::pump() {
-  if (state_ == State::kGone) return;
+  if (state_ == State::kGone || pumping_) return;
+  pumping_ = true;
+  struct Done {
+    bool* flag;
+    ~Done() { *flag = false; }
+  } done{&pumping_};
   if (state_ == State::kKex) {
     int rc = ssh_handle_key_exchange(session_);
     if (rc == SSH_AGAIN) {
@@ -94,15 +117,24 @@ void SshConn::pump() {
   }
   if (state_ == State::kGone) return;
   after_requests();
+  if (flooded_) {
+    oplog("SSH: " + peer_ + " sent more than its window; closing");
+    lost();
+    return;
+  }
   if ((ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 || peer_closed_) {
     lost();
     return;
   }
-  if (state_ == State::kClosing) progress_close();
-  else {
-    flush();
-    watch();
+  if (state_ == State::kClosing) {
+    progress_close();
+    return;
   }
+  flush();
+  watch();
+  if (held_ && out_.size() <= kReadLowWater && channel_no_ >= 0) server_->host()->output_drained(channel_no_);
+  // Keys that the flush's read of the socket brought in.
+  if (!typed_.empty() && !held_) pump_later();
 }
 
 void SshConn::handle_message(ssh_message m) {
@@ -192,7 +224,7 @@ void SshConn::check_password(ssh_message m, const std::string& name, const std::
   waiting_ = m;
   check_ticket_ = server_->host()->check_password({address_, name, password}, [this](const LoginVerdict& v) {
     check_ticket_ = 0;
-    RemoteHost* host = server_->host();
+    ConnectionHost* host = server_->host();
     host->begin();
     password_checked(v);
     host->end();
@@ -212,7 +244,7 @@ void SshConn::password_checked(const LoginVerdict& verdict) {
     ssh_message_free(m);
     logged_in(verdict.account, "password");
   } else {
-    RemoteHost* host = server_->host();
+    ConnectionHost* host = server_->host();
     if (verdict.kind == LoginVerdict::Kind::kWrong) {
       failures_++;
       oplog("SSH: failed login from " + peer_ + " (" + std::to_string(failures_) + " of " +
@@ -226,7 +258,7 @@ void SshConn::password_checked(const LoginVerdict& verdict) {
       if (failures_ >= host->max_login_tries())
         oplog("SSH: too many failed logins from " + peer_ + "; closing");
       state_ = State::kClosing;
-      uv_timer_start(&timer_, on_timer, kCloseFlushMs, 0);
+      uv_timer_start(&timer_, on_timer, kGoodbyeFlushMs, 0);
     } else {
       // The refusal is sent after the pause, as telnet's next prompt is.
       waiting_ = m;
@@ -299,11 +331,39 @@ void SshConn::after_requests() {
     server_->host()->resized(channel_no_, resized_w_, resized_h_);
     resized_w_ = resized_h_ = 0;
   }
-  if (!typed_.empty()) {
+  take_typed();
+}
+
+// The caller's keys, in order: what the last read brought, then what the
+// channel kept (typed before the shell, or while the input was held), and
+// what libssh takes in meanwhile (a write reads the socket as well).
+void SshConn::take_typed() {
+  size_t taken = 0;
+  while (state_ == State::kLive && channel_no_ >= 0 && !held_) {
+    if (taken >= kReadBudget) {  // its share of this turn: the rest on the next
+      pump_later();
+      return;
+    }
+    if (typed_.empty() && channel_ != nullptr) {
+      char buf[4096];
+      int n = ssh_channel_read_nonblocking(channel_, buf, sizeof(buf), 0);
+      if (n > 0) typed_.append(buf, static_cast<size_t>(n));
+    }
+    if (typed_.empty()) return;
     std::string typed;
     typed.swap(typed_);
+    taken += typed.size();
     term_.receive(typed);
   }
+}
+
+void SshConn::hold_input(bool on) {
+  held_ = on;
+  term_.set_held(on);
+  if (on) return;
+  // What it typed while held is taken now; that may hold it again.
+  take_typed();
+  pump_later();
 }
 
 void SshConn::refuse(const std::string& line) {
@@ -311,12 +371,22 @@ void SshConn::refuse(const std::string& line) {
   write(line + "\r\n");
   exit_status_ = 1;
   state_ = State::kClosing;
-  uv_timer_start(&timer_, on_timer, kCloseFlushMs, 0);
+  uv_timer_start(&timer_, on_timer, kGoodbyeFlushMs, 0);
 }
 
+// Keys are taken while the caller has its channel and its input is not
+// held; else they stay in libssh's buffer, whose window then closes.
 int SshConn::on_data(ssh_session, ssh_channel, void* data, uint32_t len, int is_stderr, void* self) {
   auto* c = static_cast<SshConn*>(self);
-  if (!is_stderr && c->state_ != State::kClosing) c->typed_.append(static_cast<const char*>(data), len);
+  if (is_stderr || c->state_ == State::kClosing || c->state_ == State::kGone) return static_cast<int>(len);
+  if (c->state_ != State::kLive || c->held_) {
+    if (len <= kMaxUnread) return 0;
+    c->flooded_ = true;  // past its window: let go, and the connection ends
+    c->pump_later();
+    return static_cast<int>(len);
+  }
+  c->typed_.append(static_cast<const char*>(data), len);
+  if (!c->pumping_) c->pump_later();
   return static_cast<int>(len);
 }
 
@@ -324,10 +394,14 @@ void SshConn::on_close(ssh_session, ssh_channel, void* self) {
   static_cast<SshConn*>(self)->peer_closed_ = true;
 }
 
+// The host watches the backlog: it holds the input of a caller far behind
+// and hangs up one that reads nothing. What is written during an event
+// goes out at its end, in one piece, as telnet's output queue sends it:
+// at the end of the pump, or on the next turn for output from elsewhere.
 void SshConn::write(std::string_view bytes) {
-  if (state_ == State::kGone || !queue_output(server_->host(), channel_no_, &out_, &stalled_, bytes)) return;
-  flush();
-  watch();
+  if (state_ == State::kGone || state_ == State::kClosing) return;
+  out_.append(bytes);
+  if (!pumping_) pump_later();
 }
 
 // Writes as much of the output as the channel's window takes.
@@ -344,7 +418,7 @@ void SshConn::flush() {
 // (or the flush's time limit) ends the connection.
 void SshConn::progress_close() {
   flush();
-  if (out_.empty() || stalled_) {
+  if (out_.empty()) {
     if (channel_ != nullptr && !sent_eof_) {
       ssh_channel_request_send_exit_status(channel_, exit_status_);
       ssh_channel_send_eof(channel_);
@@ -365,13 +439,13 @@ void SshConn::hang_up(bool flush_first) {
   if (state_ == State::kGone) return;
   if (!flush_first) out_.clear();
   state_ = State::kClosing;
-  uv_timer_start(&timer_, on_timer, kCloseFlushMs, 0);
+  uv_timer_start(&timer_, on_timer, kGoodbyeFlushMs, 0);
   progress_close();
 }
 
 void SshConn::on_timer(uv_timer_t* handle) {
   auto* self = static_cast<SshConn*>(handle->data);
-  RemoteHost* host = self->server_->host();
+  ConnectionHost* host = self->server_->host();
   host->begin();
   if (self->state_ == State::kClosing) {
     self->shut();  // the flush took too long
@@ -424,6 +498,7 @@ void SshConn::shut() {
   state_ = State::kGone;
   uv_close(reinterpret_cast<uv_handle_t*>(&poll_), on_closed);
   uv_close(reinterpret_cast<uv_handle_t*>(&timer_), on_closed);
+  uv_close(reinterpret_cast<uv_handle_t*>(&again_), on_closed);
 }
 
 void SshConn::on_closed(uv_handle_t* handle) {

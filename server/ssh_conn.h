@@ -23,14 +23,14 @@
 #include <memory>
 #include <string>
 
-#include "server/remote_host.h"
+#include "server/connection.h"
 #include "server/terminal_stream.h"
 
 namespace nvhost {
 
 class SshServer;
 
-class SshConn final : public RemoteConn {
+class SshConn final : public Connection {
  public:
   // Takes the session (already given its socket fd). The connection was
   // admitted for address; the server releases it when the connection ends.
@@ -43,13 +43,14 @@ class SshConn final : public RemoteConn {
   // channel).
   void close_now();
 
-  // RemoteConn
+  // Connection
   Session* session() override { return &term_; }
   std::string peer() const override { return peer_; }
   std::string address() const override { return address_; }
   const char* kind() const override { return "SSH"; }
+  size_t backlog() const override { return out_.size(); }
+  void hold_input(bool on) override;
   void hang_up(bool flush_first) override;
-  bool stalled() const override { return stalled_; }
 
  private:
   enum class State { kKex, kAuth, kLoggedIn, kLive, kClosing, kGone };
@@ -57,6 +58,7 @@ class SshConn final : public RemoteConn {
   static void on_poll(uv_poll_t* handle, int status, int events);
   static void on_timer(uv_timer_t* handle);
   static void on_closed(uv_handle_t* handle);
+  static void on_again(uv_idle_t* handle);
 
   // Channel callbacks (libssh).
   static int on_data(ssh_session, ssh_channel, void* data, uint32_t len, int is_stderr, void* self);
@@ -64,6 +66,10 @@ class SshConn final : public RemoteConn {
 
   // Runs libssh on what the socket has, then what it asked for.
   void pump();
+  // What libssh took in outside a pump (a write reads the socket too), and
+  // what is left past a turn's share, is taken on the next turn.
+  void pump_later();
+  void take_typed();
   void handle_message(ssh_message msg);
   void handle_auth(ssh_message msg);
   void handle_channel_request(ssh_message msg);
@@ -86,6 +92,7 @@ class SshConn final : public RemoteConn {
   ssh_channel_callbacks_struct channel_cb_{};
   uv_poll_t poll_{};
   uv_timer_t timer_{};  // the pause after a failed try; the limit of a closing's flush
+  uv_idle_t again_{};   // a pump on the next turn
   int open_handles_ = 0;
   int watched_ = 0;  // the poll's events
   std::string address_, peer_;
@@ -105,8 +112,10 @@ class SshConn final : public RemoteConn {
   int channel_no_ = -1;
   int exit_status_ = 0;
   uint64_t login_deadline_ = 0;  // loop time; 0: no login timeout
-  bool stalled_ = false;
   bool hung_up_ = false;
+  bool held_ = false;     // the caller's input is held (Connection::hold_input)
+  bool pumping_ = false;  // inside pump()
+  bool flooded_ = false;  // sent past its window: being closed
 };
 
 }  // namespace nvhost

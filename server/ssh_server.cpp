@@ -1,19 +1,20 @@
 // SshServer: the host key, the listening socket, and the connections.
 #include "server/ssh_server.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "server/listen_tcp.h"
 #include "server/oplog.h"
 #include "server/ssh_conn.h"
 #include "server/ssh_keys.h"
 
 namespace nvhost {
 
-SshServer::SshServer(RemoteHost* host, SshSettings settings) : host_(host), settings_(std::move(settings)) {}
+SshServer::SshServer(ConnectionHost* host, SshSettings settings)
+    : host_(host),
+      settings_(std::move(settings)),
+      listener_(host->loop(), "SSH", [this](int fd, const std::string& peer) { accepted(fd, peer); }) {}
 
 SshServer::~SshServer() {
   conns_.clear();
@@ -36,21 +37,23 @@ bool SshServer::start() {
     oplog("SSH: cannot use the host key");
     return false;
   }
-  listener_.data = this;
-  int port = listen_tcp(host_->loop(), &listener_, settings_.host, settings_.port, on_connection, &error);
-  if (port < 0) {
+  if (ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_KEY_EXCHANGE, kKeyExchanges) != SSH_OK) {
+    oplog("SSH: cannot set the key exchanges");
+    return false;
+  }
+  port_ = listener_.listen(settings_.host, settings_.port, &error);
+  if (port_ < 0) {
     oplog("SSH: " + error);
     return false;
   }
-  listening_ = true;
-  oplog("SSH listening on " + shown_address(settings_.host, port));
+  oplog("SSH listening on " + listener_.bound());
   return true;
 }
 
 void SshServer::stop() {
   if (stopped_) return;
   stopped_ = true;
-  if (listening_) uv_close(reinterpret_cast<uv_handle_t*>(&listener_), nullptr);
+  listener_.close();
   std::vector<SshConn*> open;
   for (auto& c : conns_) open.push_back(c.get());
   for (SshConn* c : open) c->close_now();
@@ -63,34 +66,7 @@ void SshServer::forget(SshConn* conn) {
       conns_.end());
 }
 
-void SshServer::on_connection(uv_stream_t* listener, int status) {
-  auto* self = static_cast<SshServer*>(listener->data);
-  if (status < 0) {
-    oplog(std::string("SSH: accept failed: ") + uv_strerror(status));
-    return;
-  }
-  self->accept_one();
-}
-
-void SshServer::accept_one() {
-  // libuv accepts; libssh gets its own copy of the socket, and the handle
-  // that accepted it closes.
-  auto* tcp = new uv_tcp_t;
-  uv_tcp_init(host_->loop(), tcp);
-  auto close_tcp = [tcp] {
-    uv_close(reinterpret_cast<uv_handle_t*>(tcp),
-             [](uv_handle_t* h) { delete reinterpret_cast<uv_tcp_t*>(h); });
-  };
-  if (uv_accept(reinterpret_cast<uv_stream_t*>(&listener_), reinterpret_cast<uv_stream_t*>(tcp)) != 0) {
-    close_tcp();
-    return;
-  }
-  uv_tcp_nodelay(tcp, 1);
-  std::string peer = peer_name(tcp);
-  uv_os_fd_t fd = -1;
-  int copy = uv_fileno(reinterpret_cast<uv_handle_t*>(tcp), &fd) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
-  close_tcp();
-  if (copy < 0) return;
+void SshServer::accepted(int copy, const std::string& peer) {
   std::string address = peer_address(peer);
   std::string refusal;
   if (stopped_ || !host_->admit(address, &refusal)) {

@@ -1,7 +1,10 @@
 // nvhost's SSH listener (libssh, on the host's libuv loop).
 //
-// The listening socket is a libuv TCP handle; each accepted socket is
-// handed to libssh (non-blocking) and watched by a uv_poll (SshConn). The
+// The listening socket is a Listener; each accepted socket is admitted by
+// the host and handed to libssh (non-blocking) and watched by a uv_poll
+// (SshConn). Only key exchanges that cost the loop little are offered
+// (kKeyExchanges: elliptic curves, never the big Diffie-Hellman groups).
+// The
 // host key is the host directory's SSH_HOST_ED25519_KEY, made on the first
 // start; its fingerprint goes to the operator log with the address:
 //
@@ -17,9 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "server/remote_host.h"
+#include "server/connection.h"
+#include "server/listener.h"
 
 namespace nvhost {
+
+// The key exchanges offered, the client's first choice that is here wins.
+constexpr const char* kKeyExchanges =
+    "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,ecdh-sha2-nistp521";
 
 struct SshSettings {
   std::string host = "127.0.0.1";
@@ -31,7 +39,7 @@ class SshConn;
 
 class SshServer {
  public:
-  SshServer(RemoteHost* host, SshSettings settings);
+  SshServer(ConnectionHost* host, SshSettings settings);
   ~SshServer();
   SshServer(const SshServer&) = delete;
   SshServer& operator=(const SshServer&) = delete;
@@ -43,20 +51,22 @@ class SshServer {
   // closed before the server is destroyed.
   void stop();
 
+  // The port listened on (after start).
+  int port() const { return port_; }
+
   // For the connections.
-  RemoteHost* host() { return host_; }
+  ConnectionHost* host() { return host_; }
   const SshSettings& settings() const { return settings_; }
   void forget(SshConn* conn);
 
  private:
-  static void on_connection(uv_stream_t* listener, int status);
-  void accept_one();
+  void accepted(int fd, const std::string& peer);
 
-  RemoteHost* host_;
+  ConnectionHost* host_;
   SshSettings settings_;
   ssh_bind bind_ = nullptr;
-  uv_tcp_t listener_{};
-  bool listening_ = false;
+  Listener listener_;
+  int port_ = -1;
   std::vector<std::unique_ptr<SshConn>> conns_;
   bool stopped_ = false;
 };

@@ -1,7 +1,7 @@
 // One telnet connection's protocol, over libtelnet.
 #include "server/telnet_conn.h"
 
-#include <algorithm>
+#include "server/terminal_size.h"
 
 namespace nvhost {
 
@@ -118,8 +118,9 @@ void TelnetConn::handle(telnet_event_t* ev) {
         int w = b[0] << 8 | b[1];
         int h = b[2] << 8 | b[3];
         // A client that does not know its size sends 0; keep the default.
-        if (w > 0) width_ = std::clamp(w, 20, 255);
-        if (h > 0) height_ = std::clamp(h, 5, 255);
+        TerminalSize size = clamp_terminal_size(w > 0 ? w : width_, h > 0 ? h : height_);
+        width_ = size.width;
+        height_ = size.height;
         owner_->resized(width_, height_);
       }
       break;

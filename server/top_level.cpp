@@ -28,6 +28,7 @@ struct Chan {
   int failures = 0;
   Account account;
   std::vector<MailItem> mail;
+  bool door = false;  // came for one module: leaving it hangs up
 };
 
 struct Entry {
@@ -160,7 +161,15 @@ void password_input(int channel, Chan* c, std::string password) {
   g_host->check_login(channel, std::string(nvrt::trim(c->name)), std::move(password));
 }
 
-void logged_in(int channel, Chan* c, const Account& acc) {
+// A caller who came for one module leaves it: back to the board.
+void leave_door(int channel, Chan* c) {
+  say("\x1b[0m\nBack to your board. Goodbye, " + c->account.name + ".\n");
+  c->phase = Phase::kGone;
+  g_host->log("channel " + std::to_string(channel) + ": " + c->account.name + " left the door");
+  g_host->drop(channel);
+}
+
+void logged_in(int channel, Chan* c, const Account& acc, bool menu = true) {
   c->account = acc;
   c->failures = 0;
   account* rec = uacoff(channel);
@@ -172,7 +181,7 @@ void logged_in(int channel, Chan* c, const Account& acc) {
   g_host->log("channel " + std::to_string(channel) + ": " + acc.name + " logged in from " +
               g_host->peer(channel));
   say("\nWelcome, " + acc.name + ".\n");
-  show_menu(c);
+  if (menu) show_menu(c);
 }
 
 void login_failed(int channel, Chan* c, const LoginVerdict& verdict) {
@@ -243,6 +252,10 @@ short top_input() {
     case Phase::kGone: break;
     case Phase::kInModule:
       // The module handed the user back.
+      if (c.door) {
+        leave_door(channel, &c);
+        break;
+      }
       say("\x1b[0m\x1b[r\x1b[" + std::to_string(uacoff(channel)->scnlen) + ";1H\n");
       show_menu(&c);
       break;
@@ -292,6 +305,27 @@ void greet_account(int channel, const Account& account) {
   flush(channel);
 }
 
+void greet_board(int channel, const Account& account, const std::string& descriptor) {
+  Chan& c = g_chans[channel];
+  c = Chan{};
+  clrprf();
+  show_banner();
+  logged_in(channel, &c, account, descriptor.empty());
+  std::string wanted = descriptor.empty() ? std::string() : gmdnam(descriptor.c_str());
+  for (const Entry& e : wanted.empty() ? std::vector<Entry>{} : enterable(false)) {
+    if (!same(e.name, wanted)) continue;
+    c.door = true;
+    c.phase = Phase::kInModule;
+    g_pending.push_back({channel, e.number, ""});
+    break;
+  }
+  if (!descriptor.empty() && !c.door) {
+    g_host->log("channel " + std::to_string(channel) + ": " + descriptor + " is not loaded; the main menu instead");
+    show_menu(&c);
+  }
+  flush(channel);
+}
+
 void resume(int channel) {
   auto it = g_chans.find(channel);
   if (it == g_chans.end() || it->second.phase != Phase::kPaused) return;
@@ -331,7 +365,8 @@ void run_pending() {
         usroff(p.channel)->state == 0) {
       curusr(p.channel);
       clrprf();
-      show_menu(&it->second);
+      if (it->second.door) leave_door(p.channel, &it->second);
+      else show_menu(&it->second);
       flush(p.channel);
     }
   }

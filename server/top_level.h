@@ -65,6 +65,12 @@ void greet(int channel);
 // A new connection whose transport logged the account in already (SSH):
 // shows the greeting and the main menu.
 void greet_account(int channel, const Account& account);
+// A caller whom a trusted board vouches for (RLogin, the native door):
+// shows the greeting, and puts the caller straight into the module of the
+// descriptor (when it is loaded), where leaving the module hangs up so
+// that the board's own menu takes over; without a descriptor, or when its
+// module is not loaded, the main menu.
+void greet_board(int channel, const Account& account, const std::string& descriptor);
 // The pause after a failed login is over: asks for the name again.
 void resume(int channel);
 // The verdict on the login that the channel asked for (check_login): the

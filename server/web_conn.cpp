@@ -17,22 +17,16 @@ constexpr size_t kMaxFrame = 16384;
 
 }  // namespace
 
-WebConn::WebConn(WebServer* server, lws* wsi, std::string address, bool admitted, const std::string& refusal)
+WebConn::WebConn(WebServer* server, lws* wsi, std::string peer)
     : server_(server),
       wsi_(wsi),
-      address_(std::move(address)),
-      admitted_(admitted),
+      peer_(std::move(peer)),
       term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }),
             true) {
   term_.set_terminal_type("xterm");
-  if (!admitted_) {
-    term_.send("\n" + refusal + "\n");
-    hang_up(true);
-    return;
-  }
   // The channel at once (its login timeout runs from here), at the usual
   // size until the page tells its own.
-  RemoteHost* host = server_->host();
+  ConnectionHost* host = server_->host();
   host->begin();
   attach(80, 24);
   host->end();
@@ -40,14 +34,14 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string address, bool admitted
 
 void WebConn::receive(std::string_view data, bool binary, bool last) {
   if (closing_) return;
-  RemoteHost* host = server_->host();
+  ConnectionHost* host = server_->host();
   host->begin();
   if (binary) {
     if (!attached_) attach(80, 24);
     term_.receive(data);
   } else {
     if (control_.size() + data.size() <= kMaxControl) control_.append(data);
-    else control_ = "!";  // too long: dropped whole
+    else control_.assign(1, '!');  // too long: dropped whole
     if (last) {
       std::string text;
       text.swap(control_);
@@ -76,8 +70,15 @@ void WebConn::attach(int width, int height) {
 }
 
 void WebConn::write(std::string_view bytes) {
-  if (closing_ || !queue_output(server_->host(), channel_no_, &out_, &stalled_, bytes)) return;
+  if (closing_) return;
+  out_.append(bytes);
   lws_callback_on_writable(wsi_);
+}
+
+void WebConn::hold_input(bool on) {
+  held_ = on;
+  term_.set_held(on);
+  lws_rx_flow_control(wsi_, on ? 0 : 1);
 }
 
 bool WebConn::writeable() {
@@ -88,10 +89,14 @@ bool WebConn::writeable() {
     if (lws_write(wsi_, buf.data() + LWS_PRE, n, LWS_WRITE_BINARY) < static_cast<int>(n)) return false;
     out_.erase(0, n);
   }
-  if (!out_.empty()) {
-    lws_callback_on_writable(wsi_);
-    return true;
+  if (!out_.empty()) lws_callback_on_writable(wsi_);
+  if (held_ && out_.size() <= kReadLowWater && channel_no_ >= 0 && !closing_) {
+    ConnectionHost* host = server_->host();
+    host->begin();
+    host->output_drained(channel_no_);
+    host->end();
   }
+  if (!out_.empty()) return true;
   if (closing_) {
     lws_close_reason(wsi_, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
     return false;
@@ -103,13 +108,14 @@ void WebConn::hang_up(bool flush_first) {
   channel_no_ = -1;
   closing_ = true;
   if (!flush_first) out_.clear();
+  // The goodbye has its time, as on every way in; then the socket goes.
+  lws_set_timeout(wsi_, PENDING_TIMEOUT_CLOSE_SEND, static_cast<int>(kGoodbyeFlushMs / 1000));
   lws_callback_on_writable(wsi_);
 }
 
 void WebConn::closed() {
-  if (admitted_) server_->host()->release(address_);
   if (channel_no_ >= 0) {
-    RemoteHost* host = server_->host();
+    ConnectionHost* host = server_->host();
     host->begin();
     int channel = channel_no_;
     channel_no_ = -1;

@@ -2,16 +2,19 @@
 //
 // The channel is asked for as the WebSocket opens, at 80x24 until the
 // page's first size message. The caller logs in at the host's own prompts,
-// as on telnet.
+// as on telnet. The connection was admitted by the host when its socket
+// was accepted (WebServer).
 // Output waits in a queue until libwebsockets says the socket can take
-// more; a caller with more than kMaxQueuedOutput waiting is hung up.
+// more; the host holds the input of a caller far behind (the socket is not
+// read) and hangs up one with more than kMaxQueuedOutput waiting.
 #ifndef NV_SERVER_WEB_CONN_H_
 #define NV_SERVER_WEB_CONN_H_
 
 #include <string>
 #include <string_view>
 
-#include "server/remote_host.h"
+#include "server/connection.h"
+#include "server/listener.h"
 #include "server/terminal_stream.h"
 
 struct lws;
@@ -20,11 +23,10 @@ namespace nvhost {
 
 class WebServer;
 
-class WebConn final : public RemoteConn {
+class WebConn final : public Connection {
  public:
-  // A connection from address; admitted tells whether the host let it in
-  // (admit); one that was not gets refusal as its one line and closes.
-  WebConn(WebServer* server, lws* wsi, std::string address, bool admitted, const std::string& refusal);
+  // A WebSocket from peer ("HOST:PORT").
+  WebConn(WebServer* server, lws* wsi, std::string peer);
 
   // A frame or a piece of one.
   void receive(std::string_view data, bool binary, bool last);
@@ -33,13 +35,15 @@ class WebConn final : public RemoteConn {
   // The socket closed.
   void closed();
 
-  // RemoteConn
+  // Connection
   Session* session() override { return &term_; }
-  std::string peer() const override { return address_; }
-  std::string address() const override { return address_; }
+  // The page's address alone, as the web log has always shown it.
+  std::string peer() const override { return peer_address(peer_); }
+  std::string address() const override { return peer_address(peer_); }
   const char* kind() const override { return "web"; }
+  size_t backlog() const override { return out_.size(); }
+  void hold_input(bool on) override;
   void hang_up(bool flush_first) override;
-  bool stalled() const override { return stalled_; }
 
  private:
   static constexpr size_t kMaxControl = 256;  // the longest size message taken
@@ -49,15 +53,14 @@ class WebConn final : public RemoteConn {
 
   WebServer* server_;
   lws* wsi_;
-  std::string address_;
-  bool admitted_;
+  std::string peer_;
   TerminalStream term_;
   std::string out_;
   std::string control_;  // a text frame being received
   bool attached_ = false;
   int channel_no_ = -1;
   bool closing_ = false;
-  bool stalled_ = false;
+  bool held_ = false;
 };
 
 }  // namespace nvhost

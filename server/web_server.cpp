@@ -3,11 +3,16 @@
 #include "server/web_server.h"
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
-#include "server/listen_tcp.h"
+#include "server/boards.h"
+#include "server/leader_page.h"
 #include "server/oplog.h"
 #include "server/web_conn.h"
 
@@ -16,7 +21,6 @@ namespace nvhost {
 namespace {
 
 constexpr const char* kProtocol = "nvterm";
-constexpr uint64_t kStopFlushMs = 5000;
 
 struct PageFile {
   const char* uri;
@@ -92,7 +96,10 @@ std::string default_web_root() {
   return path + "/" NV_WEB_SUBDIR;
 }
 
-WebServer::WebServer(RemoteHost* host, WebSettings settings) : host_(host), settings_(std::move(settings)) {
+WebServer::WebServer(ConnectionHost* host, WebSettings settings)
+    : host_(host),
+      settings_(std::move(settings)),
+      listener_(host->loop(), "web", [this](int fd, const std::string& peer) { accepted(fd, peer); }) {
   if (settings_.root.empty()) settings_.root = default_web_root();
 }
 
@@ -115,28 +122,24 @@ bool WebServer::start() {
   void* loops[1] = {host_->loop()};
   lws_context_creation_info info;
   std::memset(&info, 0, sizeof(info));
-  info.port = settings_.port;
-  info.iface = settings_.host.c_str();
+  info.port = CONTEXT_PORT_NO_LISTEN_SERVER;  // the sockets come from the Listener
   info.protocols = kProtocols;
   info.options = LWS_SERVER_OPTION_LIBUV | LWS_SERVER_OPTION_VALIDATE_UTF8;
-  // Without this libwebsockets binds an IPv4 address's port on every
-  // interface (as IPv6 with mapped addresses).
-  if (settings_.host.find(':') == std::string::npos) info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
   info.foreign_loops = loops;
   info.user = this;
   info.pcontext = &context_;
   context_ = lws_create_context(&info);
   if (context_ == nullptr) {
-    oplog("web: cannot listen on " + shown_address(settings_.host, settings_.port));
+    oplog("web: cannot start libwebsockets");
     return false;
   }
-  lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
-  int port = vhost != nullptr ? lws_get_vhost_listen_port(vhost) : settings_.port;
-  if (port <= 0) {
-    oplog("web: cannot listen on " + shown_address(settings_.host, settings_.port));
+  std::string error;
+  int port = listener_.listen(settings_.host, settings_.port, &error);
+  if (port < 0) {
+    oplog("web: " + error);
     return false;
   }
-  oplog("web listening on " + shown_address(settings_.host, port));
+  oplog("web listening on " + listener_.bound());
   uv_timer_init(host_->loop(), &stop_timer_);
   stop_timer_.data = this;
   timer_open_ = true;
@@ -146,11 +149,12 @@ bool WebServer::start() {
 void WebServer::stop() {
   if (stopping_) return;
   stopping_ = true;
+  listener_.close();
   if (conns_ == 0) {
     destroy();
     return;
   }
-  if (timer_open_) uv_timer_start(&stop_timer_, on_stop_timer, kStopFlushMs, 0);
+  if (timer_open_) uv_timer_start(&stop_timer_, on_stop_timer, kGoodbyeFlushMs, 0);
   else destroy();
 }
 
@@ -171,7 +175,68 @@ void WebServer::conn_gone() {
   if (stopping_ && conns_ == 0) destroy();
 }
 
+// The leaderboards, made from the room's file at each request.
+int WebServer::leaders(lws* wsi, bool json) {
+  std::ifstream in(settings_.dir + "/" + kLeaderFileName, std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  std::map<std::string, std::string> names;
+  std::vector<Board> boards;
+  std::string error;
+  if (BoardStore(settings_.dir).load(&boards, &error))
+    for (const Board& b : boards) names[b.tag] = b.name;
+  std::string body =
+      json ? leaders_json(text.str(), names) : leaders_html(text.str(), names, settings_.bbs_name);
+  std::vector<unsigned char> head(LWS_PRE + 1024);
+  unsigned char* start = head.data() + LWS_PRE;
+  unsigned char* p = start;
+  unsigned char* end = head.data() + head.size() - 1;
+  const char* mime = json ? "application/json" : "text/html; charset=utf-8";
+  auto add = [&](const char* name, const char* value) {
+    return lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>(name),
+                                       reinterpret_cast<const unsigned char*>(value),
+                                       static_cast<int>(std::strlen(value)), &p, end) == 0;
+  };
+  // No script may run on the page, whatever a name holds.
+  if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, mime, body.size(), &p, end) != 0 ||
+      !add("cache-control:", "no-store") ||
+      !add("content-security-policy:", "default-src 'none'; style-src 'unsafe-inline'") ||
+      (json && !add("access-control-allow-origin:", "*")) || lws_finalize_write_http_header(wsi, start, &p, end) != 0)
+    return -1;
+  std::vector<unsigned char> out(LWS_PRE + body.size());
+  std::copy(body.begin(), body.end(), out.begin() + LWS_PRE);
+  if (lws_write(wsi, out.data() + LWS_PRE, body.size(), LWS_WRITE_HTTP_FINAL) < static_cast<int>(body.size()))
+    return -1;
+  return lws_http_transaction_completed(wsi) ? -1 : 0;
+}
+
+void WebServer::accepted(int fd, const std::string& peer) {
+  std::string address = peer_address(peer);
+  std::string refusal;
+  if (stopping_ || !host_->admit(address, &refusal, kPageAllowance)) {
+    // The one line, as the browser shows a page (best effort: the socket
+    // is new and takes it whole, or the client is not listening).
+    if (refusal.empty()) refusal = "The system is shutting down.";
+    std::string body = refusal + "\n";
+    std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                         "Connection: close\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\n\r\n" + body;
+    (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+    return;
+  }
+  lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
+  lws* wsi = vhost != nullptr ? lws_adopt_socket_vhost(vhost, fd) : nullptr;
+  if (wsi == nullptr) {  // libwebsockets closed it
+    host_->release(address);
+    return;
+  }
+  admitted_[wsi] = address;
+}
+
 int WebServer::http(lws* wsi, const char* uri) {
+  if (std::strcmp(uri, "/leaders") == 0) return leaders(wsi, false);
+  if (std::strcmp(uri, "/leaders.json") == 0) return leaders(wsi, true);
   for (const PageFile& f : kFiles) {
     if (std::strcmp(uri, f.uri) != 0) continue;
     std::string path = settings_.root + "/" + f.file;
@@ -199,13 +264,16 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
       oplog("web: refused a connection from " + std::string(ip) + " made by a page of " + origin);
       return 1;
     }
-    case LWS_CALLBACK_ESTABLISHED: {
-      char ip[64] = "?";
-      lws_get_peer_simple(wsi, ip, sizeof(ip));
-      std::string refusal;
-      bool admitted = self->host_->admit(ip, &refusal);
-      ps->conn = new WebConn(self, wsi, ip, admitted, refusal);
+    case LWS_CALLBACK_ESTABLISHED:
+      ps->conn = new WebConn(self, wsi, peer_name(lws_get_socket_fd(wsi)));
       self->conns_++;
+      return 0;
+    case LWS_CALLBACK_WSI_DESTROY: {
+      auto it = self->admitted_.find(wsi);
+      if (it != self->admitted_.end()) {
+        self->host_->release(it->second);
+        self->admitted_.erase(it);
+      }
       return 0;
     }
     case LWS_CALLBACK_RECEIVE:

@@ -6,6 +6,8 @@
 //   /nvterm.js   the page's script
 //   /xterm.js    xterm.js (bundled at build time from Debian's node-xterm)
 //   /xterm.css   its style sheet (Debian's libjs-xterm)
+//   /leaders     the trivia room's leaderboards, and /leaders.json
+//                (leader_page.h), for anyone, without a login
 //
 // The files are read from the web root (by default share/triviant/web beside
 // the program's bin folder). The WebSocket (subprotocol "nvterm") carries
@@ -15,26 +17,38 @@
 // resize. A WebSocket whose Origin is not the page's own site (the scheme
 // with the request's Host) nor on the allow list is refused; one without
 // an Origin (not from a browser) is let in.
+//
+// The host's Listener takes the connections and the host admits each one
+// before libwebsockets sees it (it adopts the socket), so the page's own
+// requests count against the caps too; an address may have
+// kPageAllowance of them past its cap, as a browser loads the page's files
+// side by side.
 #ifndef NV_SERVER_WEB_SERVER_H_
 #define NV_SERVER_WEB_SERVER_H_
 
 #include <uv.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
-#include "server/remote_host.h"
+#include "server/connection.h"
+#include "server/listener.h"
 
 struct lws;
 struct lws_context;
 
 namespace nvhost {
 
+constexpr int kPageAllowance = 8;
+
 struct WebSettings {
   std::string host = "127.0.0.1";
   int port = 8023;                   // 0: any free port
   std::string root;                  // the page's files; empty: the default
   std::vector<std::string> origins;  // other origins allowed ("https://bbs.example.org")
+  std::string dir;                   // the host directory (the leaderboards, the boards)
+  std::string bbs_name = "Norvane BBS";
 };
 
 // True when a WebSocket request with these headers may come in: no Origin,
@@ -49,7 +63,7 @@ std::string default_web_root();
 
 class WebServer {
  public:
-  WebServer(RemoteHost* host, WebSettings settings);
+  WebServer(ConnectionHost* host, WebSettings settings);
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
@@ -60,19 +74,23 @@ class WebServer {
   // at most). The loop must run on until then.
   void stop();
 
-  RemoteHost* host() { return host_; }
+  ConnectionHost* host() { return host_; }
   // A libwebsockets callback (reason is an lws_callback_reasons).
   int handle(lws* wsi, int reason, void* user, void* in, size_t len);
 
  private:
   void conn_gone();
+  void accepted(int fd, const std::string& peer);
   static void on_stop_timer(uv_timer_t* timer);
   int http(lws* wsi, const char* uri);
+  int leaders(lws* wsi, bool json);
   void destroy();
 
-  RemoteHost* host_;
+  ConnectionHost* host_;
   WebSettings settings_;
   lws_context* context_ = nullptr;
+  Listener listener_;
+  std::map<lws*, std::string> admitted_;  // the address of each adopted socket
   uv_timer_t stop_timer_{};
   bool timer_open_ = false;
   bool stopping_ = false;

@@ -33,8 +33,14 @@ void use_bulk_settings() {
 
 void add_source_options(CLI::App* sub, SourceOptions* options) {
   sub->add_option("--format", options->format,
-                  "csv, opentdb or json (default: found from the file name and content)")
-      ->check(CLI::IsMember({"csv", "opentdb", "json"}));
+                  "csv, opentdb, json or quiz (the quiz game's index file) (default: csv, opentdb or json, found "
+                  "from the file name and content)")
+      ->check(CLI::IsMember({"csv", "opentdb", "json", "quiz"}));
+  sub->add_option("--subject", options->quiz.subject,
+                  "quiz format: the subject, by its data file's name (default: the first with both categories)");
+  sub->add_option("--ask", options->quiz.ask, "quiz format: the category asked (default: the subject's first)");
+  sub->add_option("--answers", options->quiz.answers,
+                  "quiz format: the category that answers (default: the subject's second)");
   sub->add_option("--encoding", options->encoding,
                   "how Open Trivia Database texts are encoded: auto, html, url3986, urlLegacy, base64")
       ->check(CLI::IsMember({"auto", "html", "url3986", "urlLegacy", "base64"}));
@@ -132,7 +138,15 @@ int SourceFile::open(const std::string& path, const SourceOptions& options) {
     return kUsage;
   }
   parse_encoding(options.encoding, &encoding_);
+  quiz_ = options.quiz;
+  const size_t slash = path.rfind('/');
+  if (path != "-") quiz_.index_dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   return kOk;
+}
+
+bool SourceFile::scan(const TakeQuestion& take, SourceInfo* info, std::vector<std::string>* faults) const {
+  if (format_ == Format::kQuiz) return scan_quiz_source(opener(), quiz_, take, info, faults);
+  return scan_source(opener(), format_, encoding_, take, info, faults);
 }
 
 int SourceFile::check(bool category_names, const See& see) {
@@ -200,7 +214,7 @@ int SourceFile::scan_checked(bool category_names, const See& see, const Write* w
     }
   };
   std::vector<std::string> read_faults;
-  if (!scan_source(opener(), format_, encoding_, take, &info_, &read_faults)) {
+  if (!scan(take, &info_, &read_faults)) {
     print_messages(path_, read_faults, "error");
     error(path_ + ": not read as " + format_name(format_) + "; nothing was imported");
     return kFile;
@@ -232,7 +246,7 @@ bool SourceFile::write(bool category_names, const Write& write) {
         };
         std::vector<std::string> read_faults;
         SourceInfo again;
-        read = scan_source(opener(), format_, encoding_, take, &again, &read_faults);
+        read = scan(take, &again, &read_faults);
       },
       write, &refused);
   return read && !refused;

@@ -11,6 +11,7 @@
 #include "formats/convert.h"
 #include "formats/duplicates.h"
 #include "formats/prepare.h"
+#include "formats/quiz_source.h"
 #include "formats/source.h"
 #include "triviant/store/nv_crqdb.h"
 
@@ -21,10 +22,11 @@ class App;
 namespace nvqdb {
 
 struct SourceOptions {
-  std::string format;             // "", "csv", "opentdb", "json"
+  std::string format;             // "", "csv", "opentdb", "json", "quiz"
   std::string encoding = "auto";  // opentdb texts
   ConvertOptions convert;
   bool allow_duplicates = false;  // import, import-main: import questions already present again
+  QuizSelection quiz;             // --format quiz: the subject and the two categories
 };
 
 // The page cache of the files that the bulk verbs write (import, pack,
@@ -85,6 +87,8 @@ class SourceFile {
 
  private:
   OpenSource opener() const;
+  // scan_source, or for the quiz format scan_quiz_source on the selection.
+  bool scan(const TakeQuestion& take, SourceInfo* info, std::vector<std::string>* faults) const;
   int scan_checked(bool category_names, const See& see, const Write* write, bool* write_refused);
 
   std::string path_;      // as given, for messages
@@ -92,6 +96,7 @@ class SourceFile {
   bool copied_ = false;
   Format format_ = Format::kCsv;
   OpenTdbEncoding encoding_ = OpenTdbEncoding::kAuto;
+  QuizSelection quiz_;
   ConvertOptions convert_;
   SourceInfo info_;
 };

@@ -1,8 +1,16 @@
 // nv_echo_latency: how long a typed key takes to come back as its echo,
-// over telnet, SSH and the web terminal's WebSocket, against a running
-// nvhost (scripts/echo_latency.sh starts one).
+// over telnet, SSH, the web terminal's WebSocket, RLogin and a native door,
+// against a running nvhost (scripts/echo_latency.sh starts one).
 //
 //   nv_echo_latency --telnet PORT --ssh PORT --web PORT --user NAME --password PW [--keys N]
+//                   [--rlogin PORT] [--door NVHOST --dir DIR [--doors N]]
+//
+// RLogin is an ordinary caller at the login prompt. The door is `NVHOST
+// --dir DIR door` run as a board runs it, on a socket it inherits (the
+// board's end is this program), with the player in the trivia room; its
+// key is "~", which the room's own output does not hold. --doors N first
+// starts N doors more, waits until each is in the room, and prints their
+// resident memory (VmRSS), so that the echoes are timed among them.
 //
 // Each way in types N keys at a line prompt ("a", then Backspace, so the
 // line never fills) and waits for each echo ("a", then "\b \b"), the ways
@@ -10,18 +18,23 @@
 // on all of them alike. It prints the 50th, 90th and 99th percentile and
 // the worst, in microseconds, and each one's p99 beside telnet's.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libwebsockets.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +46,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWaitMs = 10000;
 
 struct Args {
-  int telnet = 0, ssh = 0, web = 0, keys = 2000;
-  std::string user, password;
+  int telnet = 0, ssh = 0, web = 0, rlogin = 0, keys = 2000, doors = 0;
+  std::string user, password, door, dir;
 };
 
 // One way in: send bytes, and read until the data since the last mark
@@ -45,6 +58,8 @@ class Link {
   virtual bool send(const std::string& bytes) = 0;
   // Appends what came within timeout_ms to *in; false on an error or end.
   virtual bool read(std::string* in, int timeout_ms) = 0;
+  // The key typed and looked for as its echo.
+  virtual const char* key() const { return "a"; }
 
   bool wait_for(const std::string& needle) {
     auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -100,6 +115,102 @@ class TelnetLink final : public Link {
  private:
   int fd_;
 };
+
+// RLogin: the handshake of an ordinary caller and a window-size record,
+// then the same plain socket as telnet.
+class RloginLink final : public Link {
+ public:
+  explicit RloginLink(int port) : fd_(connect_tcp(port)) {
+    static const char kHello[] = "\0bench\0bench\0ansi-bbs/38400\0";
+    static const char kWindow[] = "\xff\xffss\x00\x18\x00\x50\x00\x00\x00\x00";
+    if (fd_ >= 0) {
+      send(std::string(kHello, sizeof kHello - 1));
+      send(std::string(kWindow, sizeof kWindow - 1));
+    }
+  }
+  ~RloginLink() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  bool send(const std::string& bytes) override {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  bool read(std::string* in, int timeout_ms) override {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buf[8192];
+    ssize_t n = recv(fd_, buf, sizeof(buf), 0);
+    if (n <= 0) return false;
+    in->append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+// A native door, `nvhost door` on the board's socket (a socket pair: the
+// door inherits one end as DOOR32.SYS's handle, this program keeps the
+// other).
+class DoorLink final : public Link {
+ public:
+  DoorLink(const std::string& nvhost, const std::string& dir, int n) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    // The drop file's name gives its kind: one folder per node.
+    std::string node = dir + "/bench-node-" + std::to_string(n);
+    ::mkdir(node.c_str(), 0700);
+    std::string drop = node + "/DOOR32.SYS";
+    std::ofstream(drop) << "2\r\n9\r\n38400\r\nBench\r\n1\r\nBench Door\r\nBench" << n
+                        << "\r\n10\r\n600\r\n1\r\n1\r\n";
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(sv[1], 9);
+      int null = ::open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      execl(nvhost.c_str(), nvhost.c_str(), "--dir", dir.c_str(), "door", drop.c_str(), nullptr);
+      _exit(127);
+    }
+    close(sv[1]);
+    fd_ = sv[0];
+  }
+  ~DoorLink() override {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return fd_ >= 0 && pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const char* key() const override { return "~"; }
+  bool send(const std::string& bytes) override {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  bool read(std::string* in, int timeout_ms) override {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buf[8192];
+    ssize_t n = recv(fd_, buf, sizeof(buf), 0);
+    if (n <= 0) return false;
+    in->append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+};
+
+// A process's resident memory in KiB, from /proc; 0 when unknown.
+long rss_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
 
 // SSH: libssh's client with a pty, logged in by password.
 class SshLink final : public Link {
@@ -231,7 +342,7 @@ struct Figures {
 double one_key(Link* link, int i) {
   bool add = i % 2 == 0;
   auto start = Clock::now();
-  if (!link->send(add ? "a" : "\x7f") || !link->wait_for(add ? "a" : "\b \b")) return -1;
+  if (!link->send(add ? link->key() : "\x7f") || !link->wait_for(add ? link->key() : "\b \b")) return -1;
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
@@ -264,11 +375,15 @@ bool parse(int argc, char** argv, Args* a) {
     else if (k == "--ssh") a->ssh = std::stoi(v);
     else if (k == "--web") a->web = std::stoi(v);
     else if (k == "--keys") a->keys = std::stoi(v);
+    else if (k == "--rlogin") a->rlogin = std::stoi(v);
+    else if (k == "--door") a->door = v;
+    else if (k == "--dir") a->dir = v;
+    else if (k == "--doors") a->doors = std::stoi(v);
     else if (k == "--user") a->user = v;
     else if (k == "--password") a->password = v;
     else return false;
   }
-  return a->telnet > 0 && !a->user.empty() && a->keys > 0;
+  return a->telnet > 0 && !a->user.empty() && a->keys > 0 && (a->door.empty() || !a->dir.empty());
 }
 
 }  // namespace
@@ -278,7 +393,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, &a)) {
     std::fprintf(stderr,
                  "usage: nv_echo_latency --telnet PORT [--ssh PORT] [--web PORT] --user NAME --password PW "
-                 "[--keys N]\n");
+                 "[--keys N] [--rlogin PORT] [--door NVHOST --dir DIR [--doors N]]\n");
     return 2;
   }
   TelnetLink telnet(a.telnet);
@@ -302,6 +417,35 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::unique_ptr<RloginLink> rlogin;
+  if (a.rlogin > 0) {
+    rlogin = std::make_unique<RloginLink>(a.rlogin);
+    if (!rlogin->ok() || !rlogin->wait_for("Name: ")) {
+      std::fprintf(stderr, "nv_echo_latency: RLogin failed\n");
+      return 1;
+    }
+  }
+  // The crowd of doors first, each in the room, then the one timed.
+  std::vector<std::unique_ptr<DoorLink>> crowd;
+  std::unique_ptr<DoorLink> door;
+  if (!a.door.empty()) {
+    for (int n = 0; n <= a.doors; n++) {
+      auto d = std::make_unique<DoorLink>(a.door, a.dir, n);
+      if (!d->ok() || !d->wait_for("In the room: ")) {
+        std::fprintf(stderr, "nv_echo_latency: door %d did not reach the room\n", n);
+        return 1;
+      }
+      if (n < a.doors) crowd.push_back(std::move(d));
+      else door = std::move(d);
+    }
+    if (a.doors > 0) {
+      std::vector<long> kib;
+      for (auto& d : crowd) kib.push_back(rss_kib(d->pid()));
+      std::sort(kib.begin(), kib.end());
+      std::printf("doors   %6d in the room  VmRSS median %ld KiB  max %ld KiB\n", a.doors, kib[kib.size() / 2],
+                  kib.back());
+    }
+  }
   struct Way {
     const char* name;
     Link* link;
@@ -310,6 +454,8 @@ int main(int argc, char** argv) {
   std::vector<Way> ways = {{"telnet", &telnet, {}}};
   if (ssh) ways.push_back({"SSH", ssh.get(), {}});
   if (web) ways.push_back({"web", web.get(), {}});
+  if (rlogin) ways.push_back({"RLogin", rlogin.get(), {}});
+  if (door) ways.push_back({"door", door.get(), {}});
   for (int i = 0; i < a.keys; i++) {
     for (Way& w : ways) {
       double us = one_key(w.link, i);

@@ -89,6 +89,9 @@ enum GameMessage {
   kMsgSuggestNoCategory = 76,
   kMsgSuggestKnown = 77,
   kMsgSuggestWaiting = 78,
+  kMsgOneGuess = 90,
+  kMsgBoardsAllTime = 91,
+  kMsgBoardsMonth = 92,
 };
 
 struct GameOptions {

@@ -26,6 +26,8 @@
 #include "modules/trivia/category_pages.h"
 #include "modules/trivia/game_file.h"
 #include "modules/trivia/game_texts.h"
+#include "modules/trivia/leader_board.h"
+#include "modules/trivia/pool_answers.h"
 #include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
@@ -82,6 +84,13 @@ class Game : public RoomHost {
   void record_win(const std::string& player, const std::string& category, int points, int streak) override {
     if (scores && !scores->record_win(player, category, month(), points, streak))
       shocst("Trivia room: a score was not kept", file->last_error().c_str());
+    else if (scores)
+      publish_leaders();
+  }
+  // Rewrites the leaderboards' file for the web listener.
+  void publish_leaders() {
+    if (!write_leaderboard(scores.get(), month(), kLeaderFile))
+      shocst("Trivia room", "the leaderboards' file NV_TRTOP.JSN cannot be written");
   }
 
   // The month of the host's date, "YYYY-MM".
@@ -96,6 +105,7 @@ class Game : public RoomHost {
   GameOptions options;
   QuestionService service;
   QuestionPool pool;
+  PoolAnswers answers;  // the answers a typo must not cross into
   std::unique_ptr<GameFile> file;
   std::unique_ptr<ScoreBook> scores;
   std::unique_ptr<AskedMemory> memory;
@@ -151,25 +161,35 @@ void tick() {
   if (g_game == nullptr) return;
   g_game->pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
   keep_pool(false);
+  g_game->answers.tick(&g_game->service, QuestionPool::kTickBudget, QuestionPool::kTickTime);
   g_game->room.tick(clock_ms());
   rtkick(1, tick);
 }
 
 std::string points_text(long n) { return g_game->texts.counted(n, kMsgPoint, kMsgPoints); }
 
+// A ranking's lines under its heading; the line for nobody when it is empty.
+std::string ranking(const std::string& heading, const std::vector<Ranked>& top) {
+  GameTexts& t = g_game->texts;
+  std::string out = heading;
+  if (top.empty()) out += t.text(kMsgNobodyYet);
+  for (size_t i = 0; i < top.size(); ++i)
+    out += t.text(kMsgRanked, static_cast<int>(i + 1), top[i].name, points_text(static_cast<long>(top[i].points)),
+                  t.counted(static_cast<long>(top[i].right), kMsgRightAnswer, kMsgRightAnswers));
+  return out;
+}
+
 void show_scores() {
   Game& g = *g_game;
   GameTexts& t = g.texts;
   const std::string month = Game::month();
   std::string out;
-  for (int pass = 0; pass < 2; ++pass) {
-    out += pass == 0 ? t.text(kMsgTopAllTime) : t.text(kMsgTopMonth, month);
-    std::vector<Ranked> top = g.scores->top_ten(pass == 0 ? "" : month);
-    if (top.empty()) out += t.text(kMsgNobodyYet);
-    for (size_t i = 0; i < top.size(); ++i)
-      out += t.text(kMsgRanked, static_cast<int>(i + 1), top[i].name,
-                    points_text(static_cast<long>(top[i].points)),
-                    t.counted(static_cast<long>(top[i].right), kMsgRightAnswer, kMsgRightAnswers));
+  out += ranking(t.text(kMsgTopAllTime), g.scores->top_ten(""));
+  out += ranking(t.text(kMsgTopMonth, month), g.scores->top_ten(month));
+  std::vector<Ranked> boards = g.scores->top_boards("");
+  if (!boards.empty()) {
+    out += ranking(t.text(kMsgBoardsAllTime), boards);
+    out += ranking(t.text(kMsgBoardsMonth, month), g.scores->top_boards(month));
   }
   PlayerScore me = g.scores->score(name_of_user(), month);
   long visit = 0;
@@ -482,8 +502,11 @@ void open_game() {
   g.options = g.texts.options();
   g.room.set_options(g.options);
   char path[1024];
-  nv_map_path("NV_TRGAM.DB", path, sizeof path);
   std::string error;
+  nv_map_path("NV_TRGAM.ALS", path, sizeof path);
+  if (!g.answers.open(path, &error)) shocst("Trivia room: an alias is skipped", error.c_str());
+  g.room.set_judging(g.answers.aliases(), g.answers.pool());
+  nv_map_path("NV_TRGAM.DB", path, sizeof path);
   g.file = GameFile::open(path, &error);
   if (!g.file) {
     shocst("Trivia room: the game's file cannot be opened", error.c_str());
@@ -496,6 +519,7 @@ void open_game() {
   g.pool_was_known = load_pool(g.file.get(), &g.pool) && g.pool.known();
   g.last_hrt = hrtval();
   rtkick(1, tick);
+  g.publish_leaders();
 }
 
 }  // namespace

@@ -7,15 +7,6 @@
 
 namespace trivia {
 
-namespace {
-
-bool letter_or_digit(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         (c >= 0x80 && c <= 0xa5) || c == 0xe1;
-}
-
-}  // namespace
-
 Room::Room(RoomHost* host, GameTexts* texts, const GameOptions& options)
     : host_(host), texts_(texts), options_(options) {}
 
@@ -78,10 +69,8 @@ void Room::win(int channel, Seat& seat) {
   host_->record_win(seat.name, question_.category, points, seat.streak);
   std::string won = texts_->counted(points, kMsgPoint, kMsgPoints);
   won.insert(won.begin(), '+');
-  broadcast(texts_->text(kMsgWon, seat.name, shown_text(question_.answer), won, seat.streak, time_taken()) +
-            broken);
+  broadcast(texts_->text(kMsgWon, seat.name, shown_text(judge_.shown()), won, seat.streak, time_taken()) + broken);
   winner_ = seat.name;
-  last_key_ = key_;
   phase_ = Phase::kBetween;
   next_at_ = now_ + options_.pause_seconds * int64_t{1000};
 }
@@ -90,11 +79,17 @@ void Room::say(int channel, const std::string& line) {
   auto it = seats_.find(channel);
   if (it == seats_.end()) return;
   Seat& seat = it->second;
-  if (would_win(line)) {
+  const QuestionJudge::Outcome outcome =
+      phase_ == Phase::kAsking ? judge_.take(channel, line) : QuestionJudge::Outcome::kNoGuess;
+  if (outcome == QuestionJudge::Outcome::kWrongGuess || outcome == QuestionJudge::Outcome::kSpent) {
+    host_->send(channel, texts_->text(kMsgOneGuess));
+    return;
+  }
+  if (outcome == QuestionJudge::Outcome::kWins) {
     win(channel, seat);
     return;
   }
-  if (phase_ == Phase::kBetween && !winner_.empty() && last_key_.accepts(line)) {
+  if (phase_ == Phase::kBetween && !winner_.empty() && judge_.wins(line)) {
     host_->send(channel, texts_->text(kMsgTaken, winner_));
     return;
   }
@@ -166,28 +161,7 @@ int Room::clues_due() const {
 
 int Room::points_now() const {
   const int base = std::max(1, options_.fixed_points > 0 ? options_.fixed_points : question_.points);
-  const int points = base - base * options_.clue_percent * clues_ / 100;
-  return std::max(1, points);
-}
-
-std::string Room::mask(int clues) const {
-  const std::string answer = shown_text(question_.answer);
-  const size_t n = reveal_.size();
-  size_t shown_count = 0;
-  if (clues > 0 && n > 1) {
-    const size_t parts = static_cast<size_t>(max_clues()) + 1;
-    shown_count = std::min(n - 1, (n * static_cast<size_t>(clues) + parts - 1) / parts);
-  }
-  std::vector<bool> open(answer.size(), false);
-  for (size_t i = 0; i < shown_count; ++i) open[reveal_[i]] = true;
-  std::string out;
-  for (size_t i = 0; i < answer.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(answer[i]);
-    if (!out.empty()) out += ' ';
-    if (!letter_or_digit(c) || open[i]) out += c == 255 ? ' ' : static_cast<char>(c);
-    else out += '_';
-  }
-  return out;
+  return clue_points(base, options_.clue_percent, clues_);
 }
 
 std::string Room::status_line() const {
@@ -199,11 +173,13 @@ std::string Room::status_line() const {
 
 void Room::show_question(int channel) {
   host_->send(channel, texts_->text(kMsgQuestion, number_, shown_name(question_.category)) +
-                           shown_text(question_.text) + "\n" + texts_->text(kMsgClue, mask(clues_)) +
-                           status_line());
+                           shown_text(question_.text) + "\n" +
+                           texts_->text(kMsgClue, shown_text(judge_.clue(clues_, max_clues()))) + status_line());
 }
 
-void Room::show_clue() { broadcast(texts_->text(kMsgClue, mask(clues_)) + status_line()); }
+void Room::show_clue() {
+  broadcast(texts_->text(kMsgClue, shown_text(judge_.clue(clues_, max_clues()))) + status_line());
+}
 
 void Room::start_question() {
   if (seats_.empty()) {
@@ -234,31 +210,18 @@ void Room::start_question() {
   waiting_ = false;
   if (category_ != "GENERAL") picks_left_--;
   question_ = q;
-  key_ = AnswerKey(q.answer);
+  judge_ = QuestionJudge(q.text, q.answer, aliases_, pool_);
   number_++;
   started_ = now_;
   clues_ = 0;
   skips_.clear();
   winner_.clear();
-  // Clues show the first letter of each word first, then the others spread
-  // over the answer.
-  reveal_.clear();
-  const std::string answer = q.answer;
-  for (size_t i = 0; i < answer.size(); ++i)
-    if (letter_or_digit(static_cast<unsigned char>(answer[i]))) reveal_.push_back(i);
-  auto word_start = [&](size_t i) {
-    return i == 0 || !letter_or_digit(static_cast<unsigned char>(answer[i - 1]));
-  };
-  std::stable_sort(reveal_.begin(), reveal_.end(), [&](size_t a, size_t b) {
-    if (word_start(a) != word_start(b)) return word_start(a);
-    return (a * 37) % 101 < (b * 37) % 101;
-  });
   phase_ = Phase::kAsking;
   for (const auto& [channel, seat] : seats_) show_question(channel);
 }
 
 void Room::end_question(int message) {
-  broadcast(texts_->text(message, shown_text(question_.answer)));
+  broadcast(texts_->text(message, shown_text(judge_.shown())));
   winner_.clear();
   phase_ = Phase::kBetween;
   next_at_ = now_ + options_.pause_seconds * int64_t{1000};

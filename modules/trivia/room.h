@@ -2,12 +2,14 @@
 //
 // A question runs for round_seconds. Every clue_seconds a clue reveals
 // more letters of the answer and takes clue_percent of the question's
-// points away (never below 1 point); a hint shows the next clue at once,
-// for everyone, at the same price. The first right answer wins the points
-// and everyone sees who won and how long it took; a right answer typed
-// after that, until the next question, is told it was taken. A win breaks
-// the streaks of the other players (and says so for a streak of two or
-// more); a skip or a time-up breaks none. When the time runs out the
+// points away (never more than three quarters together, never below 1
+// point); a hint shows the next clue at once, for everyone, at the same
+// price. question_judge.h says what a clue shows, what wins and when a
+// player has one guess only. The first right answer wins the points and
+// everyone sees who won and how long it took; a right answer typed after
+// that, until the next question, is told it was taken. A win breaks the
+// streaks of the other players (and says so for a streak of two or more);
+// a skip or a time-up breaks none. When the time runs out the
 // answer is shown. "skip" moves on once every player asked for it. Any
 // other line is chat for the others; a player alone is told that it is not
 // the answer. After a question the room pauses pause_seconds and asks the
@@ -30,8 +32,8 @@
 #include <vector>
 
 #include "include/nv_trvnt.h"
-#include "modules/trivia/answer_check.h"
 #include "modules/trivia/game_texts.h"
+#include "modules/trivia/question_judge.h"
 
 namespace trivia {
 
@@ -59,6 +61,9 @@ class Room {
   Room(RoomHost* host, GameTexts* texts, const GameOptions& options);
 
   void set_options(const GameOptions& options) { options_ = options; }
+  // The aliases and the other answers that judging uses (either may be
+  // null); they must outlive the room.
+  void set_judging(const AnswerAliases* aliases, const AnswerPool* pool) { aliases_ = aliases, pool_ = pool; }
   // A player enters: the others are told, the player sees the question in
   // play (or the first one starts). False, with a line to the channel,
   // when the name (any letter case) already sits in the room.
@@ -76,7 +81,7 @@ class Room {
   void repeat(int channel);
   void tick(int64_t now_ms);
   // True when the line would win the question in play.
-  bool would_win(const std::string& line) const { return phase_ == Phase::kAsking && key_.accepts(line); }
+  bool would_win(const std::string& line) const { return phase_ == Phase::kAsking && judge_.wins(line); }
 
   // The one-line status for a player: question number, time left, points.
   std::string status_line() const;
@@ -99,7 +104,6 @@ class Room {
   void broadcast(const std::string& text, int except = -1);
   int clues_due() const;
   int max_clues() const;
-  std::string mask(int clues) const;
 
   RoomHost* host_;
   GameTexts* texts_;
@@ -115,11 +119,11 @@ class Room {
   int picks_left_ = 0;        // questions the pick of category_ still lasts
   bool waiting_ = false;      // nothing to ask: said once, tried again
   nv_trvnt_question question_{};
-  AnswerKey key_;
-  std::vector<size_t> reveal_;  // answer positions in the order clues show them
+  const AnswerAliases* aliases_ = nullptr;
+  const AnswerPool* pool_ = nullptr;
+  QuestionJudge judge_;  // of the question in play, or of the one just ended
   std::set<int> skips_;
   std::string winner_;  // of the question just ended, for late answers
-  AnswerKey last_key_;
 };
 
 }  // namespace trivia

@@ -82,6 +82,25 @@ std::vector<Ranked> ScoreBook::top_ten(const std::string& month) {
   return out;
 }
 
+std::vector<Ranked> ScoreBook::top_boards(const std::string& month) {
+  std::vector<Ranked> out;
+  sqlite3_stmt* s =
+      month.empty()
+          ? file_->statement(
+                "SELECT upper(substr(name, instr(name, '@') + 1)) AS tag, sum(points), sum(right) FROM player "
+                "WHERE instr(name, '@') > 0 GROUP BY tag ORDER BY 2 DESC, 3 DESC, tag LIMIT 10")
+          : file_->statement(
+                "SELECT upper(substr(name, instr(name, '@') + 1)) AS tag, sum(points), sum(right) FROM monthly "
+                "WHERE month = ?1 AND instr(name, '@') > 0 GROUP BY tag ORDER BY 2 DESC, 3 DESC, tag LIMIT 10");
+  if (s == nullptr) return out;
+  if (!month.empty()) bind(s, 1, month);
+  while (sqlite3_step(s) == SQLITE_ROW)
+    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1),
+                   sqlite3_column_int64(s, 2)});
+  sqlite3_reset(s);
+  return out;
+}
+
 std::vector<std::pair<std::string, int64_t>> ScoreBook::categories(const std::string& player) {
   std::vector<std::pair<std::string, int64_t>> out;
   sqlite3_stmt* s = file_->statement(

@@ -2,7 +2,8 @@
 //
 // Per player: all-time points and right answers, the same for each month
 // ("YYYY-MM"), the best streak (questions won in a row), and right answers
-// per category. A won question is one transaction: a killed host loses at
+// per category. Players of trusted boards are named "Name@TAG", and the
+// boards are ranked by the sum of their players' points. A won question is one transaction: a killed host loses at
 // most the question in play.
 #ifndef NV_MODULES_TRIVIA_SCORE_BOOK_H_
 #define NV_MODULES_TRIVIA_SCORE_BOOK_H_
@@ -45,6 +46,11 @@ class ScoreBook {
   // The ten best by points (ties by right answers, then name): all-time
   // with month empty, else of that month.
   std::vector<Ranked> top_ten(const std::string& month);
+  // The ten best boards: the points and right answers of each board's
+  // players (the accounts "Name@TAG", ranked under TAG), most points first
+  // (ties by right answers, then tag); all-time with month empty, else of
+  // that month.
+  std::vector<Ranked> top_boards(const std::string& month);
   // Right answers per category, most first.
   std::vector<std::pair<std::string, int64_t>> categories(const std::string& player);
 

@@ -143,7 +143,7 @@ TEST_F(Installed, VersionsAndAHostRunWithoutTheBuildTree) {
                 "\norder = 1\nservice = question\nactive = NV_trvnt_active\nmenu = sysop\n");
   EXPECT_EQ(slurp(dir / "NV_TRGAM.MDF"),
             "name = Trivia Game\nlibrary = " + (kPrefix / "lib/triviant/libnv_trgam.so").string() + "\n");
-  for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"})
+  for (const char* f : {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "NV_TRGAM.ALS", "BBSFSD.MDF"})
     EXPECT_EQ(slurp(dir / f), slurp(kPrefix / "share/triviant" / f)) << f;
   start_host();
   ASSERT_TRUE(host.wait_log("question service active")) << host.log();
@@ -265,6 +265,7 @@ TEST_F(Package, HoldsTheProgramsLibrariesDataUnitAndServiceEntries) {
   for (const char* f :
        {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/triviant/libnvhost.so", "./usr/lib/triviant/libnv_trvnt.so",
         "./usr/lib/triviant/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
+        "./usr/share/triviant/NV_TRGAM.ALS",
         "./usr/share/triviant/BBSFSD.MDF", "./usr/share/triviant/questions.csv",
         "./usr/share/triviant/packs/SPACE.csv", "./lib/systemd/system/nvhost.service",
         "./usr/lib/sysusers.d/nvhost.conf", "./usr/lib/tmpfiles.d/nvhost.conf",

@@ -23,6 +23,25 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+void save_base64(const std::string& base64, const fs::path& path) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : base64) {
+    size_t v = kDigits.find(c);
+    if (v == std::string::npos) continue;  // padding, line ends
+    bits = (bits << 6) | static_cast<unsigned>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << out;
+}
+
 namespace {
 
 struct QuietFrontEnd : nvrt::FrontEnd {

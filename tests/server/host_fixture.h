@@ -22,6 +22,10 @@ extern const std::string kCallerPassword;
 
 std::string slurp(const fs::path& p);
 
+// Writes base64 text (a browser's screenshot) decoded into path, making
+// its folder.
+void save_base64(const std::string& base64, const fs::path& path);
+
 // Writes a question data file with its header and questions, through the
 // store on a runtime of the test's own.
 void write_question_file(const fs::path& dir, const char* name, const char* title, const char* category,

@@ -147,6 +147,28 @@ TEST_F(Timeouts, AConnectionThatDoesNotLogInIsToldAndHungUp) {
   EXPECT_EQ(host.hung_up.size(), 1u);
 }
 
+// Typing a name and passwords does not buy more time to log in.
+TEST_F(Timeouts, TypingBeforeTheLoginDoesNotRestartTheLoginTimeout) {
+  timeouts.opened(2, 0);
+  timeouts.activity(2, 50 * kSecond);
+  EXPECT_EQ(timeouts.next_due(), 60 * kSecond);
+  timeouts.run(60 * kSecond);
+  EXPECT_EQ(host.hung_up, (std::vector<int>{2}));
+}
+
+// Many channels, each with its own time: run() takes the ones due, in
+// order, and next_due() follows the earliest that is left.
+TEST_F(Timeouts, ChannelsComeDueInTheOrderOfTheirTimes) {
+  for (int ch = 0; ch < 50; ch++) timeouts.opened(ch, (49 - ch) * kSecond);
+  timeouts.activity(10, 0);  // not logged in: no effect
+  EXPECT_EQ(timeouts.next_due(), 60 * kSecond);
+  timeouts.run(60 * kSecond + 2 * kSecond);
+  EXPECT_EQ(host.hung_up, (std::vector<int>{49, 48, 47}));
+  EXPECT_EQ(timeouts.next_due(), 63 * kSecond);
+  timeouts.closed(46);
+  EXPECT_EQ(timeouts.next_due(), 64 * kSecond);
+}
+
 TEST_F(Timeouts, AnIdleUserIsWarnedAMinuteBeforeAndThenLoggedOff) {
   timeouts.opened(1, 0);
   timeouts.logged_in(1, 10 * kSecond);
@@ -174,6 +196,19 @@ TEST_F(Timeouts, AnIdleUserIsWarnedAMinuteBeforeAndThenLoggedOff) {
   EXPECT_EQ(host.hung_up, (std::vector<int>{1}));
   EXPECT_EQ(host.told.back(), "1: Logged off after 30 minutes without input. Goodbye.");
   EXPECT_EQ(timeouts.next_due(), -1);
+}
+
+TEST_F(Timeouts, TheCallsTimeLimitEndsItWhateverIsTyped) {
+  timeouts.opened(2, 0);
+  timeouts.logged_in(2, 0);
+  timeouts.limit(2, 5 * kMinute);
+  EXPECT_EQ(timeouts.next_due(), 5 * kMinute);
+  timeouts.activity(2, 5 * kMinute - 1);
+  timeouts.run(5 * kMinute - 1);
+  EXPECT_TRUE(host.hung_up.empty());
+  timeouts.run(5 * kMinute);
+  EXPECT_EQ(host.told, (std::vector<std::string>{"2: Your time on this call is up. Back to your board; goodbye."}));
+  EXPECT_EQ(host.hung_up, (std::vector<int>{2}));
 }
 
 TEST_F(Timeouts, ZeroMeansNoLimitAndClosedChannelsAreForgotten) {

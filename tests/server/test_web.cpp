@@ -77,13 +77,22 @@ TEST_F(NvHostWeb, OriginsOfOtherSitesAreRefused) {
       {"http://evil.example", false},
       {"http://127.0.0.1:1", false},
       {"https://bbs.example.org.evil.example", false},
+      {self + ".evil.example", false},  // the page's own origin as a prefix only
+      {self + "0", false},
       {"null", false},
+      {"http://evil.example\x1b[2J", false},
   };
   for (const Case& c : cases) {
     std::string status = handshake(c.origin);
     EXPECT_EQ(status.rfind("HTTP/1.1 101", 0) == 0, c.allowed) << c.origin << ": " << status;
   }
   EXPECT_TRUE(host.wait_log("made by a page of http://evil.example")) << host.log();
+  // Each WebSocket that ended gave its place back: more of them, one after
+  // the other, than the cap per address and the page's allowance hold.
+  for (int i = 0; i < 16; i++) EXPECT_EQ(handshake(self).rfind("HTTP/1.1 101", 0), 0u) << i;
+  // What the page sent reaches the operator's log without its escapes.
+  EXPECT_TRUE(host.wait_log("made by a page of http://evil.example [2J")) << host.log();
+  EXPECT_EQ(host.log().find('\x1b'), std::string::npos) << host.log();
   stop_host();
 }
 

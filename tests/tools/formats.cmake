@@ -23,3 +23,8 @@ nv_test(test_import_append
 nv_test(test_question_pipe
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_question_pipe.cpp ${PROJECT_SOURCE_DIR}/tools/question_pipe.cpp
   LIBS nvqdb_formats Threads::Threads)
+# The classic quiz game's files (tests/tools/data/quiz).
+nv_test(test_quiz_format
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_quiz_format.cpp
+  LIBS nvqdb_formats nlohmann_json::nlohmann_json)
+add_dependencies(test_quiz_format nvqdb)

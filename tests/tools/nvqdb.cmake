@@ -13,3 +13,8 @@ nv_test(test_dump
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dump.cpp
   LIBS nv_store nv_core nvhost_runtime nlohmann_json::nlohmann_json)
 add_dependencies(test_dump nvqdb)
+# nvqdb judge against the trivia room's own answer check.
+nv_test(test_judge
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_judge.cpp
+  LIBS nv_trivia_check nvhost_runtime nlohmann_json::nlohmann_json)
+add_dependencies(test_judge nvqdb)

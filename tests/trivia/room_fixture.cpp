@@ -26,10 +26,12 @@ Library make_library(bool with_questions) {
     for (int i = 1; i <= 12; ++i)
       list.add_category(("c" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str(), 0);
     list.add_category("broken", 0);
+    list.add_category("truth", 0);
     NV_TRQDB db(&list, "NV_TRQDB.DAT");
     if (with_questions) {
       db.add_question("ICELAND", kIcelandQuestion, "Reykjav\xa1k", 10);
       db.add_question("BROKEN", "Which city was Constantinople?", "?stanbul", 10);
+      db.add_question("TRUTH", "True or false: Iceland has no standing army.", "TRUE", 10);
       for (int i = 1; i <= 10; ++i) {
         std::string n = std::to_string(i);
         db.add_question("NUMBERS", ("Number question " + n + ": what is " + n + " times one?").c_str(),

@@ -6,7 +6,8 @@
 // "Reykjavík", 10 points), NUMBERS (ten questions "Number question N: what
 // is N times one?", answer N, 5 points), EMPTY, twelve empty categories
 // C01 to C12 (for the pages of the category list), and BROKEN, whose one
-// question has the answer "?stanbul" that an import left.
+// question has the answer "?stanbul" that an import left, and TRUTH (one
+// true-or-false question, "TRUE").
 #ifndef NV_TESTS_TRIVIA_ROOM_FIXTURE_H_
 #define NV_TESTS_TRIVIA_ROOM_FIXTURE_H_
 

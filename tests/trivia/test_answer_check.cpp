@@ -1,7 +1,9 @@
 // The trivia game's answer check, on answers as callers type them.
 #include <gtest/gtest.h>
 
+#include "modules/trivia/answer_aliases.h"
 #include "modules/trivia/answer_check.h"
+#include "modules/trivia/answer_pool.h"
 
 namespace {
 
@@ -65,8 +67,10 @@ TEST(AnswerCheck, RealCases) {
       {"100th", "Hundredth", true},
       {"zero", "0", true},
       {"12", "Eleven", false},
-      {"11", "11th", false},
-      {"eleventh", "11", false},
+      // an ordinal counts as its number, as a quizmaster hears it
+      {"11", "11th", true},
+      {"eleventh", "11", true},
+      {"eleventh", "12", false},
       // typos: none up to 4 letters, one up to 8, two beyond; never numbers
       {"Sherlok Holmes", "Sherlock Holmes", true},
       {"Sherlok Holms", "Sherlock Holmes", true},
@@ -99,7 +103,7 @@ TEST(AnswerCheck, RealCases) {
 
 TEST(AnswerCheck, ComparisonForm) {
   trivia::AnswerForm f = trivia::answer_form("The Twenty-First of   May, 1440!");
-  EXPECT_EQ(f.letters, "stofmay");
+  EXPECT_EQ(f.letters, "ofmay");
   EXPECT_EQ(f.numbers, (std::vector<std::string>{"21", "1440"}));
   EXPECT_TRUE(trivia::answer_form(" -- ").empty());
 }
@@ -119,3 +123,108 @@ TEST(AnswerCheck, AKeyThatAcceptsNothingSaysSo) {
 }
 
 }  // namespace
+
+// Forms that need no listing, and the accepted forms of a field.
+TEST(AnswerCheck, FormsValuesAndNumerals) {
+  const Case cases[] = {
+      {"Lincoln", "Abraham Lincoln|Lincoln", true},
+      {"Abe", "Abraham Lincoln|Lincoln", false},
+      {"Burma", "Myanmar (Burma)", true},
+      {"Myanmar", "Myanmar (Burma)", true},
+      {"squid", "Octopus or squid", true},
+      {"1000", "1,000", true},
+      {"1,000", "1000", true},
+      {"1,00", "100", false},
+      {"40", "-40", false},
+      {"-40", "-40", true},
+      {"-40", "40", false},
+      {"1939-1945", "1939 1945", true},
+      {"2.50", "2.5", true},
+      {"25", "2.5", false},
+      {"3 million", "3,000,000", true},
+      {"twenty nine", "29", true},
+      {"thirteenth", "13", true},
+      {"Henry 8", "Henry VIII", true},
+      {"Henry VII", "Henry VIII", false},
+      {"World War 1", "World War II", false},
+      {"Second World War", "World War II", true},
+      {"VIII", "8", false},  // a numeral on its own is a word
+      {"Mt Etna", "Mount Etna", true},
+      {"Saint Ives", "St. Ives", true},
+      {"Romeo & Juliet", "Romeo and Juliet", true},
+      {"USA", "U.S.A.", true},
+      {"South Dakota", "North Dakota", false},
+      {"Nroth Dakota", "North Dakota", false},
+      {"Upper Volta", "Lower Volta", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trivia::answer_matches(c.typed, c.right), c.matches)
+        << "\"" << c.typed << "\" for \"" << c.right << "\"";
+  }
+  EXPECT_EQ(trivia::AnswerKey("Abraham Lincoln|Lincoln").shown(), "Abraham Lincoln");
+}
+
+// A slip is refused when it is, or is as near to, another answer.
+TEST(AnswerCheck, TyposNeverCrossIntoAnotherAnswer) {
+  trivia::AnswerAliases aliases;
+  std::string error;
+  ASSERT_TRUE(aliases.add_text("; a comment\nUnited States = USA = America\n", &error)) << error;
+  EXPECT_FALSE(aliases.add_text("Just one name\n", &error));
+  EXPECT_EQ(error, "line 1: an alias needs two names separated by \"=\"");
+  trivia::AnswerPool pool;
+  for (const char* a : {"Australia", "Austria", "Monet|Claude Monet", "Manet", "Sweden", "Swede"}) pool.add_answer(a, &aliases);
+  struct Judged {
+    const char* typed;
+    const char* right;
+    bool taken;
+    trivia::Verdict::Reason reason;
+  } cases[] = {
+      {"Austria", "Australia", false, trivia::Verdict::kOtherAnswer},
+      {"Australa", "Australia", true, trivia::Verdict::kTypo},
+      {"Austrai", "Austria", true, trivia::Verdict::kTypo},
+      {"Manet", "Monet|Claude Monet", false, trivia::Verdict::kOtherAnswer},
+      {"Claude Monet", "Monet|Claude Monet", true, trivia::Verdict::kSame},
+      {"Swedn", "Sweden", false, trivia::Verdict::kCloserToOther},
+      {"Swedeen", "Sweden", true, trivia::Verdict::kTypo},
+      {"america", "United States", true, trivia::Verdict::kSame},
+  };
+  for (const Judged& c : cases) {
+    trivia::Verdict v = trivia::AnswerKey(c.right, &aliases, &pool).judge(c.typed);
+    EXPECT_EQ(v.taken, c.taken) << c.typed << " for " << c.right << ": " << v.explain();
+    EXPECT_EQ(v.reason, c.reason) << c.typed << " for " << c.right << ": " << v.explain();
+  }
+  // Without the pool the same slip is forgiven.
+  EXPECT_TRUE(trivia::AnswerKey("Sweden").accepts("Swedn"));
+}
+
+// A shorter name inside a longer one never splits the longer one.
+TEST(AnswerCheck, AliasesStandForTheFirstNameWhole) {
+  trivia::AnswerAliases aliases;
+  ASSERT_TRUE(aliases.add_text("United States of America = United States = USA\nWorld War II = WW2\n", nullptr));
+  for (const char* typed : {"USA", "united states", "U.S.A.", "The United States of America"})
+    EXPECT_TRUE(trivia::AnswerKey("United States of America", &aliases).accepts(typed)) << typed;
+  EXPECT_TRUE(trivia::AnswerKey("USA Today", &aliases).accepts("United States Today"));
+  EXPECT_TRUE(trivia::AnswerKey("Second World War", &aliases).accepts("WW2"));
+  EXPECT_FALSE(trivia::AnswerKey("World War I", &aliases).accepts("WW2"));
+}
+
+// Every form added stays findable while the index grows (and moves its
+// forms to a larger table a few at a time).
+TEST(AnswerCheck, APoolFindsEveryFormAsItGrows) {
+  trivia::AnswerPool pool;
+  std::vector<std::string> words;
+  for (int i = 0; i < 5000; ++i) {
+    std::string w;
+    for (int n = i + 26 * 26 * 26; n > 0; n /= 26) w += static_cast<char>('a' + n % 26);
+    words.push_back(w);
+    pool.add_answer(w, nullptr);
+    for (int k : {0, i / 2, i}) {
+      bool found = false;
+      pool.near(words[k], [&](const trivia::AnswerPool::Entry& e) { return !(found = e.letters == words[k]); });
+      ASSERT_TRUE(found) << words[k] << " after " << i + 1 << " forms";
+    }
+  }
+  EXPECT_EQ(pool.size(), 5000u);
+  pool.add_answer(words[17], nullptr);  // kept once
+  EXPECT_EQ(pool.size(), 5000u);
+}

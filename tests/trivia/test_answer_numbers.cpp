@@ -26,9 +26,9 @@ TEST(AnswerNumbers, TensWithUnitsAndTheTeensOrdinalsReadRight) {
       {"20 9", "twenty nine", false},
       {"13th", "thirteenth", true},
       {"thirteenth", "13th", true},
-      {"13th", "thirteen", false},
+      {"13th", "thirteen", true},  // an ordinal is its number
       {"30th", "thirteenth", false},
-      {"13", "thirteenth", false},
+      {"13", "thirteenth", true},
       {"3rd", "thirteenth", false},
   };
   for (const Case& c : cases) {

@@ -17,6 +17,7 @@
 #include "modules/trivia/asked_chunk.h"
 #include "modules/trivia/asked_memory.h"
 #include "modules/trivia/game_file.h"
+#include "modules/trivia/pool_answers.h"
 #include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
@@ -312,3 +313,25 @@ TEST_F(GameFileTest, NoPoolIsTakenFromAFileThatKeepsNoneWhole) {
 }
 
 }  // namespace
+
+TEST(PoolAnswers, ATickReadsWithinItsBudgetAndTimeAndOnlyLooksPastTheEnd) {
+  FakeService service;
+  for (int i = 1; i <= 300; ++i) service.questions.push_back({"ART", "Answer number " + std::to_string(i)});
+  PoolAnswers answers;
+  std::string error;
+  ASSERT_TRUE(answers.open("/nonexistent/NV_TRGAM.ALS", &error)) << error;  // no alias file: none
+  const size_t shipped = answers.pool()->size();
+  answers.tick(&service, 120, std::chrono::hours(1));
+  ASSERT_EQ(service.read.size(), 120u);
+  EXPECT_EQ(service.read.back(), 120);
+  // A tick whose time is spent at once still reads one step.
+  answers.tick(&service, 120, std::chrono::microseconds(0));
+  ASSERT_EQ(service.read.size(), 120u + PoolAnswers::kSweep);
+  EXPECT_EQ(service.read.back(), 120 + PoolAnswers::kSweep);
+  for (int i = 0; i < 3; ++i) answers.tick(&service, 120, std::chrono::hours(1));
+  EXPECT_GE(answers.pool()->size(), shipped + 300);
+  // Past the end a tick asks for the next number once.
+  service.read.clear();
+  answers.tick(&service, 120, std::chrono::hours(1));
+  EXPECT_EQ(service.read, (std::vector<int32_t>{301}));
+}

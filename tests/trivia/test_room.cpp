@@ -136,7 +136,7 @@ TEST_F(RoomTest, ACallerAlonePlaysTheSameRounds) {
 }
 
 TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
-  int a = enter(false, 10);  // 6 categories a page: 16 in 3 pages
+  int a = enter(false, 10);  // 6 categories a page: 17 in 3 pages
   out(a);
   host->type(a, "category");
   std::string page = out(a);
@@ -173,6 +173,30 @@ TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
   }
   host->type(a, "category nowhere");
   EXPECT_THAT(out(a), HasSubstr("There is no category \"nowhere\"."));
+}
+
+// A true-or-false question: no letters as its clue, one guess each, and a
+// wrong guess is no chat for the others.
+TEST_F(RoomTest, OneGuessEachOnATrueOrFalseQuestion) {
+  int a = enter();
+  int b = enter();
+  host->type(a, "category truth");
+  host->type(a, "skip");
+  host->type(b, "skip");
+  host->advance(5);
+  const std::string asked = out(b);
+  EXPECT_THAT(asked, HasSubstr("Iceland has no standing army."));
+  EXPECT_THAT(asked, HasSubstr("Clue: \x1b[1;33mTRUE or FALSE"));
+  out(a);
+  for (const char* guess : {"false", "true"}) {
+    host->type(b, guess);
+    EXPECT_THAT(out(b), HasSubstr("Not this time: each player has one guess on this question.")) << guess;
+    EXPECT_THAT(out(a), Not(HasSubstr(guess))) << guess;
+  }
+  host->type(a, "maybe");  // no guess: chat
+  EXPECT_THAT(out(b), HasSubstr("maybe"));
+  host->type(a, "yes");
+  EXPECT_THAT(out(b), HasSubstr("Caller1 got it: TRUE"));
 }
 
 // The number of the NUMBERS question that the output shows (0: none).
@@ -255,7 +279,8 @@ TEST_F(RoomOptionsTest, TimesAndPointsFollowTheOptions) {
   host->advance(5);
   EXPECT_THAT(out(a), HasSubstr("[Question 1 | 15 seconds left | 20 points now]"));
   host->advance(5);
-  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 10 seconds left | 1 point now]"));
+  // Clues never take more than three quarters of the points.
+  EXPECT_THAT(out(a), HasSubstr("[Question 1 | 10 seconds left | 10 points now]"));
   host->advance(10);
   EXPECT_THAT(out(a), HasSubstr("Time is up!"));
   host->advance(1);

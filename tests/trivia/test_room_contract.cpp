@@ -63,9 +63,8 @@ TEST_F(RoomTest, TheBestStreakIsTheLongestNotTheLatest) {
 }
 
 // With a round of 60 seconds and a clue every 15, clues come at 15, 30 and
-// 45 seconds and no more; each shows more of the answer ("Reykjavík", nine
-// letters: a quarter, a half, three quarters, rounded up), and the last
-// still hides some.
+// 45 seconds and no more; each shows one letter more of the answer
+// ("Reykjavík", nine letters), and even the last shows no more than half.
 TEST_F(RoomTest, ThreeCluesInARoundOfSixtySecondsTheLastHidingLetters) {
   int a = enter();
   out(a);
@@ -79,7 +78,7 @@ TEST_F(RoomTest, ThreeCluesInARoundOfSixtySecondsTheLastHidingLetters) {
     const std::string mask = seen.substr(clue, seen.find('\n', clue) - clue);
     hidden.push_back(count_of(mask, "_"));
   }
-  EXPECT_EQ(hidden, (std::vector<size_t>{6, 4, 2}));
+  EXPECT_EQ(hidden, (std::vector<size_t>{7, 6, 5}));
   host->advance(1);
   EXPECT_THAT(out(a), HasSubstr("Time is up!"));
 }

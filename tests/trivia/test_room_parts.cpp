@@ -102,7 +102,7 @@ class ScriptHost : public RoomHost {
     q.qnum = static_cast<int32_t>(scopes.size());
     q.points = 10;
     std::snprintf(q.category, sizeof q.category, "%s", scope == "GENERAL" ? "ICELAND" : scope.c_str());
-    std::snprintf(q.answer, sizeof q.answer, "Reykjavik");
+    std::snprintf(q.answer, sizeof q.answer, "%s", answer.c_str());
     std::snprintf(q.text, sizeof q.text, "What is the capital of Iceland?");
     return q;
   }
@@ -115,7 +115,8 @@ class ScriptHost : public RoomHost {
     return s;
   }
   int questions = 1000;
-  std::vector<std::string> scopes;  // of every draw, in order
+  std::string answer = "Reykjavik";  // of every question drawn
+  std::vector<std::string> scopes;   // of every draw, in order
   std::vector<std::string> wins;
   std::map<int, std::string> out;
 };
@@ -232,6 +233,37 @@ TEST_F(RoomParts, AHintShowsTheNextClueForEveryoneAndLowersThePoints) {
   EXPECT_THAT(host.take(1), Not(HasSubstr("Clue")));
   room->repeat(1);
   EXPECT_THAT(host.take(1), HasSubstr("What is the capital of Iceland?"));
+}
+
+// An answer of several forms is shown by its first, when won and when the
+// time runs out.
+TEST_F(RoomParts, TheWinAndTheTimeUpShowTheFirstForm) {
+  host.answer = "Abraham Lincoln|Lincoln";
+  room->join(1, "Ann");
+  host.take(1);
+  room->say(1, "lincoln");
+  std::string seen = host.take(1);
+  EXPECT_THAT(seen, HasSubstr("Ann got it: Abraham Lincoln"));
+  EXPECT_THAT(seen, Not(HasSubstr("Lincoln|")));
+  advance(options.pause_seconds);
+  advance(options.round_seconds);
+  seen = host.take(1);
+  EXPECT_THAT(seen, HasSubstr("The answer was: \x1b[1;37mAbraham Lincoln\x1b[0m\n"));
+}
+
+TEST_F(RoomParts, HintsTogetherTakeNoMoreThanThreeQuartersOfThePoints) {
+  GameOptions dear = options;
+  dear.clue_percent = 40;
+  room->set_options(dear);
+  room->join(1, "Ann");
+  room->hint(1);
+  EXPECT_EQ(room->points_now(), 6);
+  room->hint(1);
+  room->hint(1);
+  EXPECT_EQ(room->points_now(), 3);  // 10 less three quarters, not 1
+  host.take(1);
+  room->say(1, "reykjavik");
+  EXPECT_THAT(host.take(1), HasSubstr("+3 points"));
 }
 
 TEST_F(RoomParts, AnAccountSitsOnceAndAPlayerAloneHearsAWrongAnswerIsNotIt) {

@@ -11,12 +11,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
 #include "modules/trivia/asked_chunk.h"
 #include "modules/trivia/asked_memory.h"
 #include "modules/trivia/game_file.h"
+#include "modules/trivia/leader_board.h"
 #include "modules/trivia/score_book.h"
 
 namespace {
@@ -249,6 +251,64 @@ TEST(ScoreBookFile, TopTenAndTheMonth) {
   auto cats = book.categories("P0");
   ASSERT_EQ(cats.size(), 2u);
   EXPECT_EQ(cats[0].second + cats[1].second, 2);
+  fs::remove_all(tmpl);
+}
+
+// Boards rank by the sum of their players' points; callers of the host
+// itself (no "@") are no board, and a tag in any letter case is one board.
+TEST(ScoreBookFile, BoardsRankByTheirPlayersPoints) {
+  char tmpl[] = "/tmp/nv_trgam_boards_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string error;
+  std::unique_ptr<GameFile> file = GameFile::open(std::string(tmpl) + "/NV_TRGAM.DB", &error);
+  ASSERT_TRUE(file) << error;
+  ScoreBook book(file.get());
+  struct Win {
+    const char* player;
+    const char* month;
+    int points;
+  };
+  const Win wins[] = {
+      {"Ann@ALPHA", "2026-11", 30}, {"Bob@ALPHA", "2026-12", 5},  {"Bob@alpha", "2026-12", 5},
+      {"Cy@BETA", "2026-12", 20},   {"Sysop", "2026-12", 500},    {"Dee@BETA", "2026-11", 1},
+  };
+  for (const Win& w : wins) ASSERT_TRUE(book.record_win(w.player, "SCIENCE", w.month, w.points, 1));
+  std::vector<trivia::Ranked> all = book.top_boards("");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].name, "ALPHA");
+  EXPECT_EQ(all[0].points, 40);
+  EXPECT_EQ(all[0].right, 3);
+  EXPECT_EQ(all[1].name, "BETA");
+  EXPECT_EQ(all[1].points, 21);
+  std::vector<trivia::Ranked> december = book.top_boards("2026-12");
+  ASSERT_EQ(december.size(), 2u);
+  EXPECT_EQ(december[0].name, "BETA");
+  EXPECT_EQ(december[0].points, 20);
+  EXPECT_EQ(december[1].name, "ALPHA");
+  EXPECT_EQ(december[1].points, 10);
+  fs::remove_all(tmpl);
+}
+
+// The leaderboards' file: last month's winners are December's in January.
+TEST(ScoreBookFile, TheLeaderboardsNameLastMonthsWinners) {
+  EXPECT_EQ(trivia::month_before("2027-01"), "2026-12");
+  EXPECT_EQ(trivia::month_before("2027-10"), "2027-09");
+  char tmpl[] = "/tmp/nv_trgam_leaders_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string error;
+  std::unique_ptr<GameFile> file = GameFile::open(std::string(tmpl) + "/NV_TRGAM.DB", &error);
+  ASSERT_TRUE(file) << error;
+  ScoreBook book(file.get());
+  ASSERT_TRUE(book.record_win("Old", "SCIENCE", "2026-12", 5, 1));
+  ASSERT_TRUE(book.record_win("New@ALPHA", "SCIENCE", "2027-01", 3, 1));
+  nlohmann::json j = nlohmann::json::parse(trivia::leaderboard_json(&book, "2027-01"));
+  ASSERT_EQ(j["last_month_top"].size(), 1u);
+  EXPECT_EQ(j["last_month_top"][0]["name"], "Old");
+  ASSERT_EQ(j["this_month"].size(), 1u);
+  EXPECT_EQ(j["this_month"][0]["name"], "New@ALPHA");
+  EXPECT_EQ(j["all_time"].size(), 2u);
+  ASSERT_EQ(j["boards_this_month"].size(), 1u);
+  EXPECT_EQ(j["boards_this_month"][0]["tag"], "ALPHA");
   fs::remove_all(tmpl);
 }
 

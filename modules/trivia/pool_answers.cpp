@@ -1,0 +1,41 @@
+// Filling the room's pool of answers.
+#include "modules/trivia/pool_answers.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "modules/trivia/name_lists.h"
+
+namespace trivia {
+
+bool PoolAnswers::open(const std::string& alias_path, std::string* error) {
+  std::error_code ec;
+  bool good = true;
+  if (std::filesystem::exists(alias_path, ec)) good = aliases_.add_file(alias_path, error);
+  add_shipped_names(&pool_, &aliases_);
+  return good;
+}
+
+void PoolAnswers::step(QuestionService* service, int budget) {
+  if (!service->available()) return;
+  for (int i = 0; i < budget; ++i) {
+    nv_trvnt_question q = service->question(next_);
+    if (q.qnum == 0) return;
+    q.answer[sizeof q.answer - 1] = 0;
+    pool_.add_answer(q.answer, &aliases_);
+    ++next_;
+  }
+}
+
+void PoolAnswers::tick(QuestionService* service, int budget, std::chrono::microseconds most) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + most;
+  for (int read = 0; read < budget; read += kSweep) {
+    const int32_t before = next_;
+    const int want = std::min(kSweep, budget - read);
+    step(service, want);
+    if (next_ - before < want || Clock::now() >= until) return;
+  }
+}
+
+}  // namespace trivia

@@ -1,0 +1,22 @@
+// The size of a caller's terminal, as the host takes it: whatever a client
+// reports is clamped to what the account record holds (20 to 255 columns,
+// 5 to 255 rows). Every way in reports sizes through this one rule.
+#ifndef NV_SERVER_TERMINAL_SIZE_H_
+#define NV_SERVER_TERMINAL_SIZE_H_
+
+#include <algorithm>
+
+namespace nvhost {
+
+struct TerminalSize {
+  int width;
+  int height;
+};
+
+inline TerminalSize clamp_terminal_size(int width, int height) {
+  return {std::clamp(width, 20, 255), std::clamp(height, 5, 255)};
+}
+
+}  // namespace nvhost
+
+#endif  // NV_SERVER_TERMINAL_SIZE_H_
