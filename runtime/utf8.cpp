@@ -84,4 +84,10 @@ bool utf8_valid(std::string_view text) {
   return true;
 }
 
+size_t utf8_characters(std::string_view text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 }  // namespace nvrt

@@ -27,6 +27,11 @@ size_t utf8_decode(std::string_view text, size_t at, uint32_t* codepoint);
 // True when the whole text is characters.
 bool utf8_valid(std::string_view text);
 
+// The number of characters of a valid text: every byte but the
+// continuation bytes counts once (so in a text that is not valid, each
+// lead byte and each byte that is no part of a sequence counts once).
+size_t utf8_characters(std::string_view text);
+
 // Reads UTF-8 one byte at a time, as bytes come from a terminal.
 class Utf8Reader {
  public:
