@@ -1,6 +1,8 @@
 // nvhost init: a new host directory, ready for accounts and a first start.
 //
 // It holds afterwards
+//   NVHOST.MCV     the board's name, rules and screens (server/board.h),
+//                  from the data files, with the board's name given
 //   NV_TRVNT.MCV   the question module's message file, from the data files
 //   NV_TRGAM.MCV   the trivia game's message file, from the data files
 //   BBSFSD.MDF     the descriptor of the host's form engine
@@ -12,7 +14,8 @@
 // beside nvhost's own bin/; the data files come from share/triviant/ there
 // (the build tree has the same shape as an installed one).
 //
-// A directory that holds any of these files, NV_TRGAM.DB, ACCOUNTS.JSON,
+// A name that cannot be a board's name (board_file_with_name) is refused
+// before anything is made. A directory that holds any of these files, NV_TRGAM.DB, ACCOUNTS.JSON,
 // NVHOST.LCK or SSH_HOST_ED25519_KEY (in any letter case) holds a host
 // already and is refused with nothing changed. A missing directory is made
 // (its parent must exist).
@@ -26,17 +29,18 @@ namespace nvhost {
 
 struct InstallPaths {
   std::string lib_dir;   // the modules' libraries
-  std::string data_dir;  // NV_TRVNT.MCV, NV_TRGAM.MCV, BBSFSD.MDF
+  std::string data_dir;  // NVHOST.MCV, NV_TRVNT.MCV, NV_TRGAM.MCV, BBSFSD.MDF
 };
 
 // The folders beside the running program: /proc/self/exe's bin/../lib and
 // bin/../share/triviant. Empty texts when the program cannot be found.
 InstallPaths installed_paths();
 
-// Prepares dir; the names of the files made go to *made, in order. False
-// with the reason (nothing of a host left behind) when it cannot.
-bool init_host_dir(const std::string& dir, const InstallPaths& paths, std::vector<std::string>* made,
-                   std::string* error);
+// Prepares dir for the board board_name (UTF-8; empty: the shipped file's
+// name); the names of the files made go to *made, in order. False with the
+// reason (nothing of a host left behind) when it cannot.
+bool init_host_dir(const std::string& dir, const InstallPaths& paths, const std::string& board_name,
+                   std::vector<std::string>* made, std::string* error);
 
 }  // namespace nvhost
 

@@ -17,6 +17,7 @@
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
 #include "server/address_limit.h"
+#include "server/board.h"
 #include "server/connection.h"
 #include "server/listener.h"
 #include "server/login_check.h"
@@ -76,6 +77,7 @@ class Server final : public nvrt::FrontEnd,
   int login_delay_ms() const override { return top_settings_.login_delay_ms; }
   int max_login_tries() const override { return top_settings_.max_login_tries; }
   int64_t login_timeout_ms() const override { return settings_.timeouts.login_ms; }
+  std::string board_name() const override { return board_name_utf8(top_settings_.board); }
 
   // FrontEnd
   void send(int channel, std::string_view bytes) override;
@@ -86,7 +88,7 @@ class Server final : public nvrt::FrontEnd,
   // TopLevelHost
   void set_secret(int channel, bool on) override;
   void pause_input(int channel, int ms) override;
-  void check_login(int channel, const std::string& name, std::string password) override;
+  void check_login(int channel, LoginAttempt attempt) override;
   void drop(int channel) override;
   void logged_in(int channel, const Account& account) override;
   std::string peer(int channel) override;
@@ -114,6 +116,7 @@ class Server final : public nvrt::FrontEnd,
   void hang_up_line(int channel);
   bool start_ways();
   void stop_ways();
+  bool load_board(Board* board);
 
   ServerSettings settings_;
   TopLevelSettings top_settings_;
@@ -237,13 +240,14 @@ void Server::on_pause_over(uv_timer_t* timer) {
   server->after_dispatch();
 }
 
-void Server::check_login(int channel, const std::string& name, std::string password) {
+void Server::check_login(int channel, LoginAttempt attempt) {
   auto it = lines_.find(channel);
   if (it == lines_.end()) return;
   Line& line = it->second;
   // Nothing typed while the check runs is taken, not even as the next line.
   line.conn->session()->set_paused(true);
-  line.check_ticket = login_check_->check({line.conn->address(), name, std::move(password)},
+  attempt.address = line.conn->address();
+  line.check_ticket = login_check_->check(std::move(attempt),
                                           [this, channel](const LoginVerdict& v) {
                                             auto found = lines_.find(channel);
                                             if (found == lines_.end()) return;
@@ -435,6 +439,12 @@ void Server::on_signal(uv_signal_t* handle, int signum) {
   Server* self = server_of(handle);
   if (signum == SIGHUP) {
     self->sync_clock();
+    Board board;
+    if (self->load_board(&board)) {
+      self->top_settings_.board = board;
+      top_level::set_board(board);
+      oplog(std::string("reloaded ") + kBoardFile);
+    }
     for (const std::string& d : self->descriptors_) {
       // A module's reload may close its service and open it again at once
       // (the question module's database): the operator hears of both.
@@ -511,6 +521,17 @@ bool Server::start_ways() {
   return true;
 }
 
+// The host directory's NVHOST.MCV; false (logged) when it is not a
+// message file.
+bool Server::load_board(Board* board) {
+  std::string error;
+  std::vector<std::string> warnings;
+  bool ok = nvhost::load_board(settings_.dir, board, &error, &warnings);
+  for (const std::string& w : warnings) oplog(w);
+  if (!ok) oplog("cannot read the board's settings: " + error);
+  return ok;
+}
+
 // The descriptors the process may have: the soft limit raised to the hard
 // one. A few are kept for the files of the host and its modules, which
 // then open whatever number of callers come.
@@ -554,7 +575,10 @@ int Server::run() {
     return 1;
   }
   top_settings_.dir = settings_.dir;
-  top_settings_.bbs_name = settings_.bbs_name;
+  if (!load_board(&top_settings_.board)) {
+    nvrt::shutdown();
+    return 1;
+  }
   top_settings_.login_delay_ms = settings_.login_delay_ms;
   top_settings_.max_login_tries = settings_.max_login_tries;
   const std::vector<std::string> descriptors = module_descriptors(settings_.dir);

@@ -98,7 +98,9 @@ bool WebConn::writeable() {
   }
   if (!out_.empty()) return true;
   if (closing_) {
-    lws_close_reason(wsi_, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+    // "Going away" while the host stops: the page connects again by itself.
+    lws_close_reason(wsi_, server_->stopping() ? LWS_CLOSE_STATUS_GOINGAWAY : LWS_CLOSE_STATUS_NORMAL, nullptr,
+                     0);
     return false;
   }
   return true;

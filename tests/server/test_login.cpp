@@ -39,9 +39,10 @@ nvhost::PenaltySettings test_penalties() {
 struct FakeHost : nvhost::TopLevelHost {
   void set_secret(int, bool) override {}
   void pause_input(int channel, int ms) override { pauses.push_back({channel, ms}); }
-  void check_login(int channel, const std::string& name, std::string password) override {
+  void check_login(int channel, LoginAttempt attempt) override {
     checks++;
-    check->check({address[channel], name, std::move(password)},
+    attempt.address = address[channel];
+    check->check(std::move(attempt),
                  [channel](const LoginVerdict& v) { nvhost::top_level::login_checked(channel, v); });
   }
   void drop(int channel) override { drops.push_back(channel); }

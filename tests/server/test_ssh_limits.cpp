@@ -52,6 +52,8 @@ class SshClient {
   // Reads the socket itself until the host closes it (true), for at most
   // the tests' wait.
   bool closed_by_host() {
+    // libssh may have read the host's disconnect already and closed.
+    if (ssh_is_connected(s_) == 0) return true;
     int fd = ssh_get_fd(s_);
     char buf[4096];
     for (;;) {
