@@ -29,7 +29,7 @@ struct Board {
   int min_password = 8;
   std::string greeting = "\x1b[0m\n\x1b[1;36m%s\x1b[0m\n\n";
   std::string goodbye = "\nGoodbye, %s. Call again!\n";
-  std::string sign_up_hint;
+  std::string sign_up_hint = "Type your name to log in, or \x1b[1;33mnew\x1b[0m to make an account.\n";
 };
 
 // Reads dir/NVHOST.MCV into *out (defaults where the file is missing).
