@@ -2,15 +2,16 @@
 //
 // Binary frames carry the terminal's bytes both ways (UTF-8); a text frame
 // {"cols": N, "rows": M} tells the host the terminal's size, on connect and
-// after every resize.
+// after every resize, and the host's text frame {"goodbye": true} comes
+// before it hangs up on the caller.
 //
 // The colours are those of a PC's text screen, with colour 0 the page's own
 // black. A window too narrow for 80 columns at the usual font (a phone)
 // gets a smaller font, so that 80 columns fit its width. When the
 // connection drops (the host went away, the network failed), the page
 // connects again by itself, after 1, 2, 4 ... at most 16 seconds, and
-// offers a button to do it at once; after the host's own goodbye (logging
-// off) it only offers the button.
+// offers a button to do it at once; after the host's goodbye (logging off)
+// it only offers the button.
 (function () {
   'use strict';
   var kFontSize = 15;
@@ -18,7 +19,6 @@
   var kColumns = 80;
   var kRetryFirstMs = 1000;
   var kRetryMaxMs = 16000;
-  var kGoodbye = 1000;  // the WebSocket close code of the host's own hang-up
 
   var theme = {
     background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
@@ -36,17 +36,28 @@
   var box = document.getElementById('terminal');
   term.open(box);
 
-  // The font that fits 80 columns into the window, up to the usual size.
+  // The largest font, up to the usual size and in quarter points, that
+  // fits 80 columns into the window; then 80 columns exactly.
   function fitWidth() {
     var size = kFontSize;
-    term.setOption('fontSize', size);
-    term.fit();
-    while (term.cols < kColumns && size > kMinFontSize) {
-      size = Math.max(kMinFontSize, Math.floor(size * term.cols / kColumns * 4) / 4);
-      if (size === term.getOption('fontSize')) size -= 0.25;
-      term.setOption('fontSize', size);
+    var apply = function (s) {
+      size = s;
+      term.setOption('fontSize', s);
       term.fit();
+    };
+    apply(kFontSize);
+    if (term.cols >= kColumns) return;
+    apply(Math.max(kMinFontSize, Math.floor(size * term.cols / kColumns * 4) / 4));
+    while (term.cols < kColumns && size > kMinFontSize) apply(size - 0.25);
+    while (size + 0.25 < kFontSize) {
+      apply(size + 0.25);
+      if (term.cols < kColumns) {
+        apply(size - 0.25);
+        break;
+      }
     }
+    // Cells are whole pixels wide: a few columns may be left over.
+    if (term.cols > kColumns) term.resize(kColumns, term.rows);
   }
   fitWidth();
   term.focus();
@@ -83,7 +94,7 @@
     showStatus('connecting...');
     socket = new WebSocket(scheme + location.host + path, 'nvterm');
     socket.binaryType = 'arraybuffer';
-    var opened = false;
+    var opened = false, goodbye = false;
     socket.onopen = function () {
       opened = true;
       retryMs = kRetryFirstMs;
@@ -91,11 +102,17 @@
       sendSize();
     };
     socket.onmessage = function (ev) {
+      if (typeof ev.data === 'string') {
+        try {
+          goodbye = goodbye || JSON.parse(ev.data).goodbye === true;
+        } catch (e) { /* not ours */ }
+        return;
+      }
       term.write(decoder.decode(new Uint8Array(ev.data), { stream: true }));
     };
-    socket.onclose = function (ev) {
+    socket.onclose = function () {
       if (opened) term.write('\r\n\x1b[0m[disconnected]\r\n');
-      if (ev.code === kGoodbye) {
+      if (goodbye) {
         showStatus('disconnected', 'Connect again');
         return;
       }
