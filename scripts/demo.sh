@@ -10,7 +10,10 @@
 # with fresh random passwords, which are printed. Then nvhost listens until
 # Ctrl-C for telnet on 127.0.0.1:2323, SSH on 127.0.0.1:2222 and the web
 # terminal on 127.0.0.1:8023 (DEMO_LISTEN, DEMO_SSH_LISTEN and
-# DEMO_WEB_LISTEN override them).
+# DEMO_WEB_LISTEN override them). The board is named DEMO_NAME (default
+# "Norvane BBS"). A tour from one machine opens more connections at once
+# than the host lets one address have by default (4), so the demo allows
+# 16 (DEMO_MAX_PER_ADDRESS) and says so.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,6 +21,8 @@ build="$(cd "${1:-$root/build/release}" && pwd)"
 listen="${DEMO_LISTEN:-127.0.0.1:2323}"
 ssh_listen="${DEMO_SSH_LISTEN:-127.0.0.1:2222}"
 web_listen="${DEMO_WEB_LISTEN:-127.0.0.1:8023}"
+board_name="${DEMO_NAME:-Norvane BBS}"
+per_address="${DEMO_MAX_PER_ADDRESS:-16}"
 nvhost="$build/bin/nvhost"
 nvqdb="$build/bin/nvqdb"
 demo="$build/demo"
@@ -35,9 +40,10 @@ fi
 
 echo "demo: preparing $demo"
 rm -rf "$demo"
-# The message files, the descriptors naming the modules in $build/lib, an
-# empty question database and the category list.
-"$nvhost" --dir "$demo" init >/dev/null
+# The board's own file (its name, sign-up, texts), the message files, the
+# descriptors naming the modules in $build/lib, an empty question database
+# and the category list.
+"$nvhost" --dir "$demo" init --name "$board_name" >/dev/null
 
 # The questions go in under their categories with the module's own rules
 # (names upper-cased, each new category the lowest free number); every
@@ -70,16 +76,21 @@ hint=""
 command -v telnet >/dev/null || hint="   (no telnet client here: apt-get install telnet)"
 cat <<INFO
 
-  Demo host ready in $demo
+  Demo host "$board_name" ready in $demo
 
   Sysop account:   Sysop   password $sysop_pw   (1 at the main menu: Triviant, 1F its configuration)
   Caller account:  Player  password $caller_pw   (1 at the main menu: the trivia room)
   Caller account:  Player2 password $caller2_pw   (log in from a second window to play together)
+  Your own:        type new at the Name: prompt to sign up as a caller
 
   Connect with:    telnet $host $port$hint
                    ssh -p $ssh_port Player@$ssh_host
                    http://$web_listen/   (in a web browser)
   Stop with:       Ctrl-C
 
+  One address may have $per_address connections at once here (the host's default is 4),
+  so that telnet, SSH and the browser can all be open from this machine.
+
 INFO
-exec "$nvhost" --dir "$demo" --listen "$listen" --ssh-listen "$ssh_listen" --web-listen "$web_listen"
+exec "$nvhost" --dir "$demo" --listen "$listen" --ssh-listen "$ssh_listen" --web-listen "$web_listen" \
+  --max-per-address "$per_address"
