@@ -608,3 +608,27 @@ TEST_F(NvHost, InitTakesTheBoardsName) {
     }
   }
 }
+
+// SIGHUP reads the board's file again: the next caller sees the new name,
+// and sign-up switched off.
+TEST_F(NvHost, SighupTakesTheBoardsNewSettings) {
+  start_host();
+  TelnetClient before;
+  ASSERT_TRUE(before.connect_to(host.port()));
+  ASSERT_TRUE(before.wait_for("Name: ")) << before.all();
+  EXPECT_NE(before.all().find("Norvane BBS"), std::string::npos) << before.all();
+  write_board(dir, "Harbour Lights BBS");
+  std::string mcv = slurp(dir / "NVHOST.MCV");
+  std::ofstream(dir / "NVHOST.MCV", std::ios::binary)
+      << std::regex_replace(mcv, std::regex("\noption 2 yesno = yes"), "\noption 2 yesno = no");
+  kill(host.pid(), SIGHUP);
+  ASSERT_TRUE(host.wait_log("reloaded NVHOST.MCV")) << host.log();
+  TelnetClient after;
+  ASSERT_TRUE(after.connect_to(host.port()));
+  ASSERT_TRUE(after.wait_for("Name: ")) << after.all();
+  EXPECT_NE(after.all().find("Harbour Lights BBS"), std::string::npos) << after.all();
+  EXPECT_EQ(after.all().find("to make an account"), std::string::npos) << after.all();
+  after.line("new");
+  EXPECT_TRUE(after.wait_for("This board takes no new accounts here")) << after.all();
+  stop_host();
+}
