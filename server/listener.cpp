@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -137,6 +138,9 @@ void Listener::accept_some() {
       }
       return;  // nothing more waits
     }
+    // Each key's echo goes out at once, not after the peer's delayed ack.
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     int port = 0;
     std::string host = name_of(addr, &port);
     accepted_(fd, host + ":" + std::to_string(port));

@@ -11,7 +11,8 @@
 // kernel's queue, and the log says so once per pause, not once per try.
 //
 // Each accepted socket is handed over as a plain descriptor (non-blocking,
-// close-on-exec) with its peer's name; the receiver owns it.
+// close-on-exec, without Nagle's delay) with its peer's name; the receiver
+// owns it.
 #ifndef NV_SERVER_LISTENER_H_
 #define NV_SERVER_LISTENER_H_
 

@@ -89,7 +89,8 @@ void SessionTimeouts::run(int64_t now) {
     bool logged_in = w.logged_in;
     watches_.erase(channel);
     if (logged_in) {
-      host_->tell(channel, "Logged off after " + duration_text(settings_.idle_ms) + " without input. Goodbye.");
+      host_->tell(channel,
+                  "Logged off after " + duration_text(settings_.idle_ms) + " without input. Goodbye.");
     } else {
       host_->tell(channel, "No login within " + duration_text(settings_.login_ms) + ". Goodbye.");
     }

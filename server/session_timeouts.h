@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace nvhost {
 

@@ -133,6 +133,8 @@ void SshConn::pump() {
   flush();
   watch();
   if (held_ && out_.size() <= kReadLowWater && channel_no_ >= 0) server_->host()->output_drained(channel_no_);
+  // Keys that the flush's read of the socket brought in.
+  if (!typed_.empty() && !held_) pump_later();
 }
 
 // The board's name, which clients show before they ask for the password.
@@ -408,12 +410,13 @@ void SshConn::on_close(ssh_session, ssh_channel, void* self) {
 }
 
 // The host watches the backlog: it holds the input of a caller far behind
-// and hangs up one that reads nothing.
+// and hangs up one that reads nothing. What is written during an event
+// goes out at its end, in one piece, as telnet's output queue sends it:
+// at the end of the pump, or on the next turn for output from elsewhere.
 void SshConn::write(std::string_view bytes) {
   if (state_ == State::kGone || state_ == State::kClosing) return;
   out_.append(bytes);
-  flush();
-  watch();
+  if (!pumping_) pump_later();
 }
 
 // Writes as much of the output as the channel's window takes.

@@ -1,7 +1,6 @@
 // SshServer: the host key, the listening socket, and the connections.
 #include "server/ssh_server.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -89,7 +89,6 @@ bool TelnetSocket::open(int fd) {
     close_handles();
     return false;
   }
-  uv_tcp_nodelay(&tcp_, 1);
   // The kernel's share of a terminal that stops reading stays small as
   // well; the output queue holds the rest, within its cap.
   int send_buffer = kSocketSendBuffer;
@@ -216,10 +215,13 @@ void TelnetSocket::on_shutdown(uv_shutdown_t* req, int) {
 }
 
 // The goodbye did not go out in time: what is left goes.
-void TelnetSocket::on_flush_limit(uv_timer_t* timer) { static_cast<TelnetSocket*>(timer->data)->close_handles(); }
+void TelnetSocket::on_flush_limit(uv_timer_t* timer) {
+  static_cast<TelnetSocket*>(timer->data)->close_handles();
+}
 
 void TelnetSocket::close_handles() {
-  for (uv_handle_t* h : {reinterpret_cast<uv_handle_t*>(&tcp_), reinterpret_cast<uv_handle_t*>(&flush_limit_)}) {
+  for (uv_handle_t* h :
+       {reinterpret_cast<uv_handle_t*>(&tcp_), reinterpret_cast<uv_handle_t*>(&flush_limit_)}) {
     if (!uv_is_closing(h)) uv_close(h, on_closed);
   }
 }
@@ -250,11 +252,17 @@ void TelnetSocket::resized(int width, int height) {
 
 void TelnetSocket::telnet_error(std::string_view message, bool fatal) {
   oplog("channel " + std::to_string(channel_) + ": telnet: " + std::string(message));
-  if (fatal && !closing_) lost();
+  // After a fatal one the connection ends once what was sent has gone.
+  if (!fatal || closing_) return;
+  int channel = channel_;
+  channel_ = -1;
+  if (channel >= 0) host_->lost(channel);
+  hang_up(true);
 }
 
 TelnetWay::TelnetWay(ConnectionHost* host)
-    : host_(host), listener_(host->loop(), "telnet", [this](int fd, const std::string& peer) { accepted(fd, peer); }) {}
+    : host_(host),
+      listener_(host->loop(), "telnet", [this](int fd, const std::string& peer) { accepted(fd, peer); }) {}
 
 TelnetWay::~TelnetWay() = default;
 

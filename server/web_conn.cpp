@@ -41,7 +41,7 @@ void WebConn::receive(std::string_view data, bool binary, bool last) {
     term_.receive(data);
   } else {
     if (control_.size() + data.size() <= kMaxControl) control_.append(data);
-    else control_ = "!";  // too long: dropped whole
+    else control_.assign(1, '!');  // too long: dropped whole
     if (last) {
       std::string text;
       text.swap(control_);
@@ -120,6 +120,8 @@ void WebConn::hang_up(bool flush_first) {
   channel_no_ = -1;
   closing_ = true;
   if (!flush_first) out_.clear();
+  // The goodbye has its time, as on every way in; then the socket goes.
+  lws_set_timeout(wsi_, PENDING_TIMEOUT_CLOSE_SEND, static_cast<int>(kGoodbyeFlushMs / 1000));
   lws_callback_on_writable(wsi_);
 }
 

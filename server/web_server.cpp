@@ -3,6 +3,7 @@
 #include "server/web_server.h"
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -205,6 +206,14 @@ void WebServer::accepted(int fd, const std::string& peer) {
   std::string address = peer_address(peer);
   std::string refusal;
   if (stopping_ || !host_->admit(address, &refusal, kPageAllowance)) {
+    // The one line, as the browser shows a page (best effort: the socket
+    // is new and takes it whole, or the client is not listening).
+    if (refusal.empty()) refusal = "The system is shutting down.";
+    std::string body = refusal + "\n";
+    std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                         "Connection: close\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\n\r\n" + body;
+    (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
     return;
   }

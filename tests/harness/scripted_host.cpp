@@ -194,7 +194,24 @@ void ScriptedHost::enter_game(int channel, std::string_view line) {
 void ScriptedHost::type(int channel, std::string_view line) { nvrt::line(channel, line); }
 
 void ScriptedHost::keys(int channel, std::string_view bytes) {
-  for (char c : bytes) nvrt::key(channel, static_cast<unsigned char>(c));
+  // As nvhost takes a terminal's bytes: once a key has put the channel back
+  // into line mode (it left a screen), the bytes after it are the next
+  // line, typed ahead.
+  bool was_char = nvrt::mode(channel) == 1;
+  std::string line;
+  for (char c : bytes) {
+    if (!was_char || nvrt::mode(channel) == 1) {
+      nvrt::key(channel, static_cast<unsigned char>(c));
+      continue;
+    }
+    if (c != '\r' && c != '\n') {
+      line.push_back(c);
+      continue;
+    }
+    nvrt::line(channel, line);
+    line.clear();
+  }
+  if (!line.empty()) nvrt::line(channel, line);
 }
 
 void ScriptedHost::advance(int seconds) { nvrt::advance_ms(static_cast<int64_t>(seconds) * 1000); }

@@ -88,7 +88,9 @@ class ScriptedHost {
   void enter_game(int channel, std::string_view line = "");
   // A finished line (in character mode: each byte as one key).
   void type(int channel, std::string_view line);
-  // One key event per byte ("\x1b[A" is three keys).
+  // One key event per byte ("\x1b[A" is three keys). When a key of a
+  // channel in character mode puts it into line mode, the bytes after it
+  // are typed ahead as lines (a rest without Enter as a line of its own).
   void keys(int channel, std::string_view bytes);
   void advance(int seconds);
   void advance_ms(int64_t ms);

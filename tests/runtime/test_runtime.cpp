@@ -142,8 +142,8 @@ TEST_F(DispatchTest, KeysAreEventsOfOneByte) {
   EXPECT_EQ(nvrt::mode(ch), 1);
   EXPECT_THAT(front.modes, ElementsAre(std::pair<int, int>(ch, 1)));
   seen.clear();
-  nvrt::line(ch, "ab");  // character mode: one event per byte
-  EXPECT_THAT(seen, ElementsAre("st:4@0", "st:4@0"));
+  nvrt::line(ch, "ab");  // character mode: one event per byte, and Enter's
+  EXPECT_THAT(seen, ElementsAre("st:4@0", "st:4@0", "st:4@0"));
   char buf[BTUICT_MAX];
   EXPECT_EQ(btuict(ch, buf), 0);  // after the event, nothing is pending
 }

@@ -78,6 +78,17 @@ TEST_F(ScriptedHostTest, KeysInCharacterModeCarryOneByteEach) {
   EXPECT_EQ(host.output(ch), "[key 1 97 0][key 1 98 0][key 1 13 0]");
 }
 
+// Keys typed right behind the key that leaves character mode are the next
+// line, as nvhost takes them, not keys of a screen that is gone.
+TEST_F(ScriptedHostTest, TypeAheadBehindTheKeyThatLeavesCharacterModeIsALine) {
+  int ch = at_menu();
+  host.type(ch, "C");
+  host.output(ch);
+  host.keys(ch, "qAB\r");
+  EXPECT_EQ(host.mode(ch), 0);
+  EXPECT_THAT(host.output(ch), HasSubstr("[A][B]"));
+}
+
 TEST_F(ScriptedHostTest, StatusThreeThroughTheDefaultHandlerGivesAnEmptyLine) {
   int ch = at_menu();
   host.type(ch, "C");

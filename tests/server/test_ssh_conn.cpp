@@ -158,11 +158,11 @@ class SshConnTest : public ::testing::Test {
     std::string askpass = (dir / "askpass.sh").string();
     std::ofstream(askpass) << "#!/bin/sh\necho secret\n";
     chmod(askpass.c_str(), 0700);
-    ASSERT_TRUE(c->start({"/usr/bin/ssh", "-F", "/dev/null", "-p", std::to_string(port), "-o",
-                          "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null", "-o",
-                          "LogLevel=ERROR", "-o", "IdentityAgent=none", "-o", "PubkeyAuthentication=no",
-                          "-tt", "Caller@127.0.0.1"},
-                         {"SSH_ASKPASS=" + askpass, "SSH_ASKPASS_REQUIRE=force"}));
+    ASSERT_TRUE(
+        c->start({"/usr/bin/ssh", "-F", "/dev/null", "-p", std::to_string(port), "-o",
+                  "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR",
+                  "-o", "IdentityAgent=none", "-o", "PubkeyAuthentication=no", "-tt", "Caller@127.0.0.1"},
+                 {"SSH_ASKPASS=" + askpass, "SSH_ASKPASS_REQUIRE=force"}));
   }
 
   fs::path dir;

@@ -52,9 +52,11 @@ class SshClient {
   // Reads the socket itself until the host closes it (true), for at most
   // the tests' wait.
   bool closed_by_host() {
-    // libssh may have read the host's disconnect already and closed.
+    // libssh may have met the end itself (and closed its socket) while it
+    // read the last answer.
     if (ssh_is_connected(s_) == 0) return true;
     int fd = ssh_get_fd(s_);
+    if (fd < 0) return true;
     char buf[4096];
     for (;;) {
       pollfd p{fd, POLLIN, 0};
@@ -129,9 +131,9 @@ TEST_F(NvHostSshLimits, AListedKeyWithoutItsPrivateKeyDoesNotLogIn) {
   std::string out;
   ASSERT_EQ(hosttest::run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key}, "", &out), 0)
       << out;
-  ASSERT_EQ(hosttest::run(
-                {NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "key", "add", "Player", key + ".pub"},
-                "", &out),
+  ASSERT_EQ(hosttest::run({NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "key", "add", "Player",
+                           key + ".pub"},
+                          "", &out),
             0)
       << out;
   start_ssh_host();

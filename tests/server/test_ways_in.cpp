@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,13 +69,13 @@ class WaysIn : public hosttest::NvHost {
 TEST_F(WaysIn, EveryWayListensOnAHostNameAndOnIpv6) {
   for (const char* listen : {"localhost:0", "[::1]:0"}) {
     hosttest::HostProcess h;
-    ASSERT_TRUE(h.start({"--dir", dir.string(), "--listen", listen, "--ssh-listen", listen, "--web-listen",
-                         listen}))
+    ASSERT_TRUE(
+        h.start({"--dir", dir.string(), "--listen", listen, "--ssh-listen", listen, "--web-listen", listen}))
         << h.log();
     ASSERT_TRUE(h.wait_log("web listening on ")) << h.log();
     for (const char* what : {"[0-9] listening on ", " SSH listening on ", " web listening on "}) {
-      EXPECT_TRUE(std::regex_search(h.log(), std::regex(std::string(what) +
-                                                        "(127\\.0\\.0\\.1|\\[::1\\]):[1-9][0-9]*\n")))
+      EXPECT_TRUE(std::regex_search(
+          h.log(), std::regex(std::string(what) + "(127\\.0\\.0\\.1|\\[::1\\]):[1-9][0-9]*\n")))
           << what << h.log();
     }
     EXPECT_EQ(h.stop(SIGTERM), 0) << h.log();
@@ -118,6 +118,13 @@ TEST_F(WaysIn, TheCapPerAddressCountsEveryPort) {
   ASSERT_TRUE(c.connect_to(host.port()));
   EXPECT_TRUE(c.wait_for("already has 1 connection")) << c.all();
   EXPECT_TRUE(c.wait_closed());
+  // The page's own requests may go a few past the cap, and no further;
+  // the one past is told why as a browser shows it.
+  for (int i = 0; i < 8; i++) ASSERT_GE(connected(web_port), 0);
+  std::string past;
+  int more = connected(web_port);
+  EXPECT_TRUE(read_until(more, "already has 9 connections", &past)) << past;
+  EXPECT_EQ(past.rfind("HTTP/1.1 503", 0), 0u) << past;
   stop_host();
 }
 

@@ -153,6 +153,9 @@ TEST_F(NvHostWeb, OriginsOfOtherSitesAreRefused) {
     EXPECT_EQ(status.rfind("HTTP/1.1 101", 0) == 0, c.allowed) << c.origin << ": " << status;
   }
   EXPECT_TRUE(host.wait_log("made by a page of http://evil.example")) << host.log();
+  // Each WebSocket that ended gave its place back: more of them, one after
+  // the other, than the cap per address and the page's allowance hold.
+  for (int i = 0; i < 16; i++) EXPECT_EQ(handshake(self).rfind("HTTP/1.1 101", 0), 0u) << i;
   // What the page sent reaches the operator's log without its escapes.
   EXPECT_TRUE(host.wait_log("made by a page of http://evil.example [2J")) << host.log();
   EXPECT_EQ(host.log().find('\x1b'), std::string::npos) << host.log();
