@@ -8,10 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "runtime/nvrt.h"
-#include "server/board.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
 
@@ -22,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a host directory holds: any one of them means a host lives there.
-const char* const kHostFiles[] = {"NVHOST.MCV",   "NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF",
-                                  "NV_TRVNT.MDF", "NV_TRGAM.MDF", "NV_TRQDB.DAT", "NV_TRCAT.DB",
-                                  "NV_TRGAM.DB",  "ACCOUNTS.JSON", "NVHOST.LCK",  "SSH_HOST_ED25519_KEY"};
+const char* const kHostFiles[] = {"NVHOST.MCV",   "NV_TRVNT.MCV",  "NV_TRGAM.MCV", "BBSFSD.MDF",
+                                  "NV_TRVNT.MDF", "NV_TRGAM.MDF",  "NV_TRQDB.DAT", "NV_TRCAT.DB",
+                                  "NV_TRGAM.DB",  "ACCOUNTS.JSON", "NVHOST.LCK",   "SSH_HOST_ED25519_KEY"};
 // The data files copied in.
-const char* const kDataFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"};
+const char* const kDataFiles[] = {"NVHOST.MCV", "NV_TRVNT.MCV", "NV_TRGAM.MCV", "BBSFSD.MDF"};
 
 std::string upper(std::string s) {
   for (char& c : s) {
@@ -94,19 +92,10 @@ InstallPaths installed_paths() {
   return paths;
 }
 
-bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, const std::string& board_name,
+bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, const std::string& board_file,
                    std::vector<std::string>* made, std::string* error) {
   fs::path dir(dir_text);
   const fs::path data(paths.data_dir), lib(paths.lib_dir);
-  std::string board;
-  if (!fs::is_regular_file(data / kBoardFile)) {
-    *error = "the data file " + (data / kBoardFile).string() + " is missing";
-    return false;
-  }
-  std::ifstream board_in(data / kBoardFile, std::ios::binary);
-  std::string shipped((std::istreambuf_iterator<char>(board_in)), std::istreambuf_iterator<char>());
-  if (board_name.empty()) board = shipped;
-  else if (!board_file_with_name(shipped, board_name, &board, error)) return false;
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     if (errno != ENOENT || mkdir(dir.c_str(), 0750) != 0) {
@@ -147,9 +136,12 @@ bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, const
     return false;
   };
   std::error_code ec;
-  made->push_back(kBoardFile);
-  if (!write_file(dir / kBoardFile, board, error)) return undo();
   for (const char* f : kDataFiles) {
+    if (f == std::string("NVHOST.MCV") && !board_file.empty()) {
+      made->push_back(f);
+      if (!write_file(dir / f, board_file, error)) return undo();
+      continue;
+    }
     if (!fs::copy_file(data / f, dir / f, ec)) {
       *error = "cannot copy " + (data / f).string() + ": " + ec.message();
       return undo();

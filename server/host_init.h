@@ -2,7 +2,7 @@
 //
 // It holds afterwards
 //   NVHOST.MCV     the board's name, rules and screens (server/board.h),
-//                  from the data files, with the board's name given
+//                  from the data files or as the caller made it
 //   NV_TRVNT.MCV   the question module's message file, from the data files
 //   NV_TRGAM.MCV   the trivia game's message file, from the data files
 //   BBSFSD.MDF     the descriptor of the host's form engine
@@ -14,8 +14,7 @@
 // beside nvhost's own bin/; the data files come from share/triviant/ there
 // (the build tree has the same shape as an installed one).
 //
-// A name that cannot be a board's name (board_file_with_name) is refused
-// before anything is made. A directory that holds any of these files, NV_TRGAM.DB, ACCOUNTS.JSON,
+// A directory that holds any of these files, NV_TRGAM.DB, ACCOUNTS.JSON,
 // NVHOST.LCK or SSH_HOST_ED25519_KEY (in any letter case) holds a host
 // already and is refused with nothing changed. A missing directory is made
 // (its parent must exist).
@@ -36,10 +35,10 @@ struct InstallPaths {
 // bin/../share/triviant. Empty texts when the program cannot be found.
 InstallPaths installed_paths();
 
-// Prepares dir for the board board_name (UTF-8; empty: the shipped file's
-// name); the names of the files made go to *made, in order. False with the
+// Prepares dir, with board_file as its NVHOST.MCV (empty: the shipped
+// one); the names of the files made go to *made, in order. False with the
 // reason (nothing of a host left behind) when it cannot.
-bool init_host_dir(const std::string& dir, const InstallPaths& paths, const std::string& board_name,
+bool init_host_dir(const std::string& dir, const InstallPaths& paths, const std::string& board_file,
                    std::vector<std::string>* made, std::string* error);
 
 }  // namespace nvhost

@@ -139,7 +139,8 @@ void LoginCheck::work(uv_work_s* req) {
         Account taken;
         if (store.find(a.name, &taken)) break;  // not ok, no error: the name is taken
         std::string hash = hash_password(a.password, &job->error);
-        job->ok = !hash.empty() && store.add_hashed(a.name, hash, false, TermSetting::kAuto, &job->error, a.when);
+        job->ok =
+            !hash.empty() && store.add_hashed(a.name, hash, false, TermSetting::kAuto, &job->error, a.when);
         if (job->ok) job->ok = store.find(a.name, &job->account);
         else if (job->error.empty()) job->error = "the account could not be made";
         break;

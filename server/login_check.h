@@ -12,10 +12,9 @@
 // refusal is refused without a check, a wrong password counts against the
 // address and the name, and the verdict says how long the address is now
 // refused. A sign-up is a check too: a name taken counts as a wrong
-// password, and a new account counts against its address (signed_up). The checks of one address run one after the other, never side
-// by side, so each one sees the penalties of the one before, and one
-// address never holds more than one thread of the pool. The pool's threads
-// run at a lower priority (nice 10) than the loop.
+// password, and a new account counts against its address (signed_up). The checks of one address run one after
+// the other, never side by side, so each one sees the penalties of the one before, and one address never
+// holds more than one thread of the pool. The pool's threads run at a lower priority (nice 10) than the loop.
 //
 // Every callback runs on the loop's thread, never from inside the call
 // that asked for it. A check that is cancelled (its connection went away)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "runtime/dirlock.h"
@@ -70,7 +71,24 @@ int init(const Options& o) {
     std::fprintf(stderr, "nvhost: --name wants the board's name\n");
     return 2;
   }
-  if (!init_host_dir(o.server.dir, installed_paths(), name, &made, &error)) {
+  // The shipped NVHOST.MCV with the name put in; a name that cannot be a
+  // board's is refused before anything is made.
+  InstallPaths paths = installed_paths();
+  std::string board;
+  if (!name.empty()) {
+    std::ifstream in(paths.data_dir + "/" + kBoardFile, std::ios::binary);
+    std::stringstream shipped;
+    shipped << in.rdbuf();
+    if (!in) {
+      std::fprintf(stderr, "nvhost: the data file %s/%s is missing\n", paths.data_dir.c_str(), kBoardFile);
+      return 1;
+    }
+    if (!board_file_with_name(shipped.str(), name, &board, &error)) {
+      std::fprintf(stderr, "nvhost: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!init_host_dir(o.server.dir, paths, board, &made, &error)) {
     std::fprintf(stderr, "nvhost: %s\n", error.c_str());
     return 1;
   }

@@ -46,7 +46,7 @@ struct Options {
   std::string user_name;
   bool user_sysop = false;
   TermSetting user_terminal = TermSetting::kAuto;
-  std::string key_file;  // user key add: the public key file ("-": standard input)
+  std::string key_file;    // user key add: the public key file ("-": standard input)
   std::string board_name;  // init: the board's name (empty: ask, or the default)
   bool board_name_given = false;
   bool list_new = false;  // user list: only the accounts that callers made

@@ -158,7 +158,6 @@ Server* server_of(const Handle* handle) {
   return server_of(reinterpret_cast<const uv_handle_t*>(handle));
 }
 
-
 void Server::resized(int channel, int width, int height) {
   if (!nvrt::connected(channel)) return;
   TerminalSize size = clamp_terminal_size(width, height);
@@ -238,16 +237,15 @@ void Server::check_login(int channel, LoginAttempt attempt) {
   // Nothing typed while the check runs is taken, not even as the next line.
   line.conn->session()->set_paused(true);
   attempt.address = line.conn->address();
-  line.check_ticket = login_check_->check(std::move(attempt),
-                                          [this, channel](const LoginVerdict& v) {
-                                            auto found = lines_.find(channel);
-                                            if (found == lines_.end()) return;
-                                            found->second.check_ticket = 0;
-                                            sync_clock();
-                                            found->second.conn->session()->set_paused(false);
-                                            top_level::login_checked(channel, v);
-                                            after_dispatch();
-                                          });
+  line.check_ticket = login_check_->check(std::move(attempt), [this, channel](const LoginVerdict& v) {
+    auto found = lines_.find(channel);
+    if (found == lines_.end()) return;
+    found->second.check_ticket = 0;
+    sync_clock();
+    found->second.conn->session()->set_paused(false);
+    top_level::login_checked(channel, v);
+    after_dispatch();
+  });
 }
 
 void Server::tell(int channel, const std::string& line) {

@@ -59,7 +59,7 @@ class TopLevelHost {
 };
 
 struct TopLevelSettings {
-  std::string dir;  // the host directory
+  std::string dir;            // the host directory
   Board board;                // the name, the sign-up rules, the texts
   int login_delay_ms = 1000;  // the pause after the first failed login
   int max_login_tries = 3;

@@ -88,7 +88,8 @@ std::string html_text(const std::string& text) {
 std::string page_with_name(const std::string& page, const std::string& name) {
   std::string out, shown = html_text(name);
   size_t from = 0;
-  for (size_t at; (at = page.find(kNameMark, from)) != std::string::npos; from = at + std::strlen(kNameMark)) {
+  for (size_t at; (at = page.find(kNameMark, from)) != std::string::npos;
+       from = at + std::strlen(kNameMark)) {
     out.append(page, from, at - from);
     out += shown;
   }

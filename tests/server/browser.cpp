@@ -164,7 +164,8 @@ json Browser::evaluate(const std::string& expression) {
 }
 
 json Browser::evaluate_async(const std::string& expression) {
-  json r = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
+  json r =
+      call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
   if (r.is_null() || r.contains("exceptionDetails") || !r.contains("result")) return nullptr;
   const json& v = r["result"];
   return v.contains("value") ? v["value"] : json(nullptr);

@@ -531,10 +531,8 @@ TEST_F(NvHost, ACallerSignsUpAndChangesThePasswordOverTelnet) {
   EXPECT_NE(c.last().find("Harbour Lights BBS\x1b[0m main menu"), std::string::npos) << c.last();
 
   const std::vector<std::pair<std::string, std::string>> change = {
-      {"P", "Current password"},
-      {"first pass 1", "New Password"},
-      {"second pass 2", "Again: "},
-      {"second pass 2", "Your password is changed."},
+      {"P", "Current password"},    {"first pass 1", "New Password"},
+      {"second pass 2", "Again: "}, {"second pass 2", "Your password is changed."},
       {"G", "Goodbye, Newcomer."},
   };
   for (const auto& [typed, answer] : change) {
@@ -550,12 +548,15 @@ TEST_F(NvHost, ACallerSignsUpAndChangesThePasswordOverTelnet) {
 
   // The sysop sees the account among the new ones, and only the new ones.
   std::string out;
-  ASSERT_EQ(hosttest::run({NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "list", "--new"}, "", &out),
-            0)
+  ASSERT_EQ(
+      hosttest::run({NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "list", "--new"}, "", &out),
+      0)
       << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("^Newcomer +- +auto +signed up 20[0-9-]+ [0-9:]+\n$"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("^Newcomer +- +auto +signed up 20[0-9-]+ [0-9:]+\n$")))
+      << out;
   stop_host();
-  EXPECT_NE(host.log().find("new account Newcomer signed up from 127.0.0.1"), std::string::npos) << host.log();
+  EXPECT_NE(host.log().find("new account Newcomer signed up from 127.0.0.1"), std::string::npos)
+      << host.log();
   EXPECT_NE(host.log().find("Newcomer changed the password"), std::string::npos) << host.log();
   EXPECT_EQ(host.log().find("pass 1"), std::string::npos);
   EXPECT_EQ(host.log().find("pass 2"), std::string::npos);
@@ -564,7 +565,8 @@ TEST_F(NvHost, ACallerSignsUpAndChangesThePasswordOverTelnet) {
 TEST_F(NvHost, ThePasswordRuleHoldsOnTheCommandLineAndABrokenBoardFileStopsTheStart) {
   const std::string nvhost = NV_BUILD_DIR "/bin/nvhost";
   std::string out;
-  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorty", "--sysop"}, "x\n", &out), 1);
+  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorty", "--sysop"}, "x\n", &out),
+            1);
   EXPECT_NE(out.find("cannot add Shorty: a password has at least 8 characters"), std::string::npos) << out;
   const std::string accounts = slurp(dir / "ACCOUNTS.JSON");
   EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "passwd", "Player"}, "1234567\n", &out), 1);
@@ -572,8 +574,10 @@ TEST_F(NvHost, ThePasswordRuleHoldsOnTheCommandLineAndABrokenBoardFileStopsTheSt
   EXPECT_EQ(slurp(dir / "ACCOUNTS.JSON"), accounts);
   // The board's own length holds for both.
   write_board(dir, "Norvane BBS", "4");
-  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorty"}, "abcd\n", &out), 0) << out;
-  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorter"}, "abc\n", &out), 1) << out;
+  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorty"}, "abcd\n", &out), 0)
+      << out;
+  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorter"}, "abc\n", &out), 1)
+      << out;
 
   std::ofstream(dir / "NVHOST.MCV", std::ios::binary) << "option 1 text = Mine\nmessage 10 {\nno end\n";
   HostProcess broken;
@@ -599,7 +603,8 @@ TEST_F(NvHost, InitTakesTheBoardsName) {
   for (const Case& c : cases) {
     fs::path d = dir / ("board" + std::to_string(n++));
     std::string out;
-    EXPECT_EQ(hosttest::run({nvhost, "--dir", d.string(), "init", "--name", c.name}, "", &out), c.code) << out;
+    EXPECT_EQ(hosttest::run({nvhost, "--dir", d.string(), "init", "--name", c.name}, "", &out), c.code)
+        << out;
     if (c.code == 0) {
       EXPECT_NE(slurp(d / "NVHOST.MCV").find(c.option), std::string::npos) << c.name;
     } else {

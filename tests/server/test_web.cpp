@@ -197,7 +197,8 @@ TEST_F(NvHostWeb, BrowserLogsInAndPlaysARound) {
   std::string fits;
   ASSERT_TRUE(browser.wait_for("String(nvterm.cols)", "80", &fits)) << fits;
   EXPECT_LT(number(browser.evaluate("nvterm.getOption('fontSize')")), 15);
-  EXPECT_LE(number(browser.evaluate("document.querySelector('.xterm-screen').getBoundingClientRect().right")), 360);
+  EXPECT_LE(number(browser.evaluate("document.querySelector('.xterm-screen').getBoundingClientRect().right")),
+            360);
   // A wide window again: the usual font, more columns than 80.
   ASSERT_TRUE(browser.resize(1000, 600));
   ASSERT_TRUE(browser.wait_for("String(nvterm.getOption('fontSize'))", "15", &fits)) << fits;
@@ -265,7 +266,8 @@ TEST_F(NvHostWeb, TheEditorsKeysColoursAndTitle) {
   // A blank cell of the box (the row above the question), and one of the
   // page beside the terminal's text.
   json cells = json::array({{col + 2, row - 1}});
-  json px = browser.evaluate_async(std::string(kCellPixels) + "(" + json(shot).dump() + ", " + cells.dump() + ")");
+  json px =
+      browser.evaluate_async(std::string(kCellPixels) + "(" + json(shot).dump() + ", " + cells.dump() + ")");
   ASSERT_TRUE(px.is_array()) << px;
   EXPECT_EQ(px[0][0], json({0, 0, 0})) << "a black cell: " << px;
   EXPECT_EQ(px[0][1], json({0, 0, 0})) << "nothing drawn in it: " << px;
