@@ -447,7 +447,10 @@ void install(TopLevelHost* host, const TopLevelSettings& settings) {
   nvrt::set_top_level(&g_record);
 }
 
-void set_board(const Board& board) { g_settings.board = board; }
+void set_board(const Board& board) {
+  g_settings.board = board;
+  stzcpy(g_record.descrp, board.name.c_str(), sizeof(g_record.descrp));
+}
 
 void greet(int channel) {
   Chan& c = g_chans[channel];

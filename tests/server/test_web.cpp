@@ -263,8 +263,7 @@ TEST_F(NvHostWeb, TheEditorsKeysColoursAndTitle) {
   int col = sure[0].get<int>(), row = sure[1].get<int>();
   std::string shot = browser.screenshot();
   ASSERT_FALSE(shot.empty());
-  // A blank cell of the box (the row above the question), and one of the
-  // page beside the terminal's text.
+  // A blank cell of the box: the row above the question.
   json cells = json::array({{col + 2, row - 1}});
   json px =
       browser.evaluate_async(std::string(kCellPixels) + "(" + json(shot).dump() + ", " + cells.dump() + ")");
