@@ -6,7 +6,7 @@
 
 # The build tree mirrors the installed share/triviant, so that
 # "nvhost init" finds the data files beside its own bin/ in both.
-set(NV_DATA_FILES NV_TRVNT.MCV NV_TRGAM.MCV NV_TRGAM.ALS BBSFSD.MDF questions.csv packs/SPACE.csv packs/SPACE.ini)
+set(NV_DATA_FILES NVHOST.MCV NV_TRVNT.MCV NV_TRGAM.MCV NV_TRGAM.ALS BBSFSD.MDF questions.csv packs/SPACE.csv packs/SPACE.ini)
 foreach(f ${NV_DATA_FILES})
   configure_file(${PROJECT_SOURCE_DIR}/data/${f} ${CMAKE_BINARY_DIR}/${NV_INSTALL_DATADIR}/${f} COPYONLY)
   get_filename_component(sub ${f} DIRECTORY)

@@ -15,6 +15,10 @@
 # from 127.0.0.1, gets a fresh secret, which is printed with a plink line
 # that logs in as one of its players; the door socket is on, with the
 # board tag LOCAL for native doors.
+# The board is named DEMO_NAME (default "Norvane BBS"). A tour from one
+# machine opens more connections at once than the host lets one address
+# have by default (4), so the demo allows 16 (DEMO_MAX_PER_ADDRESS) and
+# says so.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,6 +27,8 @@ listen="${DEMO_LISTEN:-127.0.0.1:2323}"
 ssh_listen="${DEMO_SSH_LISTEN:-127.0.0.1:2222}"
 web_listen="${DEMO_WEB_LISTEN:-127.0.0.1:8023}"
 rlogin_listen="${DEMO_RLOGIN_LISTEN:-127.0.0.1:5513}"
+board_name="${DEMO_NAME:-Norvane BBS}"
+per_address="${DEMO_MAX_PER_ADDRESS:-16}"
 nvhost="$build/bin/nvhost"
 nvqdb="$build/bin/nvqdb"
 demo="$build/demo"
@@ -40,9 +46,10 @@ fi
 
 echo "demo: preparing $demo"
 rm -rf "$demo"
-# The message files, the descriptors naming the modules in $build/lib, an
-# empty question database and the category list.
-"$nvhost" --dir "$demo" init >/dev/null
+# The board's own file (its name, sign-up, texts), the message files, the
+# descriptors naming the modules in $build/lib, an empty question database
+# and the category list.
+"$nvhost" --dir "$demo" init --name "$board_name" >/dev/null
 
 # The questions go in under their categories with the module's own rules
 # (names upper-cased, each new category the lowest free number); every
@@ -96,11 +103,12 @@ hint=""
 command -v telnet >/dev/null || hint="   (no telnet client here: apt-get install telnet)"
 cat <<INFO
 
-  Demo host ready in $demo
+  Demo host "$board_name" ready in $demo
 
   Sysop account:   Sysop   password $sysop_pw   (1 at the main menu: Triviant, 1F its configuration)
   Caller account:  Player  password $caller_pw   (1 at the main menu: the trivia room)
   Caller account:  Player2 password $caller2_pw   (log in from a second window to play together)
+  Your own:        type new at the Name: prompt to sign up as a caller
 
   Connect with:    telnet $host $port$hint
                    ssh -p $ssh_port Player@$ssh_host
@@ -114,6 +122,10 @@ cat <<INFO
   A native door:   $nvhost --dir $demo door $demo/DOOR32.SYS
   Stop with:       Ctrl-C
 
+  One address may have $per_address connections at once here (the host's default is 4),
+  so that telnet, SSH and the browser can all be open from this machine.
+
 INFO
 exec "$nvhost" --dir "$demo" --listen "$listen" --ssh-listen "$ssh_listen" --web-listen "$web_listen" \
-  --rlogin-listen "$rlogin_listen" --door-tag LOCAL
+  --rlogin-listen "$rlogin_listen" --door-tag LOCAL \
+  --max-per-address "$per_address"

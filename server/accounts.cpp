@@ -162,6 +162,13 @@ bool AccountStore::load(std::vector<Account>* out, std::string* error) const {
         return false;
       }
     }
+    if (item.contains("signed_up")) {
+      if (!item["signed_up"].is_string()) {
+        *error = where + ": \"signed_up\" is a time";
+        return false;
+      }
+      acc.signed_up = item["signed_up"].get<std::string>();
+    }
     if (item.contains("keys")) {
       bool ok = item["keys"].is_array();
       for (const json& k : ok ? item["keys"] : json::array()) {
@@ -184,6 +191,7 @@ bool AccountStore::save(const std::vector<Account>& accounts, std::string* error
     json item = {
         {"name", a.name}, {"hash", a.hash}, {"sysop", a.sysop}, {"terminal", term_setting_name(a.terminal)}};
     if (!a.keys.empty()) item["keys"] = a.keys;
+    if (!a.signed_up.empty()) item["signed_up"] = a.signed_up;
     list.push_back(std::move(item));
   }
   std::string text = json{{"accounts", list}}.dump(2) + "\n";
@@ -202,7 +210,7 @@ bool AccountStore::add(const std::string& name, const std::string& password, boo
 }
 
 bool AccountStore::add_hashed(const std::string& name, const std::string& hash, bool sysop,
-                              TermSetting terminal, std::string* error) {
+                              TermSetting terminal, std::string* error, const std::string& signed_up) {
   if (!valid_account_name(name, error)) return false;
   if (hash.empty()) {
     *error = "the password has no hash";
@@ -226,6 +234,7 @@ bool AccountStore::add_hashed(const std::string& name, const std::string& hash, 
   acc.sysop = sysop;
   acc.terminal = terminal;
   acc.hash = hash;
+  acc.signed_up = signed_up;
   accounts.push_back(acc);
   return save(accounts, error);
 }

@@ -7,7 +7,8 @@
 //
 // "keys" (optional) holds the public keys that may log in to the account
 // over SSH, each as one line of an authorized_keys file: type, base64 and
-// an optional comment.
+// an optional comment. "signed_up" (optional) is the time, in UTC as
+// "2027-01-02 10:57", when a caller made the account at the login prompt.
 //
 // A password is kept only as its yescrypt hash. The file is written whole
 // into a temporary file and renamed over the old one, with mode 0600, so a
@@ -33,6 +34,7 @@ struct Account {
   bool sysop = false;
   TermSetting terminal = TermSetting::kAuto;
   std::vector<std::string> keys;  // authorized SSH public keys
+  std::string signed_up;          // when a caller made it; empty: the sysop did
 };
 
 // True when name can name an account: 1 to 29 characters, letters, digits,
@@ -68,9 +70,10 @@ class AccountStore {
   // that exists (letter case ignored) and an unreadable file.
   bool add(const std::string& name, const std::string& password, bool sysop, TermSetting terminal,
            std::string* error);
-  // The same with the password's hash made beforehand (hash_password).
+  // The same with the password's hash made beforehand (hash_password);
+  // signed_up names the time of a caller's own sign-up.
   bool add_hashed(const std::string& name, const std::string& hash, bool sysop, TermSetting terminal,
-                  std::string* error);
+                  std::string* error, const std::string& signed_up = "");
 
   // Adds a public key line (checked by the caller) to an account's
   // authorized keys. Refuses an unknown account and a key it holds already

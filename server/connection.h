@@ -145,6 +145,8 @@ class ConnectionHost {
   virtual int max_login_tries() const = 0;
   // How long a connection may take to log in (0: no limit).
   virtual int64_t login_timeout_ms() const = 0;
+  // The board's name in UTF-8 (the web page's title, SSH's banner).
+  virtual std::string board_name() const = 0;
 };
 
 // The sink of a caller's TerminalStream: output to write, lines and keys

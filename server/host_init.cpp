@@ -20,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a host directory holds: any one of them means a host lives there.
-const char* const kHostFiles[] = {"NV_TRVNT.MCV",  "NV_TRGAM.MCV", "BBSFSD.MDF",          "NV_TRVNT.MDF",
-                                  "NV_TRGAM.MDF",  "NV_TRQDB.DAT", "NV_TRCAT.DB",         "NV_TRGAM.DB",
-                                  "ACCOUNTS.JSON", "NVHOST.LCK",   "SSH_HOST_ED25519_KEY"};
+const char* const kHostFiles[] = {"NVHOST.MCV",   "NV_TRVNT.MCV",  "NV_TRGAM.MCV", "BBSFSD.MDF",
+                                  "NV_TRVNT.MDF", "NV_TRGAM.MDF",  "NV_TRQDB.DAT", "NV_TRCAT.DB",
+                                  "NV_TRGAM.DB",  "ACCOUNTS.JSON", "NVHOST.LCK",   "SSH_HOST_ED25519_KEY"};
 // The data files copied in.
-const char* const kDataFiles[] = {"NV_TRVNT.MCV", "NV_TRGAM.MCV", "NV_TRGAM.ALS", "BBSFSD.MDF"};
+const char* const kDataFiles[] = {"NVHOST.MCV", "NV_TRVNT.MCV", "NV_TRGAM.MCV", "NV_TRGAM.ALS", "BBSFSD.MDF"};
 
 std::string upper(std::string s) {
   for (char& c : s) {
@@ -95,9 +95,10 @@ InstallPaths installed_paths() {
   return paths;
 }
 
-bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, std::vector<std::string>* made,
-                   std::string* error) {
+bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, const std::string& board_file,
+                   std::vector<std::string>* made, std::string* error) {
   fs::path dir(dir_text);
+  const fs::path data(paths.data_dir), lib(paths.lib_dir);
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     if (errno != ENOENT || mkdir(dir.c_str(), 0750) != 0) {
@@ -117,7 +118,6 @@ bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, std::
     *error = dir_text + " holds a host already (" + found + "); nothing was changed";
     return false;
   }
-  const fs::path data(paths.data_dir), lib(paths.lib_dir);
   for (const char* f : kDataFiles) {
     if (!fs::is_regular_file(data / f)) {
       *error = "the data file " + (data / f).string() + " is missing";
@@ -140,6 +140,11 @@ bool init_host_dir(const std::string& dir_text, const InstallPaths& paths, std::
   };
   std::error_code ec;
   for (const char* f : kDataFiles) {
+    if (f == std::string("NVHOST.MCV") && !board_file.empty()) {
+      made->push_back(f);
+      if (!write_file(dir / f, board_file, error)) return undo();
+      continue;
+    }
     if (!fs::copy_file(data / f, dir / f, ec)) {
       *error = "cannot copy " + (data / f).string() + ": " + ec.message();
       return undo();

@@ -1,6 +1,8 @@
 // nvhost init: a new host directory, ready for accounts and a first start.
 //
 // It holds afterwards
+//   NVHOST.MCV     the board's name, rules and screens (server/board.h),
+//                  from the data files or as the caller made it
 //   NV_TRVNT.MCV   the question module's message file, from the data files
 //   NV_TRGAM.MCV   the trivia game's message file, from the data files
 //   BBSFSD.MDF     the descriptor of the host's form engine
@@ -26,17 +28,18 @@ namespace nvhost {
 
 struct InstallPaths {
   std::string lib_dir;   // the modules' libraries
-  std::string data_dir;  // NV_TRVNT.MCV, NV_TRGAM.MCV, BBSFSD.MDF
+  std::string data_dir;  // NVHOST.MCV, NV_TRVNT.MCV, NV_TRGAM.MCV, BBSFSD.MDF
 };
 
 // The folders beside the running program: /proc/self/exe's bin/../lib and
 // bin/../share/triviant. Empty texts when the program cannot be found.
 InstallPaths installed_paths();
 
-// Prepares dir; the names of the files made go to *made, in order. False
-// with the reason (nothing of a host left behind) when it cannot.
-bool init_host_dir(const std::string& dir, const InstallPaths& paths, std::vector<std::string>* made,
-                   std::string* error);
+// Prepares dir, with board_file as its NVHOST.MCV (empty: the shipped
+// one); the names of the files made go to *made, in order. False with the
+// reason (nothing of a host left behind) when it cannot.
+bool init_host_dir(const std::string& dir, const InstallPaths& paths, const std::string& board_file,
+                   std::vector<std::string>* made, std::string* error);
 
 }  // namespace nvhost
 

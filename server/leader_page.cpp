@@ -103,11 +103,11 @@ std::string leaders_json(std::string_view file_text, const std::map<std::string,
 }
 
 std::string leaders_html(std::string_view file_text, const std::map<std::string, std::string>& board_names,
-                         const std::string& bbs_name) {
+                         const std::string& board_name) {
   json d = clean(file_text, board_names);
   std::string month = d["month"].get<std::string>();
   std::string last = d["last_month"].get<std::string>();
-  std::string name = html_escape(shown_text(bbs_name));
+  std::string name = html_escape(board_name);
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +

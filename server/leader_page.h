@@ -27,10 +27,10 @@ constexpr char kLeaderFileName[] = "NV_TRTOP.JSN";
 // (the board's name, filtered) beside each tag.
 std::string leaders_json(std::string_view file_text, const std::map<std::string, std::string>& board_names);
 
-// The page for /leaders: the same lists as tables, titled with the host's
-// name.
+// The page for /leaders: the same lists as tables, titled with the board's
+// name (UTF-8, HTML-escaped here).
 std::string leaders_html(std::string_view file_text, const std::map<std::string, std::string>& board_names,
-                         const std::string& bbs_name);
+                         const std::string& board_name);
 
 // A text filtered (control bytes to blanks) and turned into UTF-8.
 std::string shown_text(std::string_view cp437);

@@ -66,6 +66,7 @@ LoginCheck::~LoginCheck() {
   for (auto& [ticket, job] : jobs_) {
     if (!job->started) {
       wipe(&job->attempt.password);
+      wipe(&job->attempt.new_password);
       delete job;
     }
   }
@@ -112,7 +113,10 @@ void LoginCheck::start_next(const std::string& address) {
   job->started = true;
   job->refused_ms = guard_->address_refused_ms(address, clock_());
   job->skip = job->refused_ms > 0;
-  if (job->skip) wipe(&job->attempt.password);
+  if (job->skip) {
+    wipe(&job->attempt.password);
+    wipe(&job->attempt.new_password);
+  }
   job->req.data = job;
   uv_queue_work(loop_, &job->req, work, after_work);
 }
@@ -124,9 +128,27 @@ void LoginCheck::work(uv_work_s* req) {
     job->hash = hash_password(job->attempt.password, &job->error);
   } else if (!job->skip) {
     AccountStore store(job->dir);
-    job->ok = store.verify(job->attempt.name, job->attempt.password, &job->account);
+    const LoginAttempt& a = job->attempt;
+    switch (a.kind) {
+      case LoginAttempt::Kind::kLogin: job->ok = store.verify(a.name, a.password, &job->account); break;
+      case LoginAttempt::Kind::kChange:
+        job->ok = store.verify(a.name, a.password, &job->account);
+        if (job->ok && !store.set_password(job->account.name, a.new_password, &job->error)) job->ok = false;
+        break;
+      case LoginAttempt::Kind::kSignUp: {
+        Account taken;
+        if (store.find(a.name, &taken)) break;  // not ok, no error: the name is taken
+        std::string hash = hash_password(a.password, &job->error);
+        job->ok =
+            !hash.empty() && store.add_hashed(a.name, hash, false, TermSetting::kAuto, &job->error, a.when);
+        if (job->ok) job->ok = store.find(a.name, &job->account);
+        else if (job->error.empty()) job->error = "the account could not be made";
+        break;
+      }
+    }
   }
   wipe(&job->attempt.password);
+  wipe(&job->attempt.new_password);
 }
 
 void LoginCheck::after_work(uv_work_s* req, int) {
@@ -154,6 +176,14 @@ void LoginCheck::finish(Job* job) {
   } else if (job->ok) {
     verdict.kind = LoginVerdict::Kind::kAccepted;
     verdict.account = job->account;
+    if (job->attempt.kind == LoginAttempt::Kind::kSignUp) {
+      verdict.refused_ms = guard_->signed_up(address, clock_());
+      log_("new account " + job->account.name + " signed up from " + address);
+    }
+  } else if (!job->error.empty()) {
+    verdict.kind = LoginVerdict::Kind::kFailed;
+    verdict.error = job->error;
+    log_("cannot change the accounts for " + address + ": " + job->error);
   } else {
     verdict.kind = LoginVerdict::Kind::kWrong;
     verdict.refused_ms = count(address, job->attempt.name);
@@ -179,6 +209,7 @@ void LoginCheck::cancel(uint64_t ticket) {
     if (!q->second.busy && q->second.waiting.empty()) queues_.erase(q);
   }
   wipe(&job->attempt.password);
+  wipe(&job->attempt.new_password);
   delete job;
 }
 

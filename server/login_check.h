@@ -11,10 +11,10 @@
 // The penalties of a LoginGuard apply to every check: an address under
 // refusal is refused without a check, a wrong password counts against the
 // address and the name, and the verdict says how long the address is now
-// refused. The checks of one address run one after the other, never side
-// by side, so each one sees the penalties of the one before, and one
-// address never holds more than one thread of the pool. The pool's threads
-// run at a lower priority (nice 10) than the loop.
+// refused. A sign-up is a check too: a name taken counts as a wrong
+// password, and a new account counts against its address (signed_up). The checks of one address run one after
+// the other, never side by side, so each one sees the penalties of the one before, and one address never
+// holds more than one thread of the pool. The pool's threads run at a lower priority (nice 10) than the loop.
 //
 // Every callback runs on the loop's thread, never from inside the call
 // that asked for it. A check that is cancelled (its connection went away)
@@ -38,23 +38,38 @@ struct uv_work_s;
 
 namespace nvhost {
 
+// A login, a caller's own new account, or a caller's change of password.
 struct LoginAttempt {
+  enum class Kind {
+    kLogin,   // the name and password are checked
+    kSignUp,  // an account of the name is made with the password
+    kChange,  // the password is checked, then new_password replaces it
+  };
+  LoginAttempt() = default;
+  LoginAttempt(std::string address_, std::string name_, std::string password_)
+      : address(std::move(address_)), name(std::move(name_)), password(std::move(password_)) {}
+
   std::string address;   // where the connection comes from, without the port
   std::string name;      // as typed
   std::string password;  // wiped once checked
+  Kind kind = Kind::kLogin;
+  std::string new_password;  // kChange; wiped too
+  std::string when;          // kSignUp: the account's "signed_up" time
 };
 
 struct LoginVerdict {
   enum class Kind {
-    kAccepted,  // the account is in *account
-    kWrong,     // unknown name or wrong password
+    kAccepted,  // the account is in *account (made, or its password changed)
+    kWrong,     // unknown name or wrong password; for a sign-up, a name taken
     kRefused,   // the address is under refusal: nothing was checked
+    kFailed,    // the accounts could not be written (error); nothing counted
   };
   Kind kind = Kind::kWrong;
   Account account;
   int64_t refused_ms = 0;  // how long the address is refused (kWrong, kRefused)
   // kRefused, or kWrong with a refusal: the one line to tell the caller.
   std::string refusal;
+  std::string error;  // kFailed
 };
 
 class LoginCheck {

@@ -98,4 +98,8 @@ int64_t LoginGuard::failed(const std::string& address, const std::string& name, 
   return left(a.until, now);
 }
 
+int64_t LoginGuard::signed_up(const std::string& address, int64_t now) {
+  return left(add_failure(&addresses_, address, now).until, now);
+}
+
 }  // namespace nvhost

@@ -49,6 +49,11 @@ class LoginGuard {
   // address is now refused (0: it may try again at once).
   int64_t failed(const std::string& address, const std::string& name, int64_t now);
 
+  // Counts a new account that address made (sign-up) as one failure of
+  // the address, so that one address makes only a few accounts in a row.
+  // Returns how long the address is now refused.
+  int64_t signed_up(const std::string& address, int64_t now);
+
   // The failures a record holds now (after forgiving), for the log.
   int address_failures(const std::string& address, int64_t now);
 

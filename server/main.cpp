@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "runtime/dirlock.h"
 #include "server/accounts.h"
+#include "server/board.h"
 #include "server/boards.h"
 #include "server/door_client.h"
 #include "server/host_init.h"
@@ -52,10 +54,44 @@ bool read_password(std::string* out) {
   return ok;
 }
 
+// The board's password rule, from the host directory's NVHOST.MCV.
+bool password_rule(const Options& o, const std::string& password, std::string* why) {
+  BoardSettings board;
+  std::vector<std::string> warnings;
+  if (!load_board(o.server.dir, &board, why, &warnings)) return false;
+  for (const std::string& w : warnings) std::fprintf(stderr, "nvhost: %s\n", w.c_str());
+  return acceptable_password(password, board.min_password, true, why);
+}
+
 int init(const Options& o) {
   std::vector<std::string> made;
-  std::string error;
-  if (!init_host_dir(o.server.dir, installed_paths(), &made, &error)) {
+  std::string error, name = o.init_name;
+  if (!o.board_name_given && isatty(STDIN_FILENO)) {
+    std::fprintf(stderr, "The board's name [%s]: ", kDefaultBoardName);
+    if (!read_line(&name)) name.clear();
+  }
+  if (o.board_name_given && name.empty()) {
+    std::fprintf(stderr, "nvhost: --name wants the board's name\n");
+    return 2;
+  }
+  // The shipped NVHOST.MCV with the name put in; a name that cannot be a
+  // board's is refused before anything is made.
+  InstallPaths paths = installed_paths();
+  std::string board;
+  if (!name.empty()) {
+    std::ifstream in(paths.data_dir + "/" + kBoardFile, std::ios::binary);
+    std::stringstream shipped;
+    shipped << in.rdbuf();
+    if (!in) {
+      std::fprintf(stderr, "nvhost: the data file %s/%s is missing\n", paths.data_dir.c_str(), kBoardFile);
+      return 1;
+    }
+    if (!board_file_with_name(shipped.str(), name, &board, &error)) {
+      std::fprintf(stderr, "nvhost: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!init_host_dir(o.server.dir, paths, board, &made, &error)) {
     std::fprintf(stderr, "nvhost: %s\n", error.c_str());
     return 1;
   }
@@ -71,8 +107,7 @@ int user_add(const Options& o) {
     return 1;
   }
   std::string error;
-  if (!valid_account_name(o.user_name, &error) || password.empty()) {
-    if (error.empty()) error = "the password is empty";
+  if (!valid_account_name(o.user_name, &error) || !password_rule(o, password, &error)) {
     std::fprintf(stderr, "nvhost: cannot add %s: %s\n", o.user_name.c_str(), error.c_str());
     return 1;
   }
@@ -109,7 +144,13 @@ int user_list(const Options& o) {
     return 1;
   }
   for (const Account& a : accounts) {
-    std::printf("%-29s %-5s %s\n", a.name.c_str(), a.sysop ? "sysop" : "-", term_setting_name(a.terminal));
+    if (o.list_new && a.signed_up.empty()) continue;
+    if (a.signed_up.empty()) {
+      std::printf("%-29s %-5s %s\n", a.name.c_str(), a.sysop ? "sysop" : "-", term_setting_name(a.terminal));
+    } else {
+      std::printf("%-29s %-5s %-5s signed up %s\n", a.name.c_str(), a.sysop ? "sysop" : "-",
+                  term_setting_name(a.terminal), a.signed_up.c_str());
+    }
   }
   return 0;
 }
@@ -126,6 +167,7 @@ int user_change(const Options& o) {
         std::fprintf(stderr, "nvhost: no password on standard input\n");
         return 1;
       }
+      if (!password_rule(o, password, &error)) break;
       ok = store.set_password(o.user_name, password, &error);
       done = "new password for";
       break;

@@ -106,6 +106,8 @@ int parse_options(int argc, char** argv, Options* out) {
                  "the board tag of native door players (Name@TAG); the door socket is off without it");
   app.require_subcommand(0, 1);
   CLI::App* init = app.add_subcommand("init", "prepare a new host directory");
+  CLI::Option* name_opt =
+      init->add_option("--name", out->init_name, "the board's name (asked for on a terminal without it)");
   CLI::App* user = app.add_subcommand("user", "manage the accounts");
   user->require_subcommand(1);
   CLI::App* add = user->add_subcommand("add", "add an account; the password comes from standard input");
@@ -115,6 +117,7 @@ int parse_options(int argc, char** argv, Options* out) {
   add->add_option("--terminal", terminal, "auto, utf8 or cp437")
       ->check(CLI::IsMember({"auto", "utf8", "cp437"}));
   CLI::App* list = user->add_subcommand("list", "list the accounts");
+  list->add_flag("--new", out->list_new, "only the accounts that callers made by signing up, oldest first");
   CLI::App* passwd = user->add_subcommand("passwd", "a new password; it comes from standard input");
   passwd->add_option("name", out->user_name, "the account name");
   CLI::App* del = user->add_subcommand("del", "remove an account");
@@ -228,6 +231,7 @@ int parse_options(int argc, char** argv, Options* out) {
   out->server.penalties.max_ms = std::max(penalty_max_s, penalty_base_s) * 1000LL;
   out->server.penalties.window_ms = penalty_window_s * 1000LL;
   parse_term_setting(terminal, &out->user_terminal);
+  out->board_name_given = name_opt->count() > 0;
   out->user_sysop = out->user_sysop || rights == "on";
   if (init->parsed()) out->command = Options::Command::kInit;
   else if (add->parsed()) out->command = Options::Command::kUserAdd;

@@ -8,9 +8,9 @@
 //          [--ssh-listen HOST:PORT] [--web-listen HOST:PORT]
 //          [--web-root DIR] [--web-origin ORIGIN ...]
 //          [--rlogin-listen HOST:PORT] [--door-tag TAG]
-//   nvhost --dir DIR init
+//   nvhost --dir DIR init [--name BOARD]
 //   nvhost --dir DIR user add NAME [--sysop] [--terminal auto|utf8|cp437]
-//   nvhost --dir DIR user list
+//   nvhost --dir DIR user list [--new]
 //   nvhost --dir DIR user passwd NAME
 //   nvhost --dir DIR user del NAME
 //   nvhost --dir DIR user sysop NAME on|off
@@ -23,7 +23,8 @@
 //
 // "user add" and "user passwd" read the password from standard input: one
 // line, or, on a terminal, typed twice without echo. For "init" the
-// directory need not exist yet; every other command wants it.
+// directory need not exist yet; every other command wants it. "init"
+// without --name asks for the board's name on a terminal.
 #ifndef NV_SERVER_OPTIONS_H_
 #define NV_SERVER_OPTIONS_H_
 
@@ -54,11 +55,14 @@ struct Options {
   std::string user_name;
   bool user_sysop = false;
   TermSetting user_terminal = TermSetting::kAuto;
-  std::string key_file;  // user key add: the public key file ("-": standard input)
+  std::string key_file;                 // user key add: the public key file ("-": standard input)
   std::string board_tag;                // board add, board del
   std::string board_name;               // board add
   std::vector<std::string> board_from;  // board add: addresses and networks
   std::string drop_file;                // door
+  std::string init_name;                // init: the board's name (empty: ask, or the default)
+  bool board_name_given = false;
+  bool list_new = false;  // user list: only the accounts that callers made
 };
 
 // Splits "HOST:PORT" ("[::1]:2323" for IPv6). False when it is not that form.

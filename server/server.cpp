@@ -18,15 +18,16 @@
 #include "runtime/rt_text.h"
 #include "server/accounts.h"
 #include "server/address_limit.h"
+#include "server/board.h"
 #include "server/channel_input.h"
 #include "server/connection.h"
 #include "server/door_conn.h"
 #include "server/door_wire.h"
-#include "server/rlogin_conn.h"
 #include "server/host_init.h"
 #include "server/listener.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
+#include "server/rlogin_conn.h"
 #include "server/ssh_server.h"
 #include "server/telnet_way.h"
 #include "server/top_level.h"
@@ -86,6 +87,7 @@ class Server final : public nvrt::FrontEnd,
   int login_delay_ms() const override { return top_settings_.login_delay_ms; }
   int max_login_tries() const override { return top_settings_.max_login_tries; }
   int64_t login_timeout_ms() const override { return settings_.timeouts.login_ms; }
+  std::string board_name() const override { return board_name_utf8(top_settings_.board); }
 
   // FrontEnd
   void send(int channel, std::string_view bytes) override;
@@ -96,7 +98,7 @@ class Server final : public nvrt::FrontEnd,
   // TopLevelHost
   void set_secret(int channel, bool on) override;
   void pause_input(int channel, int ms) override;
-  void check_login(int channel, const std::string& name, std::string password) override;
+  void check_login(int channel, LoginAttempt attempt) override;
   void drop(int channel) override;
   void logged_in(int channel, const Account& account) override;
   std::string peer(int channel) override;
@@ -126,6 +128,7 @@ class Server final : public nvrt::FrontEnd,
   void stop_ways();
   // attach, and for a board's caller the module to go into (greet_board).
   int attach(Connection* conn, int width, int height, const Account* login, const std::string* door);
+  bool load_board(BoardSettings* board);
 
   ServerSettings settings_;
   TopLevelSettings top_settings_;
@@ -238,22 +241,22 @@ void Server::on_pause_over(uv_timer_t* timer) {
   server->after_dispatch();
 }
 
-void Server::check_login(int channel, const std::string& name, std::string password) {
+void Server::check_login(int channel, LoginAttempt attempt) {
   auto it = lines_.find(channel);
   if (it == lines_.end()) return;
   Line& line = it->second;
   // Nothing typed while the check runs is taken, not even as the next line.
   line.conn->session()->set_paused(true);
-  line.check_ticket = login_check_->check({line.conn->address(), name, std::move(password)},
-                                          [this, channel](const LoginVerdict& v) {
-                                            auto found = lines_.find(channel);
-                                            if (found == lines_.end()) return;
-                                            found->second.check_ticket = 0;
-                                            sync_clock();
-                                            found->second.conn->session()->set_paused(false);
-                                            top_level::login_checked(channel, v);
-                                            after_dispatch();
-                                          });
+  attempt.address = line.conn->address();
+  line.check_ticket = login_check_->check(std::move(attempt), [this, channel](const LoginVerdict& v) {
+    auto found = lines_.find(channel);
+    if (found == lines_.end()) return;
+    found->second.check_ticket = 0;
+    sync_clock();
+    found->second.conn->session()->set_paused(false);
+    top_level::login_checked(channel, v);
+    after_dispatch();
+  });
 }
 
 void Server::tell(int channel, const std::string& line) {
@@ -317,8 +320,8 @@ int Server::attach_board(Connection* conn, int width, int height, const BoardCal
   Account account;
   std::string error;
   if (!AccountStore(settings_.dir).board_player(caller.account, &account, &error)) {
-    oplog(std::string("refused ") + conn->kind() + " caller " + caller.account + " from " + conn->peer() + ": " +
-          error);
+    oplog(std::string("refused ") + conn->kind() + " caller " + caller.account + " from " + conn->peer() +
+          ": " + error);
     conn->session()->send("\nThe host cannot keep your account just now. Please call again later.\n");
     conn->hang_up(true);
     return -1;
@@ -463,6 +466,12 @@ void Server::on_signal(uv_signal_t* handle, int signum) {
   Server* self = server_of(handle);
   if (signum == SIGHUP) {
     self->sync_clock();
+    BoardSettings board;
+    if (self->load_board(&board)) {
+      self->top_settings_.board = board;
+      top_level::set_board(board);
+      oplog(std::string("reloaded ") + kBoardFile);
+    }
     for (const std::string& d : self->descriptors_) {
       // A module's reload may close its service and open it again at once
       // (the question module's database): the operator hears of both.
@@ -544,12 +553,12 @@ bool Server::start_ways() {
     ws.root = settings_.web_root;
     ws.origins = settings_.web_origins;
     ws.dir = settings_.dir;
-    ws.bbs_name = settings_.bbs_name;
     web_ = std::make_unique<WebServer>(this, ws);
     if (!web_->start()) return false;
   }
   if (settings_.rlogin_port >= 0) {
-    rlogin_ = std::make_unique<StreamWay>(this, "RLogin", [](StreamWay* w) { return std::make_unique<RloginConn>(w); });
+    rlogin_ = std::make_unique<StreamWay>(this, "RLogin",
+                                          [](StreamWay* w) { return std::make_unique<RloginConn>(w); });
     if (rlogin_->listen_tcp(settings_.rlogin_host, settings_.rlogin_port, &error) < 0) {
       oplog(error);
       return false;
@@ -558,7 +567,8 @@ bool Server::start_ways() {
   }
   if (!settings_.door_tag.empty()) {
     std::string tag = settings_.door_tag;
-    door_ = std::make_unique<StreamWay>(this, "door", [tag](StreamWay* w) { return std::make_unique<DoorConn>(w, tag); });
+    door_ = std::make_unique<StreamWay>(this, "door",
+                                        [tag](StreamWay* w) { return std::make_unique<DoorConn>(w, tag); });
     // The host's group may run doors (a board's user in that group).
     if (!door_->listen_unix(settings_.dir + "/" + kDoorSocketName, 0660, &error)) {
       oplog(error);
@@ -567,6 +577,17 @@ bool Server::start_ways() {
     oplog("door listening on " + door_->bound());
   }
   return true;
+}
+
+// The host directory's NVHOST.MCV; false (logged) when it is not a
+// message file.
+bool Server::load_board(BoardSettings* board) {
+  std::string error;
+  std::vector<std::string> warnings;
+  bool ok = nvhost::load_board(settings_.dir, board, &error, &warnings);
+  for (const std::string& w : warnings) oplog(w);
+  if (!ok) oplog("cannot read the board's settings: " + error);
+  return ok;
 }
 
 // The descriptors the process may have: the soft limit raised to the hard
@@ -614,7 +635,10 @@ int Server::run() {
     return 1;
   }
   top_settings_.dir = settings_.dir;
-  top_settings_.bbs_name = settings_.bbs_name;
+  if (!load_board(&top_settings_.board)) {
+    nvrt::shutdown();
+    return 1;
+  }
   top_settings_.login_delay_ms = settings_.login_delay_ms;
   top_settings_.max_login_tries = settings_.max_login_tries;
   const std::vector<std::string> descriptors = module_descriptors(settings_.dir);

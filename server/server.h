@@ -21,9 +21,12 @@
 // At start the soft limit of open descriptors is raised to the hard one;
 // max_connections is kept within it, with room left for the files.
 //
-// SIGHUP calls every loaded module's reload export. SIGUSR1 (logrotate's)
-// writes a line to the host log, which every line opens anew, so the line
-// starts the new file after a rotation. SIGTERM and SIGINT hang
+// The board's name, rules and texts come from the host directory's
+// NVHOST.MCV (server/board.h): a file that is not a message file keeps the
+// host from starting. SIGHUP reads it again (a faulty one is logged and
+// the old settings kept) and calls every loaded module's reload export.
+// SIGUSR1 (logrotate's) writes a line to the host log, which every line
+// opens anew, so the line starts the new file after a rotation. SIGTERM and SIGINT hang
 // up every channel, call the modules' clean-up and shutdown routines, close
 // the files and end the loop; run() then returns 0.
 #ifndef NV_SERVER_SERVER_H_
@@ -45,7 +48,6 @@ struct ServerSettings {
   std::map<char, std::string> drives;  // drive letter -> root
   int max_channels = 32;
   int login_delay_ms = 1000;
-  std::string bbs_name = "Norvane BBS";
   int max_per_address = 4;    // connections at once from one address; 0: no cap
   int max_connections = 1000;  // connections at once, every way in together
   int max_login_tries = 3;     // failed logins before the connection is closed

@@ -137,6 +137,15 @@ void SshConn::pump() {
   if (!typed_.empty() && !held_) pump_later();
 }
 
+// The board's name, which clients show before they ask for the password.
+void SshConn::send_banner() {
+  std::string text = server_->host()->board_name() + "\r\n";
+  ssh_string banner = ssh_string_from_char(text.c_str());
+  if (banner == nullptr) return;
+  ssh_send_issue_banner(session_, banner);
+  ssh_string_free(banner);
+}
+
 void SshConn::handle_message(ssh_message m) {
   switch (ssh_message_type(m)) {
     case SSH_REQUEST_AUTH: handle_auth(m); return;
@@ -171,6 +180,12 @@ void SshConn::handle_auth(ssh_message m) {
   if (state_ != State::kAuth || checking_ || waiting_ != nullptr) {
     free_message(m, true);
     return;
+  }
+  // The banner goes with the answer to the first login request: clients
+  // take it only once the login service has begun.
+  if (!banner_sent_) {
+    banner_sent_ = true;
+    send_banner();
   }
   const char* user = ssh_message_auth_user(m);
   std::string name = user != nullptr ? user : "";

@@ -66,6 +66,7 @@ class SshConn final : public Connection {
 
   // Runs libssh on what the socket has, then what it asked for.
   void pump();
+  void send_banner();
   // What libssh took in outside a pump (a write reads the socket too), and
   // what is left past a turn's share, is taken on the next turn.
   void pump_later();
@@ -104,6 +105,7 @@ class SshConn final : public Connection {
   Account account_;
   ssh_message waiting_ = nullptr;  // an auth request whose answer waits
   bool checking_ = false;          // a password check is on the thread pool
+  bool banner_sent_ = false;       // the board's name went to the client
   uint64_t check_ticket_ = 0;
   int failures_ = 0;
   bool pty_ = false, shell_ = false, exec_ = false, peer_closed_ = false, sent_eof_ = false;

@@ -1,8 +1,9 @@
-// The host's top level: login, the main menu and the mail reader.
+// The host's top level: login, sign-up, the main menu and the mail reader.
 #include "server/top_level.h"
 
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -15,7 +16,23 @@ namespace nvhost {
 
 namespace {
 
-enum class Phase { kName, kPassword, kChecking, kPaused, kMenu, kInModule, kMailList, kMailRead, kGone };
+enum class Phase {
+  kName,
+  kPassword,
+  kNewName,      // sign-up: the name wanted
+  kNewPassword,  // sign-up: the password, then again
+  kNewAgain,
+  kOldPassword,  // change of password: the current one, the new one, again
+  kChangeNew,
+  kChangeAgain,
+  kChecking,
+  kPaused,
+  kMenu,
+  kInModule,
+  kMailList,
+  kMailRead,
+  kGone
+};
 
 struct MailItem {
   std::string box;  // the mailbox's addressee
@@ -28,7 +45,16 @@ struct Chan {
   int failures = 0;
   Account account;
   std::vector<MailItem> mail;
-  bool door = false;  // came for one module: leaving it hangs up
+  bool door = false;                                         // came for one module: leaving it hangs up
+  LoginAttempt::Kind checking = LoginAttempt::Kind::kLogin;  // what kChecking waits for
+  std::string first, second;  // passwords typed before the one that completes them
+  ~Chan() { forget_secrets(); }
+  void forget_secrets() {
+    for (std::string* s : {&first, &second}) {
+      if (!s->empty()) explicit_bzero(s->data(), s->size());
+      s->clear();
+    }
+  }
 };
 
 struct Entry {
@@ -92,9 +118,12 @@ void load_mail(Chan* c) {
 
 void ask_name() { say("Name: "); }
 
+// A text of the board's file with its one parameter.
+void say_board(const std::string& format, const std::string& param) { prf(format.c_str(), param.c_str()); }
+
 void show_menu(Chan* c) {
   load_mail(c);
-  say("\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m main menu\n\n");
+  say("\n\x1b[1;36m" + g_settings.board.name + "\x1b[0m main menu\n\n");
   int key = 1;
   for (const Entry& e : enterable(c->account.sysop)) {
     if (key > 9) break;
@@ -102,6 +131,7 @@ void show_menu(Chan* c) {
   }
   size_t n = c->mail.size();
   say("  \x1b[1;33mM\x1b[0m  Read mail (" + std::to_string(n) + (n == 1 ? " message)\n" : " messages)\n"));
+  say("  \x1b[1;33mP\x1b[0m  Change your password\n");
   say("  \x1b[1;33mG\x1b[0m  Goodbye (log off)\n\nYour choice: ");
   c->phase = Phase::kMenu;
 }
@@ -154,11 +184,138 @@ void forget_line() {
   }
 }
 
-void password_input(int channel, Chan* c, std::string password) {
+// Hands an attempt to the host; the channel waits for login_checked.
+void start_check(int channel, Chan* c, LoginAttempt attempt) {
   forget_line();
+  c->forget_secrets();
   g_host->set_secret(channel, false);
   c->phase = Phase::kChecking;
-  g_host->check_login(channel, std::string(nvrt::trim(c->name)), std::move(password));
+  c->checking = attempt.kind;
+  g_host->check_login(channel, std::move(attempt));
+}
+
+void password_input(int channel, Chan* c, std::string password) {
+  LoginAttempt a;
+  a.name = nvrt::trim(c->name);
+  a.password = std::move(password);
+  start_check(channel, c, std::move(a));
+}
+
+std::string password_prompt() {
+  return "Password (at least " + std::to_string(g_settings.board.min_password) + " characters): ";
+}
+
+void ask_new_name(Chan* c) {
+  say("Your name (letters, digits, blanks, - and _), or Enter to go back: ");
+  c->phase = Phase::kNewName;
+}
+
+void start_sign_up(Chan* c) {
+  if (!g_settings.board.sign_up) {
+    say("This board takes no new accounts here; please ask the sysop for one.\n");
+    ask_name();
+    return;
+  }
+  say("\nA new account on " + g_settings.board.name + ".\n");
+  ask_new_name(c);
+}
+
+void new_name_input(int channel, Chan* c, const std::string& line) {
+  std::string t(nvrt::trim(line));
+  std::string why;
+  if (t.empty()) {
+    c->phase = Phase::kName;
+    ask_name();
+    return;
+  }
+  if (same(t, "new")) why = "\"new\" is the word for signing up";
+  else valid_account_name(t, &why);
+  if (!why.empty()) {
+    say("That cannot be a name: " + why + ".\n");
+    ask_new_name(c);
+    return;
+  }
+  c->name = t;
+  c->phase = Phase::kNewPassword;
+  g_host->set_secret(channel, true);
+  say(password_prompt());
+}
+
+// A new password typed once (kNewPassword, kChangeNew): kept when the
+// board's rule takes it, and asked for again.
+bool take_new_password(Chan* c, const std::string& line, Phase again) {
+  std::string why;
+  if (!acceptable_password(line, g_settings.board.min_password, false, &why)) {
+    say("\nNot taken: " + why + ".\n" + password_prompt());
+    return false;
+  }
+  c->second = line;
+  c->phase = again;
+  say("\nAgain: ");
+  return true;
+}
+
+std::string utc_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M", &tm);
+  return text;
+}
+
+void new_again_input(int channel, Chan* c, const std::string& line) {
+  if (line != c->second) {
+    forget_line();
+    c->forget_secrets();
+    c->phase = Phase::kNewPassword;
+    say("\nThe two passwords differ.\n" + password_prompt());
+    return;
+  }
+  LoginAttempt a;
+  a.kind = LoginAttempt::Kind::kSignUp;
+  a.name = c->name;
+  a.password = line;
+  a.when = utc_now();
+  start_check(channel, c, std::move(a));
+}
+
+void start_change(int channel, Chan* c) {
+  g_host->set_secret(channel, true);
+  say("\nCurrent password (Enter to keep it): ");
+  c->phase = Phase::kOldPassword;
+}
+
+void change_input(int channel, Chan* c, const std::string& line) {
+  switch (c->phase) {
+    case Phase::kOldPassword:
+      if (line.empty()) {
+        g_host->set_secret(channel, false);
+        say("\nPassword not changed.\n");
+        show_menu(c);
+        return;
+      }
+      c->first = line;
+      c->phase = Phase::kChangeNew;
+      say("\nNew " + password_prompt());
+      return;
+    case Phase::kChangeNew: take_new_password(c, line, Phase::kChangeAgain); return;
+    default: break;
+  }
+  if (line != c->second) {
+    forget_line();
+    c->forget_secrets();
+    g_host->set_secret(channel, false);
+    say("\nThe two passwords differ; password not changed.\n");
+    show_menu(c);
+    return;
+  }
+  LoginAttempt a;
+  a.kind = LoginAttempt::Kind::kChange;
+  a.name = c->account.name;
+  a.password = c->first;
+  a.new_password = line;
+  start_check(channel, c, std::move(a));
 }
 
 // A caller who came for one module leaves it: back to the board.
@@ -184,16 +341,18 @@ void logged_in(int channel, Chan* c, const Account& acc, bool menu = true) {
   if (menu) show_menu(c);
 }
 
-void login_failed(int channel, Chan* c, const LoginVerdict& verdict) {
+// A wrong password or a name taken: what tells the caller, the pause, and
+// the hang-up after the last try or under a penalty.
+void login_failed(int channel, Chan* c, const LoginVerdict& verdict, const std::string& what) {
   c->failures++;
   g_host->log("channel " + std::to_string(channel) + ": failed login from " + g_host->peer(channel) + " (" +
               std::to_string(c->failures) + " of " + std::to_string(g_settings.max_login_tries) + ")");
   if (!verdict.refusal.empty()) {
-    say("\nLogin incorrect.\n" + verdict.refusal + "\n");
+    say("\n" + what + "\n" + verdict.refusal + "\n");
   } else if (c->failures >= g_settings.max_login_tries) {
-    say("\nLogin incorrect. Too many failed tries: goodbye.\n");
+    say("\n" + what + " Too many failed tries: goodbye.\n");
   } else {
-    say("\nLogin incorrect.\n");
+    say("\n" + what + "\n");
     c->phase = Phase::kPaused;
     g_host->pause_input(channel, g_settings.login_delay_ms << (c->failures - 1));
     return;
@@ -221,8 +380,11 @@ void menu_input(int channel, Chan* c, const std::string& line) {
     load_mail(c);
     show_mail_list(c);
     return;
+  } else if (key == 'P') {
+    start_change(channel, c);
+    return;
   } else if (key == 'G') {
-    say("\nGoodbye, " + c->account.name + ". Call again!\n");
+    say_board(g_settings.board.goodbye, c->account.name);
     c->phase = Phase::kGone;
     g_host->log("channel " + std::to_string(channel) + ": " + c->account.name + " logged off");
     g_host->drop(channel);
@@ -242,11 +404,21 @@ short top_input() {
         ask_name();
         break;
       }
+      if (same(c.name, "new")) {
+        start_sign_up(&c);
+        break;
+      }
       c.phase = Phase::kPassword;
       g_host->set_secret(channel, true);
       say("Password: ");
       break;
     case Phase::kPassword: password_input(channel, &c, line); break;
+    case Phase::kNewName: new_name_input(channel, &c, line); break;
+    case Phase::kNewPassword: take_new_password(&c, line, Phase::kNewAgain); break;
+    case Phase::kNewAgain: new_again_input(channel, &c, line); break;
+    case Phase::kOldPassword:
+    case Phase::kChangeNew:
+    case Phase::kChangeAgain: change_input(channel, &c, line); break;
     case Phase::kChecking:
     case Phase::kPaused:
     case Phase::kGone: break;
@@ -263,11 +435,12 @@ short top_input() {
     case Phase::kMailList: mail_list_input(&c, line); break;
     case Phase::kMailRead: show_mail_list(&c); break;
   }
+  forget_line();
   flush(channel);
   return 1;
 }
 
-void show_banner() { say("\x1b[0m\n\x1b[1;36m" + g_settings.bbs_name + "\x1b[0m\n\n"); }
+void show_banner() { say_board(g_settings.board.greeting, g_settings.board.name); }
 
 void top_hangup() { g_chans.erase(usrnum); }
 
@@ -281,10 +454,15 @@ void install(TopLevelHost* host, const TopLevelSettings& settings) {
   g_chans.clear();
   g_pending.clear();
   std::memset(&g_record, 0, sizeof(g_record));
-  stzcpy(g_record.descrp, settings.bbs_name.c_str(), sizeof(g_record.descrp));
+  stzcpy(g_record.descrp, settings.board.name.c_str(), sizeof(g_record.descrp));
   g_record.input = top_input;
   g_record.hangup = top_hangup;
   nvrt::set_top_level(&g_record);
+}
+
+void set_board(const BoardSettings& board) {
+  g_settings.board = board;
+  stzcpy(g_record.descrp, board.name.c_str(), sizeof(g_record.descrp));
 }
 
 void greet(int channel) {
@@ -292,6 +470,7 @@ void greet(int channel) {
   c = Chan{};
   clrprf();
   show_banner();
+  if (g_settings.board.sign_up) say(g_settings.board.sign_up_hint);
   ask_name();
   flush(channel);
 }
@@ -320,7 +499,8 @@ void greet_board(int channel, const Account& account, const std::string& descrip
     break;
   }
   if (!descriptor.empty() && !c.door) {
-    g_host->log("channel " + std::to_string(channel) + ": " + descriptor + " is not loaded; the main menu instead");
+    g_host->log("channel " + std::to_string(channel) + ": " + descriptor +
+                " is not loaded; the main menu instead");
     show_menu(&c);
   }
   flush(channel);
@@ -329,9 +509,13 @@ void greet_board(int channel, const Account& account, const std::string& descrip
 void resume(int channel) {
   auto it = g_chans.find(channel);
   if (it == g_chans.end() || it->second.phase != Phase::kPaused) return;
-  it->second.phase = Phase::kName;
   clrprf();
-  ask_name();
+  if (!it->second.account.name.empty()) {
+    show_menu(&it->second);
+  } else {
+    it->second.phase = Phase::kName;
+    ask_name();
+  }
   flush(channel);
 }
 
@@ -341,13 +525,38 @@ void login_checked(int channel, const LoginVerdict& verdict) {
   Chan* c = &it->second;
   curusr(channel);
   clrprf();
+  const LoginAttempt::Kind kind = c->checking;
+  c->checking = LoginAttempt::Kind::kLogin;
   switch (verdict.kind) {
-    case LoginVerdict::Kind::kAccepted: logged_in(channel, c, verdict.account); break;
-    case LoginVerdict::Kind::kWrong: login_failed(channel, c, verdict); break;
+    case LoginVerdict::Kind::kAccepted:
+      if (kind == LoginAttempt::Kind::kChange) {
+        g_host->log("channel " + std::to_string(channel) + ": " + c->account.name + " changed the password");
+        say("\nYour password is changed.\n");
+        show_menu(c);
+      } else {
+        if (kind == LoginAttempt::Kind::kSignUp) say("\nYour account is ready.\n");
+        logged_in(channel, c, verdict.account);
+      }
+      break;
+    case LoginVerdict::Kind::kWrong:
+      login_failed(channel, c, verdict,
+                   kind == LoginAttempt::Kind::kSignUp   ? "The name " + c->name + " is taken."
+                   : kind == LoginAttempt::Kind::kChange ? std::string("The current password is wrong.")
+                                                         : std::string("Login incorrect."));
+      break;
     case LoginVerdict::Kind::kRefused:
       say("\n" + verdict.refusal + "\n");
       c->phase = Phase::kGone;
       g_host->drop(channel);
+      break;
+    case LoginVerdict::Kind::kFailed:
+      say("\nSorry, the accounts cannot be changed now. Please try again later.\n");
+      if (c->account.name.empty()) {
+        c->phase = Phase::kName;
+        ask_name();
+      } else {
+        show_menu(c);
+      }
       break;
   }
   flush(channel);

@@ -1,9 +1,12 @@
-// The host's own top level, module 0 of the runtime: the login, the main
-// menu and the mail reader.
+// The host's own top level, module 0 of the runtime: the login, the
+// callers' sign-up and change of password, the main menu and the mail
+// reader.
 //
-// Every connected user starts here. The top level asks for the account name
-// and the password (not echoed) and has the host check them against the
-// accounts off the loop; the channel takes no input until the answer comes.
+// Every connected user starts here, with the board's greeting (its texts
+// and rules are the BoardSettings, server/board.h). The top level asks for the
+// account name and the password (not echoed) and has the host check them
+// against the accounts off the loop; the channel takes no input until the
+// answer comes.
 // A failed try is answered after a pause that doubles with every failure;
 // after the third failure the connection is hung up, and so it is at once
 // when the failure put the caller's address under a penalty. A logged-in user sees
@@ -12,6 +15,14 @@
 // reading mail, and logging off. Choosing a module puts the user into it
 // with the choosing line, so "1F" enters module 1 and hands it the "F" as
 // well; when the module hands the user back, the menu shows again.
+//
+// "new" at the name prompt signs up, while the board allows it: a name
+// (valid_account_name, not "new"), a password of the board's length typed
+// twice; the account is made off the loop as a login is checked, with the
+// same penalties (server/login_check.h), and the caller is logged in.
+// Enter on an empty name goes back to the login. "P" on the main menu
+// changes the caller's password: the current one, then the new one twice;
+// a wrong current password counts as a failed login.
 #ifndef NV_SERVER_TOP_LEVEL_H_
 #define NV_SERVER_TOP_LEVEL_H_
 
@@ -19,6 +30,7 @@
 #include <vector>
 
 #include "server/accounts.h"
+#include "server/board.h"
 #include "server/login_check.h"
 
 namespace nvhost {
@@ -34,9 +46,10 @@ class TopLevelHost {
   virtual void pause_input(int channel, int ms) = 0;
   // Hangs the channel up once what was sent to it has gone out.
   virtual void drop(int channel) = 0;
-  // Checks a login (LoginCheck) while the channel takes no input; the
+  // Checks a login, makes an account or changes a password (LoginCheck;
+  // the host fills in the address) while the channel takes no input; the
   // verdict comes back later through top_level::login_checked.
-  virtual void check_login(int channel, const std::string& name, std::string password) = 0;
+  virtual void check_login(int channel, LoginAttempt attempt) = 0;
   // The account that logged in on a channel (its terminal setting).
   virtual void logged_in(int channel, const Account& account) = 0;
   // Where a channel's connection comes from, for the log.
@@ -46,8 +59,8 @@ class TopLevelHost {
 };
 
 struct TopLevelSettings {
-  std::string dir;  // the host directory
-  std::string bbs_name = "Norvane BBS";
+  std::string dir;            // the host directory
+  BoardSettings board;        // the name, the sign-up rules, the texts
   int login_delay_ms = 1000;  // the pause after the first failed login
   int max_login_tries = 3;
   // The names of the modules that only sysops see in the menu (their
@@ -59,6 +72,9 @@ namespace top_level {
 
 // Registers the top level as module 0. Call before any module is loaded.
 void install(TopLevelHost* host, const TopLevelSettings& settings);
+
+// Takes the board's settings anew (SIGHUP); the next screens show them.
+void set_board(const BoardSettings& board);
 
 // A new connection: shows the greeting and asks for the name.
 void greet(int channel);

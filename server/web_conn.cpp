@@ -97,6 +97,18 @@ bool WebConn::writeable() {
     host->end();
   }
   if (!out_.empty()) return true;
+  if (closing_ && !said_goodbye_ && !server_->stopping()) {
+    // The host's own goodbye (not its stop): the page does not call again
+    // by itself.
+    said_goodbye_ = true;
+    std::string bye(LWS_PRE, '\0');
+    bye += kGoodbyeFrame;
+    if (lws_write(wsi_, reinterpret_cast<unsigned char*>(bye.data()) + LWS_PRE, bye.size() - LWS_PRE,
+                  LWS_WRITE_TEXT) < 0)
+      return false;
+    lws_callback_on_writable(wsi_);
+    return true;
+  }
   if (closing_) {
     lws_close_reason(wsi_, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
     return false;

@@ -6,7 +6,10 @@
 // was accepted (WebServer).
 // Output waits in a queue until libwebsockets says the socket can take
 // more; the host holds the input of a caller far behind (the socket is not
-// read) and hangs up one with more than kMaxQueuedOutput waiting.
+// read) and hangs up one with more than kMaxQueuedOutput waiting. When
+// the host hangs the caller up (logging off, a timeout), a text frame
+// kGoodbyeFrame goes before the close, so that the page knows not to call
+// again by itself; a stop of the host sends none.
 #ifndef NV_SERVER_WEB_CONN_H_
 #define NV_SERVER_WEB_CONN_H_
 
@@ -22,6 +25,8 @@ struct lws;
 namespace nvhost {
 
 class WebServer;
+
+inline constexpr const char kGoodbyeFrame[] = "{\"goodbye\": true}";
 
 class WebConn final : public Connection {
  public:
@@ -60,6 +65,7 @@ class WebConn final : public Connection {
   bool attached_ = false;
   int channel_no_ = -1;
   bool closing_ = false;
+  bool said_goodbye_ = false;
   bool held_ = false;
 };
 

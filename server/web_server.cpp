@@ -28,9 +28,13 @@ struct PageFile {
   const char* mime;
 };
 
+// The page itself is sent with the board's name put in (kNameMark).
+constexpr const char* kPage = "index.html";
+constexpr const char* kNameMark = "@BOARD_NAME@";
+
 const PageFile kFiles[] = {
-    {"/", "index.html", "text/html; charset=utf-8"},
-    {"/index.html", "index.html", "text/html; charset=utf-8"},
+    {"/", kPage, "text/html; charset=utf-8"},
+    {"/index.html", kPage, "text/html; charset=utf-8"},
     {"/nvterm.js", "nvterm.js", "application/javascript"},
     {"/xterm.js", "xterm.js", "application/javascript"},
     {"/xterm.css", "xterm.css", "text/css"},
@@ -67,7 +71,34 @@ int on_event(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
   return self == nullptr ? 0 : self->handle(wsi, reason, user, in, len);
 }
 
+std::string html_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string page_with_name(const std::string& page, const std::string& name) {
+  std::string out, shown = html_text(name);
+  size_t from = 0;
+  for (size_t at; (at = page.find(kNameMark, from)) != std::string::npos;
+       from = at + std::strlen(kNameMark)) {
+    out.append(page, from, at - from);
+    out += shown;
+  }
+  out.append(page, from, std::string::npos);
+  return out;
+}
 
 bool origin_allowed(const std::string& origin, const std::string& host,
                     const std::vector<std::string>& allowed) {
@@ -186,7 +217,7 @@ int WebServer::leaders(lws* wsi, bool json) {
   if (BoardStore(settings_.dir).load(&boards, &error))
     for (const Board& b : boards) names[b.tag] = b.name;
   std::string body =
-      json ? leaders_json(text.str(), names) : leaders_html(text.str(), names, settings_.bbs_name);
+      json ? leaders_json(text.str(), names) : leaders_html(text.str(), names, host_->board_name());
   std::vector<unsigned char> head(LWS_PRE + 1024);
   unsigned char* start = head.data() + LWS_PRE;
   unsigned char* p = start;
@@ -201,7 +232,8 @@ int WebServer::leaders(lws* wsi, bool json) {
   if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, mime, body.size(), &p, end) != 0 ||
       !add("cache-control:", "no-store") ||
       !add("content-security-policy:", "default-src 'none'; style-src 'unsafe-inline'") ||
-      (json && !add("access-control-allow-origin:", "*")) || lws_finalize_write_http_header(wsi, start, &p, end) != 0)
+      (json && !add("access-control-allow-origin:", "*")) ||
+      lws_finalize_write_http_header(wsi, start, &p, end) != 0)
     return -1;
   std::vector<unsigned char> out(LWS_PRE + body.size());
   std::copy(body.begin(), body.end(), out.begin() + LWS_PRE);
@@ -218,9 +250,10 @@ void WebServer::accepted(int fd, const std::string& peer) {
     // is new and takes it whole, or the client is not listening).
     if (refusal.empty()) refusal = "The system is shutting down.";
     std::string body = refusal + "\n";
-    std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                         "Connection: close\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string answer =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Connection: close\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
     return;
@@ -240,11 +273,42 @@ int WebServer::http(lws* wsi, const char* uri) {
   for (const PageFile& f : kFiles) {
     if (std::strcmp(uri, f.uri) != 0) continue;
     std::string path = settings_.root + "/" + f.file;
+    if (std::strcmp(f.file, kPage) == 0) return send_page(wsi, path, f.mime);
     int n = lws_serve_http_file(wsi, path.c_str(), f.mime, nullptr, 0);
     if (n < 0 || (n > 0 && lws_http_transaction_completed(wsi))) return -1;
     return 0;
   }
   lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr);
+  return lws_http_transaction_completed(wsi) ? -1 : 0;
+}
+
+int WebServer::send_page(lws* wsi, const std::string& path, const char* mime) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr);
+    return lws_http_transaction_completed(wsi) ? -1 : 0;
+  }
+  std::string body = page_with_name(text.str(), host_->board_name());
+  unsigned char head[LWS_PRE + 512];
+  unsigned char *start = head + LWS_PRE, *p = start, *end = head + sizeof(head) - 1;
+  if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, mime, body.size(), &p, end) != 0 ||
+      lws_finalize_write_http_header(wsi, start, &p, end) != 0)
+    return -1;
+  pages_[wsi] = std::string(LWS_PRE, '\0') + body;
+  lws_callback_on_writable(wsi);
+  return 0;
+}
+
+int WebServer::write_page(lws* wsi) {
+  auto it = pages_.find(wsi);
+  if (it == pages_.end()) return 0;
+  std::string& b = it->second;
+  size_t n = b.size() - LWS_PRE;
+  int sent = lws_write(wsi, reinterpret_cast<unsigned char*>(b.data()) + LWS_PRE, n, LWS_WRITE_HTTP_FINAL);
+  pages_.erase(it);
+  if (sent < 0 || static_cast<size_t>(sent) != n) return -1;
   return lws_http_transaction_completed(wsi) ? -1 : 0;
 }
 
@@ -255,6 +319,7 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
   switch (reason) {
     case LWS_CALLBACK_HTTP: return self->http(wsi, static_cast<const char*>(in));
     case LWS_CALLBACK_HTTP_FILE_COMPLETION: return lws_http_transaction_completed(wsi) ? -1 : 0;
+    case LWS_CALLBACK_HTTP_WRITEABLE: return self->write_page(wsi);
     case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: {
       std::string origin = header(wsi, WSI_TOKEN_ORIGIN);
       if (self->stopping_) return 1;
@@ -269,6 +334,7 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
       self->conns_++;
       return 0;
     case LWS_CALLBACK_WSI_DESTROY: {
+      self->pages_.erase(wsi);
       auto it = self->admitted_.find(wsi);
       if (it != self->admitted_.end()) {
         self->host_->release(it->second);

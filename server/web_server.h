@@ -2,7 +2,8 @@
 //
 // It serves one page and what the page needs, and a WebSocket endpoint:
 //
-//   /            the page: a terminal (xterm.js) that connects to /term
+//   /            the page: a terminal (xterm.js) that connects to /term,
+//                titled with the board's name (page_with_name)
 //   /nvterm.js   the page's script
 //   /xterm.js    xterm.js (bundled at build time from Debian's node-xterm)
 //   /xterm.css   its style sheet (Debian's libjs-xterm)
@@ -48,7 +49,6 @@ struct WebSettings {
   std::string root;                  // the page's files; empty: the default
   std::vector<std::string> origins;  // other origins allowed ("https://bbs.example.org")
   std::string dir;                   // the host directory (the leaderboards, the boards)
-  std::string bbs_name = "Norvane BBS";
 };
 
 // True when a WebSocket request with these headers may come in: no Origin,
@@ -56,6 +56,10 @@ struct WebSettings {
 // of the allowed origins (letter case ignored, a trailing "/" too).
 bool origin_allowed(const std::string& origin, const std::string& host,
                     const std::vector<std::string>& allowed);
+
+// The page's text with every "@BOARD_NAME@" replaced by name (UTF-8),
+// written as HTML text (& < > " ' escaped).
+std::string page_with_name(const std::string& page, const std::string& name);
 
 // The default web root: share/triviant/web beside the bin folder of the
 // running program (as built, and as installed).
@@ -75,6 +79,8 @@ class WebServer {
   void stop();
 
   ConnectionHost* host() { return host_; }
+  // True once stop() was called.
+  bool stopping() const { return stopping_; }
   // A libwebsockets callback (reason is an lws_callback_reasons).
   int handle(lws* wsi, int reason, void* user, void* in, size_t len);
 
@@ -84,6 +90,8 @@ class WebServer {
   static void on_stop_timer(uv_timer_t* timer);
   int http(lws* wsi, const char* uri);
   int leaders(lws* wsi, bool json);
+  int send_page(lws* wsi, const std::string& path, const char* mime);
+  int write_page(lws* wsi);
   void destroy();
 
   ConnectionHost* host_;
@@ -91,6 +99,7 @@ class WebServer {
   lws_context* context_ = nullptr;
   Listener listener_;
   std::map<lws*, std::string> admitted_;  // the address of each adopted socket
+  std::map<lws*, std::string> pages_;     // the page waiting to be written (LWS_PRE first)
   uv_timer_t stop_timer_{};
   bool timer_open_ = false;
   bool stopping_ = false;

@@ -51,7 +51,6 @@ bool Browser::start(const std::string& profile_dir, int width, int height, std::
   }
   std::vector<std::string> args = {kChromium,
                                    "--headless=new",
-                                   "--no-sandbox",
                                    "--disable-gpu",
                                    "--disable-dev-shm-usage",
                                    "--no-first-run",
@@ -62,6 +61,8 @@ bool Browser::start(const std::string& profile_dir, int width, int height, std::
                                    "--user-data-dir=" + profile_dir,
                                    "--window-size=" + std::to_string(width) + "," + std::to_string(height),
                                    "about:blank"};
+  // Chromium's sandbox cannot run as root; as anybody else it stays on.
+  if (geteuid() == 0) args.insert(args.begin() + 2, "--no-sandbox");
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);
@@ -160,6 +161,37 @@ json Browser::evaluate(const std::string& expression) {
   if (r.is_null() || r.contains("exceptionDetails") || !r.contains("result")) return nullptr;
   const json& v = r["result"];
   return v.contains("value") ? v["value"] : json(nullptr);
+}
+
+json Browser::evaluate_async(const std::string& expression) {
+  json r =
+      call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
+  if (r.is_null() || r.contains("exceptionDetails") || !r.contains("result")) return nullptr;
+  const json& v = r["result"];
+  return v.contains("value") ? v["value"] : json(nullptr);
+}
+
+void Browser::key(const std::string& key, const std::string& code, int key_code, int modifiers,
+                  const std::string& text) {
+  json down = {{"type", text.empty() ? "rawKeyDown" : "keyDown"},
+               {"key", key},
+               {"code", code},
+               {"windowsVirtualKeyCode", key_code},
+               {"nativeVirtualKeyCode", key_code},
+               {"modifiers", modifiers}};
+  if (!text.empty()) down["text"] = text;
+  call("Input.dispatchKeyEvent", down);
+  call("Input.dispatchKeyEvent", {{"type", "keyUp"},
+                                  {"key", key},
+                                  {"code", code},
+                                  {"windowsVirtualKeyCode", key_code},
+                                  {"nativeVirtualKeyCode", key_code},
+                                  {"modifiers", modifiers}});
+}
+
+std::string Browser::screenshot() {
+  json shot = call("Page.captureScreenshot", {{"format", "png"}});
+  return shot.is_object() && shot.contains("data") ? shot["data"].get<std::string>() : std::string();
 }
 
 void Browser::type(const std::string& text) {

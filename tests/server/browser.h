@@ -30,6 +30,16 @@ class Browser {
                       bool to_page = true);
   // The value of a JavaScript expression in the page (null on error).
   nlohmann::json evaluate(const std::string& expression);
+  // The value of an expression that gives a promise, once it settles.
+  nlohmann::json evaluate_async(const std::string& expression);
+  // One key pressed and let go, as the keyboard sends it: key and code
+  // as a browser names them ("t", "KeyT"; "ArrowDown"), its Windows key
+  // code, the modifiers (1 Alt, 2 Ctrl, 4 Meta, 8 Shift) and the text it
+  // types (empty for none).
+  void key(const std::string& key, const std::string& code, int key_code, int modifiers = 0,
+           const std::string& text = "");
+  // A PNG of the page as shown, base64-encoded; empty on failure.
+  std::string screenshot();
   // Types text with key events: each character a key press, "\r" Enter.
   void type(const std::string& text);
   // Evaluates expression (a string) until it holds needle; false after

@@ -39,9 +39,10 @@ nvhost::PenaltySettings test_penalties() {
 struct FakeHost : nvhost::TopLevelHost {
   void set_secret(int, bool) override {}
   void pause_input(int channel, int ms) override { pauses.push_back({channel, ms}); }
-  void check_login(int channel, const std::string& name, std::string password) override {
+  void check_login(int channel, LoginAttempt attempt) override {
     checks++;
-    check->check({address[channel], name, std::move(password)},
+    attempt.address = address[channel];
+    check->check(std::move(attempt),
                  [channel](const LoginVerdict& v) { nvhost::top_level::login_checked(channel, v); });
   }
   void drop(int channel) override { drops.push_back(channel); }
@@ -198,6 +199,132 @@ TEST_F(LoginFlow, TheRightPasswordFromElsewhereBeatsANamePenalty) {
   ch = connect("192.0.2.99");
   log_in(ch, "Sysop", kSysopPassword);
   EXPECT_EQ(host.logins[ch], "Sysop");
+}
+
+// Types lines and returns what the channel got meanwhile.
+std::string say(Recorder* front, int ch, const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) nvrt::line(ch, l);
+  return front->take(ch);
+}
+
+bool heard(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(LoginFlow, ACallerSignsUpWithACheckedNameAndThePasswordTwice) {
+  int ch = connect("192.0.2.30");
+  EXPECT_NE(front.take(ch).find("or \x1b[1;33mnew\x1b[0m to make an account"), std::string::npos);
+  EXPECT_NE(say(&front, ch, {"NEW"}).find("A new account on Norvane BBS."), std::string::npos);
+  struct Case {
+    std::string typed, answer;
+  } cases[] = {
+      {"bad/name", "That cannot be a name: a name holds only letters"},
+      {"new", "That cannot be a name: \"new\" is the word for signing up"},
+      {"Newbie", "Password (at least 8 characters): "},
+      {"seven77", "Not taken: a password has at least 8 characters."},
+      {"eight888", "Again: "},
+      {"eight889", "The two passwords differ."},
+      {"eight888", "Again: "},
+  };
+  for (const Case& c : cases) {
+    std::string out = say(&front, ch, {c.typed});
+    EXPECT_NE(out.find(c.answer), std::string::npos) << c.typed << ": " << out;
+  }
+  nvrt::line(ch, "eight888");
+  EXPECT_TRUE(host.logins.empty()) << "logged in before the account was made";
+  wait_checks();
+  EXPECT_EQ(host.logins[ch], "Newbie");
+  std::string out = front.take(ch);
+  EXPECT_NE(out.find("Your account is ready.\n\nWelcome, Newbie."), std::string::npos) << out;
+  EXPECT_TRUE(heard(host.logged, "new account Newbie signed up from 192.0.2.30")) << host.logged.back();
+
+  nvhost::Account made;
+  nvhost::AccountStore store(dir);
+  ASSERT_TRUE(store.find("newbie", &made));
+  EXPECT_FALSE(made.sysop);
+  EXPECT_EQ(made.signed_up.size(), 16u) << made.signed_up;  // "2027-01-02 10:57"
+  EXPECT_TRUE(nvhost::check_password("eight888", made.hash));
+  EXPECT_FALSE(nvhost::check_password("eight889", made.hash));
+}
+
+TEST_F(LoginFlow, SignUpsEarnThePenaltiesOfLogins) {
+  // A name that is taken (in any letter case) is a failed login.
+  int ch = connect("192.0.2.31");
+  say(&front, ch, {"new", "SYSOP", "long enough", "long enough"});
+  wait_checks();
+  std::string out = front.take(ch);
+  EXPECT_NE(out.find("The name SYSOP is taken."), std::string::npos) << out;
+  EXPECT_EQ(host.pauses, (std::vector<std::pair<int, int>>{{ch, 1000}}));
+  EXPECT_EQ(guard.address_failures("192.0.2.31", nvrt::clock_ms()), 1);
+  nvhost::Account sysop;
+  EXPECT_TRUE(nvhost::AccountStore(dir).verify("Sysop", kSysopPassword, &sysop)) << "the sysop's password";
+  nvrt::hangup(ch);
+
+  // Every new account counts against its address: after two more the
+  // address is refused, and its next sign-up makes nothing.
+  for (const char* name : {"First", "Second", "Third"}) {
+    ch = connect("192.0.2.31");
+    say(&front, ch, {"new", name, "long enough", "long enough"});
+    wait_checks();
+    EXPECT_EQ(host.logins[ch], name);
+    nvrt::hangup(ch);
+  }
+  EXPECT_NE(check->refusal("192.0.2.31"), "");
+  ch = connect("192.0.2.31");
+  say(&front, ch, {"new", "Fourth", "long enough", "long enough"});
+  wait_checks();
+  EXPECT_NE(front.take(ch).find("Please try again in"), std::string::npos);
+  nvhost::Account none;
+  EXPECT_FALSE(nvhost::AccountStore(dir).find("Fourth", &none));
+  EXPECT_EQ(host.drops.back(), ch);
+}
+
+TEST_F(LoginFlow, ABoardWithoutSignUpSaysSo) {
+  nvhost::TopLevelSettings ts;
+  ts.dir = dir;
+  ts.board.sign_up = false;
+  ts.board.sign_up_hint = "Type new to sign up.\n";
+  nvhost::top_level::install(&host, ts);
+  int ch = connect("192.0.2.32");
+  EXPECT_EQ(front.take(ch).find("Type new"), std::string::npos);
+  std::string out = say(&front, ch, {"new"});
+  EXPECT_NE(out.find("This board takes no new accounts here"), std::string::npos) << out;
+  EXPECT_NE(out.find("Name: "), std::string::npos) << out;
+  EXPECT_EQ(out.find("Your name"), std::string::npos) << out;
+}
+
+TEST_F(LoginFlow, ACallerChangesTheirOwnPassword) {
+  int ch = connect("192.0.2.33");
+  log_in(ch, "Sysop", kSysopPassword);
+  front.take(ch);
+  nvhost::AccountStore store(dir);
+  nvhost::Account acc;
+  // Enter at the first question keeps the password.
+  EXPECT_NE(say(&front, ch, {"P", ""}).find("Password not changed."), std::string::npos);
+  // The two new ones must agree and follow the rule.
+  std::string out = say(&front, ch, {"p", kSysopPassword, "short", "brand new pw", "brand new pv"});
+  EXPECT_NE(out.find("Not taken: a password has at least 8 characters."), std::string::npos) << out;
+  EXPECT_NE(out.find("The two passwords differ; password not changed."), std::string::npos) << out;
+  EXPECT_NE(out.find("Your choice: "), std::string::npos) << out;
+  // A wrong current password is a failed login, with its pause.
+  say(&front, ch, {"P", "not the password", "brand new pw", "brand new pw"});
+  wait_checks();
+  EXPECT_NE(front.take(ch).find("The current password is wrong."), std::string::npos);
+  EXPECT_EQ(host.pauses.size(), 1u);
+  EXPECT_EQ(guard.address_failures("192.0.2.33", nvrt::clock_ms()), 1);
+  EXPECT_TRUE(store.verify("Sysop", kSysopPassword, &acc));
+  nvhost::top_level::resume(ch);
+  EXPECT_NE(front.take(ch).find("Your choice: "), std::string::npos);
+
+  say(&front, ch, {"P", kSysopPassword, "brand new pw", "brand new pw"});
+  wait_checks();
+  EXPECT_NE(front.take(ch).find("Your password is changed."), std::string::npos);
+  EXPECT_TRUE(store.verify("Sysop", "brand new pw", &acc));
+  EXPECT_FALSE(store.verify("Sysop", kSysopPassword, &acc));
+  EXPECT_TRUE(acc.sysop);
+  EXPECT_TRUE(heard(host.logged, "Sysop changed the password"));
 }
 
 // LoginCheck as every front end uses it.

@@ -517,3 +517,144 @@ TEST_F(NvHost, BackupReplacesTheOldCopyOrLeavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped NVHOST.MCV with its options set: name, sign-up, length.
+void write_board(const fs::path& dir, const std::string& name, const std::string& min_password = "8") {
+  std::string mcv = slurp(NV_SOURCE_DIR "/data/NVHOST.MCV");
+  mcv = std::regex_replace(mcv, std::regex("\noption 1 text = [^\n]*"), "\noption 1 text = " + name);
+  mcv = std::regex_replace(mcv, std::regex("(\noption 3 number [^=]*= )[^\n]*"), "$01" + min_password);
+  std::ofstream(dir / "NVHOST.MCV", std::ios::binary) << mcv;
+}
+
+}  // namespace
+
+TEST_F(NvHost, ACallerSignsUpAndChangesThePasswordOverTelnet) {
+  write_board(dir, "Harbour Lights BBS");
+  start_host();
+  TelnetClient c;
+  ASSERT_TRUE(c.connect_to(host.port()));
+  ASSERT_TRUE(c.wait_for("Name: ")) << c.all();
+  EXPECT_NE(c.last().find("\x1b[1;36mHarbour Lights BBS\x1b[0m"), std::string::npos) << c.last();
+  EXPECT_EQ(c.last().find("Norvane"), std::string::npos) << c.last();
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"new", "Your name"},
+      {"Newcomer", "Password (at least 8 characters): "},
+      {"first pass 1", "Again: "},
+      {"first pass 1", "Your choice: "},
+  };
+  for (const auto& [typed, answer] : steps) {
+    c.line(typed);
+    ASSERT_TRUE(c.wait_for(answer)) << typed << ": " << c.all();
+  }
+  EXPECT_NE(c.last().find("Welcome, Newcomer."), std::string::npos) << c.last();
+  EXPECT_NE(c.last().find("Harbour Lights BBS\x1b[0m main menu"), std::string::npos) << c.last();
+
+  const std::vector<std::pair<std::string, std::string>> change = {
+      {"P", "Current password"},    {"first pass 1", "New Password"},
+      {"second pass 2", "Again: "}, {"second pass 2", "Your password is changed."},
+      {"G", "Goodbye, Newcomer."},
+  };
+  for (const auto& [typed, answer] : change) {
+    c.line(typed);
+    ASSERT_TRUE(c.wait_for(answer)) << typed << ": " << c.all();
+  }
+  EXPECT_TRUE(c.wait_closed());
+  EXPECT_EQ(c.all().find("pass 1"), std::string::npos) << "a password was echoed";
+  EXPECT_EQ(c.all().find("pass 2"), std::string::npos) << "a password was echoed";
+
+  TelnetClient again;
+  log_in(&again, "newcomer", "second pass 2");
+
+  // The sysop sees the account among the new ones, and only the new ones.
+  std::string out;
+  ASSERT_EQ(
+      hosttest::run({NV_BUILD_DIR "/bin/nvhost", "--dir", dir.string(), "user", "list", "--new"}, "", &out),
+      0)
+      << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("^Newcomer +- +auto +signed up 20[0-9-]+ [0-9:]+\n$")))
+      << out;
+  stop_host();
+  EXPECT_NE(host.log().find("new account Newcomer signed up from 127.0.0.1"), std::string::npos)
+      << host.log();
+  EXPECT_NE(host.log().find("Newcomer changed the password"), std::string::npos) << host.log();
+  EXPECT_EQ(host.log().find("pass 1"), std::string::npos);
+  EXPECT_EQ(host.log().find("pass 2"), std::string::npos);
+}
+
+TEST_F(NvHost, ThePasswordRuleHoldsOnTheCommandLineAndABrokenBoardFileStopsTheStart) {
+  const std::string nvhost = NV_BUILD_DIR "/bin/nvhost";
+  std::string out;
+  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorty", "--sysop"}, "x\n", &out),
+            1);
+  EXPECT_NE(out.find("cannot add Shorty: a password has at least 8 characters"), std::string::npos) << out;
+  const std::string accounts = slurp(dir / "ACCOUNTS.JSON");
+  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "passwd", "Player"}, "1234567\n", &out), 1);
+  EXPECT_NE(out.find("a password has at least 8 characters"), std::string::npos) << out;
+  EXPECT_EQ(slurp(dir / "ACCOUNTS.JSON"), accounts);
+  // The board's own length holds for both.
+  write_board(dir, "Norvane BBS", "4");
+  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorty"}, "abcd\n", &out), 0)
+      << out;
+  EXPECT_EQ(hosttest::run({nvhost, "--dir", dir.string(), "user", "add", "Shorter"}, "abc\n", &out), 1)
+      << out;
+
+  std::ofstream(dir / "NVHOST.MCV", std::ios::binary) << "option 1 text = Mine\nmessage 10 {\nno end\n";
+  HostProcess broken;
+  EXPECT_FALSE(broken.start({"--dir", dir.string(), "--listen", "127.0.0.1:0"}));
+  EXPECT_NE(broken.log().find("cannot read the board's settings: NVHOST.MCV line 2: "), std::string::npos)
+      << broken.log();
+}
+
+TEST_F(NvHost, InitTakesTheBoardsName) {
+  const std::string nvhost = NV_BUILD_DIR "/bin/nvhost";
+  struct Case {
+    std::string name;
+    int code;
+    std::string option;  // the line written, or the refusal
+  } cases[] = {
+      {"Harbour Lights", 0, "\noption 1 text = Harbour Lights\n"},
+      {"Caf\xc3\xa9 Z\xc3\xbcrich", 0, "\noption 1 text = Caf\x82 Z\x81rich\n"},  // code page 437
+      {"Snow \xe2\x98\x83", 1, "a character that code page 437 lacks"},
+      {"", 2, "--name wants the board's name"},
+      {std::string(41, 'x'), 1, "1 to 40 characters"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    fs::path d = dir / ("board" + std::to_string(n++));
+    std::string out;
+    EXPECT_EQ(hosttest::run({nvhost, "--dir", d.string(), "init", "--name", c.name}, "", &out), c.code)
+        << out;
+    if (c.code == 0) {
+      EXPECT_NE(slurp(d / "NVHOST.MCV").find(c.option), std::string::npos) << c.name;
+    } else {
+      EXPECT_NE(out.find(c.option), std::string::npos) << out;
+      EXPECT_FALSE(fs::exists(d / "NVHOST.MCV")) << c.name;
+    }
+  }
+}
+
+// SIGHUP reads the board's file again: the next caller sees the new name,
+// and sign-up switched off.
+TEST_F(NvHost, SighupTakesTheBoardsNewSettings) {
+  start_host();
+  TelnetClient before;
+  ASSERT_TRUE(before.connect_to(host.port()));
+  ASSERT_TRUE(before.wait_for("Name: ")) << before.all();
+  EXPECT_NE(before.all().find("Norvane BBS"), std::string::npos) << before.all();
+  write_board(dir, "Harbour Lights BBS");
+  std::string mcv = slurp(dir / "NVHOST.MCV");
+  std::ofstream(dir / "NVHOST.MCV", std::ios::binary)
+      << std::regex_replace(mcv, std::regex("\noption 2 yesno = yes"), "\noption 2 yesno = no");
+  kill(host.pid(), SIGHUP);
+  ASSERT_TRUE(host.wait_log("reloaded NVHOST.MCV")) << host.log();
+  TelnetClient after;
+  ASSERT_TRUE(after.connect_to(host.port()));
+  ASSERT_TRUE(after.wait_for("Name: ")) << after.all();
+  EXPECT_NE(after.all().find("Harbour Lights BBS"), std::string::npos) << after.all();
+  EXPECT_EQ(after.all().find("to make an account"), std::string::npos) << after.all();
+  after.line("new");
+  EXPECT_TRUE(after.wait_for("This board takes no new accounts here")) << after.all();
+  stop_host();
+}

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -243,6 +244,23 @@ TEST_F(NvHostSsh, AConnectionThatDoesNotLogInIsClosed) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(got.rfind("SSH-2.0-", 0), 0u) << got;
   EXPECT_TRUE(host.wait_log("did not log in in time")) << host.log();
+  stop_host();
+}
+
+// The board's name goes to the client as its banner, before the login.
+TEST_F(NvHostSsh, TheBannerNamesTheBoard) {
+  std::ofstream(dir / "NVHOST.MCV") << "option 1 text = Harbour Lights BBS\nmessage 10 {\nHello there\n}\n";
+  start_ssh_host();
+  std::vector<std::string> args = ssh_args("Player", {"-o", "PubkeyAuthentication=no"});
+  std::replace(args.begin(), args.end(), std::string("LogLevel=ERROR"), std::string("LogLevel=INFO"));
+  PtyClient c;
+  ASSERT_TRUE(c.start(args, askpass_env(kCallerPassword), 80, 24));
+  ASSERT_TRUE(c.wait_for("Your choice: ")) << c.all() << host.log();
+  size_t banner = c.all().find("Harbour Lights BBS");
+  ASSERT_NE(banner, std::string::npos) << c.all();
+  EXPECT_LT(banner, c.all().find("Hello there")) << c.all();
+  c.line("G");
+  EXPECT_EQ(c.wait_exit(), 0) << c.all();
   stop_host();
 }
 

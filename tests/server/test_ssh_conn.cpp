@@ -111,6 +111,7 @@ class RecordingHost : public nvhost::ConnectionHost {
   int login_delay_ms() const override { return 0; }
   int max_login_tries() const override { return 3; }
   int64_t login_timeout_ms() const override { return 0; }
+  std::string board_name() const override { return "Test BBS"; }
 
  private:
   uv_loop_t* loop_;

@@ -254,6 +254,17 @@ void NV_QEdit::on_key(uint8_t ch) {
       return;
     case KEY_BACKSPACE: erase_digit(); return;
     case KEY_CTRL_T: cycle_search_mode(); return;
+    case 't':
+    case 'T':
+      // Alt-T (ESC t): the same, for terminals that keep Ctrl-T to
+      // themselves, as web browsers do.
+      if (esc_state == NV_ESC_SEEN) {
+        esc_state = 0;
+        cycle_search_mode();
+        return;
+      }
+      esc_state = 0;
+      return;
     default:
       if (search_mode == 0 && ch >= '0' && ch <= '9') add_digit(ch);
       esc_state = 0;

@@ -3,9 +3,10 @@
 // A window of 15 questions, one per line (messages 52 and 53: number,
 // category, points, answer), in one of three orders: "Number" (key 0),
 // "Category" (key 1, by category and number within it) and "Answer" (key
-// 2). Ctrl-T moves to the next order and starts at its first question. In
-// number order, typed digits jump to that question while they are typed
-// (a digit that would pass the question count is refused), backspace takes
+// 2). Ctrl-T (or Alt-T, ESC t) moves to the next order and starts at its
+// first question. In number order, typed digits jump to that question
+// while they are typed (a digit that would pass the question count is
+// refused), backspace takes
 // the last digit back (byte 8, and byte 127 while digits are typed). Enter
 // edits the highlighted question and Ctrl-A adds one through the question
 // form (nv_qform.h); DEL (byte 127 with no digits typed, or the Delete key)
@@ -81,7 +82,8 @@ class NV_QEdit : public NV_GenEdit {
   // Byte 127: takes the last typed digit back while the typed number holds
   // any (as backspace does), else deletes as DEL.
   void on_rubout() override;
-  // Ctrl-A add form, backspace, Ctrl-T next order, digits in number order.
+  // Ctrl-A add form, backspace, Ctrl-T or Alt-T next order, digits in
+  // number order.
   void on_key(uint8_t ch) override;
   // The framework's leave, then the menu (substate 10); the editor is free.
   void leave() override;
