@@ -106,6 +106,53 @@ TEST_F(KilledRuns, APackIsAbsentOrWholeAndTheNextRunClearsWhatWasLeft) {
   }
 }
 
+TEST_F(KilledRuns, ABackupLeavesNoTemporaryOnAFailureOrAfterTheNextRun) {
+  ASSERT_EQ(run({"create", "Q.QDB", "--title", "Quiz"}).code, 0);
+  ASSERT_EQ(run({"import", "Q.QDB", sample("quiz.csv")}).code, 0);
+  const std::string whole = listing("Q.QDB");
+  ASSERT_EQ(run({"backup", "Q.QDB", "B.QDB"}, killed_after(0, count_file())).code, 0);
+  const long total = flushes(count_file());
+  ASSERT_GT(total, 0);
+  // The source's own -wal and -shm are SQLite's, not the copy's.
+  auto left = [&] {
+    std::vector<std::string> out;
+    for (const std::string& n : names(dir.path()))
+      if (n != "Q.QDB-wal" && n != "Q.QDB-shm") out.push_back(n);
+    return out;
+  };
+  const std::vector<std::string> finished = {"B.QDB", "Q.QDB"};
+  for (long k = 1; k <= total; ++k) {
+    fs::remove(dir.file("B.QDB"));
+    nvtest::Run r = run({"backup", "Q.QDB", "B.QDB"}, killed_after(k, count_file()));
+    ASSERT_EQ(r.code, -SIGKILL) << k << r.err;
+    if (fs::exists(dir.file("B.QDB"))) {
+      EXPECT_EQ(listing("B.QDB"), whole) << "killed after flush " << k;
+    }
+    r = run({"backup", "Q.QDB", "B.QDB"});
+    ASSERT_EQ(r.code, 0) << k << r.err;
+    EXPECT_EQ(listing("B.QDB"), whole);
+    EXPECT_EQ(left(), finished) << "after flush " << k;
+  }
+  // What a killed run of an earlier release left: DEST.tmpPID and its
+  // journal; a live process's temporary stays.
+  const std::string dead = "B.QDB.tmp" + std::to_string(dead_pid());
+  const std::string alive = "B.QDB.tmp" + std::to_string(getpid());
+  for (const std::string& n : {dead, dead + "-journal", alive}) nvtest::write_bytes(dir.file(n), "x");
+  ASSERT_EQ(run({"backup", "Q.QDB", "B.QDB"}).code, 0);
+  EXPECT_EQ(left(), (std::vector<std::string>{"B.QDB", alive, "Q.QDB"}));
+  fs::remove(dir.file(alive));
+  // A source that is a database but no question file: refused, and
+  // nothing of the copy is left.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("OTHER.DB").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(run({"backup", "OTHER.DB", "B.QDB"}).code, 3);
+  EXPECT_EQ(listing("B.QDB"), whole);
+  EXPECT_EQ(left(), (std::vector<std::string>{"B.QDB", "OTHER.DB", "Q.QDB"}));
+}
+
 TEST_F(KilledRuns, LeftoversOfARunThatStillGoesAreLeftAlone) {
   const std::string dead = ".P.QDB." + std::to_string(dead_pid()) + ".part";
   const std::string alive = ".P.QDB." + std::to_string(getpid()) + ".part";
