@@ -209,11 +209,8 @@ TEST_F(KilledRuns, ImportMainLeavesTheOldStateOrTheNewAndARerunFinishesOnce) {
     const std::map<std::string, int> left = state(host.path());
     const bool journal = fs::exists(host.file("NV_TRCAT.JNL"));
     EXPECT_TRUE(left.empty() || left == after || journal) << "killed after flush " << k;
-    // Only the journal's window (questions in, categories not yet) shows
-    // questions without their category.
-    if (!journal) {
-      for (const auto& [question, n] : left) EXPECT_THAT(question, ::testing::Not(HasSubstr("<no category")));
-    }
+    // No question is ever without its category.
+    for (const auto& [question, n] : left) EXPECT_THAT(question, ::testing::Not(HasSubstr("<no category")));
     // The sysop runs it again: the questions are there once, under their
     // categories, and nothing of the tool's is left.
     if (left != after || journal) {
