@@ -10,7 +10,11 @@
 // telnet. Prints a table of trials, damaged files, lost, duplicated and
 // dropped jobs.
 //
-//   nv_crash [--trials N] [--seed S] [--only OPERATION] [--verbose 1]
+// Then, with --powercuts N, each nvqdb operation is recorded once through
+// the power-cut recorder and N power cuts are replayed from its trace
+// (tests/crash/powercut.h), each state checked the same way.
+//
+//   nv_crash [--trials N] [--powercuts N] [--seed S] [--only OPERATION] [--verbose 1]
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "tests/crash/crash_check.h"
+#include "tests/crash/powercut.h"
 #include "tests/server/host_process.h"
 
 namespace {
@@ -40,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kBin = NV_BUILD_DIR "/bin/";
 const std::string kNvqdb = kBin + "nvqdb";
 const std::string kShim = NV_BUILD_DIR "/lib/libnv_crashpoint.so";
+const std::string kRecorder = NV_BUILD_DIR "/lib/libnv_powercut.so";
 const std::string kPassword = "crash trial 1";
 constexpr int kPackQuestions = 4;  // one a second in the background import
 
@@ -170,6 +176,80 @@ Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
     }
     const crash::Census final_state = state(dir, &f);
     crash::compare(after, final_state, &f);
+    record(&row, f);
+    ++row.trials;
+    fs::remove_all(dir);
+  }
+  return row;
+}
+
+// ---- power cuts -----------------------------------------------------------
+
+// Files that a run of a tool leaves only while it runs.
+std::string leftover(const fs::path& dir) {
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n.find(".part") != std::string::npos || n == "NV_TRCAT.JNL" || n == "NV_TRCAT.NEW") return n;
+  }
+  return "";
+}
+
+// One clean run recorded (tests/crash/powercut_record.cpp), then `trials`
+// power cuts replayed from it (tests/crash/powercut.h): a cut after the
+// tool ended must leave the whole work as it is (it said it was done); a
+// cut before lets the sysop run the tool again, as after a kill.
+Row powercut_trials(const ToolOperation& op, const fs::path& root, int trials) {
+  Row row;
+  row.operation = std::string("nvqdb ") + op.name;
+  const std::vector<std::string> known = {"GENERAL"};
+  auto state = [&](const fs::path& dir, crash::Findings* f) {
+    if (!fs::exists(dir / op.file)) return crash::Census();
+    return crash::census(kNvqdb, (dir / op.file).string(),
+                         op.categories.empty() ? "" : (dir / op.categories).string(), known, f);
+  };
+  const fs::path clean = root / (std::string(op.name) + "-recorded");
+  fs::create_directories(clean);
+  op.setup(clean);
+  const fs::path trace = root / "trace";
+  if (crash::run(op.command(clean), nullptr, powercut::recording_env(kRecorder, clean.string(), trace.string())) !=
+      0) {
+    row.first_fault = "the recorded run failed";
+    return row;
+  }
+  crash::Findings ignored;
+  const crash::Census after = state(clean, &ignored);
+  std::vector<powercut::Record> records;
+  if (!powercut::read_trace(trace.string(), &records)) {
+    row.first_fault = "the trace cannot be read";
+    return row;
+  }
+  const size_t end = powercut::end_of(records);
+  fs::remove_all(clean);
+  for (int t = 0; t < trials; ++t) {
+    // Every cut from the first change to the end, the last included.
+    const size_t cut = static_cast<size_t>(
+        uniform(static_cast<int>(powercut::start_of(records)), static_cast<int>(records.size())));
+    const fs::path dir = root / (std::string(op.name) + "-cut");
+    powercut::materialise(dir.string(), records, powercut::crash_state(records, cut, &rng));
+    crash::Findings f;
+    const crash::Census left = state(dir, &f);
+    const bool reported = cut > end;
+    if (!reported && (left != after || f.damaged || !leftover(dir).empty())) {
+      if (crash::run(op.command(dir), nullptr) != 0) ++row.dropped;
+      f = crash::Findings();
+    }
+    const crash::Census final_state = state(dir, &f);
+    crash::compare(after, final_state, &f);
+    const std::string left_behind = leftover(dir);
+    if (!left_behind.empty() && !f.damaged) {
+      f.damaged = true;
+      f.why = left_behind + " was left behind";
+    }
+    if (!f.damaged && !f.lost && !f.duplicated) {
+    } else if (verbose) {
+      std::printf("  %s: power cut before record %zu of %zu%s\n", row.operation.c_str(), cut, records.size(),
+                  reported ? " (after the tool said it was done)" : "");
+    }
     record(&row, f);
     ++row.trials;
     fs::remove_all(dir);
@@ -391,6 +471,7 @@ Row host_editor_trials(const fs::path& root, int trials) {
 
 int main(int argc, char** argv) {
   int trials = 50;
+  int powercuts = 0;
   unsigned seed = static_cast<unsigned>(std::random_device{}());
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -399,6 +480,7 @@ int main(int argc, char** argv) {
     else if (a == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     else if (a == "--only") only = argv[i + 1];
     else if (a == "--verbose") verbose = std::atoi(argv[i + 1]) != 0;
+    else if (a == "--powercuts") powercuts = std::atoi(argv[i + 1]);
   }
   rng.seed(seed);
   setvbuf(stdout, nullptr, _IOLBF, 0);  // nothing buffered is copied into the children
@@ -439,31 +521,46 @@ int main(int argc, char** argv) {
                                          "--category", "Crash"};
        },
        "P.QDB", ""},
+      {"backup", plain_file,
+       [](const fs::path& d) {
+         return std::vector<std::string>{kNvqdb, "backup", (d / "Q.QDB").string(), (d / "B.QDB").string()};
+       },
+       "B.QDB", ""},
       {"import-main", [](const fs::path&) {},
        [source](const fs::path& d) {
          return std::vector<std::string>{kNvqdb, "--dir", d.string(), "import-main", source};
        },
        "NV_TRQDB.DAT", "NV_TRCAT.DB"},
   };
-  std::printf("crash trials: %d per operation, seed %u\n", trials, seed);
+  std::printf("crash trials: %d kills and %d power cuts per operation, seed %u\n", trials, powercuts, seed);
   std::vector<Row> rows;
-  for (const ToolOperation& op : tools)
-    if (only.empty() || only == op.name) rows.push_back(tool_trials(op, root, trials));
-  if (only.empty() || only == "host-import") rows.push_back(host_import_trials(root, trials));
-  if (only.empty() || only == "host-editor") rows.push_back(host_editor_trials(root, trials));
-
-  std::printf("\n| operation | trials | damaged files | lost | duplicated | dropped jobs |\n");
-  std::printf("|---|---|---|---|---|---|\n");
-  bool clean = true;
-  for (const Row& r : rows) {
-    std::printf("| %s | %d | %d | %d | %d | %d |\n", r.operation.c_str(), r.trials, r.damaged, r.lost,
-                r.duplicated, r.dropped);
-    clean =
-        clean && r.damaged == 0 && r.lost == 0 && r.duplicated == 0 && r.dropped == 0 && r.trials == trials;
+  if (trials > 0) {
+    for (const ToolOperation& op : tools)
+      if (only.empty() || only == op.name) rows.push_back(tool_trials(op, root, trials));
+    if (only.empty() || only == "host-import") rows.push_back(host_import_trials(root, trials));
+    if (only.empty() || only == "host-editor") rows.push_back(host_editor_trials(root, trials));
   }
-  for (const Row& r : rows)
-    if (!r.first_fault.empty())
-      std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
+
+  auto table = [&](const char* title, const std::vector<Row>& rows, int wanted) {
+    std::printf("\n%s\n\n| operation | trials | damaged files | lost | duplicated | dropped jobs |\n", title);
+    std::printf("|---|---|---|---|---|---|\n");
+    bool ok = true;
+    for (const Row& r : rows) {
+      std::printf("| %s | %d | %d | %d | %d | %d |\n", r.operation.c_str(), r.trials, r.damaged, r.lost,
+                  r.duplicated, r.dropped);
+      ok = ok && r.damaged == 0 && r.lost == 0 && r.duplicated == 0 && r.dropped == 0 && r.trials == wanted;
+    }
+    for (const Row& r : rows)
+      if (!r.first_fault.empty()) std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
+    return ok;
+  };
+  bool clean = rows.empty() || table("kills", rows, trials);
+  if (powercuts > 0) {
+    std::vector<Row> cuts;
+    for (const ToolOperation& op : tools)
+      if (only.empty() || only == op.name) cuts.push_back(powercut_trials(op, root, powercuts));
+    clean = table("power cuts", cuts, powercuts) && clean;
+  }
   fs::remove_all(root);
   return clean ? 0 : 1;
 }
