@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "tests/crash/crash_check.h"
-#include "tests/crash/powercut.h"
+#include "tests/crash/powercut_check.h"
 #include "tests/server/host_process.h"
 
 namespace {
@@ -185,72 +185,31 @@ Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
 
 // ---- power cuts -----------------------------------------------------------
 
-// Files that a run of a tool leaves only while it runs.
-std::string leftover(const fs::path& dir) {
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string n = e.path().filename().string();
-    if (n.find(".part") != std::string::npos || n == "NV_TRCAT.JNL" || n == "NV_TRCAT.NEW") return n;
-  }
-  return "";
-}
-
-// One clean run recorded (tests/crash/powercut_record.cpp), then `trials`
-// power cuts replayed from it (tests/crash/powercut.h): a cut after the
-// tool ended must leave the whole work as it is (it said it was done); a
-// cut before lets the sysop run the tool again, as after a kill.
+// One clean run recorded, then `trials` power cuts replayed from its trace
+// at random places from the first change to the end, each checked
+// (tests/crash/powercut_check.h).
 Row powercut_trials(const ToolOperation& op, const fs::path& root, int trials) {
   Row row;
   row.operation = std::string("nvqdb ") + op.name;
-  const std::vector<std::string> known = {"GENERAL"};
-  auto state = [&](const fs::path& dir, crash::Findings* f) {
-    if (!fs::exists(dir / op.file)) return crash::Census();
-    return crash::census(kNvqdb, (dir / op.file).string(),
-                         op.categories.empty() ? "" : (dir / op.categories).string(), known, f);
-  };
+  const powercut::Work work{kNvqdb, kRecorder, [&](const std::string& d) { return op.command(d); }, op.file,
+                            op.categories};
   const fs::path clean = root / (std::string(op.name) + "-recorded");
   fs::create_directories(clean);
   op.setup(clean);
-  const fs::path trace = root / "trace";
-  if (crash::run(op.command(clean), nullptr, powercut::recording_env(kRecorder, clean.string(), trace.string())) !=
-      0) {
-    row.first_fault = "the recorded run failed";
-    return row;
-  }
-  crash::Findings ignored;
-  const crash::Census after = state(clean, &ignored);
-  std::vector<powercut::Record> records;
-  if (!powercut::read_trace(trace.string(), &records)) {
-    row.first_fault = "the trace cannot be read";
-    return row;
-  }
-  const size_t end = powercut::end_of(records);
+  powercut::Recorded recorded;
+  if (!powercut::record(work, clean.string(), (root / "trace").string(), &recorded, &row.first_fault)) return row;
   fs::remove_all(clean);
+  const std::vector<powercut::Record>& records = recorded.records;
   for (int t = 0; t < trials; ++t) {
-    // Every cut from the first change to the end, the last included.
     const size_t cut = static_cast<size_t>(
         uniform(static_cast<int>(powercut::start_of(records)), static_cast<int>(records.size())));
     const fs::path dir = root / (std::string(op.name) + "-cut");
-    powercut::materialise(dir.string(), records, powercut::crash_state(records, cut, &rng));
-    crash::Findings f;
-    const crash::Census left = state(dir, &f);
-    const bool reported = cut > end;
-    if (!reported && (left != after || f.damaged || !leftover(dir).empty())) {
-      if (crash::run(op.command(dir), nullptr) != 0) ++row.dropped;
-      f = crash::Findings();
-    }
-    const crash::Census final_state = state(dir, &f);
-    crash::compare(after, final_state, &f);
-    const std::string left_behind = leftover(dir);
-    if (!left_behind.empty() && !f.damaged) {
-      f.damaged = true;
-      f.why = left_behind + " was left behind";
-    }
-    if (!f.damaged && !f.lost && !f.duplicated) {
-    } else if (verbose) {
+    const powercut::Outcome o = powercut::cut_and_check(work, recorded, cut, &rng, dir.string());
+    if (verbose && (o.findings.damaged || o.findings.lost || o.findings.duplicated || o.dropped))
       std::printf("  %s: power cut before record %zu of %zu%s\n", row.operation.c_str(), cut, records.size(),
-                  reported ? " (after the tool said it was done)" : "");
-    }
-    record(&row, f);
+                  o.reported ? " (after the tool said it was done)" : "");
+    record(&row, o.findings);
+    row.dropped += o.dropped ? 1 : 0;
     ++row.trials;
     fs::remove_all(dir);
   }

@@ -62,8 +62,8 @@ size_t end_of(const std::vector<Record>& records) {
   return records.size();
 }
 
-std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut,
-                                               std::mt19937* rng) {
+std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut, std::mt19937* rng,
+                                               Disk disk) {
   cut = std::min(std::max(cut, start_of(records)), records.size());
   std::map<std::string, uint64_t> directories;
   for (const Record& r : records)
@@ -88,7 +88,10 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
   // Of the changes of names after that, the disk got some first ones.
   size_t pending = 0;
   for (size_t i = last_name; i < cut; ++i) pending += is_name(records[i].kind) ? 1 : 0;
-  size_t names_kept = std::uniform_int_distribution<size_t>(0, pending)(*rng);
+  size_t names_kept = disk == Disk::kRandom        ? std::uniform_int_distribution<size_t>(0, pending)(*rng)
+                      : disk == Disk::kNamesNotData ? pending
+                                                    : 0;
+  const bool random = disk == Disk::kRandom;
 
   std::map<std::string, uint64_t> names;
   std::map<uint64_t, std::string> bytes;
@@ -116,10 +119,10 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
         if (kept) names.erase(r.path);
         break;
       case Kind::kTruncate:
-        if (durable[i] || coin(*rng)) bytes[r.ino].resize(r.off, '\0');
+        if (durable[i] || (random && coin(*rng))) bytes[r.ino].resize(r.off, '\0');
         break;
       case Kind::kWrite: {
-        const int f = durable[i] ? 0 : fate(*rng);
+        const int f = durable[i] ? 0 : random ? fate(*rng) : 1;
         if (f == 0) {
           write_into(&bytes[r.ino], r.off, r.data, 0, r.data.size());
         } else if (f == 2) {  // torn: each sector on its own

@@ -44,9 +44,18 @@ size_t start_of(const std::vector<Record>& records);
 // it), or records.size() when the program did not end.
 size_t end_of(const std::vector<Record>& records);
 
+// How the disk chooses among what is not certain.
+enum class Disk {
+  kRandom,        // each choice drawn at random
+  kFlushedOnly,   // nothing that was not flushed
+  kNamesNotData,  // every change of a name, but of the data only what was flushed
+};
+
 // The files (path under the root -> bytes) after a power cut before
-// record `cut` (at least start_of), the choices of the disk drawn from rng.
-std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut, std::mt19937* rng);
+// record `cut` (at least start_of), the choices of the disk made as disk
+// says (drawn from rng when random).
+std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut, std::mt19937* rng,
+                                               Disk disk = Disk::kRandom);
 
 // Makes dir hold exactly these files (dir is emptied first; directories
 // of the trace are made).
