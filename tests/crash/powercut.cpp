@@ -84,6 +84,8 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
     if (is_name(r.kind) && last_name == 0 &&
         flushed_later.count(directory_of(r.kind == Kind::kRename ? r.path2 : r.path)))
       last_name = i + 1;
+    // An inode number made anew: the flushes after it are of the new file.
+    if (r.kind == Kind::kCreate) flushed_later.erase(r.ino);
   }
   // Of the changes of names after that, the disk got some first ones.
   size_t pending = 0;
@@ -93,8 +95,12 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
                                                     : 0;
   const bool random = disk == Disk::kRandom;
 
+  // Files by a number of their own: a file system gives a removed file's
+  // inode number to a new one.
   std::map<std::string, uint64_t> names;
   std::map<uint64_t, std::string> bytes;
+  std::map<uint64_t, uint64_t> file_of;  // inode number -> the file it is now
+  uint64_t files_made = 0;
   std::uniform_int_distribution<int> fate(0, 2), coin(0, 1);
   for (size_t i = 0; i < cut; ++i) {
     const Record& r = records[i];
@@ -102,12 +108,14 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
     if (is_name(r.kind) && i >= last_name) kept = names_kept > 0 && names_kept-- > 0;
     switch (r.kind) {
       case Kind::kFile:
-        names[r.path] = r.ino;
-        bytes[r.ino] = r.data;
+        file_of[r.ino] = ++files_made;
+        names[r.path] = files_made;
+        bytes[files_made] = r.data;
         break;
       case Kind::kCreate:
-        bytes.emplace(r.ino, std::string());
-        if (kept) names[r.path] = r.ino;
+        file_of[r.ino] = ++files_made;
+        bytes[files_made] = std::string();
+        if (kept) names[r.path] = files_made;
         break;
       case Kind::kRename:
         if (kept && names.count(r.path)) {
@@ -119,15 +127,16 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
         if (kept) names.erase(r.path);
         break;
       case Kind::kTruncate:
-        if (durable[i] || (random && coin(*rng))) bytes[r.ino].resize(r.off, '\0');
+        if (durable[i] || (random && coin(*rng))) bytes[file_of[r.ino]].resize(r.off, '\0');
         break;
       case Kind::kWrite: {
         const int f = durable[i] ? 0 : random ? fate(*rng) : 1;
+        std::string* file = &bytes[file_of[r.ino]];
         if (f == 0) {
-          write_into(&bytes[r.ino], r.off, r.data, 0, r.data.size());
+          write_into(file, r.off, r.data, 0, r.data.size());
         } else if (f == 2) {  // torn: each sector on its own
           for (size_t at = 0; at < r.data.size(); at += kSector)
-            if (coin(*rng)) write_into(&bytes[r.ino], r.off, r.data, at, std::min(kSector, r.data.size() - at));
+            if (coin(*rng)) write_into(file, r.off, r.data, at, std::min(kSector, r.data.size() - at));
         }
         break;
       }
@@ -136,8 +145,8 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
     }
   }
   std::map<std::string, std::string> files;
-  for (const auto& [path, ino] : names)
-    if (!ignored(path)) files[path] = bytes[ino];
+  for (const auto& [path, file] : names)
+    if (!ignored(path)) files[path] = bytes[file];
   return files;
 }
 
@@ -149,6 +158,7 @@ bool materialise(const std::string& dir, const std::vector<Record>& records,
   for (const Record& r : records)
     if (r.kind == Kind::kDirectory && !r.path.empty()) fs::create_directories(fs::path(dir) / r.path, ec);
   for (const auto& [path, data] : files) {
+    fs::create_directories((fs::path(dir) / path).parent_path(), ec);
     std::ofstream out(fs::path(dir) / path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     if (!out) return false;

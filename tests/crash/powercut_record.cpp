@@ -14,8 +14,9 @@
 // flush, rename or removal that could depend on them. Writes that no such
 // moment follows are recorded at the process's end.
 //
-// Files named "*-shm" (SQLite's shared memory, rebuilt after a restart) are
-// not recorded.
+// A directory made under the root is learnt when it is first flushed;
+// sync() flushes everything known. Files named "*-shm" (SQLite's shared
+// memory, rebuilt after a restart) are not recorded.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "tests/crash/powercut_trace.h"
@@ -59,6 +61,7 @@ struct Recorder {
   std::string root;                 // canonical, without a trailing slash
   std::map<uint64_t, Known> files;  // by inode
   std::map<std::string, uint64_t> by_path;
+  std::set<uint64_t> directories;  // by inode
   std::mutex lock;
 
   void emit(Kind kind, uint64_t ino, uint64_t off, const std::string& path, const std::string& path2,
@@ -177,6 +180,7 @@ struct Recorder {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) return;
     emit(Kind::kDirectory, st.st_ino, 0, rel, "", nullptr, 0);
+    directories.insert(st.st_ino);
     DIR* d = opendir(dir.c_str());
     if (!d) return;
     while (dirent* e = readdir(d)) {
@@ -206,18 +210,33 @@ struct Recorder {
     struct stat st;
     if (::fstat(fd, &st) != 0) return;
     std::lock_guard<std::mutex> hold(lock);
+    char where[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), where, sizeof where - 1);
+    where[n > 0 ? n : 0] = 0;
+    const std::string rel = n > 0 ? relative(where) : "";
     if (S_ISREG(st.st_mode)) {
-      char where[PATH_MAX];
-      const std::string link = "/proc/self/fd/" + std::to_string(fd);
-      const ssize_t n = readlink(link.c_str(), where, sizeof where - 1);
-      if (n > 0) {
-        where[n] = 0;
-        learn(relative(where), st.st_ino, true);
-      }
+      learn(rel, st.st_ino, true);
       if (!files.count(st.st_ino)) return;
+    } else if (S_ISDIR(st.st_mode)) {
+      // A directory made under the root since the start.
+      if (!directories.count(st.st_ino) && !rel.empty()) {
+        directories.insert(st.st_ino);
+        emit(Kind::kDirectory, st.st_ino, 0, rel, "", nullptr, 0);
+      }
+      if (!directories.count(st.st_ino)) return;
     }
     compare_all();
     emit(Kind::kSync, st.st_ino, 0, "", "", nullptr, 0);
+  }
+
+  // sync(): everything known is on the disk.
+  void flushed_all() {
+    if (!active) return;
+    std::lock_guard<std::mutex> hold(lock);
+    compare_all();
+    for (const auto& [ino, known] : files) emit(Kind::kSync, ino, 0, "", "", nullptr, 0);
+    for (uint64_t ino : directories) emit(Kind::kSync, ino, 0, "", "", nullptr, 0);
   }
 
   // Before a rename or a removal: what it moves is known and up to date.
@@ -420,6 +439,12 @@ int fdatasync(int fd) {
   const int rc = next(fd);
   if (rc == 0) recorder().flushed(fd);
   return rc;
+}
+
+void sync() {
+  static auto next = real<void (*)()>("sync");
+  next();
+  recorder().flushed_all();
 }
 
 int rename(const char* from, const char* to) { return do_rename(AT_FDCWD, from, AT_FDCWD, to, 0); }
