@@ -26,8 +26,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -111,7 +113,49 @@ struct ToolOperation {
   std::function<std::vector<std::string>(const fs::path& dir)> command;
   std::string file;        // the question file, in the trial's directory
   std::string categories;  // its category list ("" for a plain question file)
+  // What happens between the kill and the rerun (may be empty).
+  std::function<void(const fs::path& dir)> between = nullptr;
 };
+
+// The sysop starts the host after a killed import-main and, in the
+// category editor, adds the category SYSOPS (the lowest free number) and
+// deletes BETA when no question carries it (the editor refuses otherwise).
+void sysop_changes_categories(const fs::path& dir) {
+  const fs::path list = dir / "NV_TRCAT.DB";
+  std::string bytes = read_file(list);
+  const size_t at = bytes.find("\n~\n");
+  if (at == std::string::npos) return;
+  const std::map<int, std::string> names = crash::category_names(list.string());
+  std::string listed;
+  crash::run({kNvqdb, "list", (dir / "NV_TRQDB.DAT").string()}, &listed);
+  std::set<int> used;
+  std::istringstream lines(listed);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) used.insert(std::atoi(line.c_str() + tab + 1));
+  }
+  for (size_t i = 0; at + 3 + 48 * (i + 1) <= bytes.size(); ++i) {
+    int32_t catno;
+    std::memcpy(&catno, bytes.data() + at + 3 + 48 * i + 40, 4);
+    if (std::string(bytes.c_str() + at + 3 + 48 * i) == "BETA" && !used.count(catno)) {
+      bytes.erase(at + 3 + 48 * i, 48);
+      break;
+    }
+  }
+  int32_t free_number = 0;
+  std::map<int, std::string> now;
+  for (size_t p = at + 3; p + 48 <= bytes.size(); p += 48) {
+    int32_t catno;
+    std::memcpy(&catno, bytes.data() + p + 40, 4);
+    now[catno] = "";
+  }
+  while (now.count(free_number)) ++free_number;
+  char entry[48] = "SYSOPS";
+  std::memcpy(entry + 24, "NORMAL", 6);
+  std::memcpy(entry + 40, &free_number, 4);
+  bytes.append(entry, sizeof entry);
+  write_file(list, bytes);
+}
 
 // Runs a command killed at a random moment within `within` (or after flush
 // `flush` when it is not 0). Returns when it has ended.
@@ -139,7 +183,7 @@ void run_killed(const std::vector<std::string>& argv, long flush, std::chrono::m
 Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
   Row row;
   row.operation = std::string("nvqdb ") + op.name;
-  const std::vector<std::string> known = {"GENERAL"};
+  const std::vector<std::string> known = {"GENERAL", "SYSOPS"};
   auto state = [&](const fs::path& dir, crash::Findings* f) {
     if (!fs::exists(dir / op.file)) return crash::Census();
     return crash::census(kNvqdb, (dir / op.file).string(),
@@ -168,6 +212,7 @@ Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
     run_killed(op.command(dir), flush, took, root / "count");
     crash::Findings f;
     const crash::Census left = state(dir, &f);
+    if (op.between) op.between(dir);
     // What was killed runs again unless its work is done.
     if (left != after || f.damaged || fs::exists(dir / "NV_TRCAT.JNL")) {
       crash::Findings again;
@@ -490,6 +535,15 @@ int main(int argc, char** argv) {
          return std::vector<std::string>{kNvqdb, "--dir", d.string(), "import-main", source};
        },
        "NV_TRQDB.DAT", "NV_TRCAT.DB"},
+      {"import-main-sysop",
+       [](const fs::path& d) {
+         write_file(d / "board.csv", questions_csv(5000, 5, {"Delta"}));
+         crash::run({kNvqdb, "--dir", d.string(), "import-main", (d / "board.csv").string()}, nullptr);
+       },
+       [source](const fs::path& d) {
+         return std::vector<std::string>{kNvqdb, "--dir", d.string(), "import-main", source};
+       },
+       "NV_TRQDB.DAT", "NV_TRCAT.DB", sysop_changes_categories},
   };
   std::printf("crash trials: %d kills and %d power cuts per operation, seed %u\n", trials, powercuts, seed);
   std::vector<Row> rows;
