@@ -125,7 +125,6 @@ void sysop_changes_categories(const fs::path& dir) {
   std::string bytes = read_file(list);
   const size_t at = bytes.find("\n~\n");
   if (at == std::string::npos) return;
-  const std::map<int, std::string> names = crash::category_names(list.string());
   std::string listed;
   crash::run({kNvqdb, "list", (dir / "NV_TRQDB.DAT").string()}, &listed);
   std::set<int> used;
@@ -142,18 +141,20 @@ void sysop_changes_categories(const fs::path& dir) {
       break;
     }
   }
+  // The list keeps its entries in the order of their numbers.
   int32_t free_number = 0;
-  std::map<int, std::string> now;
+  size_t place = at + 3;
   for (size_t p = at + 3; p + 48 <= bytes.size(); p += 48) {
     int32_t catno;
     std::memcpy(&catno, bytes.data() + p + 40, 4);
-    now[catno] = "";
+    if (catno != free_number) break;
+    ++free_number;
+    place = p + 48;
   }
-  while (now.count(free_number)) ++free_number;
   char entry[48] = "SYSOPS";
   std::memcpy(entry + 24, "NORMAL", 6);
   std::memcpy(entry + 40, &free_number, 4);
-  bytes.append(entry, sizeof entry);
+  bytes.insert(place, entry, sizeof entry);
   write_file(list, bytes);
 }
 

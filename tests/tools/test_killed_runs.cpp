@@ -237,16 +237,15 @@ void change_categories(const std::string& path, Change change) {
   if (change == Change::kNone || at == std::string::npos) return;
   const std::vector<nvtest::Category> list = nvtest::categories(path);
   if (change == Change::kAdd) {
-    // The editor gives a new category the lowest free number.
+    // The editor gives a new category the lowest free number, in its place
+    // in the list (which is in the order of the numbers).
     int32_t catno = 0;
-    for (bool taken = true; taken; taken && ++catno) {
-      taken = false;
-      for (const nvtest::Category& c : list) taken = taken || c.catno == catno;
-    }
+    size_t place = 0;
+    while (place < list.size() && list[place].catno == catno) ++place, ++catno;
     char entry[48] = "SYSOPS";
     std::memcpy(entry + 24, "NORMAL", 6);
     std::memcpy(entry + 40, &catno, 4);
-    bytes.append(entry, sizeof entry);
+    bytes.insert(at + 3 + 48 * place, entry, sizeof entry);
   } else {
     for (size_t i = 0; i < list.size(); ++i)
       if (list[i].name == "MUSIC") bytes.erase(at + 3 + 48 * i, 48);
