@@ -10,8 +10,8 @@
 // telnet. Prints a table of trials, damaged files, lost, duplicated and
 // dropped jobs.
 //
-// Then, with --powercuts N, each nvqdb operation is recorded once through
-// the power-cut recorder and N power cuts are replayed from its trace
+// Then, with --powercuts N, each operation is recorded once through the
+// power-cut recorder and N power cuts are replayed from its trace
 // (tests/crash/powercut.h), each state checked the same way.
 //
 //   nv_crash [--trials N] [--powercuts N] [--seed S] [--only OPERATION] [--verbose 1]
@@ -472,6 +472,91 @@ Row host_editor_trials(const fs::path& root, int trials) {
   return row;
 }
 
+// ---- nvhost under power cuts ------------------------------------------------
+
+// nvhost recorded (tests/crash/powercut_record.cpp) while it does one piece
+// of work, marked when the work is seen done, then power cuts of that
+// record, each followed by a start of nvhost on what the cut left, which
+// finishes what is undone (the import resumes; the sysop saves again what
+// was never reported saved). The question file must then hold the work once.
+Row host_powercut_trials(const char* name, const std::function<bool(Host*, const fs::path&)>& work,
+                         const std::function<bool(Host*, const fs::path&, bool reported)>& finish,
+                         const fs::path& root, int trials) {
+  Row row;
+  row.operation = name;
+  const fs::path clean = root / "host-recorded", trace = root / "host-trace";
+  fs::create_directories(clean);
+  make_host(clean);
+  fs::remove(trace);
+  {
+    Host host;
+    if (!host.start(clean, powercut::recording_env(kRecorder, clean.string(), trace.string())) ||
+        !work(&host, clean)) {
+      row.first_fault = "the recorded run failed: " + host.process.log();
+      return row;
+    }
+    powercut::mark(trace.string());
+    host.process.stop(SIGTERM);
+  }
+  crash::Findings ignored;
+  const crash::Census after = host_census(clean, &ignored);
+  fs::remove_all(clean);
+  std::vector<powercut::Record> records;
+  if (!powercut::read_trace(trace.string(), &records)) {
+    row.first_fault = "the trace cannot be read";
+    return row;
+  }
+  const size_t end = powercut::end_of(records);
+  for (int t = 0; t < trials; ++t) {
+    const size_t cut = static_cast<size_t>(
+        uniform(static_cast<int>(powercut::start_of(records)), static_cast<int>(records.size())));
+    const fs::path dir = root / "host-cut";
+    powercut::materialise(dir.string(), records, powercut::crash_state(records, cut, &rng));
+    Host again;
+    const bool reported = cut > end;
+    if (!again.start(dir, {}) || !finish(&again, dir, reported)) ++row.dropped;
+    again.process.stop(SIGTERM);
+    crash::Findings f;
+    crash::compare(after, host_census(dir, &f), &f);
+    if (verbose && (f.damaged || f.lost || f.duplicated))
+      std::printf("  %s: power cut before record %zu of %zu%s\n", name, cut, records.size(),
+                  reported ? " (after the work was seen done)" : "");
+    record(&row, f);
+    ++row.trials;
+    fs::remove_all(dir);
+  }
+  return row;
+}
+
+Row host_import_powercuts(const fs::path& root, int trials) {
+  return host_powercut_trials(
+      "nvhost background import",
+      [](Host* host, const fs::path& dir) {
+        return start_import(host) && wait_until([&] { return import_done(dir); }, kPackQuestions + 10);
+      },
+      [](Host* host, const fs::path& dir, bool) {
+        // An import that never began (no recovery file, the pack not yet
+        // renamed) is started again by the sysop; one begun resumes.
+        if (!fs::exists(dir / "NV_TRQDB.IMP") && !fs::exists(dir / "CRASH.Q$$") && !start_import(host))
+          return false;
+        return wait_until([&] { return import_done(dir); }, kPackQuestions + 10);
+      },
+      root, trials);
+}
+
+Row host_editor_powercuts(const fs::path& root, int trials) {
+  return host_powercut_trials(
+      "nvhost question editor save",
+      [](Host* host, const fs::path& dir) { return save_question(host, 0, true, dir); },
+      [](Host* host, const fs::path& dir, bool reported) {
+        std::string out;
+        crash::run({kNvqdb, "list", (dir / "NV_TRQDB.DAT").string()}, &out);
+        if (reported || out.find("SAVED 0") != std::string::npos) return true;
+        return save_question(host, 0, true, dir);
+      },
+      root, trials);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -573,6 +658,8 @@ int main(int argc, char** argv) {
     std::vector<Row> cuts;
     for (const ToolOperation& op : tools)
       if (only.empty() || only == op.name) cuts.push_back(powercut_trials(op, root, powercuts));
+    if (only.empty() || only == "host-import") cuts.push_back(host_import_powercuts(root, powercuts));
+    if (only.empty() || only == "host-editor") cuts.push_back(host_editor_powercuts(root, powercuts));
     clean = table("power cuts", cuts, powercuts) && clean;
   }
   fs::remove_all(root);

@@ -57,9 +57,17 @@ size_t start_of(const std::vector<Record>& records) {
 }
 
 size_t end_of(const std::vector<Record>& records) {
-  for (size_t i = 0; i < records.size(); ++i)
-    if (records[i].kind == Kind::kEnd) return i;
+  for (Kind k : {Kind::kMark, Kind::kEnd})
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].kind == k) return i;
   return records.size();
+}
+
+bool mark(const std::string& trace) {
+  std::ofstream out(trace, std::ios::binary | std::ios::app);
+  RecordHead head{static_cast<uint8_t>(Kind::kMark), {}, 0, 0, 0, 0, 0};
+  out.write(reinterpret_cast<const char*>(&head), sizeof head);
+  return static_cast<bool>(out);
 }
 
 std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut, std::mt19937* rng,

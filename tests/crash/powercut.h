@@ -40,9 +40,13 @@ bool read_trace(const std::string& file, std::vector<Record>* records);
 // as they were when the program started, which every power cut keeps.
 size_t start_of(const std::vector<Record>& records);
 
-// The position of the trace's end record (the work reported done after
-// it), or records.size() when the program did not end.
+// The position of the trace's first mark, else of its end record (the work
+// reported done after it), else records.size().
 size_t end_of(const std::vector<Record>& records);
+
+// Appends a mark to a trace that a program is recording into: what the
+// program did before it was reported done.
+bool mark(const std::string& trace);
 
 // How the disk chooses among what is not certain.
 enum class Disk {
@@ -62,7 +66,8 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
 bool materialise(const std::string& dir, const std::vector<Record>& records,
                  const std::map<std::string, std::string>& files);
 
-// The environment that records a program's work under root into trace.
+// The environment that records a program's work under root into trace
+// (which should not exist yet: it is appended to).
 std::vector<std::string> recording_env(const std::string& library, const std::string& root,
                                        const std::string& trace);
 

@@ -1,6 +1,9 @@
 // Recording a tool's work and checking what a power cut leaves of it.
 #include "tests/crash/powercut_check.h"
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace powercut {
@@ -15,11 +18,24 @@ crash::Census state(const Work& work, const std::string& dir, crash::Findings* f
                        work.categories.empty() ? "" : (fs::path(dir) / work.categories).string(), {"GENERAL"}, f);
 }
 
+// True when a temporary ".NAME.PID.part" names a process that runs now:
+// the tools leave those alone (the PID is the recorded run's, which a
+// process of today may have again).
+bool of_a_live_process(const std::string& name) {
+  const size_t end = name.find(".part");
+  const size_t dot = name.rfind('.', end - 1);
+  if (end == std::string::npos || dot == std::string::npos) return false;
+  const long pid = std::atol(name.substr(dot + 1, end - dot - 1).c_str());
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
 // A file that a run of a tool leaves only while it runs.
 std::string leftover(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string n = e.path().filename().string();
-    if (n.find(".part") != std::string::npos || n == "NV_TRCAT.JNL" || n == "NV_TRCAT.NEW") return n;
+    if ((n.find(".part") != std::string::npos && !of_a_live_process(n)) || n == "NV_TRCAT.JNL" ||
+        n == "NV_TRCAT.NEW")
+      return n;
   }
   return "";
 }
@@ -27,6 +43,8 @@ std::string leftover(const std::string& dir) {
 }  // namespace
 
 bool record(const Work& work, const std::string& dir, const std::string& trace, Recorded* out, std::string* why) {
+  std::error_code ec;
+  fs::remove(trace, ec);
   if (crash::run(work.command(dir), nullptr, recording_env(work.recorder, dir, trace)) != 0) {
     *why = "the recorded run failed";
     return false;

@@ -4,7 +4,7 @@
 // could leave.
 //
 // NV_POWERCUT_ROOT names the directory, NV_POWERCUT_TRACE the trace file
-// (outside it). At the start the trace gets every directory and every file
+// (outside it; appended to). At the start the trace gets every directory and every file
 // under the root with its bytes. From then on, at every moment the disk
 // learns something (a flush of a file or a directory, a file made, renamed
 // or removed, the end of the process) the library first compares every
@@ -293,7 +293,8 @@ __attribute__((constructor)) void start() {
   char canonical[PATH_MAX];
   if (!realpath(root, canonical)) return;
   r.root = canonical;
-  r.trace = real_open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Appended to, so that the driver may add its marks (powercut::mark).
+  r.trace = real_open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (r.trace < 0) return;
   std::lock_guard<std::mutex> hold(r.lock);
   r.scan(r.root, "");
@@ -406,7 +407,9 @@ int openat64(int dirfd, const char* path, int flags, ...) {
   return open_at("openat64", dirfd, path, flags, mode);
 }
 
-int creat(const char* path, mode_t mode) { return open_at("open", AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode); }
+int creat(const char* path, mode_t mode) {
+  return open_at("open", AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode);
+}
 int creat64(const char* path, mode_t mode) {
   return open_at("open64", AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode);
 }

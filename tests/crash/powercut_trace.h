@@ -22,6 +22,7 @@ enum class Kind : uint8_t {
   kRename,         // path renamed to path2 (replacing it)
   kUnlink,         // path removed
   kEnd,            // the process ended
+  kMark,           // the driver's mark: the work was reported done (powercut::mark)
 };
 
 struct RecordHead {
