@@ -61,7 +61,7 @@ struct Recorder {
   std::string root;                 // canonical, without a trailing slash
   std::map<uint64_t, Known> files;  // by inode
   std::map<std::string, uint64_t> by_path;
-  std::set<uint64_t> directories;  // by inode
+  std::map<uint64_t, std::string> directories;  // inode -> path under the root
   std::mutex lock;
 
   void emit(Kind kind, uint64_t ino, uint64_t off, const std::string& path, const std::string& path2,
@@ -180,7 +180,7 @@ struct Recorder {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) return;
     emit(Kind::kDirectory, st.st_ino, 0, rel, "", nullptr, 0);
-    directories.insert(st.st_ino);
+    directories[st.st_ino] = rel;
     DIR* d = opendir(dir.c_str());
     if (!d) return;
     while (dirent* e = readdir(d)) {
@@ -219,9 +219,11 @@ struct Recorder {
       learn(rel, st.st_ino, true);
       if (!files.count(st.st_ino)) return;
     } else if (S_ISDIR(st.st_mode)) {
-      // A directory made under the root since the start.
-      if (!directories.count(st.st_ino) && !rel.empty()) {
-        directories.insert(st.st_ino);
+      // A directory made under the root since the start (perhaps with the
+      // inode number of one removed meanwhile).
+      auto known = directories.find(st.st_ino);
+      if (!rel.empty() && (known == directories.end() || known->second != rel)) {
+        directories[st.st_ino] = rel;
         emit(Kind::kDirectory, st.st_ino, 0, rel, "", nullptr, 0);
       }
       if (!directories.count(st.st_ino)) return;
@@ -236,7 +238,7 @@ struct Recorder {
     std::lock_guard<std::mutex> hold(lock);
     compare_all();
     for (const auto& [ino, known] : files) emit(Kind::kSync, ino, 0, "", "", nullptr, 0);
-    for (uint64_t ino : directories) emit(Kind::kSync, ino, 0, "", "", nullptr, 0);
+    for (const auto& [ino, path] : directories) emit(Kind::kSync, ino, 0, "", "", nullptr, 0);
   }
 
   // Before a rename or a removal: what it moves is known and up to date.
