@@ -273,12 +273,10 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
   bool list_present = false;
   const std::string list_bytes = file_bytes(cat_path, &list_present);
   {
-    const bool present = list_present;
-    const std::string& bytes = list_bytes;
     std::ofstream copy(plan.pending, std::ios::binary | std::ios::trunc);
-    if (present) copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (list_present) copy.write(list_bytes.data(), static_cast<std::streamsize>(list_bytes.size()));
     copy.close();
-    if (!copy || !present) std::filesystem::remove(plan.pending, ec);  // no list yet: the default one
+    if (!copy || !list_present) std::filesystem::remove(plan.pending, ec);  // no list yet: the default one
   }
   NV_TRCat_List categories(plan.pending.c_str());
   const int room = NV_TRCat_List::kMaxEntries - categories.count();
