@@ -1,7 +1,8 @@
 // Power cuts: the states the replay gives (a table of small traces), and a
-// few nvqdb verbs recorded once and cut at every flush, rename and removal
-// they make, each state checked (tests/crash/powercut_check.h). The same
-// trials, many more of them, run in make crash.
+// few nvqdb verbs recorded once and cut at places spread over the flushes,
+// renames and removals they make, each state checked
+// (tests/crash/powercut_check.h). The same trials, many more of them with
+// random disks, run in make crash.
 #include <gtest/gtest.h>
 
 #include <filesystem>
