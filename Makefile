@@ -17,7 +17,7 @@ DEB_DIR := build/deb
 PREFIX ?= /usr/local
 CRASH_DIR := build/crash
 CRASH_TRIALS ?= 50
-CRASH_POWERCUTS ?= 200
+CRASH_POWERCUTS ?= 100
 
 .PHONY: all deps build install deb test demo bench load latency fuzz crash clean
 

@@ -1,6 +1,8 @@
 // nv_crash: the crash trials of make crash. Each operation that writes the
-// question files (nvqdb add, import, pack and import-main; nvhost during a
-// background import and during a save of the question editor) is killed
+// question files (nvqdb add, import, pack, backup and import-main, the last
+// also with the sysop changing the categories before the rerun; nvhost
+// during a background import and during a save of the question editor) is
+// killed
 // with SIGKILL, CRASH_TRIALS times: every other trial at a random moment,
 // the others right after a flush to disk (after a commit), through the
 // crash library. Then what was killed is started again and the work is let
