@@ -7,7 +7,7 @@
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (default 60)
-# make crash  kill the tools and nvhost at random moments and after commits, check every file
+# make crash  kill the tools and nvhost at random moments and after commits, replay power cuts, check every file
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -17,6 +17,7 @@ DEB_DIR := build/deb
 PREFIX ?= /usr/local
 CRASH_DIR := build/crash
 CRASH_TRIALS ?= 50
+CRASH_POWERCUTS ?= 100
 
 .PHONY: all deps build install deb test demo bench load latency fuzz crash clean
 
@@ -63,7 +64,7 @@ fuzz:
 crash: deps
 	cmake -S . -B $(CRASH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=OFF -DNV_CRASH=ON >/dev/null
 	cmake --build $(CRASH_DIR) -j $(JOBS)
-	$(CRASH_DIR)/bin/nv_crash --trials $(CRASH_TRIALS)
+	$(CRASH_DIR)/bin/nv_crash --trials $(CRASH_TRIALS) --powercuts $(CRASH_POWERCUTS)
 
 load: build
 	bash scripts/load.sh $(REL_DIR)

@@ -10,16 +10,40 @@
 
 namespace nvqdb {
 
+namespace {
+
+using Fill = std::function<bool(QuestionAppender&, std::string* why)>;
+
+Fill all_of(const std::vector<StoredQuestion>& questions) {
+  return [&questions](QuestionAppender& appender, std::string* fault) {
+    for (const StoredQuestion& q : questions)
+      if (!appender.add(q, fault)) return false;
+    return true;
+  };
+}
+
+bool build(NewFile* made, const PackHeader& header, const Fill& fill, std::string* why) {
+  if (!create_question_file(made->temp_path().c_str(), header.title.c_str(), header.category.c_str(),
+                            header.summary.c_str(), header.details.c_str(), header.extra1.c_str(),
+                            header.extra2.c_str())) {
+    *why = "cannot be created";
+    return false;
+  }
+  NV_CrQDB db(made->temp_path().c_str());
+  QuestionAppender appender(&db);
+  return appender.begin(why) && fill(appender, why) && appender.commit(why);
+}
+
+}  // namespace
+
 bool write_pack(const std::string& path, const PackHeader& header,
                 const std::vector<StoredQuestion>& questions, std::string* why) {
-  return write_pack(
-      path, header,
-      [&](QuestionAppender& appender, std::string* fault) {
-        for (const StoredQuestion& q : questions)
-          if (!appender.add(q, fault)) return false;
-        return true;
-      },
-      why);
+  return write_pack(path, header, all_of(questions), why);
+}
+
+bool build_pack(NewFile* made, const PackHeader& header, const std::vector<StoredQuestion>& questions,
+                std::string* why) {
+  return build(made, header, all_of(questions), why);
 }
 
 bool write_pack(const std::string& path, const PackHeader& header,
@@ -32,19 +56,7 @@ bool write_pack(const std::string& path, const PackHeader& header,
   // Built under a temporary name and renamed when whole: a killed run
   // leaves no pack, never a part of one.
   NewFile made(path, false);
-  if (!create_question_file(made.temp_path().c_str(), header.title.c_str(), header.category.c_str(),
-                            header.summary.c_str(), header.details.c_str(), header.extra1.c_str(),
-                            header.extra2.c_str())) {
-    *why = "cannot be created";
-    return false;
-  }
-  bool ok;
-  {
-    NV_CrQDB db(made.temp_path().c_str());
-    QuestionAppender appender(&db);
-    ok = appender.begin(why) && fill(appender, why) && appender.commit(why);
-  }
-  return ok && made.commit(why);
+  return build(&made, header, fill, why) && made.commit(why);
 }
 
 }  // namespace nvqdb

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/new_file.h"
 #include "formats/prepare.h"
 #include "formats/qdb_append.h"
 
@@ -29,6 +30,12 @@ bool write_pack(const std::string& path, const PackHeader& header,
 // (a source of any size); fill returns false, with *why, to give up.
 bool write_pack(const std::string& path, const PackHeader& header,
                 const std::function<bool(QuestionAppender&, std::string* why)>& fill, std::string* why);
+
+// Builds the pack in made's temporary file and leaves it there, whole and
+// closed, for the caller to commit() into place (a pack's name is never
+// overwritten: made is to be a NewFile that does not replace).
+bool build_pack(NewFile* made, const PackHeader& header, const std::vector<StoredQuestion>& questions,
+                std::string* why);
 
 }  // namespace nvqdb
 

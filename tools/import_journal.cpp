@@ -2,6 +2,7 @@
 #include "tools/import_journal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,6 +14,29 @@ namespace nvqdb {
 namespace {
 
 constexpr const char* kMagic = "; nvqdb import-main journal";
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+bool unhex(const std::string& text, std::string* out) {
+  if (text.size() % 2 != 0) return false;
+  out->clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const std::string pair = text.substr(i, 2);
+    char* end = nullptr;
+    const long v = std::strtol(pair.c_str(), &end, 16);
+    if (*end != '\0') return false;
+    out->push_back(static_cast<char>(v));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -41,9 +65,14 @@ bool write_journal(const std::string& path, const ImportJournal& j, std::string*
         << "last_qnum " << j.last_qnum << "\n"
         << "last_question " << j.last_question << "\n"
         << "categories_before " << j.categories_before << "\n"
+        << "categories_after " << j.categories_after << "\n"
         << "source " << j.source << "\n"
-        << "count " << j.count << "\n"
-        << "end 1\n";
+        << "count " << j.count << "\n";
+    // A name is written in hex ("-" when empty): it may hold any byte.
+    for (const auto& [catno, name] : j.categories)
+      out << "category " << catno << " " << (name.empty() ? "-" : hex(name)) << "\n";
+    for (int32_t catno : j.added) out << "added " << catno << "\n";
+    out << "end 1\n";
     out.close();
     if (!out) {
       *why = "cannot be written";
@@ -58,16 +87,30 @@ bool read_journal(const std::string& path, ImportJournal* j) {
   std::string line;
   if (!in || !std::getline(in, line) || line != kMagic) return false;
   std::map<std::string, unsigned long long> values;
+  *j = ImportJournal();
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string name;
-    unsigned long long value = 0;
-    if (fields >> name >> value) values[name] = value;
+    if (!(fields >> name)) continue;
+    if (name == "category") {
+      long long catno = 0;
+      std::string text, bytes;
+      if (!(fields >> catno >> text) || (text != "-" && !unhex(text, &bytes))) return false;
+      j->categories.emplace_back(static_cast<int32_t>(catno), bytes);
+    } else if (name == "added") {
+      long long catno = 0;
+      if (!(fields >> catno)) return false;
+      j->added.push_back(static_cast<int32_t>(catno));
+    } else {
+      unsigned long long value = 0;
+      if (fields >> value) values[name] = value;
+    }
   }
   if (!values.count("end")) return false;
   j->last_qnum = static_cast<uint32_t>(values["last_qnum"]);
   j->last_question = values["last_question"];
   j->categories_before = values["categories_before"];
+  j->categories_after = values["categories_after"];
   j->source = values["source"];
   j->count = static_cast<uint32_t>(values["count"]);
   return true;

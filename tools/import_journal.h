@@ -1,25 +1,31 @@
 // The journal that lets an interrupted "nvqdb import-main" finish.
 //
 // The questions and the category list live in two files, NV_TRQDB.DAT and
-// NV_TRCAT.DB, which cannot change together. import-main therefore plans
-// the new category list in a file of its own beside NV_TRCAT.DB
-// (NV_TRCAT.NEW), writes this journal (NV_TRCAT.JNL) before the questions
-// commit, and puts the planned list in place only after they have. A run
-// killed in between leaves the journal; the next import-main reads it
-// first and finishes: when the database holds the journal's last question
-// (same number, category, points, answer and text) the questions are in
-// and the planned list goes in place; otherwise nothing was imported and
-// the plan is dropped. Either way NV_TRCAT.DB never names a category whose
-// questions did not commit, and never lacks one whose questions did.
+// NV_TRCAT.DB, which cannot change together. So that no question ever
+// names a category the list lacks, import-main appends the questions
+// inside one transaction, plans the new list in a file of its own beside
+// NV_TRCAT.DB (NV_TRCAT.NEW), writes this journal (NV_TRCAT.JNL), puts the
+// planned list in place, and only then commits the questions. A run killed
+// in between leaves the journal; the next import-main reads it first:
+// - when the database holds the journal's last question (same number,
+//   category, points, answer and text) the questions are in, and the list
+//   must still give each of their category numbers the name it had: then
+//   the run is finished, else the list was changed meanwhile and the run
+//   stops with an error (it cannot tell which questions belong where);
+// - otherwise nothing was imported: the categories the run added are taken
+//   out again when the list is still exactly the one it put in place, and
+//   left (empty) when something else changed it since.
 //
-// The journal is a few text lines ("name value"), written beside its place
-// and renamed into it, so it is either whole or absent.
+// The journal is a few text lines ("name value ..."), written beside its
+// place and renamed into it, so it is either whole or absent.
 #ifndef NV_TOOLS_IMPORT_JOURNAL_H_
 #define NV_TOOLS_IMPORT_JOURNAL_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace nvqdb {
 
@@ -34,8 +40,13 @@ struct ImportJournal {
   uint32_t last_qnum = 0;          // the number the import's last question gets
   uint64_t last_question = 0;      // question_fingerprint of that question
   uint64_t categories_before = 0;  // fingerprint of NV_TRCAT.DB's bytes before (0: no file)
+  uint64_t categories_after = 0;   // fingerprint of NV_TRCAT.DB's bytes as the import put it in place
   uint64_t source = 0;             // fingerprint of every question of the import
   uint32_t count = 0;              // how many questions the import adds
+  // Every category number the import's questions carry, with its name as
+  // the list stores it.
+  std::vector<std::pair<int32_t, std::string>> categories;
+  std::vector<int32_t> added;  // the numbers of the categories the import added
 };
 
 // Writes the journal whole (beside path, flushed, renamed). False with the

@@ -76,21 +76,62 @@ struct Plan {
 // itself again under its own name (the file names itself in a comment).
 bool install_categories(const Plan& plan) {
   if (std::rename(plan.pending.c_str(), plan.categories.c_str()) != 0) return false;
-  nvrt::sync_directory_of(plan.categories);
+  if (!nvrt::sync_directory_of(plan.categories)) return false;
   NV_TRCat_List list(kCategories);
-  list.fsave();
-  return true;
+  return list.fsave() == 1;
 }
 
-// Finishes what a killed import-main left (see tools/import_journal.h).
-// Returns the journal's source fingerprint when its questions are in the
-// database, 0 otherwise.
-uint64_t finish_interrupted(const Plan& plan, const std::string& db_path) {
+// Puts back the bytes of a category list (none: removes it), whole.
+bool restore_categories(const std::string& path, const std::string& bytes, bool present) {
+  std::string why;
+  if (!present) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return nvrt::sync_directory_of(path);
+  }
+  nvqdb::NewFile made(path, true);
+  {
+    std::ofstream out(made.temp_path(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return false;
+  }
+  return made.commit(&why);
+}
+
+// The numbers of the journal's categories whose name in the list is no
+// longer the one the import gave their questions, as a text ("" when all
+// still hold).
+std::string changed_categories(const nvqdb::ImportJournal& journal) {
+  NV_TRCat_List list(kCategories);
+  std::string out;
+  for (const auto& [catno, name] : journal.categories) {
+    const NV_CatEntry* e = list.entry_by_catno(catno);
+    if (e != nullptr && name == e->name) continue;
+    std::string shown = name;
+    for (char& c : shown)
+      if (c == '\xFF') c = ' ';
+    out += (out.empty() ? "" : ", ") + std::to_string(catno) + " (" + nvqdb::to_utf8(shown) +
+           (e == nullptr ? ", now missing)" : ", now another name)");
+  }
+  return out;
+}
+
+// What a killed import-main left, once seen to.
+struct Interrupted {
+  int code = nvqdb::kOk;  // not kOk: the run cannot go on
+  uint64_t source = 0;    // the journal's source fingerprint when its questions are in
+};
+
+// Finishes or forgets what a killed import-main left (see
+// tools/import_journal.h).
+Interrupted finish_interrupted(const Plan& plan, const std::string& db_path) {
+  Interrupted out;
   nvqdb::ImportJournal journal;
   std::error_code ec;
   if (!nvqdb::read_journal(plan.journal, &journal)) {
-    plan.drop();  // a plan without a journal never reached the commit
-    return 0;
+    plan.drop();  // a plan without a journal never reached the list
+    return out;
   }
   bool committed = false;
   if (std::filesystem::is_regular_file(db_path, ec)) {
@@ -101,22 +142,39 @@ uint64_t finish_interrupted(const Plan& plan, const std::string& db_path) {
                                         journal.last_question;
     }
   }
+  const std::string count = nvqdb::counted(journal.count, "question", "questions");
   if (!committed) {
+    // Nothing was imported. The categories it added go again while the
+    // list is the one it put in place; a list changed since keeps them.
+    if (!journal.added.empty() && journal.categories_after != 0 &&
+        categories_fingerprint(plan.categories) == journal.categories_after) {
+      NV_TRCat_List list(kCategories);
+      for (int32_t catno : journal.added)
+        for (int i = 0; i < list.count(); ++i)
+          if (list.entry_at(i) != nullptr && list.entry_at(i)->catno == catno) {
+            list.delete_category(i);
+            break;
+          }
+    }
     plan.drop();
-    return 0;
+    return out;
   }
-  if (std::filesystem::exists(plan.pending, ec)) {
-    if (categories_fingerprint(plan.categories) != journal.categories_before)
-      nvqdb::error(plan.categories +
-                   ": changed after an import was interrupted; the categories it planned (" + plan.pending +
-                   ") were not put in place");
-    else if (!install_categories(plan))
-      nvqdb::error(plan.categories + ": the categories of an interrupted import could not be put in place");
+  const std::string changed = changed_categories(journal);
+  if (!changed.empty()) {
+    // The journal stays, so that every run says so until it is seen to.
+    nvqdb::error(plan.categories + ": changed after an interrupted import-main had imported " + count +
+                 " (numbers " + std::to_string(journal.last_qnum - journal.count + 1) + " to " +
+                 std::to_string(journal.last_qnum) + "): their category numbers " + changed +
+                 " no longer name the categories they were imported under; put the categories right in the "
+                 "category editor, then remove " + plan.journal + "; nothing was imported");
+    out.code = nvqdb::kFile;
+    return out;
   }
   plan.drop();
   std::fprintf(stderr, "nvqdb: note: an interrupted import-main was finished: its %s had been imported\n",
-               nvqdb::counted(journal.count, "question", "questions").c_str());
-  return journal.source;
+               count.c_str());
+  out.source = journal.source;
+  return out;
 }
 
 // A name as a category list compares it: a to z in upper case, a blank
@@ -172,22 +230,24 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
 
   const Plan plan{cat_path, (std::filesystem::path(cat_path).parent_path() / "NV_TRCAT.NEW").string(),
                   (std::filesystem::path(cat_path).parent_path() / "NV_TRCAT.JNL").string()};
-  const uint64_t recovered = finish_interrupted(plan, db_path);
+  const Interrupted interrupted = finish_interrupted(plan, db_path);
+  if (interrupted.code != nvqdb::kOk) return interrupted.code;
+  const uint64_t recovered = interrupted.source;
 
   nvqdb::SourceFile source;
   int code = source.open(source_path, options);
   if (code != nvqdb::kOk) return code;
 
   // The new list is planned beside NV_TRCAT.DB, which stays as it is until
-  // the questions have committed.
+  // the questions are in their transaction.
   const uint64_t categories_before = categories_fingerprint(cat_path);
+  bool list_present = false;
+  const std::string list_bytes = file_bytes(cat_path, &list_present);
   {
-    bool present = false;
-    const std::string bytes = file_bytes(cat_path, &present);
     std::ofstream copy(plan.pending, std::ios::binary | std::ios::trunc);
-    if (present) copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (list_present) copy.write(list_bytes.data(), static_cast<std::streamsize>(list_bytes.size()));
     copy.close();
-    if (!copy || !present) std::filesystem::remove(plan.pending, ec);  // no list yet: the default one
+    if (!copy || !list_present) std::filesystem::remove(plan.pending, ec);  // no list yet: the default one
   }
   NV_TRCat_List categories(plan.pending.c_str());
   const int room = NV_TRCat_List::kMaxEntries - categories.count();
@@ -229,6 +289,8 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
   }
   const bool db_existed = std::filesystem::exists(db_path, ec);
   bool ok = true;
+  bool installed = false;  // the new list is in place
+  bool new_list = false;   // NV_TRCAT.NEW is to replace NV_TRCAT.DB
   uint32_t added = 0;
   {
     for (size_t i = 0; ok && i < missing.size(); ++i) {
@@ -242,7 +304,7 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
     }
     // With nothing new, NV_TRCAT.DB stays as it is; a directory without one
     // gets the default list, as the module would make it.
-    const bool new_list = !missing.empty() || categories_before == 0;
+    new_list = !missing.empty() || categories_before == 0;
     if (!new_list) std::filesystem::remove(plan.pending, ec);
 
     // A database made here is built under a temporary name and renamed
@@ -261,16 +323,19 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
       nvqdb::DuplicateReport duplicates(source_path, options, db);
       nvqdb::QuestionAppender appender(&db);
       nvqdb::StoredQuestion written;  // the last question added
+      std::set<int32_t> used;         // the category numbers of the questions added
       ok = appender.begin(&why) && source.write(true, [&](nvqdb::StoredQuestion& q) {
         q.catno = categories.find_catno(q.category.c_str());
         if (!duplicates.keep(q)) return true;
         written = q;
+        used.insert(q.catno);
         return appender.add(q, &why);
       });
       duplicates.finish();
       if (!ok && why.empty()) why = "the source changed while it was read; nothing was imported";
-      // The journal, before the commit, names the last question that the
-      // commit brings.
+      // The journal names the last question that the commit brings and the
+      // categories they carry; then the new list goes in place, and only
+      // then do the questions commit.
       if (ok && appender.added() > 0) {
         nvqdb::ImportJournal journal;
         journal.last_qnum = appender.first_qnum() + appender.added() - 1;
@@ -279,22 +344,39 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
         journal.categories_before = categories_before;
         journal.source = source_print;
         journal.count = appender.added();
+        for (int32_t catno : used)
+          if (const NV_CatEntry* e = categories.entry_by_catno(catno))
+            journal.categories.emplace_back(catno, e->name);
+        for (const auto& m : missing) journal.added.push_back(categories.find_catno(m.first.c_str()));
         ok = nvqdb::write_journal(plan.journal, journal, &why);
+        if (ok && new_list) {
+          installed = install_categories(plan);
+          journal.categories_after = categories_fingerprint(cat_path);
+          ok = installed && nvqdb::write_journal(plan.journal, journal, &why);
+          if (!installed) why = "the new categories could not be put in place in " + cat_path;
+        }
       }
       ok = ok && appender.commit(&why);
       added = appender.added();
     }
     if (ok && made) ok = made->commit(&why);
   }
-  if (!ok) {
-    plan.drop();
+  // A list with nothing that questions need (no question was added): in
+  // place now.
+  if (ok && new_list && !installed && !install_categories(plan)) {
+    why = "the categories could not be put in place in " + cat_path;
+    ok = false;
+  }
+  // A refused import puts the list back as it was; should that fail, the
+  // journal stays, and the next run takes out what this one added.
+  if (!ok && installed && !restore_categories(cat_path, list_bytes, list_present)) {
+    nvqdb::error(cat_path + ": could not be put back as it was; the next import-main will");
     nvqdb::error(db_path + ": " + why);
     return nvqdb::kWrite;
   }
-  if (std::filesystem::exists(plan.pending, ec) && !install_categories(plan)) {
-    // The journal stays: the next import-main puts the categories in place.
-    nvqdb::error(cat_path + ": the questions are in, but the new categories could not be put in place from " +
-                 plan.pending + "; run import-main again to finish");
+  if (!ok) {
+    plan.drop();
+    nvqdb::error(db_path + ": " + why);
     return nvqdb::kWrite;
   }
   plan.drop();

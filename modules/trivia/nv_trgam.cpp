@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,9 @@ void suggesting(const std::string& typed) {
   }
 }
 
+// The title of the pack of accepted suggestions.
+std::string pack_title(const std::string& numbers) { return g_game->texts.text(kMsgPackTitle, numbers); }
+
 // The sysop's review: "review", "accept N ...", "reject N ...".
 void review(const std::string& verb, const std::string& rest) {
   GameTexts& t = g_game->texts;
@@ -354,8 +358,10 @@ void review(const std::string& verb, const std::string& rest) {
     say(out);
     return;
   }
-  // The numbers given, grouped by category: one pack per category.
+  // The numbers given, each once, grouped by category: one pack per
+  // category.
   std::map<std::string, std::vector<Suggestion>> groups;
+  std::set<int64_t> given;
   std::string out;
   size_t pos = 0;
   while (pos < rest.size()) {
@@ -367,6 +373,7 @@ void review(const std::string& verb, const std::string& rest) {
     Suggestion s;
     char* stop = nullptr;
     long long id = std::strtoll(word.c_str(), &stop, 10);
+    if (*stop == 0 && !given.insert(id).second) continue;
     if (*stop != 0 || !box.find_waiting(id, &s)) {
       out += t.text(kMsgNoSuchSuggestion, word);
       continue;
@@ -381,11 +388,10 @@ void review(const std::string& verb, const std::string& rest) {
     std::string numbers;
     for (const Suggestion& s : list) numbers += (numbers.empty() ? "" : ", ") + std::to_string(s.id);
     std::string file, why;
-    if (!write_suggestion_pack(list, t.text(kMsgPackTitle, numbers), kSuggestedPoints, &file, &why)) {
+    if (!accept_suggestions(&box, list, pack_title, kSuggestedPoints, &file, &why)) {
       out += t.text(kMsgPackFailed, why);
       continue;
     }
-    for (const Suggestion& s : list) box.settle(s.id, true, file);
     out += t.text(kMsgAccepted, numbers, file);
   }
   say(out);
@@ -515,6 +521,7 @@ void open_game() {
   g.scores = std::make_unique<ScoreBook>(g.file.get());
   g.memory = std::make_unique<AskedMemory>(g.file.get());
   g.suggestions = std::make_unique<SuggestionBox>(g.file.get());
+  finish_acceptances(g.suggestions.get(), pack_title, kSuggestedPoints);
   g.questions = std::make_unique<QuestionDraw>(&g.service, &g.pool, g.memory.get());
   g.pool_was_known = load_pool(g.file.get(), &g.pool) && g.pool.known();
   g.last_hrt = hrtval();

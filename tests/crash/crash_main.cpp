@@ -1,6 +1,8 @@
 // nv_crash: the crash trials of make crash. Each operation that writes the
-// question files (nvqdb add, import, pack and import-main; nvhost during a
-// background import and during a save of the question editor) is killed
+// question files (nvqdb add, import, pack, backup and import-main, the last
+// also with the sysop changing the categories before the rerun; nvhost
+// during a background import and during a save of the question editor) is
+// killed
 // with SIGKILL, CRASH_TRIALS times: every other trial at a random moment,
 // the others right after a flush to disk (after a commit), through the
 // crash library. Then what was killed is started again and the work is let
@@ -10,7 +12,11 @@
 // telnet. Prints a table of trials, damaged files, lost, duplicated and
 // dropped jobs.
 //
-//   nv_crash [--trials N] [--seed S] [--only OPERATION] [--verbose 1]
+// Then, with --powercuts N, each operation is recorded once through the
+// power-cut recorder and N power cuts are replayed from its trace
+// (tests/crash/powercut.h), each state checked the same way.
+//
+//   nv_crash [--trials N] [--powercuts N] [--seed S] [--only OPERATION] [--verbose 1]
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -22,14 +28,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/crash/crash_check.h"
+#include "tests/crash/powercut_check.h"
 #include "tests/server/host_process.h"
 
 namespace {
@@ -40,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kBin = NV_BUILD_DIR "/bin/";
 const std::string kNvqdb = kBin + "nvqdb";
 const std::string kShim = NV_BUILD_DIR "/lib/libnv_crashpoint.so";
+const std::string kRecorder = NV_BUILD_DIR "/lib/libnv_powercut.so";
 const std::string kPassword = "crash trial 1";
 constexpr int kPackQuestions = 4;  // one a second in the background import
 
@@ -105,7 +115,50 @@ struct ToolOperation {
   std::function<std::vector<std::string>(const fs::path& dir)> command;
   std::string file;        // the question file, in the trial's directory
   std::string categories;  // its category list ("" for a plain question file)
+  // What happens between the kill and the rerun (may be empty).
+  std::function<void(const fs::path& dir)> between = nullptr;
 };
+
+// The sysop starts the host after a killed import-main and, in the
+// category editor, adds the category SYSOPS (the lowest free number) and
+// deletes BETA when no question carries it (the editor refuses otherwise).
+void sysop_changes_categories(const fs::path& dir) {
+  const fs::path list = dir / "NV_TRCAT.DB";
+  std::string bytes = read_file(list);
+  const size_t at = bytes.find("\n~\n");
+  if (at == std::string::npos) return;
+  std::string listed;
+  crash::run({kNvqdb, "list", (dir / "NV_TRQDB.DAT").string()}, &listed);
+  std::set<int> used;
+  std::istringstream lines(listed);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) used.insert(std::atoi(line.c_str() + tab + 1));
+  }
+  for (size_t i = 0; at + 3 + 48 * (i + 1) <= bytes.size(); ++i) {
+    int32_t catno;
+    std::memcpy(&catno, bytes.data() + at + 3 + 48 * i + 40, 4);
+    if (std::string(bytes.c_str() + at + 3 + 48 * i) == "BETA" && !used.count(catno)) {
+      bytes.erase(at + 3 + 48 * i, 48);
+      break;
+    }
+  }
+  // The list keeps its entries in the order of their numbers.
+  int32_t free_number = 0;
+  size_t place = at + 3;
+  for (size_t p = at + 3; p + 48 <= bytes.size(); p += 48) {
+    int32_t catno;
+    std::memcpy(&catno, bytes.data() + p + 40, 4);
+    if (catno != free_number) break;
+    ++free_number;
+    place = p + 48;
+  }
+  char entry[48] = "SYSOPS";
+  std::memcpy(entry + 24, "NORMAL", 6);
+  std::memcpy(entry + 40, &free_number, 4);
+  bytes.insert(place, entry, sizeof entry);
+  write_file(list, bytes);
+}
 
 // Runs a command killed at a random moment within `within` (or after flush
 // `flush` when it is not 0). Returns when it has ended.
@@ -133,7 +186,7 @@ void run_killed(const std::vector<std::string>& argv, long flush, std::chrono::m
 Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
   Row row;
   row.operation = std::string("nvqdb ") + op.name;
-  const std::vector<std::string> known = {"GENERAL"};
+  const std::vector<std::string> known = {"GENERAL", "SYSOPS"};
   auto state = [&](const fs::path& dir, crash::Findings* f) {
     if (!fs::exists(dir / op.file)) return crash::Census();
     return crash::census(kNvqdb, (dir / op.file).string(),
@@ -162,6 +215,7 @@ Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
     run_killed(op.command(dir), flush, took, root / "count");
     crash::Findings f;
     const crash::Census left = state(dir, &f);
+    if (op.between) op.between(dir);
     // What was killed runs again unless its work is done.
     if (left != after || f.damaged || fs::exists(dir / "NV_TRCAT.JNL")) {
       crash::Findings again;
@@ -171,6 +225,39 @@ Row tool_trials(const ToolOperation& op, const fs::path& root, int trials) {
     const crash::Census final_state = state(dir, &f);
     crash::compare(after, final_state, &f);
     record(&row, f);
+    ++row.trials;
+    fs::remove_all(dir);
+  }
+  return row;
+}
+
+// ---- power cuts -----------------------------------------------------------
+
+// One clean run recorded, then `trials` power cuts replayed from its trace
+// at random places from the first change to the end, each checked
+// (tests/crash/powercut_check.h).
+Row powercut_trials(const ToolOperation& op, const fs::path& root, int trials) {
+  Row row;
+  row.operation = std::string("nvqdb ") + op.name;
+  const powercut::Work work{kNvqdb, kRecorder, [&](const std::string& d) { return op.command(d); }, op.file,
+                            op.categories};
+  const fs::path clean = root / (std::string(op.name) + "-recorded");
+  fs::create_directories(clean);
+  op.setup(clean);
+  powercut::Recorded recorded;
+  if (!powercut::record(work, clean.string(), (root / "trace").string(), &recorded, &row.first_fault)) return row;
+  fs::remove_all(clean);
+  const std::vector<powercut::Record>& records = recorded.records;
+  for (int t = 0; t < trials; ++t) {
+    const size_t cut = static_cast<size_t>(
+        uniform(static_cast<int>(powercut::start_of(records)), static_cast<int>(records.size())));
+    const fs::path dir = root / (std::string(op.name) + "-cut");
+    const powercut::Outcome o = powercut::cut_and_check(work, recorded, cut, &rng, dir.string());
+    if (verbose && (o.findings.damaged || o.findings.lost || o.findings.duplicated || o.dropped))
+      std::printf("  %s: power cut before record %zu of %zu%s\n", row.operation.c_str(), cut, records.size(),
+                  o.reported ? " (after the tool said it was done)" : "");
+    record(&row, o.findings);
+    row.dropped += o.dropped ? 1 : 0;
     ++row.trials;
     fs::remove_all(dir);
   }
@@ -387,10 +474,96 @@ Row host_editor_trials(const fs::path& root, int trials) {
   return row;
 }
 
+// ---- nvhost under power cuts ------------------------------------------------
+
+// nvhost recorded (tests/crash/powercut_record.cpp) while it does one piece
+// of work, marked when the work is seen done, then power cuts of that
+// record, each followed by a start of nvhost on what the cut left, which
+// finishes what is undone (the import resumes; the sysop saves again what
+// was never reported saved). The question file must then hold the work once.
+Row host_powercut_trials(const char* name, const std::function<bool(Host*, const fs::path&)>& work,
+                         const std::function<bool(Host*, const fs::path&, bool reported)>& finish,
+                         const fs::path& root, int trials) {
+  Row row;
+  row.operation = name;
+  const fs::path clean = root / "host-recorded", trace = root / "host-trace";
+  fs::create_directories(clean);
+  make_host(clean);
+  fs::remove(trace);
+  {
+    Host host;
+    if (!host.start(clean, powercut::recording_env(kRecorder, clean.string(), trace.string())) ||
+        !work(&host, clean)) {
+      row.first_fault = "the recorded run failed: " + host.process.log();
+      return row;
+    }
+    powercut::mark(trace.string());
+    host.process.stop(SIGTERM);
+  }
+  crash::Findings ignored;
+  const crash::Census after = host_census(clean, &ignored);
+  fs::remove_all(clean);
+  std::vector<powercut::Record> records;
+  if (!powercut::read_trace(trace.string(), &records)) {
+    row.first_fault = "the trace cannot be read";
+    return row;
+  }
+  const size_t end = powercut::end_of(records);
+  for (int t = 0; t < trials; ++t) {
+    const size_t cut = static_cast<size_t>(
+        uniform(static_cast<int>(powercut::start_of(records)), static_cast<int>(records.size())));
+    const fs::path dir = root / "host-cut";
+    powercut::materialise(dir.string(), records, powercut::crash_state(records, cut, &rng));
+    Host again;
+    const bool reported = cut > end;
+    if (!again.start(dir, {}) || !finish(&again, dir, reported)) ++row.dropped;
+    again.process.stop(SIGTERM);
+    crash::Findings f;
+    crash::compare(after, host_census(dir, &f), &f);
+    if (verbose && (f.damaged || f.lost || f.duplicated))
+      std::printf("  %s: power cut before record %zu of %zu%s\n", name, cut, records.size(),
+                  reported ? " (after the work was seen done)" : "");
+    record(&row, f);
+    ++row.trials;
+    fs::remove_all(dir);
+  }
+  return row;
+}
+
+Row host_import_powercuts(const fs::path& root, int trials) {
+  return host_powercut_trials(
+      "nvhost background import",
+      [](Host* host, const fs::path& dir) {
+        return start_import(host) && wait_until([&] { return import_done(dir); }, kPackQuestions + 10);
+      },
+      [](Host* host, const fs::path& dir, bool) {
+        // An import that never began (no recovery file, the pack not yet
+        // renamed) is started again by the sysop; one begun resumes.
+        if (!fs::exists(dir / "NV_TRQDB.IMP") && !fs::exists(dir / "CRASH.Q$$") && !start_import(host))
+          return false;
+        return wait_until([&] { return import_done(dir); }, kPackQuestions + 10);
+      },
+      root, trials);
+}
+
+Row host_editor_powercuts(const fs::path& root, int trials) {
+  return host_powercut_trials(
+      "nvhost question editor save",
+      [](Host* host, const fs::path& dir) { return save_question(host, 0, true, dir); },
+      [](Host* host, const fs::path& dir, bool reported) {
+        std::string out;
+        crash::run({kNvqdb, "list", (dir / "NV_TRQDB.DAT").string()}, &out);
+        if (reported || out.find("SAVED 0") != std::string::npos) return true;
+        return save_question(host, 0, true, dir);
+      },
+      root, trials);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int trials = 50;
+  int powercuts = 0;
   unsigned seed = static_cast<unsigned>(std::random_device{}());
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -399,6 +572,7 @@ int main(int argc, char** argv) {
     else if (a == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     else if (a == "--only") only = argv[i + 1];
     else if (a == "--verbose") verbose = std::atoi(argv[i + 1]) != 0;
+    else if (a == "--powercuts") powercuts = std::atoi(argv[i + 1]);
   }
   rng.seed(seed);
   setvbuf(stdout, nullptr, _IOLBF, 0);  // nothing buffered is copied into the children
@@ -439,31 +613,57 @@ int main(int argc, char** argv) {
                                          "--category", "Crash"};
        },
        "P.QDB", ""},
+      {"backup", plain_file,
+       [](const fs::path& d) {
+         return std::vector<std::string>{kNvqdb, "backup", (d / "Q.QDB").string(), (d / "B.QDB").string()};
+       },
+       "B.QDB", ""},
       {"import-main", [](const fs::path&) {},
        [source](const fs::path& d) {
          return std::vector<std::string>{kNvqdb, "--dir", d.string(), "import-main", source};
        },
        "NV_TRQDB.DAT", "NV_TRCAT.DB"},
+      {"import-main-sysop",
+       [](const fs::path& d) {
+         write_file(d / "board.csv", questions_csv(5000, 5, {"Delta"}));
+         crash::run({kNvqdb, "--dir", d.string(), "import-main", (d / "board.csv").string()}, nullptr);
+       },
+       [source](const fs::path& d) {
+         return std::vector<std::string>{kNvqdb, "--dir", d.string(), "import-main", source};
+       },
+       "NV_TRQDB.DAT", "NV_TRCAT.DB", sysop_changes_categories},
   };
-  std::printf("crash trials: %d per operation, seed %u\n", trials, seed);
+  std::printf("crash trials: %d kills and %d power cuts per operation, seed %u\n", trials, powercuts, seed);
   std::vector<Row> rows;
-  for (const ToolOperation& op : tools)
-    if (only.empty() || only == op.name) rows.push_back(tool_trials(op, root, trials));
-  if (only.empty() || only == "host-import") rows.push_back(host_import_trials(root, trials));
-  if (only.empty() || only == "host-editor") rows.push_back(host_editor_trials(root, trials));
-
-  std::printf("\n| operation | trials | damaged files | lost | duplicated | dropped jobs |\n");
-  std::printf("|---|---|---|---|---|---|\n");
-  bool clean = true;
-  for (const Row& r : rows) {
-    std::printf("| %s | %d | %d | %d | %d | %d |\n", r.operation.c_str(), r.trials, r.damaged, r.lost,
-                r.duplicated, r.dropped);
-    clean =
-        clean && r.damaged == 0 && r.lost == 0 && r.duplicated == 0 && r.dropped == 0 && r.trials == trials;
+  if (trials > 0) {
+    for (const ToolOperation& op : tools)
+      if (only.empty() || only == op.name) rows.push_back(tool_trials(op, root, trials));
+    if (only.empty() || only == "host-import") rows.push_back(host_import_trials(root, trials));
+    if (only.empty() || only == "host-editor") rows.push_back(host_editor_trials(root, trials));
   }
-  for (const Row& r : rows)
-    if (!r.first_fault.empty())
-      std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
+
+  auto table = [&](const char* title, const std::vector<Row>& rows, int wanted) {
+    std::printf("\n%s\n\n| operation | trials | damaged files | lost | duplicated | dropped jobs |\n", title);
+    std::printf("|---|---|---|---|---|---|\n");
+    bool ok = true;
+    for (const Row& r : rows) {
+      std::printf("| %s | %d | %d | %d | %d | %d |\n", r.operation.c_str(), r.trials, r.damaged, r.lost,
+                  r.duplicated, r.dropped);
+      ok = ok && r.damaged == 0 && r.lost == 0 && r.duplicated == 0 && r.dropped == 0 && r.trials == wanted;
+    }
+    for (const Row& r : rows)
+      if (!r.first_fault.empty()) std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
+    return ok;
+  };
+  bool clean = rows.empty() || table("kills", rows, trials);
+  if (powercuts > 0) {
+    std::vector<Row> cuts;
+    for (const ToolOperation& op : tools)
+      if (only.empty() || only == op.name) cuts.push_back(powercut_trials(op, root, powercuts));
+    if (only.empty() || only == "host-import") cuts.push_back(host_import_powercuts(root, powercuts));
+    if (only.empty() || only == "host-editor") cuts.push_back(host_editor_powercuts(root, powercuts));
+    clean = table("power cuts", cuts, powercuts) && clean;
+  }
   fs::remove_all(root);
   return clean ? 0 : 1;
 }
