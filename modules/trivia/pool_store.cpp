@@ -94,13 +94,26 @@ bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>
     ok = s != nullptr;
     if (ok) {
       bind(s, 1, static_cast<int64_t>(ids.size()));
-      bind(s, 2, static_cast<int64_t>(pool.known() ? 1 : 0));
+      const bool whole = pool.known() && std::includes(pieces.begin(), pieces.end(), pool.dirty().begin(),
+                                                       pool.dirty().end());
+      bind(s, 2, static_cast<int64_t>(whole ? 1 : 0));
       ok = file->run(s);
     }
   }
   if (ok && file->commit()) return true;
   file->rollback();
   return false;
+}
+
+bool save_changed(GameFile* file, QuestionPool* pool, size_t most) {
+  std::set<int64_t> pieces;
+  for (int64_t piece : pool->dirty()) {
+    if (pieces.size() == most) break;
+    pieces.insert(piece);
+  }
+  if (!save_pool(file, *pool, pieces)) return false;
+  pool->kept(pieces);
+  return true;
 }
 
 }  // namespace trivia

@@ -63,8 +63,8 @@ void QuestionPool::set(int32_t qnum, uint8_t id) {
   sizes_[at]++;
 }
 
-bool QuestionPool::step(int budget) {
-  if (!service_->available()) return known_;  // closed: read on when it opens again
+void QuestionPool::read(int budget, std::chrono::steady_clock::time_point until) {
+  if (!service_->available()) return;  // closed: read on when it opens again
   if (check_) {
     // A pool kept from an earlier run stands when a sample of it agrees
     // with the database; else it is read afresh.
@@ -81,7 +81,7 @@ bool QuestionPool::step(int budget) {
         const int32_t mid = there + (gone - there) / 2;
         (service_->question(mid).qnum != 0 ? there : gone) = mid;
       }
-      if (!service_->available()) return known_;  // closed meanwhile: nothing is gone
+      if (!service_->available()) return;  // closed meanwhile: nothing is gone
       while (total() > there) {
         sizes_[ids_.back()]--;
         touch(total());
@@ -91,6 +91,7 @@ bool QuestionPool::step(int budget) {
   }
   // Questions after the last one read.
   behind_ = true;
+  int read = 0;
   while (budget > 0) {
     --budget;
     nv_trvnt_question q = service_->question(total() + 1);
@@ -103,25 +104,25 @@ bool QuestionPool::step(int budget) {
     sizes_[0]++;
     touch(total());
     set(total(), intern(q.category));
+    if (++read >= kSliceLeast && std::chrono::steady_clock::now() >= until) return;
   }
+  if (behind_) return;
   // The sweep over the numbers read.
   for (int i = 0; i < kSweep && budget > 0 && !ids_.empty(); ++i, --budget) {
     sweep_ = sweep_ >= total() ? 1 : sweep_ + 1;
     nv_trvnt_question q = service_->question(sweep_);
     if (q.qnum != 0) set(sweep_, intern(q.category));
   }
+}
+
+bool QuestionPool::step(int budget) {
+  read(budget, std::chrono::steady_clock::time_point::max());
   return known_;
 }
 
-bool QuestionPool::tick(int budget, std::chrono::microseconds most) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point until = Clock::now() + most;
-  int read = 0;
-  do {
-    step(kSweep);
-    read += kSweep;
-  } while (behind_ && read < budget && Clock::now() < until);
-  return known_;
+bool QuestionPool::slice(int batch, std::chrono::microseconds most) {
+  read(batch, std::chrono::steady_clock::now() + most);
+  return behind_ && service_->available();
 }
 
 int64_t QuestionPool::size(const std::string& category) const {
