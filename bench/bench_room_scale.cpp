@@ -10,6 +10,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <thread>
 
 #include "bench/bench_memory.h"
 #include "bench/bench_site.h"
@@ -109,24 +110,30 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     return rows;
   }
 
-  // The pool, a tick a second as the game reads it.
+  // The pool, slice by slice as the game reads it: a slice, then the gap
+  // in which the host serves its callers (waited here), until it is whole.
   const long kib_before = resident_kib();
   QuestionPool pool(&service);
-  std::vector<double> ticks;
-  double total_us = 0;
-  while (true) {
+  std::vector<double> slices;
+  double work_us = 0;
+  const Clock::time_point began = Clock::now();
+  for (bool behind = true; behind;) {
     Clock::time_point t = Clock::now();
-    const bool known = pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
-    ticks.push_back(us_since(t));
-    total_us += ticks.back();
-    if (known) break;
+    behind = pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+    slices.push_back(us_since(t));
+    work_us += slices.back();
+    if (behind) std::this_thread::sleep_for(std::chrono::milliseconds(QuestionPool::kSliceGapMs));
   }
+  const double full_s = us_since(began) / 1e6;
   const double grown = static_cast<double>(resident_kib() - kib_before) * 1024;
-  rows.push_back(timed_row("pool tick" + at, ticks, 1000, true));
+  rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
+  // A minute for a million questions, five for ten million.
+  const double full_goal_s = pool.total() > 2000000 ? 300 : 60;
   rows.push_back(figure_row("pool full after" + at,
-                            shown("%.0f ticks", static_cast<double>(ticks.size())) + " = " +
-                                shown("%.1f h", static_cast<double>(ticks.size()) / 3600),
-                            "reference", shown_us(total_us) + " of work"));
+                            shown("%.1f s", full_s) + ", " + shown("%.0f slices", static_cast<double>(slices.size())),
+                            shown("<= %.0f s", full_goal_s),
+                            std::string(pool.known() && full_s <= full_goal_s ? "met" : "MISSED") + " (" +
+                                shown_us(work_us) + " of work)"));
   const double per_question = grown / std::max(1, pool.total());
   rows.push_back(figure_row("pool RSS growth" + at, shown("%.1f B/question", per_question), "<= 32 B",
                             per_question <= 32 ? "met" : "MISSED"));
@@ -147,7 +154,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     QuestionPool again(&service);
     t = Clock::now();
     const bool loaded = load_pool(scratch.file.get(), &again);
-    again.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
+    again.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
     const double load_us = us_since(t);
     const bool same = loaded && again.known() && again.total() == pool.total() &&
                       again.size(names.back()) == pool.size(names.back());
