@@ -127,6 +127,26 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   const double full_s = us_since(began) / 1e6;
   const double grown = static_cast<double>(resident_kib() - kib_before) * 1024;
   rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
+  rows.back().verdict += " (" + std::to_string(std::count_if(slices.begin(), slices.end(), [](double us) {
+                           return us > 1000;
+                         })) + " of " + std::to_string(slices.size()) + " over 1 ms)";
+  // The machine's own share of that worst case: as many slices of plain
+  // work as long as a slice may be (up to 10,000), timed and spaced alike.
+  {
+    std::vector<double> spins;
+    for (size_t i = 0; i < std::min<size_t>(slices.size(), 10000); ++i) {
+      Clock::time_point t = Clock::now();
+      while (Clock::now() - t < QuestionPool::kSliceTime) {
+      }
+      spins.push_back(us_since(t));
+      std::this_thread::sleep_for(std::chrono::milliseconds(QuestionPool::kSliceGapMs));
+    }
+    RoomScaleRow floor = timed_row("  the machine: a plain slice" + at, spins, 1000, true);
+    floor.goal = "reference";
+    floor.verdict = std::to_string(std::count_if(spins.begin(), spins.end(), [](double us) { return us > 1000; })) +
+                    " of " + std::to_string(spins.size()) + " over 1 ms";
+    rows.push_back(floor);
+  }
   // A minute for a million questions, five for ten million.
   const double full_goal_s = pool.total() > 2000000 ? 300 : 60;
   rows.push_back(figure_row("pool full after" + at,
