@@ -165,22 +165,29 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   }
   const std::vector<std::string> names = service.categories();
   // The pool kept in the game's file, and taken from it at the next start
-  // (read, then checked against the database at the first tick).
+  // (read, then checked against the database at the first slice).
   {
-    Clock::time_point t = Clock::now();
-    const bool saved = save_pool(scratch.file.get(), pool, pool.dirty());
-    const double save_us = us_since(t);
+    // Saved as the game saves it: a batch of pieces a tick, each a commit
+    // with synchronous=FULL.
+    std::vector<double> saves;
+    bool saved = true;
+    while (saved && !pool.dirty().empty()) {
+      Clock::time_point t = Clock::now();
+      saved = save_changed(scratch.file.get(), &pool, kSavePieces);
+      saves.push_back(us_since(t));
+    }
     const double file_bytes = scratch.bytes();
+    rows.push_back(timed_row("pool save, " + std::to_string(kSavePieces) + " pieces" + at, saves, 1000, true));
+    rows.back().verdict += saved ? shown(" (%.0f saves,", static_cast<double>(saves.size())) +
+                                       shown(" %.2f B/question in the file)", file_bytes / pool.total())
+                                 : " (MISSED: refused)";
     QuestionPool again(&service);
-    t = Clock::now();
+    Clock::time_point t = Clock::now();
     const bool loaded = load_pool(scratch.file.get(), &again);
     again.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
     const double load_us = us_since(t);
     const bool same = loaded && again.known() && again.total() == pool.total() &&
                       again.size(names.back()) == pool.size(names.back());
-    rows.push_back(figure_row(
-        "pool kept, whole" + at, shown_us(save_us), "reference",
-        saved ? shown("%.2f B/question in the file", file_bytes / pool.total()) : "MISSED (refused)"));
     rows.push_back(figure_row("pool taken at start" + at, shown_us(load_us), "reference",
                               same ? "whole at once" : "MISSED (not taken)"));
   }
