@@ -91,7 +91,7 @@ void QuestionPool::read(int budget, std::chrono::steady_clock::time_point until)
   }
   // Questions after the last one read.
   behind_ = true;
-  int read = 0;
+  int fresh = 0;  // questions read on in this slice
   while (budget > 0) {
     --budget;
     nv_trvnt_question q = service_->question(total() + 1);
@@ -104,7 +104,7 @@ void QuestionPool::read(int budget, std::chrono::steady_clock::time_point until)
     sizes_[0]++;
     touch(total());
     set(total(), intern(q.category));
-    if (++read >= kSliceLeast && std::chrono::steady_clock::now() >= until) return;
+    if (++fresh >= kSliceLeast && std::chrono::steady_clock::now() >= until) return;
   }
   if (behind_) return;
   // The sweep over the numbers read.

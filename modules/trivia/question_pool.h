@@ -54,10 +54,10 @@ class QuestionPool {
   bool step(int budget);
   // One slice of at most batch questions and, past the first kSliceLeast
   // and as far as one question allows, of at most `most` of the host's
-  // thread. Returns true while
-  // questions are left to read after the last one read: the caller then
-  // gives another slice soon. False once the pool is known and while the
-  // question module is closed (a later slice reads on).
+  // thread. Returns true while questions are left to read after the last
+  // one read: the caller then gives another slice soon. False once the
+  // pool is known and while the question module is closed (a later slice
+  // reads on).
   bool slice(int batch, std::chrono::microseconds most);
   // True once every number was read up to the last question there was.
   bool known() const { return known_; }
