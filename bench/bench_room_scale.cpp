@@ -112,41 +112,40 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
 
   // The pool, slice by slice as the game reads it: a slice, then the gap
   // in which the host serves its callers (waited here), until it is whole.
+  // After every tenth slice, the machine's own share of a worst case: a
+  // slice of plain work as long as a slice may be, timed and spaced alike
+  // (left out of the time to the full pool).
   const long kib_before = resident_kib();
   QuestionPool pool(&service);
-  std::vector<double> slices;
-  double work_us = 0;
-  const Clock::time_point began = Clock::now();
+  std::vector<double> slices, plain;
+  double work_us = 0, full_us = 0;
+  const auto gap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(QuestionPool::kSliceGapMs)); };
   for (bool behind = true; behind;) {
     Clock::time_point t = Clock::now();
     behind = pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
     slices.push_back(us_since(t));
     work_us += slices.back();
-    if (behind) std::this_thread::sleep_for(std::chrono::milliseconds(QuestionPool::kSliceGapMs));
-  }
-  const double full_s = us_since(began) / 1e6;
-  const double grown = static_cast<double>(resident_kib() - kib_before) * 1024;
-  rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
-  rows.back().verdict += " (" + std::to_string(std::count_if(slices.begin(), slices.end(), [](double us) {
-                           return us > 1000;
-                         })) + " of " + std::to_string(slices.size()) + " over 1 ms)";
-  // The machine's own share of that worst case: as many slices of plain
-  // work as long as a slice may be (up to 10,000), timed and spaced alike.
-  {
-    std::vector<double> spins;
-    for (size_t i = 0; i < std::min<size_t>(slices.size(), 10000); ++i) {
-      Clock::time_point t = Clock::now();
+    if (behind) gap();
+    full_us += us_since(t);
+    if (behind && slices.size() % 10 == 0) {
+      t = Clock::now();
       while (Clock::now() - t < QuestionPool::kSliceTime) {
       }
-      spins.push_back(us_since(t));
-      std::this_thread::sleep_for(std::chrono::milliseconds(QuestionPool::kSliceGapMs));
+      plain.push_back(us_since(t));
+      gap();
     }
-    RoomScaleRow floor = timed_row("  the machine: a plain slice" + at, spins, 1000, true);
-    floor.goal = "reference";
-    floor.verdict = std::to_string(std::count_if(spins.begin(), spins.end(), [](double us) { return us > 1000; })) +
-                    " of " + std::to_string(spins.size()) + " over 1 ms";
-    rows.push_back(floor);
   }
+  const double full_s = full_us / 1e6;
+  const double grown = static_cast<double>(resident_kib() - kib_before) * 1024;
+  const auto over_1ms = [](const std::vector<double>& v) {
+    return std::to_string(std::count_if(v.begin(), v.end(), [](double us) { return us > 1000; })) + " of " +
+           std::to_string(v.size()) + " over 1 ms";
+  };
+  rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
+  rows.back().verdict += " (" + over_1ms(slices) + ")";
+  rows.push_back(timed_row("  the machine: a plain slice" + at, plain, 1000, true));
+  rows.back().goal = "reference";
+  rows.back().verdict = over_1ms(plain);
   // A minute for a million questions, five for ten million.
   const double full_goal_s = pool.total() > 2000000 ? 300 : 60;
   rows.push_back(figure_row("pool full after" + at,

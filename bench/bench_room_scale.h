@@ -5,8 +5,8 @@
 // by slice as the game reads it (a slice, then the gap of
 // QuestionPool::kSliceGapMs in which the host would serve its callers,
 // waited here), each slice timed, and the time to the whole pool taken on
-// the wall clock, beside as many plain slices of work (the machine's own
-// share of a worst case); the pool is saved in the game's file in batches
+// the wall clock, with a plain slice of work after every tenth (the
+// machine's own share of a worst case, timed in the same moments); the pool is saved in the game's file in batches
 // as the game saves it, each save timed, and taken back as a start takes
 // it; then the room's draws are timed with the memory of asked
 // questions filled to 0%, 50% and 79% of the pool (a random choice of the
