@@ -28,15 +28,30 @@ void QuestionPool::restore(std::vector<uint8_t> ids, const std::vector<std::stri
     ids_of_.emplace(names[i], static_cast<uint8_t>(i));
   }
   sizes_.assign(names_.size(), 0);
-  for (uint8_t& id : ids) {
-    if (id >= names_.size()) id = 0;
-    sizes_[id]++;
-  }
-  ids_ = std::move(ids);
+  pieces_.clear();
+  total_ = 0;
+  for (uint8_t id : ids) append(id < names_.size() ? id : 0);
   known_ = known;
   behind_ = true;
-  check_ = !ids_.empty();
+  check_ = total_ > 0;
   dirty_.clear();
+}
+
+void QuestionPool::append(uint8_t id) {
+  if (total_ % kKeptChunk == 0) {
+    pieces_.emplace_back();
+    pieces_.back().reserve(kKeptChunk);
+  }
+  pieces_.back().push_back(id);
+  sizes_[id]++;
+  ++total_;
+}
+
+void QuestionPool::drop_last() {
+  sizes_[pieces_.back().back()]--;
+  pieces_.back().pop_back();
+  if (pieces_.back().empty()) pieces_.pop_back();
+  --total_;
 }
 
 bool QuestionPool::matches_sample() {
@@ -56,11 +71,11 @@ uint8_t QuestionPool::id_of(const std::string& category) const {
 }
 
 void QuestionPool::set(int32_t qnum, uint8_t id) {
-  uint8_t& at = ids_[qnum - 1];
-  if (at != id) touch(qnum);
-  sizes_[at]--;
-  at = id;
-  sizes_[at]++;
+  uint8_t& held = at(qnum);
+  if (held != id) touch(qnum);
+  sizes_[held]--;
+  held = id;
+  sizes_[held]++;
 }
 
 void QuestionPool::read(int budget, std::chrono::steady_clock::time_point until) {
@@ -73,7 +88,7 @@ void QuestionPool::read(int budget, std::chrono::steady_clock::time_point until)
   }
   // Numbers that went away, from the end: the new last one is found by
   // halving (the numbers have no gaps).
-  if (budget > 0 && !ids_.empty()) {
+  if (budget > 0 && total_ > 0) {
     --budget;
     if (service_->question(total()).qnum == 0) {
       int32_t there = 0, gone = total();  // question there is, question gone is not
@@ -83,9 +98,8 @@ void QuestionPool::read(int budget, std::chrono::steady_clock::time_point until)
       }
       if (!service_->available()) return;  // closed meanwhile: nothing is gone
       while (total() > there) {
-        sizes_[ids_.back()]--;
         touch(total());
-        ids_.pop_back();
+        drop_last();
       }
     }
   }
@@ -100,15 +114,14 @@ void QuestionPool::read(int budget, std::chrono::steady_clock::time_point until)
       behind_ = !known_;
       break;
     }
-    ids_.push_back(0);
-    sizes_[0]++;
+    append(0);
     touch(total());
     set(total(), intern(q.category));
     if (++fresh >= kSliceLeast && std::chrono::steady_clock::now() >= until) return;
   }
   if (behind_) return;
   // The sweep over the numbers read.
-  for (int i = 0; i < kSweep && budget > 0 && !ids_.empty(); ++i, --budget) {
+  for (int i = 0; i < kSweep && budget > 0 && total_ > 0; ++i, --budget) {
     sweep_ = sweep_ >= total() ? 1 : sweep_ + 1;
     nv_trvnt_question q = service_->question(sweep_);
     if (q.qnum != 0) set(sweep_, intern(q.category));

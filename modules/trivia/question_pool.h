@@ -42,7 +42,7 @@ class QuestionPool {
   // callers.
   static constexpr int kSliceBatch = 128;
   static constexpr int kSliceLeast = 16;
-  static constexpr std::chrono::microseconds kSliceTime{400};
+  static constexpr std::chrono::microseconds kSliceTime{300};
   static constexpr int kSliceGapMs = 1;
   // Questions of the sweep per slice at most.
   static constexpr int kSweep = 16;
@@ -65,16 +65,20 @@ class QuestionPool {
   // pool is not known.
   int64_t size(const std::string& category) const;
   // The numbers read: 1 to total().
-  int32_t total() const { return static_cast<int32_t>(ids_.size()); }
+  int32_t total() const { return total_; }
   // The category of question qnum as an id of the pool (0: none), and the
   // id of a category name (0: none of the questions read is in it).
-  uint8_t id_at(int32_t qnum) const { return qnum >= 1 && qnum <= total() ? ids_[qnum - 1] : 0; }
+  uint8_t id_at(int32_t qnum) const { return qnum >= 1 && qnum <= total() ? at(qnum) : 0; }
   uint8_t id_of(const std::string& category) const;
 
-  // What a kept pool is made of: the ids by question number - 1, and the
-  // category names by id (names[0] unused).
+  // What a kept pool is made of: the ids by question number - 1 in pieces
+  // of kKeptChunk (the last one shorter; piece p holds numbers
+  // p * kKeptChunk + 1 and on), and the category names by id (names[0]
+  // unused). The pieces are also how the pool holds the ids, so that it
+  // grows without ever copying what it read.
   static constexpr int32_t kKeptChunk = 4096;  // numbers a kept piece holds
-  const std::vector<uint8_t>& ids() const { return ids_; }
+  int64_t pieces() const { return static_cast<int64_t>(pieces_.size()); }
+  const std::vector<uint8_t>& piece(int64_t p) const { return pieces_[static_cast<size_t>(p)]; }
   const std::vector<std::string>& names() const { return names_; }
   // Takes a kept pool (read from the game's file); it is checked against
   // the database at the next step.
@@ -97,7 +101,13 @@ class QuestionPool {
 
   QuestionService* service_;
   bool known_ = false;
-  std::vector<uint8_t> ids_;  // by question number - 1
+  uint8_t& at(int32_t qnum) { return pieces_[(qnum - 1) / kKeptChunk][(qnum - 1) % kKeptChunk]; }
+  uint8_t at(int32_t qnum) const { return pieces_[(qnum - 1) / kKeptChunk][(qnum - 1) % kKeptChunk]; }
+  void append(uint8_t id);
+  void drop_last();
+
+  std::vector<std::vector<uint8_t>> pieces_;  // the ids by question number - 1
+  int32_t total_ = 0;
   std::map<std::string, uint8_t> ids_of_;  // the category names read, by id 1 and up
   std::vector<std::string> names_ = {""};  // by id
   std::vector<int64_t> sizes_ = {0};       // by id; id 0 holds the numbers not counted

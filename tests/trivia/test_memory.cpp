@@ -286,6 +286,29 @@ TEST(QuestionPool, FillsInSlicesOfItsBatchAndStopsAskingForMoreWhenWhole) {
   EXPECT_EQ(pool.size("HISTORY"), 100);
 }
 
+TEST(QuestionPool, ShrinksAndGrowsAcrossTheEdgeOfAPiece) {
+  FakeService service;
+  const int32_t edge = QuestionPool::kKeptChunk;
+  for (int32_t i = 0; i < edge + 4; ++i) service.questions.push_back({"ART", "x"});
+  QuestionPool pool(&service);
+  while (!pool.step(1000)) {
+  }
+  ASSERT_EQ(pool.pieces(), 2);
+  service.questions.resize(static_cast<size_t>(edge - 2));
+  pool.step(1000);
+  EXPECT_EQ(pool.total(), edge - 2);
+  EXPECT_EQ(pool.pieces(), 1);
+  for (int i = 0; i < 10; ++i) service.questions.push_back({"HISTORY", "y"});
+  pool.step(1000);
+  EXPECT_EQ(pool.total(), edge + 8);
+  EXPECT_EQ(pool.piece(1).size(), 8u);
+  EXPECT_EQ(pool.size("ART"), edge - 2);
+  EXPECT_EQ(pool.size("HISTORY"), 10);
+  for (int32_t q : {edge - 1, edge, edge + 1, edge + 8}) EXPECT_EQ(pool.id_at(q), pool.id_of("HISTORY")) << q;
+  EXPECT_EQ(pool.id_at(edge - 2), pool.id_of("ART"));
+  EXPECT_EQ(pool.id_at(edge + 9), 0);
+}
+
 TEST_F(GameFileTest, APoolSavedInBatchesIsWholeInTheFileOnlyWithTheLastBatch) {
   FakeService service;
   const int32_t pieces = 2 * static_cast<int32_t>(kSavePieces) + 1;
