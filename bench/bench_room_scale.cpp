@@ -1,6 +1,7 @@
 // The room's draws and pool on a generated database, measured.
 #include "bench/bench_room_scale.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,11 +120,25 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   QuestionPool pool(&service);
   std::vector<double> slices, plain;
   double work_us = 0, full_us = 0;
+  // Slices over a millisecond in which the thread was put off the
+  // processor, or waited (for the disk or a lock of the kernel).
+  long switched = 0, waited = 0;
+  const auto usage = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u;
+  };
   const auto gap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(QuestionPool::kSliceGapMs)); };
   for (bool behind = true; behind;) {
+    const rusage before = usage();
     Clock::time_point t = Clock::now();
     behind = pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
     slices.push_back(us_since(t));
+    if (slices.back() > 1000) {
+      const rusage after = usage();
+      switched += after.ru_nivcsw > before.ru_nivcsw ? 1 : 0;
+      waited += after.ru_nvcsw > before.ru_nvcsw || after.ru_majflt > before.ru_majflt ? 1 : 0;
+    }
     work_us += slices.back();
     if (behind) gap();
     full_us += us_since(t);
@@ -142,7 +157,8 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
            std::to_string(v.size()) + " over 1 ms";
   };
   rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
-  rows.back().verdict += " (" + over_1ms(slices) + ")";
+  rows.back().verdict += " (" + over_1ms(slices) + "; " + std::to_string(switched) + " put off the processor, " +
+                         std::to_string(waited) + " waited)";
   rows.push_back(timed_row("  the machine: a plain slice" + at, plain, 1000, true));
   rows.back().goal = "reference";
   rows.back().verdict = over_1ms(plain);
