@@ -2,6 +2,7 @@
 #include "modules/trivia/question_pool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace trivia {
@@ -29,8 +30,16 @@ void QuestionPool::restore(std::vector<uint8_t> ids, const std::vector<std::stri
   }
   sizes_.assign(names_.size(), 0);
   pieces_.clear();
-  total_ = 0;
-  for (uint8_t id : ids) append(id < names_.size() ? id : 0);
+  for (size_t from = 0; from < ids.size(); from += kKeptChunk) {
+    pieces_.emplace_back(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                         ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), from + kKeptChunk)));
+    pieces_.back().reserve(kKeptChunk);
+    for (uint8_t& id : pieces_.back()) {
+      if (id >= names_.size()) id = 0;
+      sizes_[id]++;
+    }
+  }
+  total_ = static_cast<int32_t>(ids.size());
   known_ = known;
   behind_ = true;
   check_ = total_ > 0;
