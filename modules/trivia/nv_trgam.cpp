@@ -165,11 +165,13 @@ void keep_pool(bool now) {
   g.saving = save_changed(g.file.get(), &g.pool, now ? g.pool.dirty().size() : kSavePieces) && more;
 }
 
-// A slice of the pool's reading; the next one follows soon while
-// questions are left to read.
+// A slice of the pool's reading and of the answers' beside it; the next
+// one follows soon while either has questions left to read.
 void read_pool() {
   Game& g = *g_game;
-  g.slicing = g.pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+  const bool pool_left = g.pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+  const bool answers_left = g.answers.tick(&g.service, QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+  g.slicing = pool_left || answers_left;
   if (g.slicing) nv_rtkick_ms(QuestionPool::kSliceGapMs, [] {
       if (g_game != nullptr) read_pool();
     });
@@ -182,7 +184,6 @@ void tick() {
   if (g_game == nullptr) return;
   if (!g_game->slicing) read_pool();
   keep_pool(false);
-  g_game->answers.tick(&g_game->service, QuestionPool::kTickBudget, QuestionPool::kTickTime);
   g_game->room.tick(clock_ms());
   rtkick(1, tick);
 }

@@ -413,17 +413,17 @@ TEST(PoolAnswers, ATickReadsWithinItsBudgetAndTimeAndOnlyLooksPastTheEnd) {
   std::string error;
   ASSERT_TRUE(answers.open("/nonexistent/NV_TRGAM.ALS", &error)) << error;  // no alias file: none
   const size_t shipped = answers.pool()->size();
-  answers.tick(&service, 120, std::chrono::hours(1));
+  EXPECT_TRUE(answers.tick(&service, 120, std::chrono::hours(1)));  // at its budget: more may wait
   ASSERT_EQ(service.read.size(), 120u);
   EXPECT_EQ(service.read.back(), 120);
   // A tick whose time is spent at once still reads one step.
-  answers.tick(&service, 120, std::chrono::microseconds(0));
+  EXPECT_TRUE(answers.tick(&service, 120, std::chrono::microseconds(0)));
   ASSERT_EQ(service.read.size(), 120u + PoolAnswers::kSweep);
   EXPECT_EQ(service.read.back(), 120 + PoolAnswers::kSweep);
   for (int i = 0; i < 3; ++i) answers.tick(&service, 120, std::chrono::hours(1));
   EXPECT_GE(answers.pool()->size(), shipped + 300);
   // Past the end a tick asks for the next number once.
   service.read.clear();
-  answers.tick(&service, 120, std::chrono::hours(1));
+  EXPECT_FALSE(answers.tick(&service, 120, std::chrono::hours(1)));  // at the end
   EXPECT_EQ(service.read, (std::vector<int32_t>{301}));
 }
