@@ -47,9 +47,17 @@ const std::vector<BenchDb>& bench_dbs() {
   return dbs;
 }
 
+const std::vector<BenchDb>& large_bench_dbs() {
+  static const std::vector<BenchDb> dbs = {
+      {"Q10M", 10000000, 50},
+  };
+  return dbs;
+}
+
 const BenchDb* find_bench_db(const std::string& name) {
-  for (const BenchDb& db : bench_dbs())
-    if (name == db.name) return &db;
+  for (const auto* list : {&bench_dbs(), &large_bench_dbs()})
+    for (const BenchDb& db : *list)
+      if (name == db.name) return &db;
   return nullptr;
 }
 

@@ -26,7 +26,10 @@ struct BenchDb {
 
 // The databases of a run, smallest first.
 const std::vector<BenchDb>& bench_dbs();
-// The one with this name, or null.
+// The databases made only when asked for by name (slow to generate): Q10M,
+// on which the trivia room is measured at ten million questions.
+const std::vector<BenchDb>& large_bench_dbs();
+// The one with this name (of either list), or null.
 const BenchDb* find_bench_db(const std::string& name);
 
 // The name of category i (0: "GENERAL") as given to add_category.

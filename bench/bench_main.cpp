@@ -1,6 +1,7 @@
 // nv_bench: the benchmark suite and its helpers, one program.
 //
-//   nv_bench make ROOT [NAME ...]       generate the databases (all by default)
+//   nv_bench make ROOT [NAME ...]       generate the databases (all but the large
+//                                       ones by default; Q10M only by name)
 //   nv_bench memory ROOT NAME module|raw
 //                                       resident memory of one process that
 //                                       opens one database (prints one JSON line)
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/bench_data.h"
 #include "bench/bench_memory.h"
@@ -29,10 +31,19 @@ int make(int argc, char** argv) {
     std::fprintf(stderr, "usage: nv_bench make ROOT [NAME ...]\n");
     return 2;
   }
-  for (const BenchDb& db : bench_dbs()) {
-    bool wanted = argc == 3;
-    for (int i = 3; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], db.name) == 0;
-    if (!wanted) continue;
+  std::vector<const BenchDb*> wanted;
+  for (const BenchDb& db : bench_dbs())
+    if (argc == 3) wanted.push_back(&db);
+  for (int i = 3; i < argc; ++i) {
+    const BenchDb* db = find_bench_db(argv[i]);
+    if (db == nullptr) {
+      std::fprintf(stderr, "nv_bench make: no database is named %s\n", argv[i]);
+      return 2;
+    }
+    wanted.push_back(db);
+  }
+  for (const BenchDb* db_of : wanted) {
+    const BenchDb& db = *db_of;
     std::string error;
     if (!make_bench_db(argv[2], db, &error)) {
       std::fprintf(stderr, "nv_bench make %s: %s\n", db.name, error.c_str());

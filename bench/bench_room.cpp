@@ -1,6 +1,9 @@
 // nv_bench_room: the trivia room's goals, measured.
 //
 //   nv_bench_room [--nv_data=ROOT] [--benchmark_...]
+//   nv_bench_room scale ROOT NAME   the rows at scale only, on database NAME
+//                                   (Q10M: one process of its own, so that
+//                                   its memory figures are its own)
 //
 // Three timed benchmarks, each sampling every iteration on its own:
 //   AnswerCheck    one typed answer checked against a prepared right
@@ -329,6 +332,14 @@ void print_scale(const std::vector<RoomScaleRow>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "scale") == 0) {
+    set_bench_root(argv[2]);
+    std::vector<RoomScaleRow> scale = room_scale_rows(argv[3]);
+    std::printf("\n");
+    print_scale(scale);
+    close_site();
+    return 0;
+  }
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--nv_data=", 10) == 0) set_bench_root(argv[i] + 10);

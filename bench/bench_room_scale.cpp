@@ -1,6 +1,7 @@
 // The room's draws and pool on a generated database, measured.
 #include "bench/bench_room_scale.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <thread>
 
 #include "bench/bench_memory.h"
 #include "bench/bench_site.h"
@@ -109,24 +111,64 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     return rows;
   }
 
-  // The pool, a tick a second as the game reads it.
+  // The pool, slice by slice as the game reads it: a slice, then the gap
+  // in which the host serves its callers (waited here), until it is whole.
+  // After every tenth slice, the machine's own share of a worst case: a
+  // slice of plain work as long as a slice may be, timed and spaced alike
+  // (left out of the time to the full pool).
   const long kib_before = resident_kib();
   QuestionPool pool(&service);
-  std::vector<double> ticks;
-  double total_us = 0;
-  while (true) {
+  std::vector<double> slices, plain;
+  double work_us = 0, full_us = 0;
+  // Slices over a millisecond in which the thread was put off the
+  // processor, or waited (for the disk or a lock of the kernel).
+  long switched = 0, waited = 0;
+  const auto usage = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u;
+  };
+  const auto gap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(QuestionPool::kSliceGapMs)); };
+  for (bool behind = true; behind;) {
+    const rusage before = usage();
     Clock::time_point t = Clock::now();
-    const bool known = pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
-    ticks.push_back(us_since(t));
-    total_us += ticks.back();
-    if (known) break;
+    behind = pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+    slices.push_back(us_since(t));
+    if (slices.back() > 1000) {
+      const rusage after = usage();
+      switched += after.ru_nivcsw > before.ru_nivcsw ? 1 : 0;
+      waited += after.ru_nvcsw > before.ru_nvcsw || after.ru_majflt > before.ru_majflt ? 1 : 0;
+    }
+    work_us += slices.back();
+    if (behind) gap();
+    full_us += us_since(t);
+    if (behind && slices.size() % 10 == 0) {
+      t = Clock::now();
+      while (Clock::now() - t < QuestionPool::kSliceTime) {
+      }
+      plain.push_back(us_since(t));
+      gap();
+    }
   }
+  const double full_s = full_us / 1e6;
   const double grown = static_cast<double>(resident_kib() - kib_before) * 1024;
-  rows.push_back(timed_row("pool tick" + at, ticks, 1000, true));
+  const auto over_1ms = [](const std::vector<double>& v) {
+    return std::to_string(std::count_if(v.begin(), v.end(), [](double us) { return us > 1000; })) + " of " +
+           std::to_string(v.size()) + " over 1 ms";
+  };
+  rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
+  rows.back().verdict += " (" + over_1ms(slices) + "; " + std::to_string(switched) + " put off the processor, " +
+                         std::to_string(waited) + " waited)";
+  rows.push_back(timed_row("  the machine: a plain slice" + at, plain, 1000, true));
+  rows.back().goal = "reference";
+  rows.back().verdict = over_1ms(plain);
+  // A minute for a million questions, five for ten million.
+  const double full_goal_s = pool.total() > 2000000 ? 300 : 60;
   rows.push_back(figure_row("pool full after" + at,
-                            shown("%.0f ticks", static_cast<double>(ticks.size())) + " = " +
-                                shown("%.1f h", static_cast<double>(ticks.size()) / 3600),
-                            "reference", shown_us(total_us) + " of work"));
+                            shown("%.1f s", full_s) + ", " + shown("%.0f slices", static_cast<double>(slices.size())),
+                            shown("<= %.0f s", full_goal_s),
+                            std::string(pool.known() && full_s <= full_goal_s ? "met" : "MISSED") + " (" +
+                                shown_us(work_us) + " of work)"));
   const double per_question = grown / std::max(1, pool.total());
   rows.push_back(figure_row("pool RSS growth" + at, shown("%.1f B/question", per_question), "<= 32 B",
                             per_question <= 32 ? "met" : "MISSED"));
@@ -138,22 +180,29 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   }
   const std::vector<std::string> names = service.categories();
   // The pool kept in the game's file, and taken from it at the next start
-  // (read, then checked against the database at the first tick).
+  // (read, then checked against the database at the first slice).
   {
-    Clock::time_point t = Clock::now();
-    const bool saved = save_pool(scratch.file.get(), pool, pool.dirty());
-    const double save_us = us_since(t);
+    // Saved as the game saves it: a batch of pieces a tick, each a commit
+    // with synchronous=FULL.
+    std::vector<double> saves;
+    bool saved = true;
+    while (saved && !pool.dirty().empty()) {
+      Clock::time_point t = Clock::now();
+      saved = save_changed(scratch.file.get(), &pool, kSavePieces);
+      saves.push_back(us_since(t));
+    }
     const double file_bytes = scratch.bytes();
+    rows.push_back(timed_row("pool save, " + std::to_string(kSavePieces) + " pieces" + at, saves, 1000, true));
+    rows.back().verdict += saved ? shown(" (%.0f saves,", static_cast<double>(saves.size())) +
+                                       shown(" %.2f B/question in the file)", file_bytes / pool.total())
+                                 : " (MISSED: refused)";
     QuestionPool again(&service);
-    t = Clock::now();
+    Clock::time_point t = Clock::now();
     const bool loaded = load_pool(scratch.file.get(), &again);
-    again.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
+    again.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
     const double load_us = us_since(t);
     const bool same = loaded && again.known() && again.total() == pool.total() &&
                       again.size(names.back()) == pool.size(names.back());
-    rows.push_back(figure_row(
-        "pool kept, whole" + at, shown_us(save_us), "reference",
-        saved ? shown("%.2f B/question in the file", file_bytes / pool.total()) : "MISSED (refused)"));
     rows.push_back(figure_row("pool taken at start" + at, shown_us(load_us), "reference",
                               same ? "whole at once" : "MISSED (not taken)"));
   }

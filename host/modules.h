@@ -50,6 +50,14 @@ const char* gmdnam(const char* descriptor_file);
 // arm itself again. seconds below 1 count as 1.
 void rtkick(int seconds, void (*routine)(void));
 
+// Calls routine once, milliseconds from now (below 1 count as 1), on the
+// host's thread: for work cut into short slices that should go on soon
+// without holding the host up. One armed from inside a timer routine never
+// runs in the same round of timers as the routine that armed it, however far
+// behind the host's clock was: the host handles what waits for it (typed
+// keys, output) between two such slices. A routine may arm itself again.
+void nv_rtkick_ms(int milliseconds, void (*routine)(void));
+
 // The host's high-resolution timer: 1/65536 second per unit, 32 bits,
 // wrapping. Runs on the same clock as rtkick and now().
 uint32_t hrtval(void);

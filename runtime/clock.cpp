@@ -1,5 +1,5 @@
 // The runtime clock: date and time texts, the high-resolution timer, and
-// the timers that modules arm with rtkick.
+// the timers that modules arm with rtkick and nv_rtkick_ms.
 #include "host/clock.h"
 
 #include <algorithm>
@@ -21,12 +21,22 @@ std::tm local_now() {
   return tm;
 }
 
-// The earliest armed timer, or timers.end().
-std::vector<Timer>::iterator earliest() {
+// The earliest armed timer that may run in a round of timers whose first
+// arming number is round (0: any), or timers.end().
+std::vector<Timer>::iterator earliest(uint64_t round = 0) {
   auto& timers = rt().timers;
-  return std::min_element(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) {
-    return a.due_ms != b.due_ms ? a.due_ms < b.due_ms : a.seq < b.seq;
-  });
+  auto best = timers.end();
+  for (auto it = timers.begin(); it != timers.end(); ++it) {
+    if (round != 0 && it->soon && it->seq >= round) continue;
+    if (best == timers.end() || it->due_ms < best->due_ms || (it->due_ms == best->due_ms && it->seq < best->seq))
+      best = it;
+  }
+  return best;
+}
+
+void arm(int64_t delay_ms, void (*routine)(void), bool soon) {
+  State& s = rt();
+  s.timers.push_back(Timer{s.clock_ms + delay_ms, s.timer_seq++, routine, soon});
 }
 
 }  // namespace
@@ -42,8 +52,11 @@ void advance_ms(int64_t ms) {
   State& s = rt();
   if (ms < 0) ms = 0;
   int64_t target = s.clock_ms + ms;
+  // Short timers armed during this round wait for the next one, a
+  // millisecond after its end at the earliest.
+  const uint64_t round = ++s.timer_seq;
   for (;;) {
-    auto it = earliest();
+    auto it = earliest(round);
     if (it == s.timers.end() || it->due_ms > target) break;
     Timer t = *it;
     s.timers.erase(it);
@@ -53,6 +66,8 @@ void advance_ms(int64_t ms) {
     deliver_events();
   }
   s.clock_ms = target;
+  for (Timer& t : s.timers)
+    if (t.soon && t.seq >= round) t.due_ms = std::max(t.due_ms, target + 1);
 }
 
 int64_t next_timer_in_ms() {
@@ -89,10 +104,11 @@ char* nctime(int time) {
 }
 
 void rtkick(int seconds, void (*routine)(void)) {
-  if (!routine) return;
-  nvrt::State& s = nvrt::rt();
-  int64_t delay = seconds < 1 ? 1 : seconds;
-  s.timers.push_back(nvrt::Timer{s.clock_ms + delay * 1000, s.timer_seq++, routine});
+  if (routine) nvrt::arm(int64_t{seconds < 1 ? 1 : seconds} * 1000, routine, false);
+}
+
+void nv_rtkick_ms(int milliseconds, void (*routine)(void)) {
+  if (routine) nvrt::arm(milliseconds < 1 ? 1 : milliseconds, routine, true);
 }
 
 uint32_t hrtval(void) {

@@ -134,7 +134,9 @@ void hangup(int channel);
 // set_clock only moves the clock (before start() it also replaces the real
 // time that start() would take). Advancing runs every timer (rtkick) that
 // falls due, in order of due time (the clock standing at each one's due
-// time while it runs, with no current user), and the events they queue.
+// time while it runs, with no current user), and the events they queue;
+// a timer armed with nv_rtkick_ms during the advance runs at the next
+// advance only (a millisecond after this one's end at the earliest).
 void set_clock(int64_t unix_ms);
 int64_t clock_ms();
 void advance_ms(int64_t ms);

@@ -38,6 +38,7 @@ struct Timer {
   int64_t due_ms;
   uint64_t seq;  // arming order, for timers due at the same time
   void (*routine)(void);
+  bool soon = false;  // armed by nv_rtkick_ms: never in the round that armed it
 };
 
 struct Event {

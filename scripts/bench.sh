@@ -11,6 +11,8 @@
 # processes, and prints the table (also kept in BUILD_DIR/bench-results),
 # then the trivia room's own table (nv_bench_room, at scale on Q1M).
 # NV_BENCH_FILTER narrows the timed benchmarks (a Google Benchmark regex).
+# NV_BENCH_10M=1 also generates Q10M (ten million questions: about three
+# minutes and 4 GB more) and measures the room at scale on it.
 set -euo pipefail
 
 build=${1:?usage: bench.sh BUILD_DIR}
@@ -36,6 +38,10 @@ else
   wait "$first"
   wait "$second"
   echo "bench: generated in $(( $(date +%s) - start )) s"
+fi
+if [ "${NV_BENCH_10M:-0}" = 1 ] && ! { [ "${NV_BENCH_REUSE:-0}" = 1 ] && [ -f "$data/Q10M/NATURAL.DB" ]; }; then
+  echo "bench: generating Q10M in $data"
+  "$bin" make "$data" Q10M
 fi
 
 echo "bench: timing (median of 5 repetitions)"
@@ -78,6 +84,9 @@ echo
 if [ -x "$build/bin/nv_bench_room" ]; then
   echo
   "$build/bin/nv_bench_room" --nv_data="$data" | tee "$out/room.txt"
+  if [ "${NV_BENCH_10M:-0}" = 1 ]; then
+    "$build/bin/nv_bench_room" scale "$data" Q10M | tee -a "$out/room.txt"
+  fi
 fi
 # A tick of the background import against one durable commit.
 if [ -x "$build/bin/nv_bench_import_step" ]; then

@@ -9,8 +9,9 @@
 // or as chat. Every text is fitted to the caller's screen width
 // (text_wrap.h). Scores, the memory of asked questions and the suggestions
 // live in NV_TRGAM.DB in the host directory; options and texts come from
-// NV_TRGAM.MCV. The room and the reading of the pool run on a one-second
-// host timer from the start, on the host's clock.
+// NV_TRGAM.MCV. The room runs on a one-second host timer from the start, on
+// the host's clock; the pool is read in short slices a millisecond apart
+// while questions are left to read, and a slice a second once it is known.
 //
 // Substates: 0 just entered, 1 in the room, 2 paging the categories,
 // 3 to 5 suggesting (category, question, answer).
@@ -118,6 +119,8 @@ class Game : public RoomHost {
   int64_t clock_units = 0;
   int ticks_unsaved = 0;
   bool pool_was_known = false;
+  bool slicing = false;  // a slice of the pool is armed
+  bool saving = false;   // changed pieces of the pool are being saved
 };
 
 module_record g_record;
@@ -145,24 +148,42 @@ int64_t clock_ms() {
 }
 
 // The pool goes to the game's file once a minute while it changes, when
-// it becomes whole, and at the end.
+// it becomes whole, and at the end; a save writes kSavePieces pieces, and
+// while more were left, the next ones go a second later (at the end, all).
 void keep_pool(bool now) {
   Game& g = *g_game;
   const bool became_whole = g.pool.known() && !g.pool_was_known;
   g.pool_was_known = g.pool.known();
-  if (!g.file || g.pool.dirty().empty() || (++g.ticks_unsaved < kPoolSaveTicks && !became_whole && !now))
+  if (!g.file || g.pool.dirty().empty()) {
+    g.saving = false;
     return;
+  }
+  if (became_whole || now || ++g.ticks_unsaved >= kPoolSaveTicks) g.saving = true;
+  if (!g.saving) return;
   g.ticks_unsaved = 0;
-  if (save_pool(g.file.get(), g.pool, g.pool.dirty())) g.pool.clear_dirty();
+  const bool more = g.pool.dirty().size() > kSavePieces;
+  g.saving = save_changed(g.file.get(), &g.pool, now ? g.pool.dirty().size() : kSavePieces) && more;
 }
 
-// The game's timer runs once a second from the start: the pool is read
-// on while nobody plays, and the room keeps its time.
+// A slice of the pool's reading and of the answers' beside it; the next
+// one follows soon while either has questions left to read.
+void read_pool() {
+  Game& g = *g_game;
+  const bool pool_left = g.pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+  const bool answers_left = g.answers.tick(&g.service, QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+  g.slicing = pool_left || answers_left;
+  if (g.slicing) nv_rtkick_ms(QuestionPool::kSliceGapMs, [] {
+      if (g_game != nullptr) read_pool();
+    });
+}
+
+// The game's timer runs once a second from the start: the pool gets a
+// slice (and the slices begin when questions are left to read), and the
+// room keeps its time.
 void tick() {
   if (g_game == nullptr) return;
-  g_game->pool.tick(QuestionPool::kTickBudget, QuestionPool::kTickTime);
+  if (!g_game->slicing) read_pool();
   keep_pool(false);
-  g_game->answers.tick(&g_game->service, QuestionPool::kTickBudget, QuestionPool::kTickTime);
   g_game->room.tick(clock_ms());
   rtkick(1, tick);
 }

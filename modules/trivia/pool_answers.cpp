@@ -27,15 +27,17 @@ void PoolAnswers::step(QuestionService* service, int budget) {
   }
 }
 
-void PoolAnswers::tick(QuestionService* service, int budget, std::chrono::microseconds most) {
+bool PoolAnswers::tick(QuestionService* service, int budget, std::chrono::microseconds most) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point until = Clock::now() + most;
   for (int read = 0; read < budget; read += kSweep) {
     const int32_t before = next_;
     const int want = std::min(kSweep, budget - read);
     step(service, want);
-    if (next_ - before < want || Clock::now() >= until) return;
+    if (next_ - before < want) return false;
+    if (Clock::now() >= until) return true;
   }
+  return true;
 }
 
 }  // namespace trivia

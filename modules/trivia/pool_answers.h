@@ -36,8 +36,9 @@ class PoolAnswers {
   // it asked for, until budget numbers were read or the time most is
   // spent (at least one step), so that reading the answers of a large
   // database takes no more of the host's thread a tick than the question
-  // pool does (question_pool.h).
-  void tick(QuestionService* service, int budget, std::chrono::microseconds most);
+  // pool does (question_pool.h). True when it stopped at the budget or the
+  // time, so that more questions may wait; false once it met the end.
+  bool tick(QuestionService* service, int budget, std::chrono::microseconds most);
 
   const AnswerAliases* aliases() const { return &aliases_; }
   const AnswerPool* pool() const { return &pool_; }

@@ -59,18 +59,16 @@ bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>
     bind(s, 2, names[id]);
     ok = file->run(s);
   }
-  const std::vector<uint8_t>& ids = pool.ids();
-  const int64_t pieces_now = (static_cast<int64_t>(ids.size()) + QuestionPool::kKeptChunk - 1) / QuestionPool::kKeptChunk;
+  const int64_t pieces_now = pool.pieces();
   for (int64_t piece : pieces) {
     if (!ok) break;
     sqlite3_stmt* s = nullptr;
     if (piece < pieces_now) {
-      const size_t from = static_cast<size_t>(piece * QuestionPool::kKeptChunk);
-      const size_t n = std::min<size_t>(QuestionPool::kKeptChunk, ids.size() - from);
+      const std::vector<uint8_t>& ids = pool.piece(piece);
       s = file->statement("INSERT OR REPLACE INTO pool_chunk(chunk, ids) VALUES(?1, ?2)");
       if (!(ok = s != nullptr)) break;
       bind(s, 1, piece);
-      sqlite3_bind_blob(s, 2, ids.data() + from, static_cast<int>(n), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(s, 2, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
     } else {
       s = file->statement("DELETE FROM pool_chunk WHERE chunk = ?1");
       if (!(ok = s != nullptr)) break;
@@ -93,14 +91,27 @@ bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>
     sqlite3_stmt* s = file->statement("INSERT OR REPLACE INTO pool_state(one, total, known) VALUES(1, ?1, ?2)");
     ok = s != nullptr;
     if (ok) {
-      bind(s, 1, static_cast<int64_t>(ids.size()));
-      bind(s, 2, static_cast<int64_t>(pool.known() ? 1 : 0));
+      bind(s, 1, static_cast<int64_t>(pool.total()));
+      const bool whole = pool.known() && std::includes(pieces.begin(), pieces.end(), pool.dirty().begin(),
+                                                       pool.dirty().end());
+      bind(s, 2, static_cast<int64_t>(whole ? 1 : 0));
       ok = file->run(s);
     }
   }
   if (ok && file->commit()) return true;
   file->rollback();
   return false;
+}
+
+bool save_changed(GameFile* file, QuestionPool* pool, size_t most) {
+  std::set<int64_t> pieces;
+  for (int64_t piece : pool->dirty()) {
+    if (pieces.size() == most) break;
+    pieces.insert(piece);
+  }
+  if (!save_pool(file, *pool, pieces)) return false;
+  pool->kept(pieces);
+  return true;
 }
 
 }  // namespace trivia

@@ -4,7 +4,8 @@
 // The file holds the category names by the pool's ids, the ids by question
 // number in pieces of QuestionPool::kKeptChunk (one byte a question), the
 // number of questions and whether the pool was whole. A save writes the
-// pieces that changed, in one transaction.
+// pieces given, in one transaction; the pool counts as whole in the file
+// only when that save leaves no changed piece unwritten.
 #ifndef NV_MODULES_TRIVIA_POOL_STORE_H_
 #define NV_MODULES_TRIVIA_POOL_STORE_H_
 
@@ -22,6 +23,14 @@ bool load_pool(GameFile* file, QuestionPool* pool);
 // Writes the pieces given and the rest of the pool's state. False when the
 // file refused it (nothing is written then).
 bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>& pieces);
+
+// The changed pieces one save of the game writes at most (64 KiB), so that
+// a save holds the host up about as long as a slice of the reading; the
+// rest wait for the next save.
+constexpr size_t kSavePieces = 16;
+// Writes the first `most` pieces that changed and takes them off the pool's
+// changed ones. False when the file refused it (the pool untouched).
+bool save_changed(GameFile* file, QuestionPool* pool, size_t most);
 
 }  // namespace trivia
 

@@ -2,6 +2,7 @@
 #include "modules/trivia/question_pool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace trivia {
@@ -28,15 +29,38 @@ void QuestionPool::restore(std::vector<uint8_t> ids, const std::vector<std::stri
     ids_of_.emplace(names[i], static_cast<uint8_t>(i));
   }
   sizes_.assign(names_.size(), 0);
-  for (uint8_t& id : ids) {
-    if (id >= names_.size()) id = 0;
-    sizes_[id]++;
+  pieces_.clear();
+  for (size_t from = 0; from < ids.size(); from += kKeptChunk) {
+    pieces_.emplace_back(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                         ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), from + kKeptChunk)));
+    pieces_.back().reserve(kKeptChunk);
+    for (uint8_t& id : pieces_.back()) {
+      if (id >= names_.size()) id = 0;
+      sizes_[id]++;
+    }
   }
-  ids_ = std::move(ids);
+  total_ = static_cast<int32_t>(ids.size());
   known_ = known;
   behind_ = true;
-  check_ = !ids_.empty();
+  check_ = total_ > 0;
   dirty_.clear();
+}
+
+void QuestionPool::append(uint8_t id) {
+  if (total_ % kKeptChunk == 0) {
+    pieces_.emplace_back();
+    pieces_.back().reserve(kKeptChunk);
+  }
+  pieces_.back().push_back(id);
+  sizes_[id]++;
+  ++total_;
+}
+
+void QuestionPool::drop_last() {
+  sizes_[pieces_.back().back()]--;
+  pieces_.back().pop_back();
+  if (pieces_.back().empty()) pieces_.pop_back();
+  --total_;
 }
 
 bool QuestionPool::matches_sample() {
@@ -56,15 +80,15 @@ uint8_t QuestionPool::id_of(const std::string& category) const {
 }
 
 void QuestionPool::set(int32_t qnum, uint8_t id) {
-  uint8_t& at = ids_[qnum - 1];
-  if (at != id) touch(qnum);
-  sizes_[at]--;
-  at = id;
-  sizes_[at]++;
+  uint8_t& held = at(qnum);
+  if (held != id) touch(qnum);
+  sizes_[held]--;
+  held = id;
+  sizes_[held]++;
 }
 
-bool QuestionPool::step(int budget) {
-  if (!service_->available()) return known_;  // closed: read on when it opens again
+void QuestionPool::read(int budget, std::chrono::steady_clock::time_point until) {
+  if (!service_->available()) return;  // closed: read on when it opens again
   if (check_) {
     // A pool kept from an earlier run stands when a sample of it agrees
     // with the database; else it is read afresh.
@@ -73,7 +97,7 @@ bool QuestionPool::step(int budget) {
   }
   // Numbers that went away, from the end: the new last one is found by
   // halving (the numbers have no gaps).
-  if (budget > 0 && !ids_.empty()) {
+  if (budget > 0 && total_ > 0) {
     --budget;
     if (service_->question(total()).qnum == 0) {
       int32_t there = 0, gone = total();  // question there is, question gone is not
@@ -81,16 +105,16 @@ bool QuestionPool::step(int budget) {
         const int32_t mid = there + (gone - there) / 2;
         (service_->question(mid).qnum != 0 ? there : gone) = mid;
       }
-      if (!service_->available()) return known_;  // closed meanwhile: nothing is gone
+      if (!service_->available()) return;  // closed meanwhile: nothing is gone
       while (total() > there) {
-        sizes_[ids_.back()]--;
         touch(total());
-        ids_.pop_back();
+        drop_last();
       }
     }
   }
   // Questions after the last one read.
   behind_ = true;
+  int fresh = 0;  // questions read on in this slice
   while (budget > 0) {
     --budget;
     nv_trvnt_question q = service_->question(total() + 1);
@@ -99,29 +123,28 @@ bool QuestionPool::step(int budget) {
       behind_ = !known_;
       break;
     }
-    ids_.push_back(0);
-    sizes_[0]++;
+    append(0);
     touch(total());
     set(total(), intern(q.category));
+    if (++fresh >= kSliceLeast && std::chrono::steady_clock::now() >= until) return;
   }
+  if (behind_) return;
   // The sweep over the numbers read.
-  for (int i = 0; i < kSweep && budget > 0 && !ids_.empty(); ++i, --budget) {
+  for (int i = 0; i < kSweep && budget > 0 && total_ > 0; ++i, --budget) {
     sweep_ = sweep_ >= total() ? 1 : sweep_ + 1;
     nv_trvnt_question q = service_->question(sweep_);
     if (q.qnum != 0) set(sweep_, intern(q.category));
   }
+}
+
+bool QuestionPool::step(int budget) {
+  read(budget, std::chrono::steady_clock::time_point::max());
   return known_;
 }
 
-bool QuestionPool::tick(int budget, std::chrono::microseconds most) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point until = Clock::now() + most;
-  int read = 0;
-  do {
-    step(kSweep);
-    read += kSweep;
-  } while (behind_ && read < budget && Clock::now() < until);
-  return known_;
+bool QuestionPool::slice(int batch, std::chrono::microseconds most) {
+  read(batch, std::chrono::steady_clock::now() + most);
+  return behind_ && service_->available();
 }
 
 int64_t QuestionPool::size(const std::string& category) const {

@@ -226,6 +226,29 @@ TEST_F(DispatchTest, TimersRunInOrderOfDueTimeAsTheClockAdvances) {
   EXPECT_EQ(nvrt::clock_ms(), kStartMs + 10999);
 }
 
+void slice_again() {
+  fired.push_back("slice@" + std::to_string(nvrt::clock_ms() % 100000));
+  if (++rearms < 4) nv_rtkick_ms(2, slice_again);
+}
+
+TEST_F(DispatchTest, AChainOfShortTimersRunsOneSliceARoundHoweverLateTheClockIs) {
+  fired.clear();
+  rearms = 0;
+  nv_rtkick_ms(0, slice_again);  // below 1: one millisecond
+  EXPECT_EQ(nvrt::next_timer_in_ms(), 1);
+  nvrt::advance_ms(100);  // far behind: still one slice, and the next is due at once after
+  EXPECT_THAT(fired, ElementsAre("slice@1"));
+  EXPECT_EQ(nvrt::next_timer_in_ms(), 1);
+  nvrt::advance_ms(1);
+  nvrt::advance_ms(1);  // the one armed at 101 is due two milliseconds later
+  EXPECT_THAT(fired, ElementsAre("slice@1", "slice@101"));
+  nvrt::advance_ms(1);
+  EXPECT_THAT(fired, ElementsAre("slice@1", "slice@101", "slice@103"));
+  nvrt::advance_ms(1000);
+  EXPECT_THAT(fired, ElementsAre("slice@1", "slice@101", "slice@103", "slice@105"));
+  EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
+}
+
 TEST_F(DispatchTest, HrtvalCounts65536PerSecondOnTheSameClock) {
   uint32_t before = hrtval();
   nvrt::advance_ms(1500);

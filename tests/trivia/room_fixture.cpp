@@ -15,7 +15,7 @@ struct Library {
 
 // The category file and the question database (without questions when
 // with_questions is false), made on a bare host.
-Library make_library(bool with_questions) {
+Library make_library(bool with_questions, int c01_questions) {
   CatHost bare;
   EXPECT_TRUE(bare.make_question_file());
   {
@@ -37,6 +37,8 @@ Library make_library(bool with_questions) {
         db.add_question("NUMBERS", ("Number question " + n + ": what is " + n + " times one?").c_str(),
                         n.c_str(), 5);
       }
+      for (int i = 1; i <= c01_questions; ++i)
+        db.add_question("C01", ("Filler question " + std::to_string(i) + "?").c_str(), std::to_string(i).c_str(), 1);
     }
   }
   return {bare.read_file("NV_TRCAT.DB"), bare.read_file("NV_TRQDB.DAT")};
@@ -45,7 +47,7 @@ Library make_library(bool with_questions) {
 }  // namespace
 
 void RoomTest::SetUp() {
-  Library library = make_library(with_questions);
+  Library library = make_library(with_questions, c01_questions);
   options.game = true;
   host = std::make_unique<ScriptedHost>(options);
   host->write_file("NV_TRCAT.DB", library.categories);

@@ -38,6 +38,7 @@ class RoomTest : public ::testing::Test {
 
   HostOptions options;
   bool with_questions = true;  // false: the categories only
+  int c01_questions = 0;       // questions in C01 ("Filler question N?", answer N)
   std::unique_ptr<ScriptedHost> host;
 };
 

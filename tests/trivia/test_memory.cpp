@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -249,6 +250,97 @@ TEST(QuestionPool, ReadsOnFromWhereItWasAsQuestionsComeAndGo) {
   EXPECT_EQ(pool.total(), 1400);
 }
 
+TEST(QuestionPool, FillsInSlicesOfItsBatchAndStopsAskingForMoreWhenWhole) {
+  FakeService service;
+  for (int i = 0; i < 1000; ++i) service.questions.push_back({"ART", "x"});
+  QuestionPool pool(&service);
+  // A slice is its batch of reads (the look at the end among them): 99
+  // questions a slice, the end found by the eleventh.
+  const std::chrono::hours unhurried{1};
+  int slices = 0;
+  for (bool more = true; more; ++slices) {
+    ASSERT_LT(slices, 11);
+    service.read.clear();
+    more = pool.slice(100, unhurried);
+    EXPECT_LE(service.read.size(), 100u) << slices;
+  }
+  EXPECT_EQ(slices, 11);
+  EXPECT_TRUE(pool.known());
+  EXPECT_EQ(pool.size("ART"), 1000);
+  // Whole: a slice is the sweep, and asks for no other.
+  service.read.clear();
+  EXPECT_FALSE(pool.slice(100, unhurried));
+  EXPECT_LE(service.read.size(), 2u + QuestionPool::kSweep);
+
+  // New questions make it ask again; out of time, a slice still reads
+  // kSliceLeast of them and no more.
+  for (int i = 0; i < 100; ++i) service.questions.push_back({"HISTORY", "y"});
+  service.read.clear();
+  EXPECT_TRUE(pool.slice(100, std::chrono::microseconds{0}));
+  EXPECT_EQ(service.read.size(), 1u + QuestionPool::kSliceLeast);
+  EXPECT_EQ(pool.size("HISTORY"), QuestionPool::kSliceLeast);  // the pool stays known meanwhile
+  // While the module is closed it asks for none: the game's timer reads on.
+  service.open = false;
+  EXPECT_FALSE(pool.slice(100, unhurried));
+  service.open = true;
+  EXPECT_FALSE(pool.slice(100, unhurried));
+  EXPECT_EQ(pool.size("HISTORY"), 100);
+}
+
+TEST(QuestionPool, ShrinksAndGrowsAcrossTheEdgeOfAPiece) {
+  FakeService service;
+  const int32_t edge = QuestionPool::kKeptChunk;
+  for (int32_t i = 0; i < edge + 4; ++i) service.questions.push_back({"ART", "x"});
+  QuestionPool pool(&service);
+  while (!pool.step(1000)) {
+  }
+  ASSERT_EQ(pool.pieces(), 2);
+  service.questions.resize(static_cast<size_t>(edge - 2));
+  pool.step(1000);
+  EXPECT_EQ(pool.total(), edge - 2);
+  EXPECT_EQ(pool.pieces(), 1);
+  for (int i = 0; i < 10; ++i) service.questions.push_back({"HISTORY", "y"});
+  pool.step(1000);
+  EXPECT_EQ(pool.total(), edge + 8);
+  EXPECT_EQ(pool.piece(1).size(), 8u);
+  EXPECT_EQ(pool.size("ART"), edge - 2);
+  EXPECT_EQ(pool.size("HISTORY"), 10);
+  for (int32_t q : {edge - 1, edge, edge + 1, edge + 8}) EXPECT_EQ(pool.id_at(q), pool.id_of("HISTORY")) << q;
+  EXPECT_EQ(pool.id_at(edge - 2), pool.id_of("ART"));
+  EXPECT_EQ(pool.id_at(edge + 9), 0);
+}
+
+TEST_F(GameFileTest, APoolSavedInBatchesIsWholeInTheFileOnlyWithTheLastBatch) {
+  FakeService service;
+  const int32_t pieces = 2 * static_cast<int32_t>(kSavePieces) + 1;
+  for (int32_t i = 0; i < pieces * QuestionPool::kKeptChunk; ++i) service.questions.push_back({"ART", "x"});
+  {
+    QuestionPool pool(&service);
+    while (!pool.step(1 << 20)) {
+    }
+    ASSERT_TRUE(save_pool(file.get(), pool, pool.dirty()));
+  }
+  // Read afresh over a whole pool in the file: its first batches beside
+  // the older pieces are not a whole pool.
+  for (auto& q : service.questions) q.category = "MUSIC";
+  QuestionPool pool(&service);
+  while (!pool.step(1 << 20)) {
+  }
+  ASSERT_EQ(pool.dirty().size(), static_cast<size_t>(pieces));
+  for (size_t left : {kSavePieces + 1, size_t{1}}) {
+    ASSERT_TRUE(save_changed(file.get(), &pool, kSavePieces));
+    EXPECT_EQ(pool.dirty().size(), left);
+    QuestionPool again(&service);
+    EXPECT_FALSE(load_pool(file.get(), &again) && again.known()) << left;
+  }
+  ASSERT_TRUE(save_changed(file.get(), &pool, kSavePieces));
+  EXPECT_TRUE(pool.dirty().empty());
+  QuestionPool again(&service);
+  ASSERT_TRUE(load_pool(file.get(), &again));
+  EXPECT_TRUE(again.known());
+  EXPECT_EQ(again.size("MUSIC"), int64_t{pieces} * QuestionPool::kKeptChunk);
+}
+
 TEST_F(GameFileTest, APoolKeptInTheFileStandsWhileTheDatabaseAgreesWithIt) {
   FakeService service;
   for (int i = 0; i < 5000; ++i) service.questions.push_back({i % 5 == 0 ? "ART" : "SCIENCE", "x"});
@@ -321,17 +413,17 @@ TEST(PoolAnswers, ATickReadsWithinItsBudgetAndTimeAndOnlyLooksPastTheEnd) {
   std::string error;
   ASSERT_TRUE(answers.open("/nonexistent/NV_TRGAM.ALS", &error)) << error;  // no alias file: none
   const size_t shipped = answers.pool()->size();
-  answers.tick(&service, 120, std::chrono::hours(1));
+  EXPECT_TRUE(answers.tick(&service, 120, std::chrono::hours(1)));  // at its budget: more may wait
   ASSERT_EQ(service.read.size(), 120u);
   EXPECT_EQ(service.read.back(), 120);
   // A tick whose time is spent at once still reads one step.
-  answers.tick(&service, 120, std::chrono::microseconds(0));
+  EXPECT_TRUE(answers.tick(&service, 120, std::chrono::microseconds(0)));
   ASSERT_EQ(service.read.size(), 120u + PoolAnswers::kSweep);
   EXPECT_EQ(service.read.back(), 120 + PoolAnswers::kSweep);
   for (int i = 0; i < 3; ++i) answers.tick(&service, 120, std::chrono::hours(1));
   EXPECT_GE(answers.pool()->size(), shipped + 300);
   // Past the end a tick asks for the next number once.
   service.read.clear();
-  answers.tick(&service, 120, std::chrono::hours(1));
+  EXPECT_FALSE(answers.tick(&service, 120, std::chrono::hours(1)));  // at the end
   EXPECT_EQ(service.read, (std::vector<int32_t>{301}));
 }

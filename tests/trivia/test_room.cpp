@@ -135,6 +135,24 @@ TEST_F(RoomTest, ACallerAlonePlaysTheSameRounds) {
   EXPECT_THAT(out(a), HasSubstr("Caller1 got it"));
 }
 
+// A library whose pool takes the game more than one slice to read.
+class LargerRoomTest : public RoomTest {
+ protected:
+  void SetUp() override {
+    c01_questions = 600;
+    RoomTest::SetUp();
+  }
+};
+
+TEST_F(LargerRoomTest, ThePoolIsReadInSlicesAMillisecondApartNotOneASecond) {
+  host->advance(1);  // the game's timer with the question module open
+  int a = enter(false, 40);
+  for (int i = 0; i < 50; ++i) host->advance_ms(1);
+  out(a);
+  host->type(a, "category");
+  EXPECT_THAT(out(a), HasSubstr("C01 (600 questions)\n"));
+}
+
 TEST_F(RoomTest, TheCategoryListPagesOnTheCallersScreenAndCountsRight) {
   int a = enter(false, 10);  // 6 categories a page: 17 in 3 pages
   out(a);
