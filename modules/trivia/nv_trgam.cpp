@@ -76,7 +76,7 @@ class Game : public RoomHost {
   void send(int channel, const std::string& text) override {
     const int width = uacoff(channel)->scnwid;
     clrprf();
-    prf("%s", wrap_text(text, static_cast<size_t>(width >= 20 ? width : 80)).c_str());
+    prf("%s", wrap_text(text, static_cast<size_t>(width >= 20 ? width : SCREEN_DEFAULT_COLS)).c_str());
     outprf(channel);
     clrprf();
   }
