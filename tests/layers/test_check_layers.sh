@@ -17,6 +17,18 @@ put triviant/store/n.h '// The list holds up to 250 categories.'
 put tools/load/l.cpp 'for (int i = 0; i < 250; i++) launch();'
 bash "$check" "$tree" >/dev/null || { echo "FAIL: a downward tree was refused"; exit 1; }
 
+# The check fails on the tree with file holding line, and names the file
+# and line with what it says of them.
+refused() {
+  local file=$1 line=$2 says=$3 out
+  put "$file" "$line"
+  if out=$(bash "$check" "$tree" 2>&1); then
+    echo "FAIL: $file with $line passed"; exit 1
+  fi
+  grep -q "^$file:1: $says" <<<"$out" || { echo "FAIL: not named: $out"; exit 1; }
+  rm "$tree/$file"
+}
+
 # Each row: a file, an include it may not have.
 cases=(
   "triviant/store/x.cpp triviant/shell/nv_globals.h"
@@ -31,13 +43,9 @@ cases=(
 )
 for row in "${cases[@]}"; do
   read -r file include <<<"$row"
-  put "$file" "#include \"$include\""
-  if out=$(bash "$check" "$tree" 2>&1); then
-    echo "FAIL: $file including $include passed"; exit 1
-  fi
-  grep -q "^$file:1: includes \"$include\"" <<<"$out" || { echo "FAIL: not named: $out"; exit 1; }
-  rm "$tree/$file"
+  refused "$file" "#include \"$include\"" "includes \"$include\""
 done
+
 # Each row: a file, the rule it breaks, the line that breaks it.
 rule_cases=(
   "formats/x.cpp|a second UTF 8 codec|  if ((b & 0xE0) == 0xC0) return 2;"
@@ -48,11 +56,6 @@ rule_cases=(
 )
 for row in "${rule_cases[@]}"; do
   IFS='|' read -r file rule line <<<"$row"
-  put "$file" "$line"
-  if out=$(bash "$check" "$tree" 2>&1); then
-    echo "FAIL: $file writing $rule passed"; exit 1
-  fi
-  grep -q "^$file:1: writes $rule" <<<"$out" || { echo "FAIL: not named: $out"; exit 1; }
-  rm "$tree/$file"
+  refused "$file" "$line" "writes $rule"
 done
 echo "ok"
