@@ -79,7 +79,7 @@ done < <(find host include runtime triviant server formats tools modules bench \
 no_second=(
   "a-second-UTF-8-codec|runtime/utf8.cpp|host include runtime triviant server formats tools modules bench|0x[Ee]0[)] *== *0x[Cc]0|0x[Cc]0[)] *[!=]= *0x80|0x[Cc]0 *[|] *[(]"
   "a-locale-letter-case|host/ascii_case.h|host include runtime triviant server formats tools modules bench|(^|[^A-Za-z0-9_])(toupper|tolower)[[:space:]]*[(]"
-  "a-hand-rolled-letter-case|host/ascii_case.h|host include runtime triviant server formats tools modules bench|'[aA]' *- *'[aA]'|(^|[^%])[-+]=? *32([^0-9]|$)"
+  "a-hand-rolled-letter-case|host/ascii_case.h|host include runtime triviant server formats tools modules bench|'[aA]' *[-+] *'[aA]'|(^|[^%])[-+]=? *32([^0-9]|$)"
   "the-category-maximum-as-a-number|include/nv_trvnt.h tools/load/|include triviant formats tools modules|(^|[^A-Za-z0-9_.])250([^0-9]|$)"
 )
 for row in "${no_second[@]}"; do

@@ -51,6 +51,7 @@ rule_cases=(
   "formats/x.cpp|a second UTF 8 codec|  if ((b & 0xE0) == 0xC0) return 2;"
   "server/x.cpp|a locale letter case|  c = std::toupper(static_cast<unsigned char>(c));"
   "modules/trivia/x.cpp|a hand rolled letter case|  if (c >= 'A' && c <= 'Z') c += 32;"
+  "tools/x.cpp|a hand rolled letter case|  c = static_cast<char>(c - 'a' + 'A');"
   "triviant/store/x.h|the category maximum as a number|enum { kMaxEntries = 250 };"
   "tools/x.cpp|the category maximum as a number|  if (n > 250) return false;"
 )
