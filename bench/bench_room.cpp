@@ -44,6 +44,7 @@
 
 #include "bench/bench_room_scale.h"
 #include "bench/bench_site.h"
+#include "host/ascii_case.h"
 #include "modules/trivia/answer_aliases.h"
 #include "modules/trivia/answer_check.h"
 #include "modules/trivia/answer_pool.h"
@@ -139,7 +140,7 @@ void BM_AnswerCheckPool1M(benchmark::State& state) {
       const size_t start = answer.size();
       const int syllables = 2 + static_cast<int>(next() % 3);
       for (int s = 0; s < syllables; ++s) answer += kSyllables[next() % n_syllables];
-      answer[start] = static_cast<char>(answer[start] - 32);  // a capital
+      answer[start] = ascii_upper(answer[start]);  // a capital
     }
     if (next() % 5 == 0) answer.append(1, ' ').append(std::to_string(next() % 2000));
     pool.add_answer(answer, &aliases);

@@ -6,19 +6,11 @@
 #include "formats/translit.h"
 #include "runtime/cp437.h"
 #include "runtime/rt_text.h"
+#include "runtime/utf8.h"
 
 namespace nvqdb {
 
 namespace {
-
-// The length of the UTF-8 sequence that starts with byte b (1 when it is
-// not a lead byte).
-size_t sequence_length(unsigned char b) {
-  if ((b & 0xE0) == 0xC0) return 2;
-  if ((b & 0xF0) == 0xE0) return 3;
-  if ((b & 0xF8) == 0xF0) return 4;
-  return 1;
-}
 
 bool invisible(std::string_view ch) {
   static const char* const kInvisible[] = {
@@ -98,20 +90,19 @@ bool convert_field(std::string_view utf8, size_t limit, const char* field, const
       ++i;
       continue;
     }
-    size_t len = sequence_length(b);
-    if (i + len > utf8.size()) len = utf8.size() - i;
+    uint32_t decoded = 0;
+    size_t len = nvrt::utf8_decode(utf8, i, &decoded);
+    const bool invalid = len == 0;
+    if (invalid) len = 1;  // go on with the next byte
     std::string_view ch = utf8.substr(i, len);
-    if (invisible(ch)) {
+    if (!invalid && invisible(ch)) {
       i += len;
       continue;
     }
-    nvrt::Cp437Conversion c = nvrt::utf8_to_cp437(ch);
-    bool bad = !c.ok;
-    uint32_t cp = bad ? c.bad_codepoint : 0;
-    // The converter reports broken UTF-8 as U+FFFD; a real U+FFFD is its
-    // three bytes.
-    const bool invalid = bad && cp == 0xFFFD && ch != "\xEF\xBF\xBD";
-    if (invalid) len = 1;  // go on with the next byte
+    nvrt::Cp437Conversion c;
+    if (!invalid) c = nvrt::utf8_to_cp437(ch);
+    bool bad = invalid || !c.ok;
+    uint32_t cp = invalid ? 0xFFFD : bad ? c.bad_codepoint : 0;
     if (!bad && c.text.size() == 1 && static_cast<unsigned char>(c.text[0]) < 32) {
       bad = true;
       cp = static_cast<unsigned char>(c.text[0]);

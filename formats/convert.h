@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "include/nv_trvnt.h"
+
 namespace nvqdb {
 
 struct ConvertOptions {
@@ -57,8 +59,8 @@ bool convert_field(std::string_view utf8, size_t limit, const char* field, const
 // Field widths of the stored records.
 enum : size_t {
   kQuestionChars = 399,
-  kAnswerChars = 79,
-  kCategoryChars = 23,
+  kAnswerChars = NV_TRVNT_ANSWER_CHARS,
+  kCategoryChars = NV_TRVNT_CATEGORY_CHARS,
   kTitleChars = 59,
   kSummaryChars = 79,
   kDetailsChars = 159,

@@ -1,5 +1,4 @@
 // The CSV reader of read_source (see source.h).
-#include <cctype>
 #include <sstream>
 #include <string>
 
@@ -12,11 +11,6 @@ namespace nvqdb {
 namespace {
 
 std::string trimmed(std::string_view s) { return std::string(nvrt::trim(s)); }
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string at_line(int line) { return "line " + std::to_string(line); }
 
@@ -34,7 +28,7 @@ bool scan_csv_source(std::istream& in, const TakeQuestion& take, SourceInfo* inf
   int col_category = -1, col_catno = -1, col_question = -1, col_answer = -1, col_points = -1;
   const size_t before = errors->size();
   for (size_t i = 0; i < head.fields.size(); ++i) {
-    const std::string name = lower(trimmed(head.fields[i]));
+    const std::string name = nvrt::ascii_lower(trimmed(head.fields[i]));
     int* slot = name == "category"   ? &col_category
                 : name == "catno"    ? &col_catno
                 : name == "question" ? &col_question

@@ -4,59 +4,9 @@
 #include <cstdint>
 
 #include "formats/html_entities.h"
+#include "runtime/utf8.h"
 
 namespace nvqdb {
-
-void append_utf8(std::string* out, unsigned cp) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (cp >> 18));
-    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    size_t len;
-    uint32_t v;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((b & 0xE0) == 0xC0) {
-      len = 2;
-      v = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3;
-      v = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4;
-      v = b & 0x07;
-    } else return false;
-    if (i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const unsigned char c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      v = (v << 6) | (c & 0x3F);
-    }
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < kMin[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 namespace {
 
@@ -68,7 +18,7 @@ Decoded refuse(std::string why) {
 }
 
 Decoded checked(std::string text, const char* what) {
-  if (!valid_utf8(text)) return refuse(std::string(what) + " does not decode to UTF-8 text");
+  if (!nvrt::utf8_valid(text)) return refuse(std::string(what) + " does not decode to UTF-8 text");
   Decoded d;
   d.text = std::move(text);
   return d;
@@ -128,7 +78,7 @@ Decoded decode_html(std::string_view s) {
         if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
           return refuse("the character reference \"" + std::string(s.substr(i, used + 2)) +
                         "\" names no character");
-        append_utf8(&out, cp);
+        nvrt::utf8_append(cp, &out);
         i += used + 2;
         continue;
       }
@@ -137,7 +87,7 @@ Decoded decode_html(std::string_view s) {
       if (semi != std::string_view::npos && semi - i <= 10) {
         const int cp = html_entity(s.substr(i + 1, semi - i - 1));
         if (cp >= 0) {
-          append_utf8(&out, static_cast<unsigned>(cp));
+          nvrt::utf8_append(static_cast<uint32_t>(cp), &out);
           i = semi + 1;
           continue;
         }

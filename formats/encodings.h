@@ -31,12 +31,6 @@ Decoded decode_base64(std::string_view text);
 // %2B. The result must be valid UTF-8.
 Decoded decode_url(std::string_view text);
 
-// Appends the UTF-8 form of a code point.
-void append_utf8(std::string* out, unsigned cp);
-
-// True when text is valid UTF-8.
-bool valid_utf8(std::string_view text);
-
 }  // namespace nvqdb
 
 #endif  // NV_FORMATS_ENCODINGS_H_

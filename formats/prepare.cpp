@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "runtime/cp437.h"
+#include "runtime/rt_text.h"
 
 namespace nvqdb {
 
@@ -15,12 +16,6 @@ namespace {
 
 // Empty, or blanks only (a verbatim text is not trimmed).
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
-
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 // The question text as a caller can answer it once the type and choices
 // are gone: a true/false statement asks "True or false: ..."; with
@@ -31,7 +26,7 @@ std::string upper_ascii(std::string s) {
 bool compose(const SourceQuestion& q, bool choices, std::string* text, std::string* answer) {
   if (q.true_false) {
     *text = "True or false: " + q.question;
-    *answer = upper_ascii(q.answer);
+    *answer = nvrt::ascii_upper(q.answer);
     return true;
   }
   if (!choices || q.wrong_choices.empty()) return false;

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <memory>
 
+#include "host/ascii_case.h"
+#include "runtime/utf8.h"
+
 namespace nvqdb {
 
 namespace {
@@ -120,17 +123,12 @@ std::string tidy(const std::string& s) {
 // Letters and digits in small letters: forms equal in it count once.
 std::string fold(const std::string& s) {
   std::string out;
-  for (unsigned char c : s) {
-    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c + 32);
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80) out += static_cast<char>(c);
+  for (const char c : s) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b >= 0x80)
+      out += ascii_lower(c);
   }
   return out;
-}
-
-size_t characters(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xc0) != 0x80;
-  return n;
 }
 
 // The fields of a line at unescaped ":", escapes kept for the patterns.
@@ -228,11 +226,11 @@ std::string quiz_answer_field(const std::vector<std::string>& forms, size_t limi
     rest.push_back(forms[i]);
   }
   std::stable_sort(rest.begin(), rest.end(),
-                   [](const std::string& a, const std::string& b) { return characters(a) < characters(b); });
+                   [](const std::string& a, const std::string& b) { return nvrt::utf8_characters(a) < nvrt::utf8_characters(b); });
   std::string field = forms[0];
   for (std::string& f : rest) {
     std::replace(f.begin(), f.end(), '|', '/');  // "|" separates forms
-    if (characters(field) + 1 + characters(f) <= limit) field += "|" + f;
+    if (nvrt::utf8_characters(field) + 1 + nvrt::utf8_characters(f) <= limit) field += "|" + f;
     else cut->push_back(f);
   }
   return field;

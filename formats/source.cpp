@@ -9,6 +9,7 @@
 
 #include "formats/json_lines.h"
 #include "formats/quiz_source.h"
+#include "host/ascii_case.h"
 
 namespace nvqdb {
 
@@ -47,7 +48,7 @@ bool ends_with_csv(std::string_view file_name) {
   if (file_name.size() < 4) return false;
   std::string_view tail = file_name.substr(file_name.size() - 4);
   for (size_t i = 0; i < 4; ++i)
-    if (std::tolower(static_cast<unsigned char>(tail[i])) != kSuffix[i]) return false;
+    if (ascii_lower(tail[i]) != kSuffix[i]) return false;
   return true;
 }
 

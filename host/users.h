@@ -55,6 +55,17 @@ static_assert(offsetof(struct account, scnwid) == 209, "account record layout");
 static_assert(offsetof(struct account, scnlen) == 211, "account record layout");
 static_assert(sizeof(struct account) == 256, "account record layout");
 
+// The terminal sizes screens are laid out by. A full screen (a form, a
+// module's list) needs at least SCREEN_MIN_COLS columns and SCREEN_MIN_ROWS
+// rows; a terminal that has not told its size counts as SCREEN_DEFAULT_COLS
+// by SCREEN_DEFAULT_ROWS.
+enum {
+  SCREEN_MIN_COLS = 80,
+  SCREEN_MIN_ROWS = 24,
+  SCREEN_DEFAULT_COLS = 80,
+  SCREEN_DEFAULT_ROWS = 24,
+};
+
 // The current user: set by the host before it calls a module, and by curusr.
 // usrnum is -1 (or -2) while no user is current (start-up, notices).
 extern int usrnum;

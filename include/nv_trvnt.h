@@ -17,17 +17,25 @@
 extern "C" {
 #endif
 
+/* The limits of the service's data, for callers that check a name or an
+ * answer before they use it. */
+enum {
+  NV_TRVNT_MAX_CATEGORIES = 250, /* categories the list holds, "GENERAL" included */
+  NV_TRVNT_CATEGORY_CHARS = 23,  /* characters of a category name */
+  NV_TRVNT_ANSWER_CHARS = 79     /* characters of an answer */
+};
+
 /* One question. Texts are zero-terminated, in code page 437. The category
  * name is as the category list stores it: capitals, each blank held as the
  * byte 255. Answer, text and name are handed on as stored, control bytes
  * included: a module that shows them to a terminal filters them there.
  * Unused bytes are zero. */
 struct nv_trvnt_question {
-  int32_t qnum;      /* question number; 0: no question */
-  int32_t points;    /* point value */
-  char category[24]; /* category name */
-  char answer[80];   /* the answer */
-  char text[800];    /* the question text, plain */
+  int32_t qnum;                               /* question number; 0: no question */
+  int32_t points;                             /* point value */
+  char category[NV_TRVNT_CATEGORY_CHARS + 1]; /* category name */
+  char answer[NV_TRVNT_ANSWER_CHARS + 1];     /* the answer */
+  char text[800];                             /* the question text, plain */
 };
 
 #ifdef __cplusplus

@@ -39,51 +39,6 @@ const std::unordered_map<uint32_t, unsigned char>& reverse_table() {
   return table;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 character at s[i]; returns its length, or 0 for an
-// invalid sequence.
-size_t decode_one(std::string_view s, size_t i, uint32_t* cp) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  size_t len;
-  uint32_t v;
-  if (b < 0x80) {
-    *cp = b;
-    return 1;
-  }
-  if ((b & 0xE0) == 0xC0) {
-    len = 2;
-    v = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    len = 3;
-    v = b & 0x0F;
-  } else if ((b & 0xF8) == 0xF0) {
-    len = 4;
-    v = b & 0x07;
-  } else return 0;
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (c & 0x3F);
-  }
-  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < kMin[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *cp = v;
-  return len;
-}
-
 }  // namespace
 
 uint32_t cp437_codepoint(unsigned char byte) { return byte < 128 ? byte : kHigh[byte - 128]; }
@@ -103,7 +58,7 @@ void cp437_append_utf8(std::string_view bytes, std::string* out) {
     while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
     out->append(ascii, static_cast<size_t>(p - ascii));
     for (; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p)
-      append_utf8(*out, kHigh[static_cast<unsigned char>(*p) - 128]);
+      utf8_append(kHigh[static_cast<unsigned char>(*p) - 128], out);
   }
 }
 
@@ -120,7 +75,7 @@ Cp437Conversion utf8_to_cp437(std::string_view utf8, bool replace) {
   size_t i = 0;
   while (i < utf8.size()) {
     uint32_t cp = 0;
-    size_t len = decode_one(utf8, i, &cp);
+    size_t len = utf8_decode(utf8, i, &cp);
     int byte = -1;
     if (len == 0) {
       cp = 0xFFFD;
@@ -150,34 +105,14 @@ Cp437Conversion utf8_to_cp437(std::string_view utf8, bool replace) {
 }
 
 void Utf8Decoder::feed(unsigned char byte, std::string* out) {
-  if (need_ > 0 && (byte & 0xC0) != 0x80) {  // a sequence cut short
+  uint32_t cp = 0;
+  Utf8Reader::Step step = reader_.feed(byte, &cp);
+  if (step == Utf8Reader::kCut) {
     *out += '?';
-    reset();
+    step = reader_.feed(byte, &cp);
   }
-  if (need_ == 0) {
-    if (byte < 0x80) {
-      *out += static_cast<char>(byte);
-      return;
-    }
-    if ((byte & 0xE0) == 0xC0) {
-      need_ = 1;
-      cp_ = byte & 0x1F;
-    } else if ((byte & 0xF0) == 0xE0) {
-      need_ = 2;
-      cp_ = byte & 0x0F;
-    } else if ((byte & 0xF8) == 0xF0) {
-      need_ = 3;
-      cp_ = byte & 0x07;
-    } else *out += '?';
-    length_ = need_ + 1;
-    return;
-  }
-  cp_ = (cp_ << 6) | (byte & 0x3F);
-  if (--need_ > 0) return;
-  // An overlong form (a NUL or an ESC in disguise) is no character.
-  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  const int b = cp_ < kMin[length_] ? -1 : cp437_byte(cp_);
-  cp_ = 0;
+  if (step == Utf8Reader::kMore) return;
+  const int b = step == Utf8Reader::kChar ? cp437_byte(cp) : -1;
   *out += b < 0 ? '?' : static_cast<char>(b);
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/utf8.h"
+
 namespace nvrt {
 
 // The Unicode code point of a code page 437 byte (ASCII and control bytes
@@ -52,15 +54,10 @@ class Utf8Decoder {
   // Feeds one byte; appends to out what it completes (nothing while a
   // character is still incomplete).
   void feed(unsigned char byte, std::string* out);
-  void reset() {
-    need_ = 0;
-    cp_ = 0;
-  }
+  void reset() { reader_.reset(); }
 
  private:
-  int need_ = 0;
-  int length_ = 0;  // the length of the sequence being read
-  uint32_t cp_ = 0;
+  Utf8Reader reader_;
 };
 
 }  // namespace nvrt

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "host/ascii_case.h"
+
 namespace nvrt {
 
 namespace {
@@ -31,8 +33,7 @@ void encode_segment(const dfa_segment& seg, const unsigned char* src, size_t ava
   const size_t at = out->size();
   out->append(reinterpret_cast<const char*>(src), text);
   if (seg.kind == DFA_SEG_ISTRING)
-    for (size_t i = at; i < out->size(); ++i)
-      if ((*out)[i] >= 'a' && (*out)[i] <= 'z') (*out)[i] = static_cast<char>((*out)[i] - 32);
+    for (size_t i = at; i < out->size(); ++i) (*out)[i] = ascii_upper((*out)[i]);
   if (end == TextEnd::kPadded) out->append(seg.length - text, '\0');
   if (end == TextEnd::kTerminated) out->push_back('\0');
 }

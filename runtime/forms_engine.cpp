@@ -11,6 +11,7 @@
 #include "host/channel.h"
 #include "host/forms.h"
 #include "host/input.h"
+#include "host/key_sequence.h"
 #include "host/keys.h"
 #include "host/messages.h"
 #include "host/modules.h"
@@ -33,8 +34,6 @@ constexpr const char* kDefaultName = "FSD Entry";
 constexpr int kAnsiTerminal = 1;
 constexpr size_t kPresetBudget = 65536;
 
-enum class Esc { kNone, kEsc, kCsi, kSs3 };
-
 // The form of one channel, from fsdroom to its completion.
 struct Form {
   bool prepared = false;  // fsdroom succeeded
@@ -51,12 +50,10 @@ struct Form {
 
   FieldState edit;  // the field the user is in
   bool insert = true;
-  Esc esc = Esc::kNone;
-  std::string csi_params;
-  bool csi_spoiled = false;  // the sequence's parameters ran too long
-  std::string as_given;      // the answers as the form began (fsdego)
-  bool asking = false;       // the abandon question is on the bottom row
-  bool noticed = false;      // an engine notice is on the bottom row
+  KeySequence keys;      // the escape sequence being typed
+  std::string as_given;  // the answers as the form began (fsdego)
+  bool asking = false;   // the abandon question is on the bottom row
+  bool noticed = false;  // an engine notice is on the bottom row
 };
 
 struct ChannelForms {
@@ -99,7 +96,7 @@ void log_form(const std::string& text) { host_log("form engine: " + text); }
 
 int screen_rows(int channel) {
   int rows = uacoff(channel)->scnlen;
-  return rows > 0 ? rows : 24;
+  return rows > 0 ? rows : SCREEN_DEFAULT_ROWS;
 }
 
 char* answer_of(Form& f, int i) { return f.area + f.layout.offset[i]; }
@@ -241,7 +238,7 @@ void finish(int channel, ChannelForms& c, short saved) {
     f.asking = f.noticed = false;
   }
   f.running = false;
-  f.esc = Esc::kNone;
+  f.keys.reset();
   void (*done)(short) = f.done;
   if (done) done(saved);
   if (f.running) return;
@@ -253,13 +250,17 @@ void finish(int channel, ChannelForms& c, short saved) {
   f.holds_prev = false;
 }
 
-// A form screen is laid out for 80 columns and 24 rows; on a smaller
+// A form screen is laid out for the least full screen; on a smaller
 // terminal the engine says so instead and waits for a larger one.
-bool form_fits(int channel) { return uacoff(channel)->scnwid >= 80 && screen_rows(channel) >= 24; }
+bool form_fits(int channel) {
+  return uacoff(channel)->scnwid >= SCREEN_MIN_COLS && screen_rows(channel) >= SCREEN_MIN_ROWS;
+}
 
 void draw_size_needed(int channel) {
-  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33mThis form needs a terminal of 80 x 24 or more; this one is %d x %d."
+  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33m"
+      "This form needs a terminal of %d x %d or more; this one is %d x %d."
       "\r\n\x1b[0;36mMake the window larger and the form comes back.\x1b[0m",
+      static_cast<int>(SCREEN_MIN_COLS), static_cast<int>(SCREEN_MIN_ROWS),
       static_cast<int>(uacoff(channel)->scnwid), screen_rows(channel));
 }
 
@@ -311,22 +312,18 @@ void delete_key(ChannelForms& c) {
   if (field_delete(&f.edit)) store_edit(c);
 }
 
-// The final byte of ESC [ ... or ESC O ...
-void sequence_key(int channel, ChannelForms& c, char final, const std::string& params) {
-  switch (final) {
-    case 'A':
-    case 'Z': move_field(channel, c, -1); break;
-    case 'B': move_field(channel, c, 1); break;
-    case 'C': move_key(c, field_right); break;
-    case 'D': move_key(c, field_left); break;
-    case 'H': move_key(c, field_home); break;
-    case 'F': move_key(c, field_end); break;
-    case '~':
-      if (params == "1" || params == "7") move_key(c, field_home);
-      else if (params == "4" || params == "8") move_key(c, field_end);
-      else if (params == "2") c.form.insert = !c.form.insert;
-      else if (params == "3") delete_key(c);
-      break;
+// A key that came as an escape sequence.
+void sequence_key(int channel, ChannelForms& c, SeqKey key) {
+  switch (key) {
+    case SeqKey::kUp:
+    case SeqKey::kBackTab: move_field(channel, c, -1); break;
+    case SeqKey::kDown: move_field(channel, c, 1); break;
+    case SeqKey::kRight: move_key(c, field_right); break;
+    case SeqKey::kLeft: move_key(c, field_left); break;
+    case SeqKey::kHome: move_key(c, field_home); break;
+    case SeqKey::kEnd: move_key(c, field_end); break;
+    case SeqKey::kInsert: c.form.insert = !c.form.insert; break;
+    case SeqKey::kDelete: delete_key(c); break;
     default: break;
   }
 }
@@ -334,49 +331,27 @@ void sequence_key(int channel, ChannelForms& c, char final, const std::string& p
 void handle_key(int channel, ChannelForms& c, unsigned char ch) {
   Form& f = c.form;
   if (f.asking) {
-    f.esc = Esc::kNone;
+    f.keys.reset();
     if (ch == 'Y' || ch == 'y') finish(channel, c, 0);
     else clear_bottom(channel, c);
     return;
   }
-  switch (f.esc) {
-    case Esc::kEsc:
-      if (ch == '[') {
-        f.esc = Esc::kCsi;
-        f.csi_params.clear();
-        f.csi_spoiled = false;
-      } else if (ch == 'O') {
-        f.esc = Esc::kSs3;
-      } else if (ch == 'Y' || ch == 'y') {
-        finish(channel, c, 0);
-      } else if (ch == 'N' || ch == 'n') {
-        f.esc = Esc::kNone;
-      } else if (ch != 27) {
-        f.esc = Esc::kNone;
-        abandon(channel, c);
-      }
+  switch (f.keys.feed(ch)) {
+    case KeySequence::kLoneEsc:
+      // An ESC and then a key of no sequence: Y ends the form as it is, N
+      // keeps it, another ESC waits on, any other key abandons it.
+      if (ch == 'Y' || ch == 'y') finish(channel, c, 0);
+      else if (ch == KEY_ESC) f.keys.feed(ch);
+      else if (ch != 'N' && ch != 'n') abandon(channel, c);
       return;
-    case Esc::kCsi:
-      // Parameter and intermediate bytes up to the final byte; parameters
-      // too long for any key the engine knows spoil only their sequence.
-      if (ch >= 0x20 && ch <= 0x3f) {
-        if (f.csi_params.size() < 8) f.csi_params.push_back(static_cast<char>(ch));
-        else f.csi_spoiled = true;
-        return;
-      }
-      f.esc = Esc::kNone;
-      if (ch >= 0x40 && ch <= 0x7e && !f.csi_spoiled)
-        sequence_key(channel, c, static_cast<char>(ch), f.csi_params);
+    case KeySequence::kDone: sequence_key(channel, c, f.keys.key()); return;
+    case KeySequence::kMore:
+      if (ch == KEY_ESC) break;
       return;
-    case Esc::kSs3:
-      f.esc = Esc::kNone;
-      sequence_key(channel, c, static_cast<char>(ch), "");
-      return;
-    case Esc::kNone: break;
+    case KeySequence::kNotSequence: break;
   }
   switch (ch) {
     case KEY_ESC:
-      f.esc = Esc::kEsc;
       if (!engine().esc_timer_armed) {
         engine().esc_timer_armed = true;
         rtkick(1, [] {
@@ -387,16 +362,16 @@ void handle_key(int channel, ChannelForms& c, unsigned char ch) {
           std::vector<int> waiting;
           for (auto& [ch, forms] : engine().channels) {
             Form& form = forms.form;
-            if (!form.running || form.esc != Esc::kEsc || form.asking) continue;
+            if (!form.running || !form.keys.after_esc() || form.asking) continue;
             if (usroff(ch)->state != engine().modnum) continue;
             waiting.push_back(ch);
           }
           const int was = usrnum;
           for (int ch : waiting) {
             ChannelForms* forms = channel_forms(ch);
-            if (forms == nullptr || !forms->form.running || forms->form.esc != Esc::kEsc) continue;
+            if (forms == nullptr || !forms->form.running || !forms->form.keys.after_esc()) continue;
             select_user(ch);
-            forms->form.esc = Esc::kNone;
+            forms->form.keys.reset();
             abandon(ch, *forms);
             outprf(ch);
             clrprf();
@@ -611,7 +586,7 @@ void fsdego(int (*check)(int field, char* answer), void (*done)(short saved)) {
   f.check = check;
   f.done = done;
   f.running = true;
-  f.esc = nvrt::Esc::kNone;
+  f.keys.reset();
   int n = nvrt::field_count(f);
   int start = c->scb.curfld >= 0 && c->scb.curfld < n ? c->scb.curfld : 0;
   nvrt::enter_field(*c, nvrt::find_editable(f, start, 1, true));

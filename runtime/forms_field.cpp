@@ -1,16 +1,16 @@
 // Editing the answer of one form field.
 #include "runtime/forms_field.h"
 
+#include "host/ascii_case.h"
+
 namespace nvrt {
 
 namespace {
 
-unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-
 bool starts_with_folded(const std::string& text, const std::string& start) {
   if (start.size() > text.size()) return false;
   for (size_t i = 0; i < start.size(); i++) {
-    if (fold(text[i]) != fold(start[i])) return false;
+    if (ascii_upper(text[i]) != ascii_upper(start[i])) return false;
   }
   return true;
 }

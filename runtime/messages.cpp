@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/ascii_case.h"
 #include "host/output.h"
 #include "host/text.h"
 #include "runtime/msgfile.h"
@@ -104,7 +104,7 @@ std::string shipped_copy(const std::string& name) {
   if (folder.empty()) return std::string();
   const size_t cut = name.find_last_of("\\/:");
   std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : base) c = ascii_upper(c);
   const std::string path = folder + "/" + base;
   if (!regular_file(path)) return std::string();
   const std::string own = map_path(name);

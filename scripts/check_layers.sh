@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Checks that every folder includes only the folders below it (docs/ARCHITECTURE.md).
+# Checks that every folder includes only the folders below it, and that the
+# rules with one home (docs/ARCHITECTURE.md) are not written again.
 #
 # Usage: scripts/check_layers.sh [SOURCE_DIR]
-# Prints each include that reaches a folder its file may not use, and exits
-# 1 when there is one. tests/ and fuzz/ are not checked: they may reach
-# every layer.
+# Prints each include that reaches a folder its file may not use, and each
+# line that writes a rule outside its home, and exits 1 when there is one.
+# tests/ and fuzz/ are not checked: they may reach every layer.
 set -euo pipefail
 
 root=${1:-$(dirname "$0")/..}
@@ -20,19 +21,19 @@ rules=(
   "include/                    "
   "runtime/                    host/"
   "triviant/core/              host/ include/"
-  "triviant/store/             triviant/core/ host/"
+  "triviant/store/             triviant/core/ host/ include/"
   "triviant/service/           triviant/store/ triviant/core/ host/ include/"
-  "triviant/import/            triviant/store/ triviant/core/ host/"
-  "triviant/screens/framework/ triviant/store/nv_genlst.h triviant/core/ host/"
-  "triviant/screens/question/  triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
-  "triviant/screens/category/  triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
-  "triviant/screens/picker/    triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/"
+  "triviant/import/            triviant/store/ triviant/core/ host/ include/"
+  "triviant/screens/framework/ triviant/store/nv_genlst.h triviant/core/ host/ include/"
+  "triviant/screens/question/  triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/ include/"
+  "triviant/screens/category/  triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/ include/"
+  "triviant/screens/picker/    triviant/screens/framework/ triviant/import/ triviant/store/ triviant/core/ host/ include/"
   "triviant/shell/             triviant/ host/ include/"
   "server/                     runtime/ host/ include/"
   "server/host_init            triviant/store/ triviant/core/ runtime/ host/ include/"
-  "formats/                    triviant/store/ triviant/core/ runtime/ host/"
-  "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/"
-  "tools/verb_judge            tools/ modules/trivia/ formats/ triviant/store/ triviant/core/ runtime/ host/"
+  "formats/                    triviant/store/ triviant/core/ runtime/ host/ include/"
+  "tools/                      formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
+  "tools/verb_judge            tools/ modules/trivia/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
   "modules/                    formats/ host/ include/"
   "bench/                      tests/harness/ modules/ formats/ triviant/store/ triviant/core/ runtime/ host/ include/"
 )
@@ -71,8 +72,34 @@ while IFS= read -r file; do
 done < <(find host include runtime triviant server formats tools modules bench \
            -type f \( -name '*.h' -o -name '*.c' -o -name '*.cpp' \) 2>/dev/null | sort)
 
+# Each row: a rule, the one file allowed to write it (and any folder where
+# the same text means something else), the folders to look in, and an
+# extended regular expression for the code (comments taken out) that writes
+# it again. The load generator's 250 is a number of sessions.
+no_second=(
+  "a-second-UTF-8-codec|runtime/utf8.cpp|host include runtime triviant server formats tools modules bench|0x[Ee]0[)] *== *0x[Cc]0|0x[Cc]0[)] *[!=]= *0x80|0x[Cc]0 *[|] *[(]"
+  "a-locale-letter-case|host/ascii_case.h|host include runtime triviant server formats tools modules bench|(^|[^A-Za-z0-9_])(toupper|tolower)[[:space:]]*[(]"
+  "a-hand-rolled-letter-case|host/ascii_case.h|host include runtime triviant server formats tools modules bench|'[aA]' *[-+] *'[aA]'|(^|[^%])[-+]=? *32([^0-9]|$)"
+  "the-category-maximum-as-a-number|include/nv_trvnt.h tools/load/|include triviant formats tools modules|(^|[^A-Za-z0-9_.])250([^0-9]|$)"
+)
+for row in "${no_second[@]}"; do
+  IFS='|' read -r what allowed folders pattern <<<"$row"
+  home=${allowed%% *}
+  while IFS= read -r file; do
+    skip=0
+    for prefix in $allowed; do [[ $file == "$prefix"* ]] && skip=1; done
+    [[ $skip -eq 1 ]] && continue
+    while IFS= read -r hit; do
+      echo "$hit: writes ${what//-/ }, whose home is $home"
+      bad=1
+    done < <(awk -v re="$pattern" '
+      { code = $0; sub(/\/\/.*/, "", code) }
+      code ~ re { print FILENAME ":" FNR }' "$file")
+  done < <(for f in $folders; do find "$f"* -type f \( -name '*.h' -o -name '*.c' -o -name '*.cpp' \) 2>/dev/null || true; done | sort -u)
+done
+
 if [[ $bad -ne 0 ]]; then
-  echo "check_layers: a folder includes a folder above it (see docs/ARCHITECTURE.md)" >&2
+  echo "check_layers: a folder includes a folder above it, or a rule is written outside its home (see docs/ARCHITECTURE.md)" >&2
   exit 1
 fi
-echo "check_layers: every include points downward"
+echo "check_layers: every include points downward, and every rule is written once"

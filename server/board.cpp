@@ -7,6 +7,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/msgfile.h"
+#include "runtime/utf8.h"
 
 namespace nvhost {
 
@@ -88,11 +89,8 @@ std::string board_name_utf8(const BoardSettings& board) {
 }
 
 bool acceptable_password(const std::string& password, int min_length, bool utf8, std::string* why) {
-  int count = 0;
-  for (unsigned char c : password) {
-    if (!utf8 || (c & 0xC0) != 0x80) count++;
-  }
-  if (count >= min_length) return true;
+  const size_t count = utf8 ? nvrt::utf8_characters(password) : password.size();
+  if (count >= static_cast<size_t>(min_length)) return true;
   *why = "a password has at least " + std::to_string(min_length) + " characters";
   return false;
 }

@@ -1,6 +1,7 @@
 // The forms of a board's handshake, and the check of the board's claim.
 #include "server/board_login.h"
 
+#include "runtime/rt_text.h"
 #include "server/board_secret.h"
 
 namespace nvhost {
@@ -15,12 +16,6 @@ bool split_tag(const std::string& text, std::string* tag, std::string* rest) {
   *tag = text.substr(1, close - 1);
   *rest = text.substr(close + 1);
   return true;
-}
-
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
 }
 
 bool name_char(unsigned char c) {
@@ -46,7 +41,7 @@ std::optional<BoardClaim> board_claim(const RloginHello& hello) {
 
 std::string door_code(const RloginHello& hello) {
   for (const std::string* field : {&hello.terminal_type, &hello.server_user}) {
-    std::string text = lower(*field);
+    std::string text = nvrt::ascii_lower(*field);
     if (text.rfind("xtrn=", 0) == 0) return text.substr(5);
   }
   return {};
@@ -68,10 +63,7 @@ std::string board_player_account(const std::string& player, const std::string& t
   if (name.size() > room) name.resize(room);
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty()) return {};
-  std::string upper_tag = tag;
-  for (char& c : upper_tag)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return name + "@" + upper_tag;
+  return name + "@" + nvrt::ascii_upper(tag);
 }
 
 BoardVerdict check_board(const BoardClaim& claim, const std::string& address, const BoardStore& boards) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "runtime/rt_text.h"
 #include "server/board_secret.h"
 #include "server/private_file.h"
 
@@ -16,12 +17,6 @@ namespace nvhost {
 namespace {
 
 using nlohmann::json;
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
 
 }  // namespace
 
@@ -60,7 +55,7 @@ bool BoardStore::load(std::vector<Board>* out, std::string* error) const {
                                                                              : std::string();
     };
     Board b;
-    b.tag = upper(text_of("tag"));
+    b.tag = nvrt::ascii_upper(text_of("tag"));
     b.name = text_of("name");
     b.secret_hash = text_of("secret");
     std::string why;
@@ -88,7 +83,7 @@ bool BoardStore::find(const std::string& tag, Board* out) const {
   std::string error;
   if (!load(&boards, &error)) return false;
   for (Board& b : boards) {
-    if (b.tag == upper(tag)) {
+    if (b.tag == nvrt::ascii_upper(tag)) {
       *out = std::move(b);
       return true;
     }
@@ -109,7 +104,7 @@ bool BoardStore::save(const std::vector<Board>& boards, std::string* error) cons
 bool BoardStore::add(const std::string& tag, const std::string& name, const std::vector<std::string>& from,
                      std::string* secret, std::string* error) {
   Board b;
-  b.tag = upper(tag);
+  b.tag = nvrt::ascii_upper(tag);
   b.name = name;
   if (!valid_board_tag(b.tag, error)) return false;
   if (name.empty()) {
@@ -159,12 +154,12 @@ bool BoardStore::remove(const std::string& tag, std::string* error) {
   }
   if (!load(&boards, error)) return false;
   for (size_t i = 0; i < boards.size(); ++i) {
-    if (boards[i].tag == upper(tag)) {
+    if (boards[i].tag == nvrt::ascii_upper(tag)) {
       boards.erase(boards.begin() + static_cast<long>(i));
       return save(boards, error);
     }
   }
-  *error = "there is no board \"" + upper(tag) + "\"";
+  *error = "there is no board \"" + nvrt::ascii_upper(tag) + "\"";
   return false;
 }
 

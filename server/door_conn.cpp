@@ -6,6 +6,7 @@
 
 #include "server/board_login.h"
 #include "server/oplog.h"
+#include "server/terminal_size.h"
 
 namespace nvhost {
 
@@ -67,7 +68,7 @@ size_t DoorConn::opening(std::string_view bytes) {
   plain_ = h.ansi == 0;
   term_.set_terminal_type("ansi-bbs");
   reply(true, "");
-  opened(host()->attach_board(this, 80, 24, caller));
+  opened(host()->attach_board(this, kDefaultTerminalSize.width, kDefaultTerminalSize.height, caller));
   return used;
 }
 

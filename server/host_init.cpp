@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "triviant/store/nv_qdbfile.h"
 #include "triviant/store/nv_trcat.h"
 
@@ -26,18 +27,11 @@ const char* const kHostFiles[] = {"NVHOST.MCV",   "NV_TRVNT.MCV",  "NV_TRGAM.MCV
 // The data files copied in.
 const char* const kDataFiles[] = {"NVHOST.MCV", "NV_TRVNT.MCV", "NV_TRGAM.MCV", "NV_TRGAM.ALS", "BBSFSD.MDF"};
 
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
 // The first file of a host found in dir, or an empty text.
 std::string host_file_in(const fs::path& dir) {
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-    std::string name = upper(e.path().filename().string());
+    std::string name = nvrt::ascii_upper(e.path().filename().string());
     for (const char* f : kHostFiles) {
       if (name == f) return e.path().filename().string();
     }

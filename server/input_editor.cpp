@@ -8,7 +8,7 @@ void InputEditor::set_char_mode(bool on) {
   // line mode comes back.
   if (on != char_mode_) line_.clear();
   char_mode_ = on;
-  escape_ = 0;
+  keys_.reset();
 }
 
 void InputEditor::set_utf8(bool on) {
@@ -18,7 +18,7 @@ void InputEditor::set_utf8(bool on) {
 
 void InputEditor::clear() {
   line_.clear();
-  escape_ = 0;
+  keys_.reset();
   decoder_.reset();
 }
 
@@ -46,18 +46,11 @@ void InputEditor::feed(std::string_view bytes) {
 }
 
 void InputEditor::feed_line_mode(unsigned char byte) {
-  if (escape_ == 1) {
-    if (byte == '[' || byte == 'O') {
-      escape_ = 2;
-      return;
-    }
-    // A lone ESC: it is dropped, and the key after it counts as typed.
-    escape_ = 0;
-  }
-  if (escape_ == 2) {
-    if (byte >= 0x40 && byte <= 0x7e) escape_ = 0;
-    return;
-  }
+  KeySequence::Step step = keys_.feed(byte);
+  // A lone ESC: it is dropped, and the key after it counts as typed.
+  if (step == KeySequence::kLoneEsc) step = keys_.feed(byte);
+  if (step == KeySequence::kMore && byte == KEY_ESC) decoder_.reset();
+  if (step != KeySequence::kNotSequence) return;  // a key has no place in a line
   switch (byte) {
     case '\r':
       after_cr_ = true;
@@ -76,10 +69,6 @@ void InputEditor::feed_line_mode(unsigned char byte) {
         line_.pop_back();
         if (!secret_) sink_.echo("\b \b");
       }
-      return;
-    case 27:
-      escape_ = 1;
-      decoder_.reset();
       return;
     default: break;
   }

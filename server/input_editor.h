@@ -4,8 +4,9 @@
 // Line mode: the host edits the line. Printable characters are added and
 // echoed; backspace and delete take the last character back; Ctrl-U clears
 // the line; escape sequences (cursor keys, function keys) and other control
-// bytes are dropped. An ESC that no "[" or "O" follows is dropped alone:
-// the key after it is taken as typed. A line ends with CR, LF, CR LF or CR NUL, however the
+// bytes are dropped (host/key_sequence.h says where a sequence ends). An
+// ESC that no "[" or "O" follows is dropped alone: the key after it is
+// taken as typed. A line ends with CR, LF, CR LF or CR NUL, however the
 // client sends them; the ending byte pair counts once. A line holds at most
 // 255 characters; more are dropped. In secret mode (passwords) nothing is
 // echoed.
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/key_sequence.h"
 #include "runtime/cp437.h"
 
 namespace nvhost {
@@ -67,7 +69,7 @@ class InputEditor {
   bool secret_ = false;
   bool utf8_ = true;
   bool after_cr_ = false;
-  int escape_ = 0;  // 0 none, 1 after ESC, 2 inside a CSI or SS3 sequence
+  KeySequence keys_;  // the escape sequence being typed
   nvrt::Utf8Decoder decoder_;
 };
 

@@ -4,19 +4,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/rt_text.h"
+
 namespace nvhost {
 
 namespace {
 
 // Account names are matched without regard to letter case; longer texts
 // than any valid name are cut, so a key costs little.
-std::string name_key(const std::string& name) {
-  std::string key = name.substr(0, 64);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return key;
-}
+std::string name_key(const std::string& name) { return nvrt::ascii_lower(name.substr(0, 64)); }
 
 int64_t left(int64_t until, int64_t now) { return until > now ? until - now : 0; }
 

@@ -1,9 +1,10 @@
 // Reading the mbox files of a host directory's mail.
 #include "server/mailbox.h"
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
+
+#include "runtime/rt_text.h"
 
 namespace nvhost {
 
@@ -12,8 +13,7 @@ namespace {
 bool header_is(std::string_view line, std::string_view name, std::string* value) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
   for (size_t i = 0; i < name.size(); i++) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) !=
-        std::tolower(static_cast<unsigned char>(name[i]))) {
+    if (ascii_lower(line[i]) != ascii_lower(name[i])) {
       return false;
     }
   }
@@ -69,9 +69,7 @@ std::vector<MailMessage> parse_mbox(std::string_view text) {
 }
 
 std::string mailbox_path(const std::string& dir, const std::string& addressee) {
-  std::string name;
-  for (char c : addressee) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return dir + "/MAIL/" + name + ".mbox";
+  return dir + "/MAIL/" + nvrt::ascii_lower(addressee) + ".mbox";
 }
 
 std::vector<MailMessage> read_mailbox(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "server/boards.h"
 
 namespace nvhost {
@@ -223,8 +224,7 @@ int parse_options(int argc, char** argv, Options* out) {
     std::fprintf(stderr, "nvhost: --door-tag: %s\n", why.c_str());
     return 2;
   }
-  for (char& c : out->server.door_tag)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  out->server.door_tag = nvrt::ascii_upper(out->server.door_tag);
   out->server.timeouts.login_ms = login_timeout_s * 1000LL;
   out->server.timeouts.idle_ms = idle_timeout_min * 60'000LL;
   out->server.penalties.base_ms = penalty_base_s * 1000LL;

@@ -18,6 +18,7 @@
 
 #include "server/rlogin_handshake.h"
 #include "server/stream_way.h"
+#include "server/terminal_size.h"
 
 namespace nvhost {
 
@@ -43,7 +44,7 @@ class RloginConn final : public StreamConn {
   BoardCaller caller_;
   std::string typed_ahead_;
   RloginStream stream_;
-  RloginStream::Size size_{80, 24};
+  RloginStream::Size size_{kDefaultTerminalSize.width, kDefaultTerminalSize.height};
 };
 
 }  // namespace nvhost

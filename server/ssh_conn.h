@@ -24,6 +24,7 @@
 #include <string>
 
 #include "server/connection.h"
+#include "server/terminal_size.h"
 #include "server/terminal_stream.h"
 
 namespace nvhost {
@@ -109,7 +110,7 @@ class SshConn final : public Connection {
   uint64_t check_ticket_ = 0;
   int failures_ = 0;
   bool pty_ = false, shell_ = false, exec_ = false, peer_closed_ = false, sent_eof_ = false;
-  int width_ = 80, height_ = 24;
+  int width_ = kDefaultTerminalSize.width, height_ = kDefaultTerminalSize.height;
   int resized_w_ = 0, resized_h_ = 0;
   int channel_no_ = -1;
   int exit_status_ = 0;

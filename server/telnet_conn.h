@@ -24,6 +24,7 @@
 
 #include "server/accounts.h"
 #include "server/session.h"
+#include "server/terminal_size.h"
 #include "server/terminal_stream.h"
 
 namespace nvhost {
@@ -92,8 +93,8 @@ class TelnetConn final : public Session {
   Owner* owner_;
   telnet_t* telnet_ = nullptr;
   TerminalStream stream_;
-  int width_ = 80;
-  int height_ = 24;
+  int width_ = kDefaultTerminalSize.width;
+  int height_ = kDefaultTerminalSize.height;
   bool broken_ = false;  // after a protocol error nothing more is read
   SbState sb_state_ = SbState::kData;
   size_t sb_length_ = 0;

@@ -8,6 +8,7 @@
 #include "server/oplog.h"
 #include "server/output_queue.h"
 #include "server/telnet_conn.h"
+#include "server/terminal_size.h"
 
 namespace nvhost {
 
@@ -107,7 +108,7 @@ void TelnetSocket::begin_session(bool stopping) {
     return;
   }
   admitted_ = true;
-  channel_ = host_->attach(this, 80, 24, nullptr);
+  channel_ = host_->attach(this, kDefaultTerminalSize.width, kDefaultTerminalSize.height, nullptr);
   if (channel_ >= 0) read();
 }
 

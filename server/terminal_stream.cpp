@@ -2,13 +2,13 @@
 #include "server/terminal_stream.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "runtime/rt_text.h"
 
 namespace nvhost {
 
 bool cp437_terminal_type(std::string_view type) {
-  std::string t(type);
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string t = nvrt::ascii_upper(std::string(type));
   static const char* const kNames[] = {"ANSI", "ANSI-BBS", "PCANSI", "PC-ANSI", "SYNCTERM"};
   for (const char* name : kNames) {
     if (t == name) return true;

@@ -367,7 +367,7 @@ void menu_input(int channel, Chan* c, const std::string& line) {
     show_menu(c);
     return;
   }
-  char key = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+  char key = nvrt::ascii_upper(t[0]);
   if (key >= '1' && key <= '9') {
     std::vector<Entry> list = enterable(c->account.sysop);
     size_t k = static_cast<size_t>(key - '1');

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "server/terminal_size.h"
 #include "server/web_server.h"
 
 namespace nvhost {
@@ -28,7 +29,7 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string peer)
   // size until the page tells its own.
   ConnectionHost* host = server_->host();
   host->begin();
-  attach(80, 24);
+  attach(kDefaultTerminalSize.width, kDefaultTerminalSize.height);
   host->end();
 }
 
@@ -37,7 +38,7 @@ void WebConn::receive(std::string_view data, bool binary, bool last) {
   ConnectionHost* host = server_->host();
   host->begin();
   if (binary) {
-    if (!attached_) attach(80, 24);
+    if (!attached_) attach(kDefaultTerminalSize.width, kDefaultTerminalSize.height);
     term_.receive(data);
   } else {
     if (control_.size() + data.size() <= kMaxControl) control_.append(data);

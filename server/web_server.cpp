@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "runtime/rt_text.h"
 #include "server/boards.h"
 #include "server/leader_page.h"
 #include "server/oplog.h"
@@ -39,13 +40,6 @@ const PageFile kFiles[] = {
     {"/xterm.js", "xterm.js", "application/javascript"},
     {"/xterm.css", "xterm.css", "text/css"},
 };
-
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return s;
-}
 
 std::string header(lws* wsi, lws_token_indexes token) {
   int len = lws_hdr_total_length(wsi, token);
@@ -103,16 +97,16 @@ std::string page_with_name(const std::string& page, const std::string& name) {
 bool origin_allowed(const std::string& origin, const std::string& host,
                     const std::vector<std::string>& allowed) {
   if (origin.empty()) return true;
-  std::string o = lower(origin);
+  std::string o = nvrt::ascii_lower(origin);
   while (!o.empty() && o.back() == '/') o.pop_back();
   for (const std::string& a : allowed) {
-    std::string x = lower(a);
+    std::string x = nvrt::ascii_lower(a);
     while (!x.empty() && x.back() == '/') x.pop_back();
     if (o == x) return true;
   }
   for (const char* scheme : {"http://", "https://"}) {
     size_t n = std::strlen(scheme);
-    if (o.compare(0, n, scheme) == 0) return !host.empty() && o.substr(n) == lower(host);
+    if (o.compare(0, n, scheme) == 0) return !host.empty() && o.substr(n) == nvrt::ascii_lower(host);
   }
   return false;
 }

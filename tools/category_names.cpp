@@ -1,11 +1,11 @@
 // Category names for export and categories.
 #include "tools/category_names.h"
 
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
 #include "formats/nvqdb_text.h"
+#include "runtime/rt_text.h"
 #include "tools/nvqdb_file.h"
 #include "triviant/store/nv_trcat.h"
 
@@ -19,11 +19,6 @@ std::string shown_name(const std::string& cp437) {
   for (char& c : s)
     if (c == '\xFF') c = ' ';
   return to_utf8(s);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -58,7 +53,7 @@ std::string list_beside(const std::string& file_path) {
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::path(host_path(file_path)).parent_path();
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (upper(entry.path().filename().string()) == "NV_TRCAT.DB" && entry.is_regular_file(ec))
+    if (nvrt::ascii_upper(entry.path().filename().string()) == "NV_TRCAT.DB" && entry.is_regular_file(ec))
       return entry.path().string();
   }
   return "";

@@ -27,6 +27,7 @@
 #include "runtime/dirlock.h"
 #include "runtime/disk_sync.h"
 #include "runtime/nvrt.h"
+#include "runtime/rt_text.h"
 #include "tools/host_runtime.h"
 #include "tools/import_journal.h"
 #include "tools/nvqdb_file.h"
@@ -181,7 +182,7 @@ Interrupted finish_interrupted(const Plan& plan, const std::string& db_path) {
 std::string folded(const std::string& name) {
   std::string s = name;
   for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = ascii_upper(c);
     if (c == ' ') c = '\xFF';
   }
   return s;
@@ -282,7 +283,8 @@ int run(const std::string& dir_arg, const std::vector<std::string>& drive_args,
     plan.drop();
     const auto& first_out = missing[static_cast<size_t>(room)];  // the first that does not fit
     nvqdb::error(source_path + ": " + first_out.second + ": category \"" + nvqdb::to_utf8(first_out.first) +
-                 "\" does not fit: the category list holds at most 250; nothing was imported");
+                 "\" does not fit: the category list holds at most " +
+                 std::to_string(NV_TRCat_List::kMaxEntries) + "; nothing was imported");
     return nvqdb::kWrite;
   }
   const bool db_existed = std::filesystem::exists(db_path, ec);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/ascii_case.h"
+
 namespace trivia {
 
 namespace {
@@ -16,12 +18,11 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // Where " or " stands in s as a word of its own (any letter case), or npos.
 size_t find_or(const std::string& s) {
   for (size_t i = 1; i + 3 < s.size(); ++i)
-    if (blank(s[i - 1]) && lower(s[i]) == 'o' && lower(s[i + 1]) == 'r' && blank(s[i + 2])) return i - 1;
+    if (blank(s[i - 1]) && ascii_lower(s[i]) == 'o' && ascii_lower(s[i + 1]) == 'r' && blank(s[i + 2]))
+      return i - 1;
   return std::string::npos;
 }
 

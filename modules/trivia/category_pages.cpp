@@ -4,12 +4,13 @@
 #include <algorithm>
 
 #include "host/text.h"
+#include "host/users.h"
 
 namespace trivia {
 
 int CategoryPages::per_page(int rows) {
   // The page's title (two rows), the prompt and the row the caller types on.
-  return std::max(3, (rows > 0 ? rows : 24) - 4);
+  return std::max(3, (rows > 0 ? rows : SCREEN_DEFAULT_ROWS) - 4);
 }
 
 CategoryPages::CategoryPages(std::vector<std::string> categories, std::vector<int64_t> sizes, int rows)

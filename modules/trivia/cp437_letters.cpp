@@ -1,6 +1,8 @@
 // The code page 437 letter table.
 #include "modules/trivia/cp437_letters.h"
 
+#include "host/ascii_case.h"
+
 namespace trivia {
 
 namespace {
@@ -30,8 +32,8 @@ struct Low {
   Low() {
     for (int c = 0; c < 128; ++c) {
       folds[c][0] = folds[c][1] = 0;
-      if (c >= 'a' && c <= 'z') folds[c][0] = static_cast<char>(c);
-      if (c >= 'A' && c <= 'Z') folds[c][0] = static_cast<char>(c + 32);
+      const char low = ascii_lower(static_cast<char>(c));
+      if (low >= 'a' && low <= 'z') folds[c][0] = low;
       if (c >= '0' && c <= '9') folds[c][0] = static_cast<char>(c);
     }
   }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "include/nv_trvnt.h"
 #include "modules/trivia/asked_memory.h"
 #include "modules/trivia/category_pages.h"
 #include "modules/trivia/game_file.h"
@@ -75,7 +76,7 @@ class Game : public RoomHost {
   void send(int channel, const std::string& text) override {
     const int width = uacoff(channel)->scnwid;
     clrprf();
-    prf("%s", wrap_text(text, static_cast<size_t>(width >= 20 ? width : 80)).c_str());
+    prf("%s", wrap_text(text, static_cast<size_t>(width >= 20 ? width : SCREEN_DEFAULT_COLS)).c_str());
     outprf(channel);
     clrprf();
   }
@@ -299,8 +300,9 @@ void suggesting(const std::string& typed) {
     case kSuggestCategory: {
       std::string category = typed.empty() ? "GENERAL" : typed;
       strupr(category.data());
-      if (category.size() > 23) {
-        say(t.text(kMsgSuggestRefused, std::string("a category has at most 23 characters")) +
+      if (category.size() > NV_TRVNT_CATEGORY_CHARS) {
+        say(t.text(kMsgSuggestRefused,
+                   "a category has at most " + std::to_string(NV_TRVNT_CATEGORY_CHARS) + " characters") +
             t.text(kMsgSuggestCategory));
         return;
       }
@@ -343,10 +345,9 @@ void suggesting(const std::string& typed) {
         say(t.text(kMsgSuggestAnswer));
         return;
       }
-      if (typed.size() > 79 || !AnswerKey(typed).usable()) {
-        say(t.text(kMsgSuggestRefused,
-                   std::string("an answer has at most 79 characters, with letters or digits "
-                               "that this board can show")) +
+      if (typed.size() > NV_TRVNT_ANSWER_CHARS || !AnswerKey(typed).usable()) {
+        say(t.text(kMsgSuggestRefused, "an answer has at most " + std::to_string(NV_TRVNT_ANSWER_CHARS) +
+                                           " characters, with letters or digits that this board can show") +
             t.text(kMsgSuggestAnswer));
         return;
       }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "host/ascii_case.h"
+
 namespace trivia {
 
 namespace {
@@ -13,7 +15,7 @@ const char* const kVerbs[] = {"help",     "players", "scores", "skip",   "hint",
 const char* const kLeaveWords[] = {"leave", "quit", "exit", "bye", "x"};
 
 std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (char& c : s) c = ascii_lower(c);
   return s;
 }
 

@@ -1,6 +1,8 @@
 // Finding a suggested question among the known ones.
 #include "modules/trivia/suggestion_check.h"
 
+#include "host/ascii_case.h"
+
 namespace trivia {
 
 namespace {
@@ -8,9 +10,8 @@ namespace {
 std::string letters_and_digits(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
-    if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c + 32));
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80)
-      out.push_back(static_cast<char>(c));
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80)
+      out.push_back(ascii_lower(static_cast<char>(c)));
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "formats/convert.h"
 #include "formats/module_database.h"
 #include "formats/new_file.h"
 #include "formats/pack_writer.h"
@@ -31,15 +32,15 @@ std::string mapped(const std::string& file) {
 bool build(nvqdb::NewFile* made, const std::vector<Suggestion>& suggestions, const PackTitle& title, int points,
            std::string* why) {
   nvqdb::PackHeader header;
-  header.title = title(numbers_of(suggestions)).substr(0, 59);
-  header.category = suggestions.front().category.substr(0, 23);
+  header.title = title(numbers_of(suggestions)).substr(0, nvqdb::kTitleChars);
+  header.category = suggestions.front().category.substr(0, nvqdb::kCategoryChars);
   header.summary = "Questions that callers suggested in the trivia room";
   std::vector<nvqdb::StoredQuestion> questions;
   for (const Suggestion& s : suggestions) {
     nvqdb::StoredQuestion q;
     q.where = "suggestion " + std::to_string(s.id);
-    q.text = s.question.substr(0, 399);
-    q.answer = s.answer.substr(0, 79);
+    q.text = s.question.substr(0, nvqdb::kQuestionChars);
+    q.answer = s.answer.substr(0, nvqdb::kAnswerChars);
     q.points = points;
     questions.push_back(q);
   }

@@ -1,11 +1,11 @@
 // The module on the scripted host with a library made for the test.
 #include "tests/editors/test_qedit_host.h"
 
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "host/ascii_case.h"
 #include "runtime/dfa_control.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
@@ -67,7 +67,7 @@ void EditorHost::start(const Library& library) {
             << q.text;
       for (const std::string& c : library.deleted) {
         std::string stored = c;
-        for (char& ch : stored) ch = ch == ' ' ? '\xff' : static_cast<char>(toupper(ch));
+        for (char& ch : stored) ch = ch == ' ' ? '\xff' : ascii_upper(ch);
         for (int k = 0; k < list.count(); k++) {
           if (list.entry_at(k) && stored == list.entry_at(k)->name) list.delete_category(k);
         }

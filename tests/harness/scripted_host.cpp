@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/ascii_case.h"
 #include "host/modules.h"
 #include "runtime/nvrt.h"
 
@@ -271,8 +272,7 @@ std::vector<std::string> ScriptedHost::notices() const { return nvrt::notices();
 
 std::string ScriptedHost::mailbox(std::string_view user) const {
   std::string name(user);
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : name) c = ascii_lower(c);
   return read_file("MAIL/" + name + ".mbox");
 }
 

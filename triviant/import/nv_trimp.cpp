@@ -35,7 +35,6 @@ namespace {
 constexpr const char* kRecoveryFile = "NV_TRQDB.IMP";
 // The next recovery file is written here first, then renamed over the old.
 constexpr const char* kRecoveryTemp = "NV_TRQDB.TMP";
-constexpr int kMaxCategories = 250;
 // hrtval units (1/65536 s) per hundredth of a second, rounded down.
 constexpr uint32_t kTicksPerHundredth = 655;
 
@@ -134,8 +133,8 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
     return;
   }
   const bool exists = categories->find_catno(pack_header.category) != -1;
-  if (!exists && categories->count() >= kMaxCategories) {
-    prfmsg(MSG_CATEGORIES_FULL, kMaxCategories);
+  if (!exists && categories->count() >= NV_TRCat_List::kMaxEntries) {
+    prfmsg(MSG_CATEGORIES_FULL, static_cast<int>(NV_TRCat_List::kMaxEntries));
     return;
   }
   stzcpy(path, pack_path, sizeof(path));
@@ -372,7 +371,8 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   // A job stopped before its first question may not have made its
   // category yet.
   NV_TRCat_List* categories = db->categories();
-  if (done == 0 && categories->find_catno(header.category) == -1 && categories->count() < kMaxCategories) {
+  if (done == 0 && categories->find_catno(header.category) == -1 &&
+      categories->count() < NV_TRCat_List::kMaxEntries) {
     categories->add_category(header.category, 0);
   }
   catch_up();

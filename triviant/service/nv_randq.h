@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "include/nv_trvnt.h"
 #include "triviant/service/nv_rnd.h"
 #include "triviant/store/nv_crqdb.h"
 
@@ -32,15 +33,15 @@ class NV_TRQDB;
 
 // One row of the weight table.
 struct NV_WeightRow {
-  char name[24];        // the category's name as the list stores it
-  uint32_t count;       // its number of questions at the rebuild
-  uint32_t cumulative;  // per-mille weights of this row and all before it
+  char name[NV_TRVNT_CATEGORY_CHARS + 1];  // the category's name as the list stores it
+  uint32_t count;                          // its number of questions at the rebuild
+  uint32_t cumulative;                     // per-mille weights of this row and all before it
 };
 static_assert(sizeof(NV_WeightRow) == 32, "weight row size");
 
 class NV_RandQ {
  public:
-  enum { kMaxRows = 250, kAttempts = 10 };
+  enum { kMaxRows = NV_TRVNT_MAX_CATEGORIES, kAttempts = 10 };
 
   // Keeps the list and the database; its own NV_Rnd reseeds the generator.
   // The table starts empty.

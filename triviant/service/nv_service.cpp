@@ -17,7 +17,7 @@
 namespace {
 
 nv_trvnt_question reply_block;
-char next_category[24];
+char next_category[NV_TRVNT_CATEGORY_CHARS + 1];
 int next_position = -1;  // the index of the last answer of get_next_category
 
 // Fills the reply block from a question; the header record (qnum 0) and an

@@ -37,15 +37,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "include/nv_trvnt.h"
 #include "triviant/store/nv_btv.h"
 
 // The record copy: the stored record (the first 100 bytes and text up to
 // and including its terminator) followed by the record's absolute position.
 struct NV_QRec {
-  uint32_t qnum;     // global question number; 0 in the header record
-  uint32_t catqnum;  // number within the category; 0 in the header record
-  int32_t catno;     // category number
-  char answer[80];   // zero-terminated, at most 79 characters
+  uint32_t qnum;                           // global question number; 0 in the header record
+  uint32_t catqnum;                        // number within the category; 0 in the header record
+  int32_t catno;                           // category number
+  char answer[NV_TRVNT_ANSWER_CHARS + 1];  // zero-terminated, at most 79 characters
   int32_t points;
   int32_t edited;   // 0 as added, 1 once updated
   char text[400];   // zero-terminated, at most 399 characters

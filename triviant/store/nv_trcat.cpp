@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii_case.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text.h"
@@ -235,7 +236,7 @@ int NV_TRCat_List::position_of(const char* name, int hint) const {
     std::vector<std::string> folded;
     for (int i = 0; i < named; ++i) {
       std::string n = entries_[i].name;
-      for (char& c : n) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+      for (char& c : n) c = ascii_lower(c);
       folded.push_back(std::move(n));
     }
     std::sort(folded.begin(), folded.end());

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "include/nv_trvnt.h"
 #include "triviant/store/nv_genlst.h"
 
 // One category, as held in memory and as stored in the file (48 bytes,
@@ -58,7 +59,7 @@ static_assert(offsetof(NV_CatEntry, pad) == 46, "category entry layout");
 
 class NV_TRCat_List : public NV_GenLst {
  public:
-  enum { kMaxEntries = 250, kNameSize = 24, kPathSize = 260 };
+  enum { kMaxEntries = NV_TRVNT_MAX_CATEGORIES, kNameSize = NV_TRVNT_CATEGORY_CHARS + 1, kPathSize = 260 };
 
   // Keeps path (cut to 259 characters) and loads the list (fload). A
   // control byte in a loaded name becomes a blank.

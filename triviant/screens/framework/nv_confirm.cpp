@@ -1,14 +1,13 @@
 // The module's single yes/no prompt.
 #include "triviant/screens/framework/nv_confirm.h"
 
-#include <cctype>
-
+#include "host/ascii_case.h"
 #include "host/channel.h"
+#include "host/keys.h"
 #include "host/messages.h"
 #include "host/output.h"
 #include "host/text.h"
 #include "host/users.h"
-#include "host/keys.h"
 #include "triviant/core/nv_msgnums.h"
 #include "triviant/screens/framework/nv_genedit.h"
 
@@ -106,7 +105,7 @@ void confirm_input(RedrawUnder redraw_under) {
   }
   ConfirmState prompt = *found;
   found->channel = -1;
-  const int answer = toupper(static_cast<unsigned char>(buffer[0]));
+  const char answer = ascii_upper(buffer[0]);
   if (answer == 'Y') {
     prf("%s", prompt.yes_echo);
     if (prompt.yes_routine != nullptr) prompt.yes_routine();

@@ -3,6 +3,7 @@
 
 #include "host/channel.h"
 #include "host/input.h"
+#include "host/key_sequence.h"
 #include "host/keys.h"
 #include "host/messages.h"
 #include "host/output.h"
@@ -17,8 +18,21 @@ static_assert(kInputBufferSize >= BTUICT_MAX, "btuict buffer too small");
 
 constexpr int32_t kWindowLines = 15;
 constexpr int32_t kCharModeFlags = USR_FLAG_CHARMODE | USR_FLAG_FULLSCREEN;
-constexpr int kNeededColumns = 80;
-constexpr int kNeededRows = 24;
+
+// A key that came as an escape sequence: the list's move, or DEL for the
+// Delete key; the others (right, left, Insert, back tab) do nothing here.
+void list_key(NV_GenEdit& e, SeqKey key) {
+  switch (key) {
+    case SeqKey::kUp: e.key_up(); break;
+    case SeqKey::kDown: e.key_down(); break;
+    case SeqKey::kPageUp: e.key_page_up(); break;
+    case SeqKey::kPageDown: e.key_page_down(); break;
+    case SeqKey::kHome: e.key_home(); break;
+    case SeqKey::kEnd: e.key_end(); break;
+    case SeqKey::kDelete: e.on_delete(); break;
+    default: break;
+  }
+}
 
 }  // namespace
 
@@ -36,7 +50,9 @@ void NV_GenEdit::end_status() { prf("\x1b[8;22r\x1b[u"); }
 
 int NV_GenEdit::screen_height() { return usaptr->scnlen; }
 
-bool NV_GenEdit::screen_fits() { return usaptr->scnwid >= kNeededColumns && usaptr->scnlen >= kNeededRows; }
+bool NV_GenEdit::screen_fits() {
+  return usaptr->scnwid >= SCREEN_MIN_COLS && usaptr->scnlen >= SCREEN_MIN_ROWS;
+}
 
 void NV_GenEdit::draw_size_needed() {
   prf("\x13\x1b[1;%dr\x1b[0m\x1b[2J\x1b[H", screen_height());
@@ -97,15 +113,12 @@ void NV_GenEdit::on_input() {
 bool NV_GenEdit::dispatch_key(uint8_t ch) {
   if (esc_state & NV_SS3_SEEN) {
     esc_state = 0;
-    switch (ch) {
-      case 'A': key_up(); return true;
-      case 'B': key_down(); return true;
-      case 'H': key_home(); return true;
-      case 'F': key_end(); return true;
-      case 'C':
-      case 'D': return true;
-      default: break;  // no key of ours: the byte counts on its own
+    const SeqKey key = ss3_key(ch);
+    if (key != SeqKey::kNone) {
+      list_key(*this, key);
+      return true;
     }
+    // No key of ours: the byte counts on its own.
   }
   const bool in_sequence = (esc_state & (NV_ESC_SEEN | NV_BRACKET_SEEN)) == (NV_ESC_SEEN | NV_BRACKET_SEEN);
   switch (ch) {
@@ -150,14 +163,7 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
     case 'K':
       esc_state = 0;
       if (!in_sequence) return false;
-      switch (ch) {
-        case 'A': key_up(); break;
-        case 'B': key_down(); break;
-        case 'G': key_page_down(); break;
-        case 'H': key_home(); break;
-        case 'I': key_page_up(); break;
-        default: key_end(); break;
-      }
+      list_key(*this, csi_key(ch, 0));
       return true;
     case 'O':
       if (esc_state != NV_ESC_SEEN) return false;
@@ -184,16 +190,7 @@ bool NV_GenEdit::dispatch_key(uint8_t ch) {
     case '~':
       if (!in_sequence) return false;
       esc_state = 0;
-      switch (esc_param) {
-        case VT_KEY_HOME:
-        case VT_KEY_HOME_ALT: key_home(); break;
-        case VT_KEY_END:
-        case VT_KEY_END_ALT: key_end(); break;
-        case VT_KEY_PAGE_UP: key_page_up(); break;
-        case VT_KEY_PAGE_DOWN: key_page_down(); break;
-        case VT_KEY_DELETE: on_delete(); break;
-        default: break;
-      }
+      list_key(*this, csi_key(ch, esc_param));
       return true;
     case KEY_DEL: on_rubout(); return true;
     default: return false;

@@ -2,9 +2,9 @@
 #include "triviant/screens/picker/nv_qdbpick.h"
 #include "triviant/core/nv_clean.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "host/ascii_case.h"
 #include "host/channel.h"
 #include "host/files.h"
 #include "host/keys.h"
@@ -141,7 +141,7 @@ void NV_QDB_Pick::on_enter() {
 void NV_QDB_Pick::info_key() {
   char buffer[BTUICT_MAX + 2] = {};
   if (btuict(usrnum, buffer) <= 0) return;
-  const int answer = toupper(static_cast<unsigned char>(buffer[0]));
+  const char answer = ascii_upper(buffer[0]);
   if (answer == KEY_CTRL_L) {
     redraw_info();
   } else if (answer == 'N') {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "include/nv_trvnt.h"
 #include "triviant/core/nv_config.h"
 #include "triviant/core/nv_msgnums.h"
 #include "triviant/core/nv_text.h"
@@ -25,7 +26,7 @@ constexpr char kClearErrorLine[] = "\x1b[s\x1b[21;1H\x1b[0m\x1b[K\x1b[u";
 // " MULTICHOICE) " and the terminator. (A room of 6256 bytes would cut a
 // full list of long names, and the cut field list would keep the form
 // from opening at all.)
-constexpr uint32_t kChoiceRoom = 10 + 250 * (4 + 23 + 1) + 14 + 1;
+constexpr uint32_t kChoiceRoom = 10 + NV_TRVNT_MAX_CATEGORIES * (4 + NV_TRVNT_CATEGORY_CHARS + 1) + 14 + 1;
 
 enum Field { kQnum, kCategory, kPoints, kQ1, kQ2, kQ3, kQ4, kQ5, kAnswer };
 
@@ -115,7 +116,7 @@ bool NV_QForm::save_form(void (*done)(short), Save save) {
   for (int i = 0; i < kQuestionLines; i++) lines[i] = fsdnan(kQ1 + i);
   char text[kQuestionTextSize] = {};
   lines_to_text(lines, text);
-  char answer[80] = {};
+  char answer[NV_TRVNT_ANSWER_CHARS + 1] = {};
   stzcpy(answer, fsdnan(kAnswer), sizeof answer);
   trim_right(answer);
   strupr(answer);
