@@ -43,7 +43,8 @@ test: deps
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-latency: deps
+latency:
+	@bash scripts/deps.sh latency
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target nvhost nv_trvnt nv_trgam nv_echo_latency
 	bash scripts/echo_latency.sh $(BENCH_DIR)
