@@ -6,7 +6,7 @@
 #
 #   bash scripts/echo_latency.sh [BUILD_DIR] [KEYS]    (make latency uses build/bench)
 #   CROWD=200 RATE=20000                               (the crowd: sessions, keys/s in all)
-#   DOORS=245 CROWD=0 bash scripts/echo_latency.sh     (that many doors more in the room)
+#   DOORS=245 bash scripts/echo_latency.sh             (that many doors more in the room; no crowd then)
 #
 # The sshd floor is Debian's openssh-server (scripts/deps.sh latency) run
 # privately: its own configuration, host key and port on 127.0.0.1, the
@@ -27,6 +27,8 @@ build="$(cd "${1:-$root/build/release}" && pwd)"
 keys="${2:-5000}"
 doors="${DOORS:-0}"
 crowd="${CROWD:-200}"
+# The doors and the crowd do not both fit in the host's 250 channels.
+if [ "$doors" -gt 0 ] && [ -z "${CROWD:-}" ]; then crowd=0; fi
 rate="${RATE:-20000}"
 nvhost="$build/bin/nvhost"
 tool="$build/bin/nv_echo_latency"
