@@ -25,8 +25,7 @@ struct Pace {
   std::chrono::nanoseconds period;
   Clock::time_point next;
   Pace(int count, int keys_per_s, int i, Clock::time_point t0)
-      : period(std::chrono::nanoseconds(1000000000LL * count / keys_per_s)),
-        next(t0 + period * i / count) {}
+      : period(std::chrono::nanoseconds(1000000000LL * count / keys_per_s)), next(t0 + period * i / count) {}
   bool due(Clock::time_point now) {
     if (now < next) return false;
     next += period;

@@ -24,10 +24,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +52,7 @@ struct Args {
   int telnet = 0, ssh = 0, web = 0, rlogin = 0, keys = 2000, doors = 0;
   std::string user, password, door, dir;
   int crowd = 200, rate = 20000;
-  int sshd = 0;                           // a private OpenSSH sshd's port, 0: none
+  int sshd = 0;                                // a private OpenSSH sshd's port, 0: none
   std::string sshd_user, sshd_key, sshd_note;  // its login, or why there is none
 };
 
@@ -463,10 +463,11 @@ struct Verdict {
 int main(int argc, char** argv) {
   Args a;
   if (!parse(argc, argv, &a)) {
-    std::fprintf(stderr,
-                 "usage: nv_echo_latency --telnet PORT [--ssh PORT] [--web PORT] --user NAME --password PW "
-                 "[--keys N] [--rlogin PORT] [--door NVHOST --dir DIR [--doors N]] [--crowd N] [--rate KEYS/S] "
-                 "[--sshd PORT --sshd-user NAME --sshd-key FILE | --sshd-note WHY]\n");
+    std::fprintf(
+        stderr,
+        "usage: nv_echo_latency --telnet PORT [--ssh PORT] [--web PORT] --user NAME --password PW "
+        "[--keys N] [--rlogin PORT] [--door NVHOST --dir DIR [--doors N]] [--crowd N] [--rate KEYS/S] "
+        "[--sshd PORT --sshd-user NAME --sshd-key FILE | --sshd-note WHY]\n");
     return 2;
   }
   ssh_init();
@@ -546,8 +547,8 @@ int main(int argc, char** argv) {
         std::vector<long> kib;
         for (auto& d : doors) kib.push_back(rss_kib(d->pid()));
         std::sort(kib.begin(), kib.end());
-        std::printf("doors   %6d in the room  VmRSS median %ld KiB  max %ld KiB\n", a.doors, kib[kib.size() / 2],
-                    kib.back());
+        std::printf("doors   %6d in the room  VmRSS median %ld KiB  max %ld KiB\n", a.doors,
+                    kib[kib.size() / 2], kib.back());
       }
     }
     std::vector<Way> ways = {{"telnet", &telnet, {}}};
@@ -559,12 +560,14 @@ int main(int argc, char** argv) {
     base = figures(ways[0].us);
     print("telnet", base, 0);
     std::printf("        p99 %.2fx the epoll floor's\n", base.p99 / floor.p99);
-    verdicts.push_back({"telnet p99 <= 1.5x the epoll echo floor (same crowd)", base.p99 / floor.p99, 1.5, ""});
+    verdicts.push_back(
+        {"telnet p99 <= 1.5x the epoll echo floor (same crowd)", base.p99 / floor.p99, 1.5, ""});
     for (size_t k = 1; k < ways.size(); k++) {
       Figures f = figures(ways[k].us);
       print(ways[k].name, f, base.p99);
       std::string name = ways[k].name;
-      if (name == "web") verdicts.push_back({"web p99 <= 1.5x telnet (telnet crowd)", f.p99 / base.p99, 1.5, ""});
+      if (name == "web")
+        verdicts.push_back({"web p99 <= 1.5x telnet (telnet crowd)", f.p99 / base.p99, 1.5, ""});
       if (name == "RLogin")
         verdicts.push_back({"RLogin p99 <= 1.2x telnet (telnet crowd)", f.p99 / base.p99, 1.2, ""});
       if (name == "door")
@@ -576,8 +579,8 @@ int main(int argc, char** argv) {
   // 3. SSH against OpenSSH's sshd on a pty, each with a crowd of SSH
   // sessions of its own.
   if (a.ssh > 0) {
-    auto ssh_run = [&](const char* name, int port, const nvlatency::CrowdLogin& login, const std::string& prompt,
-                       Figures* out) {
+    auto ssh_run = [&](const char* name, int port, const nvlatency::CrowdLogin& login,
+                       const std::string& prompt, Figures* out) {
       CrowdRun crowd;
       if (!crowd.start(true, port, a, login)) {
         std::fprintf(stderr, "nv_echo_latency: the SSH crowd of %s failed: %s\n", name, crowd.error.c_str());
@@ -588,7 +591,8 @@ int main(int argc, char** argv) {
       // What comes before the keys (nvhost's menu) holds letters too: the
       // timing starts at the prompt, or, on sshd's cat, once a first key
       // has come back.
-      bool ready = link.ok() && (prompt.empty() ? link.send("z") && link.wait_for("z") : link.wait_for(prompt));
+      bool ready =
+          link.ok() && (prompt.empty() ? link.send("z") && link.wait_for("z") : link.wait_for(prompt));
       if (!ready) {
         std::fprintf(stderr, "nv_echo_latency: %s: %s\n", name, link.error().c_str());
         return false;

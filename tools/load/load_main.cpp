@@ -101,6 +101,10 @@ class Run {
     rlogin_port_ = host->port_of("RLogin");
   }
 
+  // False when the host did not say where it listens for SSH, the web or
+  // RLogin.
+  bool every_way() const { return ssh_port_ > 0 && web_port_ > 0 && rlogin_port_ > 0; }
+
   // One honest caller from a fresh address: logged in within 10 s?
   bool honest_gets_in(int wait_ms = 10000) {
     Engine e(host_->port(), o_.seed + honest_count_);
@@ -228,7 +232,6 @@ class Run {
     end();
   }
 
-
   // An honest caller over SSH from a fresh address: logged in within 10 s?
   bool honest_ssh_gets_in() {
     return ssh_gets_in(ssh_port_, addr(201, honest_count_++), "Honest", o_.password, 10000);
@@ -253,6 +256,7 @@ class Run {
     std::this_thread::sleep_for(std::chrono::seconds(10));
     int most = flood.most_open();
     int64_t connects = flood.connects(), hung = flood.hung_up();
+    idle_connects_ = connects;
     end(false);
     flood.stop();
     idle_lines_ = log_growth(lines_before);
@@ -273,12 +277,13 @@ class Run {
     int64_t before = flood.exchanges();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     int64_t done = flood.exchanges() - before;
+    kex_done_ = done;
     end(false);
     flood.stop();
     kex_phase_ = static_cast<int>(phases_.size()) - 1;
     p.honest = honest_gets_in() ? 1 : 0;
-    p.note = std::to_string(done) + " key exchanges completed in the 10 s (" + std::to_string(flood.failures()) +
-             " connections failed before theirs), none authenticated";
+    p.note = std::to_string(done) + " key exchanges completed in the 10 s (" +
+             std::to_string(flood.failures()) + " connections failed before theirs), none authenticated";
   }
 
   void pre_shell() {
@@ -291,17 +296,18 @@ class Run {
     hwm_after_ = host_->status_bytes("VmHWM");
     end();
     pre_shell_phase_ = static_cast<int>(phases_.size()) - 1;
-    pre_shell_ok_ = r.logged_in;
+    pre_shell_ok_ = r.logged_in && r.sent > 0;
     char mib[32];
     std::snprintf(mib, sizeof(mib), "%.1f MiB", static_cast<double>(r.sent) / (1 << 20));
-    p.note = !r.logged_in ? "the flooder could not open its channel: " + r.error
-                          : std::string("the host's window took ") + mib + " of 100 MiB in " +
-                                std::to_string(r.ms) + " ms, then " +
-                                (r.host_ended ? "the host closed the channel"
-                                              : r.sent >= kBytes ? "the flood ended"
-                                                                 : "took no more") +
-                                "; VmHWM " + mb(hwm_before) + (reset ? " (reset)" : " (not reset: lifetime peak)") +
-                                " before, " + mb(hwm_after_) + " after";
+    p.note = !r.logged_in
+                 ? "the flooder could not open its channel: " + r.error
+                 : std::string("the host's window took ") + mib + " of 100 MiB in " + std::to_string(r.ms) +
+                       " ms, then " +
+                       (r.host_ended       ? "the host closed the channel"
+                        : r.sent >= kBytes ? "the flood ended"
+                                           : "took no more") +
+                       "; VmHWM " + mb(hwm_before) + (reset ? " (reset)" : " (not reset: lifetime peak)") +
+                       " before, " + mb(hwm_after_) + " after";
   }
 
   void silent() {
@@ -399,7 +405,10 @@ class Run {
     {
       const Phase& id = phases_[static_cast<size_t>(idle_phase_)];
       double q = pct(id.echo, 0.99);
-      goals.push_back({"5,000 idle connections from one address: echo p99 under 10 ms", ms_text(q), q < 10});
+      // A crowd that never connected, or key exchanges that never ran,
+      // would leave the echo untouched: such a phase meets nothing.
+      goals.push_back({"5,000 idle connections from one address: echo p99 under 10 ms", ms_text(q),
+                       idle_connects_ >= 5000 && q < 10});
       goals.push_back({"5,000 idle connections from one address: honest caller logs in (telnet and SSH)",
                        std::string(id.honest == 1 ? "telnet in" : "telnet OUT") + ", " +
                            (idle_ssh_in_ ? "SSH in" : "SSH OUT"),
@@ -408,10 +417,12 @@ class Run {
                        std::to_string(idle_lines_) + " lines", idle_lines_ <= 100});
       const Phase& kx = phases_[static_cast<size_t>(kex_phase_)];
       q = pct(kx.echo, 0.99);
-      goals.push_back({"16 SSH clients in key exchange: echo p99 under 10 ms", ms_text(q), q < 10});
+      goals.push_back(
+          {"16 SSH clients in key exchange: echo p99 under 10 ms", ms_text(q), kex_done_ > 0 && q < 10});
       const Phase& ps = phases_[static_cast<size_t>(pre_shell_phase_)];
       q = pct(ps.echo, 0.99);
-      goals.push_back({"100 MiB pre-shell SSH flood: echo p99 under 10 ms", ms_text(q), pre_shell_ok_ && q < 10});
+      goals.push_back(
+          {"100 MiB pre-shell SSH flood: echo p99 under 10 ms", ms_text(q), pre_shell_ok_ && q < 10});
       int64_t peak = std::max(ps.rss, hwm_after_);
       goals.push_back({"100 MiB pre-shell SSH flood: host RSS under 64 MB (sampled peak, VmHWM)", mb(peak),
                        pre_shell_ok_ && peak < (64LL << 20)});
@@ -454,6 +465,7 @@ class Run {
   int ssh_port_ = 0, web_port_ = 0, rlogin_port_ = 0;
   int idle_phase_ = 0, kex_phase_ = 0, pre_shell_phase_ = 0;
   int idle_lines_ = 0;
+  int64_t idle_connects_ = 0, kex_done_ = 0;
   bool idle_ssh_in_ = false, pre_shell_ok_ = false;
   int64_t hwm_after_ = 0;
 };
@@ -500,6 +512,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   Run run(o, &host, &probe);
+  if (!run.every_way()) {
+    std::fprintf(stderr, "nvload: nvhost did not listen for SSH, the web and RLogin\n");
+    return 1;
+  }
   auto step = [&](const char* what, void (Run::*phase)()) {
     std::printf("nvload: %s\n", what);
     std::fflush(stdout);
