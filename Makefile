@@ -2,7 +2,7 @@
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
 # make load   build in release mode and run a bounded load on a fresh nvhost on 127.0.0.1
-# make latency  keystroke-to-echo times of telnet, SSH and the web terminal (release build)
+# make latency  keystroke-to-echo times of every way in beside a typing crowd, against an epoll floor and sshd
 # make build  release build only
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
@@ -44,7 +44,8 @@ test: deps
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-latency: deps
+latency:
+	@bash scripts/deps.sh latency
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target nvhost nv_trvnt nv_trgam nv_echo_latency
 	bash scripts/echo_latency.sh $(BENCH_DIR)

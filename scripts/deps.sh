@@ -13,8 +13,10 @@ packages=(
   libssl-dev putty-tools rsh-redone-client
 )
 
-# make fuzz needs clang and its fuzzer runtime.
+# make fuzz needs clang and its fuzzer runtime; make latency OpenSSH's
+# server, run privately as the SSH floor (no service is needed).
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
+if [ "${1:-}" = latency ]; then packages+=(openssh-server); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -24,10 +24,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +40,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/latency/crowd.h"
+#include "bench/latency/echo_floor.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -48,6 +51,9 @@ constexpr int kWaitMs = 10000;
 struct Args {
   int telnet = 0, ssh = 0, web = 0, rlogin = 0, keys = 2000, doors = 0;
   std::string user, password, door, dir;
+  int crowd = 200, rate = 20000;
+  int sshd = 0;                                // a private OpenSSH sshd's port, 0: none
+  std::string sshd_user, sshd_key, sshd_note;  // its login, or why there is none
 };
 
 // One way in: send bytes, and read until the data since the last mark
@@ -215,7 +221,8 @@ long rss_kib(pid_t pid) {
 // SSH: libssh's client with a pty, logged in by password.
 class SshLink final : public Link {
  public:
-  SshLink(int port, const std::string& user, const std::string& password) {
+  // With a key_file the login is by that private key, else by password.
+  SshLink(int port, const std::string& user, const std::string& password, const std::string& key_file = {}) {
     session_ = ssh_new();
     long timeout = 10;
     ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
@@ -226,7 +233,15 @@ class SshLink final : public Link {
     ssh_options_set(session_, SSH_OPTIONS_NODELAY, &nodelay);
     // The host is the one the script just started on loopback.
     if (ssh_connect(session_) != SSH_OK) return;
-    if (ssh_userauth_password(session_, nullptr, password.c_str()) != SSH_AUTH_SUCCESS) return;
+    if (key_file.empty()) {
+      if (ssh_userauth_password(session_, nullptr, password.c_str()) != SSH_AUTH_SUCCESS) return;
+    } else {
+      ssh_key key = nullptr;
+      if (ssh_pki_import_privkey_file(key_file.c_str(), nullptr, nullptr, nullptr, &key) != SSH_OK) return;
+      int auth = ssh_userauth_publickey(session_, nullptr, key);
+      ssh_key_free(key);
+      if (auth != SSH_AUTH_SUCCESS) return;
+    }
     channel_ = ssh_channel_new(session_);
     if (channel_ == nullptr || ssh_channel_open_session(channel_) != SSH_OK) return;
     if (ssh_channel_request_pty_size(channel_, "xterm", 80, 24) != SSH_OK) return;
@@ -381,94 +396,235 @@ bool parse(int argc, char** argv, Args* a) {
     else if (k == "--doors") a->doors = std::stoi(v);
     else if (k == "--user") a->user = v;
     else if (k == "--password") a->password = v;
+    else if (k == "--crowd") a->crowd = std::stoi(v);
+    else if (k == "--rate") a->rate = std::stoi(v);
+    else if (k == "--sshd") a->sshd = std::stoi(v);
+    else if (k == "--sshd-user") a->sshd_user = v;
+    else if (k == "--sshd-key") a->sshd_key = v;
+    else if (k == "--sshd-note") a->sshd_note = v;
     else return false;
   }
-  return a->telnet > 0 && !a->user.empty() && a->keys > 0 && (a->door.empty() || !a->dir.empty());
+  return a->telnet > 0 && !a->user.empty() && a->keys > 0 && (a->door.empty() || !a->dir.empty()) &&
+         a->crowd >= 0 && (a->crowd == 0 || a->rate > 0);
 }
+
+struct Way {
+  const char* name;
+  Link* link;
+  std::vector<double> us;
+};
+
+// Each way types its keys, the ways taking turns key by key; false when
+// one lost its echo.
+bool time_keys(std::vector<Way>* ways, int keys) {
+  for (int i = 0; i < keys; i++) {
+    for (Way& w : *ways) {
+      double us = one_key(w.link, i);
+      if (us < 0) {
+        std::fprintf(stderr, "nv_echo_latency: %s lost its echo\n", w.name);
+        return false;
+      }
+      w.us.push_back(us);
+    }
+  }
+  return true;
+}
+
+// The typing crowd of a measurement, or a note of why it is missing.
+struct CrowdRun {
+  nvlatency::Crowd crowd;
+  Clock::time_point t0;
+  long sent0 = 0;
+  std::string error;
+  bool start(bool ssh, int port, const Args& a, const nvlatency::CrowdLogin& login) {
+    bool ok = a.crowd == 0 || (ssh ? crowd.start_ssh(port, a.crowd, a.rate, login, &error)
+                                   : crowd.start_tcp(port, a.crowd, a.rate, login, &error));
+    t0 = Clock::now();
+    sent0 = crowd.sent();
+    return ok;
+  }
+  // The crowd's own pace, measured: keys a second since every session
+  // typed.
+  double rate() const {
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    return s > 0 ? static_cast<double>(crowd.sent() - sent0) / s : 0;
+  }
+};
+
+struct Verdict {
+  std::string what;
+  double ratio;  // < 0: not measured
+  double goal;
+  std::string note;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Args a;
   if (!parse(argc, argv, &a)) {
-    std::fprintf(stderr,
-                 "usage: nv_echo_latency --telnet PORT [--ssh PORT] [--web PORT] --user NAME --password PW "
-                 "[--keys N] [--rlogin PORT] [--door NVHOST --dir DIR [--doors N]]\n");
+    std::fprintf(
+        stderr,
+        "usage: nv_echo_latency --telnet PORT [--ssh PORT] [--web PORT] --user NAME --password PW "
+        "[--keys N] [--rlogin PORT] [--door NVHOST --dir DIR [--doors N]] [--crowd N] [--rate KEYS/S] "
+        "[--sshd PORT --sshd-user NAME --sshd-key FILE | --sshd-note WHY]\n");
     return 2;
   }
-  TelnetLink telnet(a.telnet);
-  if (!telnet.ok() || !telnet.wait_for("Name: ")) {
-    std::fprintf(stderr, "nv_echo_latency: telnet failed\n");
-    return 1;
+  ssh_init();
+  const nvlatency::CrowdLogin host_login{a.user, a.password, ""};
+  std::printf("crowd: %d sessions typing %d keys/s in all beside each timed way\n", a.crowd, a.rate);
+
+  // 1. The floor of telnet: the epoll echo server with the same crowd.
+  Figures floor;
+  {
+    nvlatency::EchoFloor server;
+    int port = server.start();
+    CrowdRun crowd;
+    if (port < 0 || !crowd.start(false, port, a, {})) {
+      std::fprintf(stderr, "nv_echo_latency: the epoll floor failed: %s\n", crowd.error.c_str());
+      return 1;
+    }
+    TelnetLink link(port);
+    std::vector<Way> ways = {{"epoll", &link, {}}};
+    if (!link.ok() || !link.wait_for("Name: ") || !time_keys(&ways, a.keys)) return 1;
+    floor = figures(ways[0].us);
+    print("epoll", floor, 0);
+    std::printf("        (crowd typed %.0f keys/s)\n", crowd.rate());
   }
-  std::unique_ptr<SshLink> ssh;
+
+  // 2. nvhost with a crowd of telnet callers: every way in, side by side.
+  Figures base;
+  std::vector<Verdict> verdicts;
+  {
+    CrowdRun crowd;
+    if (!crowd.start(false, a.telnet, a, host_login)) {
+      std::fprintf(stderr, "nv_echo_latency: the telnet crowd failed: %s\n", crowd.error.c_str());
+      return 1;
+    }
+    TelnetLink telnet(a.telnet);
+    if (!telnet.ok() || !telnet.wait_for("Name: ")) {
+      std::fprintf(stderr, "nv_echo_latency: telnet failed\n");
+      return 1;
+    }
+    std::unique_ptr<SshLink> ssh;
+    if (a.ssh > 0) {
+      ssh = std::make_unique<SshLink>(a.ssh, a.user, a.password);
+      if (!ssh->ok() || !ssh->wait_for("Your choice: ")) {
+        std::fprintf(stderr, "nv_echo_latency: SSH failed: %s\n", ssh->error().c_str());
+        return 1;
+      }
+    }
+    std::unique_ptr<WebLink> web;
+    if (a.web > 0) {
+      web = std::make_unique<WebLink>(a.web);
+      if (!web->ok() || !web->wait_for("Name: ")) {
+        std::fprintf(stderr, "nv_echo_latency: web failed\n");
+        return 1;
+      }
+    }
+    std::unique_ptr<RloginLink> rlogin;
+    if (a.rlogin > 0) {
+      rlogin = std::make_unique<RloginLink>(a.rlogin);
+      if (!rlogin->ok() || !rlogin->wait_for("Name: ")) {
+        std::fprintf(stderr, "nv_echo_latency: RLogin failed\n");
+        return 1;
+      }
+    }
+    // The crowd of doors first, each in the room, then the one timed.
+    std::vector<std::unique_ptr<DoorLink>> doors;
+    std::unique_ptr<DoorLink> door;
+    if (!a.door.empty()) {
+      for (int n = 0; n <= a.doors; n++) {
+        auto d = std::make_unique<DoorLink>(a.door, a.dir, n);
+        if (!d->ok() || !d->wait_for("In the room: ")) {
+          std::fprintf(stderr, "nv_echo_latency: door %d did not reach the room\n", n);
+          return 1;
+        }
+        if (n < a.doors) doors.push_back(std::move(d));
+        else door = std::move(d);
+      }
+      if (a.doors > 0) {
+        std::vector<long> kib;
+        for (auto& d : doors) kib.push_back(rss_kib(d->pid()));
+        std::sort(kib.begin(), kib.end());
+        std::printf("doors   %6d in the room  VmRSS median %ld KiB  max %ld KiB\n", a.doors,
+                    kib[kib.size() / 2], kib.back());
+      }
+    }
+    std::vector<Way> ways = {{"telnet", &telnet, {}}};
+    if (ssh) ways.push_back({"SSH", ssh.get(), {}});
+    if (web) ways.push_back({"web", web.get(), {}});
+    if (rlogin) ways.push_back({"RLogin", rlogin.get(), {}});
+    if (door) ways.push_back({"door", door.get(), {}});
+    if (!time_keys(&ways, a.keys)) return 1;
+    base = figures(ways[0].us);
+    print("telnet", base, 0);
+    std::printf("        p99 %.2fx the epoll floor's\n", base.p99 / floor.p99);
+    verdicts.push_back(
+        {"telnet p99 <= 1.5x the epoll echo floor (same crowd)", base.p99 / floor.p99, 1.5, ""});
+    for (size_t k = 1; k < ways.size(); k++) {
+      Figures f = figures(ways[k].us);
+      print(ways[k].name, f, base.p99);
+      std::string name = ways[k].name;
+      if (name == "web")
+        verdicts.push_back({"web p99 <= 1.5x telnet (telnet crowd)", f.p99 / base.p99, 1.5, ""});
+      if (name == "RLogin")
+        verdicts.push_back({"RLogin p99 <= 1.2x telnet (telnet crowd)", f.p99 / base.p99, 1.2, ""});
+      if (name == "door")
+        verdicts.push_back({"native door p99 <= 1.5x telnet (telnet crowd)", f.p99 / base.p99, 1.5, ""});
+    }
+    std::printf("        (crowd typed %.0f keys/s)\n", crowd.rate());
+  }
+
+  // 3. SSH against OpenSSH's sshd on a pty, each with a crowd of SSH
+  // sessions of its own.
   if (a.ssh > 0) {
-    ssh = std::make_unique<SshLink>(a.ssh, a.user, a.password);
-    if (!ssh->ok() || !ssh->wait_for("Your choice: ")) {
-      std::fprintf(stderr, "nv_echo_latency: SSH failed: %s\n", ssh->error().c_str());
-      return 1;
-    }
-  }
-  std::unique_ptr<WebLink> web;
-  if (a.web > 0) {
-    web = std::make_unique<WebLink>(a.web);
-    if (!web->ok() || !web->wait_for("Name: ")) {
-      std::fprintf(stderr, "nv_echo_latency: web failed\n");
-      return 1;
-    }
-  }
-  std::unique_ptr<RloginLink> rlogin;
-  if (a.rlogin > 0) {
-    rlogin = std::make_unique<RloginLink>(a.rlogin);
-    if (!rlogin->ok() || !rlogin->wait_for("Name: ")) {
-      std::fprintf(stderr, "nv_echo_latency: RLogin failed\n");
-      return 1;
-    }
-  }
-  // The crowd of doors first, each in the room, then the one timed.
-  std::vector<std::unique_ptr<DoorLink>> crowd;
-  std::unique_ptr<DoorLink> door;
-  if (!a.door.empty()) {
-    for (int n = 0; n <= a.doors; n++) {
-      auto d = std::make_unique<DoorLink>(a.door, a.dir, n);
-      if (!d->ok() || !d->wait_for("In the room: ")) {
-        std::fprintf(stderr, "nv_echo_latency: door %d did not reach the room\n", n);
-        return 1;
+    auto ssh_run = [&](const char* name, int port, const nvlatency::CrowdLogin& login,
+                       const std::string& prompt, Figures* out) {
+      CrowdRun crowd;
+      if (!crowd.start(true, port, a, login)) {
+        std::fprintf(stderr, "nv_echo_latency: the SSH crowd of %s failed: %s\n", name, crowd.error.c_str());
+        return false;
       }
-      if (n < a.doors) crowd.push_back(std::move(d));
-      else door = std::move(d);
-    }
-    if (a.doors > 0) {
-      std::vector<long> kib;
-      for (auto& d : crowd) kib.push_back(rss_kib(d->pid()));
-      std::sort(kib.begin(), kib.end());
-      std::printf("doors   %6d in the room  VmRSS median %ld KiB  max %ld KiB\n", a.doors, kib[kib.size() / 2],
-                  kib.back());
-    }
-  }
-  struct Way {
-    const char* name;
-    Link* link;
-    std::vector<double> us;
-  };
-  std::vector<Way> ways = {{"telnet", &telnet, {}}};
-  if (ssh) ways.push_back({"SSH", ssh.get(), {}});
-  if (web) ways.push_back({"web", web.get(), {}});
-  if (rlogin) ways.push_back({"RLogin", rlogin.get(), {}});
-  if (door) ways.push_back({"door", door.get(), {}});
-  for (int i = 0; i < a.keys; i++) {
-    for (Way& w : ways) {
-      double us = one_key(w.link, i);
-      if (us < 0) {
-        std::fprintf(stderr, "nv_echo_latency: %s lost its echo\n", w.name);
-        return 1;
+      SshLink link(port, login.user, login.password, login.key_file);
+      std::vector<Way> ways = {{name, &link, {}}};
+      // What comes before the keys (nvhost's menu) holds letters too: the
+      // timing starts at the prompt, or, on sshd's cat, once a first key
+      // has come back.
+      bool ready =
+          link.ok() && (prompt.empty() ? link.send("z") && link.wait_for("z") : link.wait_for(prompt));
+      if (!ready) {
+        std::fprintf(stderr, "nv_echo_latency: %s: %s\n", name, link.error().c_str());
+        return false;
       }
-      w.us.push_back(us);
+      if (!time_keys(&ways, a.keys)) return false;
+      *out = figures(ways[0].us);
+      print(name, *out, 0);
+      std::printf("        (crowd typed %.0f keys/s)\n", crowd.rate());
+      return true;
+    };
+    Figures ours, theirs;
+    if (!ssh_run("SSH", a.ssh, host_login, "Your choice: ", &ours)) return 1;
+    if (a.sshd > 0) {
+      if (!ssh_run("sshd", a.sshd, {a.sshd_user, "", a.sshd_key}, "", &theirs)) return 1;
+      verdicts.push_back(
+          {"SSH p99 <= 1.5x OpenSSH's sshd on a pty (SSH crowds)", ours.p99 / theirs.p99, 1.5, ""});
+    } else {
+      verdicts.push_back({"SSH p99 <= 1.5x OpenSSH's sshd on a pty (SSH crowds)", -1, 1.5,
+                          a.sshd_note.empty() ? "no sshd given" : a.sshd_note});
     }
   }
-  Figures base = figures(ways[0].us);
-  print(ways[0].name, base, 0);
-  for (size_t k = 1; k < ways.size(); k++) print(ways[k].name, figures(ways[k].us), base.p99);
+
+  std::printf("\n%-58s %8s  %s\n", "goal", "figure", "");
   int rc = 0;
+  for (const Verdict& v : verdicts) {
+    if (v.ratio < 0) {
+      std::printf("%-58s %8s  not measured: %s\n", v.what.c_str(), "-", v.note.c_str());
+      continue;
+    }
+    bool met = v.ratio <= v.goal;
+    std::printf("%-58s %7.2fx  %s\n", v.what.c_str(), v.ratio, met ? "met" : "MISSED");
+    if (!met) rc = 3;
+  }
   return rc;
 }

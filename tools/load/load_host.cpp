@@ -107,12 +107,34 @@ int64_t LoadHost::take_peak_rss() {
   return std::max(peak_.exchange(now), now);
 }
 
-int64_t LoadHost::rss() const {
+int64_t LoadHost::status_bytes(const std::string& field) const {
   if (pid_ <= 0) return 0;
   std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+bool LoadHost::reset_hwm() const {
+  std::ofstream out("/proc/" + std::to_string(pid_) + "/clear_refs");
+  out << "5";
+  out.flush();
+  return out.good();
+}
+
+int LoadHost::port_of(const std::string& way) const {
+  const std::regex line(way + " listening on 127\\.0\\.0\\.1:([0-9]+)\n");
+  int64_t deadline = now_ms() + 10000;
+  while (now_ms() < deadline) {
+    std::ifstream in(log_path_);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string all = s.str();
+    std::smatch m;
+    if (std::regex_search(all, m, line)) return std::stoi(m[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return 0;
 }

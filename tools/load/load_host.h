@@ -29,11 +29,22 @@ class LoadHost {
   pid_t pid() const { return pid_; }
   bool alive();
   // Resident memory now, in bytes (0 when unknown).
-  int64_t rss() const;
+  int64_t rss() const { return status_bytes("VmRSS"); }
   // The largest resident size sampled since the last call (every 20 ms).
   int64_t take_peak_rss();
   // How often the log holds text so far.
   int count_in_log(const std::string& text) const;
+  // Lines in the log so far.
+  int log_lines() const { return count_in_log("\n"); }
+  // The port of the log's "WAY listening on 127.0.0.1:PORT" line (WAY:
+  // "SSH", "web", "RLogin"), waiting up to 10 s for it; 0 when none came.
+  int port_of(const std::string& way) const;
+  // A size field of /proc/PID/status ("VmHWM", "VmRSS") in bytes; 0 when
+  // unknown.
+  int64_t status_bytes(const std::string& field) const;
+  // Sets the kernel's peak (VmHWM) back to the resident size now; false
+  // when /proc does not allow it.
+  bool reset_hwm() const;
 
  private:
   void read_log();

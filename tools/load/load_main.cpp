@@ -8,8 +8,16 @@
 // HOSTDIR holds the accounts Player, Sysop and Honest, all with password
 // PW (scripts/load.sh prepares it). Every connection goes to 127.0.0.1; the
 // sessions come from loopback source addresses 127.x.y.z, so that the
-// cap per address and the penalties see a crowd of callers. Exit code 0
-// when every goal is met, 1 when one is missed or the host failed.
+// cap per address and the penalties see a crowd of callers. The host also
+// listens for SSH, the web terminal and RLogin, each on a free port, for the
+// phases that press on every way in: 5,000 idle connections from one
+// address spread over the four ports, 16 SSH clients that run key exchange
+// after key exchange, and 100 MiB sent on an SSH channel before its shell.
+// Exit code 0 when every goal is met, 1 when one is missed or the host
+// failed. Needs a RLIMIT_NOFILE hard limit above 5,000 (it raises its soft
+// limit to it) and, for the host's peak memory per phase, a /proc that
+// lets it reset VmHWM (root, or the host's own user).
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +31,10 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/load/echo_probe.h"
+#include "tools/load/idle_flood.h"
 #include "tools/load/load_engine.h"
 #include "tools/load/load_host.h"
+#include "tools/load/ssh_attack.h"
 
 namespace {
 
@@ -85,7 +95,15 @@ std::string cpu_model() {
 
 class Run {
  public:
-  Run(const Options& o, LoadHost* host, EchoProbe* probe) : o_(o), host_(host), probe_(probe) {}
+  Run(const Options& o, LoadHost* host, EchoProbe* probe) : o_(o), host_(host), probe_(probe) {
+    ssh_port_ = host->port_of("SSH");
+    web_port_ = host->port_of("web");
+    rlogin_port_ = host->port_of("RLogin");
+  }
+
+  // False when the host did not say where it listens for SSH, the web or
+  // RLogin.
+  bool every_way() const { return ssh_port_ > 0 && web_port_ > 0 && rlogin_port_ > 0; }
 
   // One honest caller from a fresh address: logged in within 10 s?
   bool honest_gets_in(int wait_ms = 10000) {
@@ -214,6 +232,84 @@ class Run {
     end();
   }
 
+  // An honest caller over SSH from a fresh address: logged in within 10 s?
+  bool honest_ssh_gets_in() {
+    return ssh_gets_in(ssh_port_, addr(201, honest_count_++), "Honest", o_.password, 10000);
+  }
+
+  // The log's growth from `before` once the host has had a moment to say
+  // what it counted.
+  int log_growth(int before) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return host_->log_lines() - before;
+  }
+
+  void idle_crowd() {
+    const int kCrowd = 5000;
+    int lines_before = host_->log_lines();
+    IdleFlood flood;
+    flood.start("127.77.0.1", {host_->port(), ssh_port_, web_port_, rlogin_port_}, kCrowd);
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the crowd in place
+    Phase& p = begin("5,000 idle connections, one address");
+    bool telnet_in = honest_gets_in();
+    bool ssh_in = honest_ssh_gets_in();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    int most = flood.most_open();
+    int64_t connects = flood.connects(), hung = flood.hung_up();
+    idle_connects_ = connects;
+    end(false);
+    flood.stop();
+    idle_lines_ = log_growth(lines_before);
+    idle_ssh_in_ = ssh_in;
+    p.honest = telnet_in ? 1 : 0;
+    idle_phase_ = static_cast<int>(phases_.size()) - 1;
+    p.note = "to telnet, SSH, web and RLogin in turn: " + std::to_string(connects) + " connects, " +
+             std::to_string(hung) + " hung up by the host, at most " + std::to_string(most) +
+             " open at once; the log grew by " + std::to_string(idle_lines_) +
+             " lines; an honest caller over SSH " + (ssh_in ? "got in" : "was KEPT OUT");
+  }
+
+  void kex_crowd() {
+    KexFlood flood;
+    flood.start(ssh_port_, "127.88.0.", 16);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Phase& p = begin("16 SSH clients in key exchange (10 s)");
+    int64_t before = flood.exchanges();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    int64_t done = flood.exchanges() - before;
+    kex_done_ = done;
+    end(false);
+    flood.stop();
+    kex_phase_ = static_cast<int>(phases_.size()) - 1;
+    p.honest = honest_gets_in() ? 1 : 0;
+    p.note = std::to_string(done) + " key exchanges completed in the 10 s (" +
+             std::to_string(flood.failures()) + " connections failed before theirs), none authenticated";
+  }
+
+  void pre_shell() {
+    const int64_t kBytes = 100LL << 20;
+    Phase& p = begin("100 MiB on an SSH channel before the shell");
+    bool reset = host_->reset_hwm();
+    int64_t hwm_before = host_->status_bytes("VmHWM");
+    FloodResult r = pre_shell_flood(ssh_port_, "127.89.0.1", "Player", o_.password, kBytes, 30000);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    hwm_after_ = host_->status_bytes("VmHWM");
+    end();
+    pre_shell_phase_ = static_cast<int>(phases_.size()) - 1;
+    pre_shell_ok_ = r.logged_in && r.sent > 0;
+    char mib[32];
+    std::snprintf(mib, sizeof(mib), "%.1f MiB", static_cast<double>(r.sent) / (1 << 20));
+    p.note = !r.logged_in
+                 ? "the flooder could not open its channel: " + r.error
+                 : std::string("the host's window took ") + mib + " of 100 MiB in " + std::to_string(r.ms) +
+                       " ms, then " +
+                       (r.host_ended       ? "the host closed the channel"
+                        : r.sent >= kBytes ? "the flood ended"
+                                           : "took no more") +
+                       "; VmHWM " + mb(hwm_before) + (reset ? " (reset)" : " (not reset: lifetime peak)") +
+                       " before, " + mb(hwm_after_) + " after";
+  }
+
   void silent() {
     Engine e(host_->port(), o_.seed + 4);
     for (int i = 0; i < 250; i++) e.add(Role::kSilent, addr(80, i));
@@ -306,6 +402,31 @@ class Run {
       goals.push_back({"one address guessing: fewer tries in its second minute",
                        std::to_string(second_minute_), second_minute_ < first_minute_});
     }
+    {
+      const Phase& id = phases_[static_cast<size_t>(idle_phase_)];
+      double q = pct(id.echo, 0.99);
+      // A crowd that never connected, or key exchanges that never ran,
+      // would leave the echo untouched: such a phase meets nothing.
+      goals.push_back({"5,000 idle connections from one address: echo p99 under 10 ms", ms_text(q),
+                       idle_connects_ >= 5000 && q < 10});
+      goals.push_back({"5,000 idle connections from one address: honest caller logs in (telnet and SSH)",
+                       std::string(id.honest == 1 ? "telnet in" : "telnet OUT") + ", " +
+                           (idle_ssh_in_ ? "SSH in" : "SSH OUT"),
+                       id.honest == 1 && idle_ssh_in_});
+      goals.push_back({"5,000 idle connections from one address: log grows by at most 100 lines",
+                       std::to_string(idle_lines_) + " lines", idle_lines_ <= 100});
+      const Phase& kx = phases_[static_cast<size_t>(kex_phase_)];
+      q = pct(kx.echo, 0.99);
+      goals.push_back(
+          {"16 SSH clients in key exchange: echo p99 under 10 ms", ms_text(q), kex_done_ > 0 && q < 10});
+      const Phase& ps = phases_[static_cast<size_t>(pre_shell_phase_)];
+      q = pct(ps.echo, 0.99);
+      goals.push_back(
+          {"100 MiB pre-shell SSH flood: echo p99 under 10 ms", ms_text(q), pre_shell_ok_ && q < 10});
+      int64_t peak = std::max(ps.rss, hwm_after_);
+      goals.push_back({"100 MiB pre-shell SSH flood: host RSS under 64 MB (sampled peak, VmHWM)", mb(peak),
+                       pre_shell_ok_ && peak < (64LL << 20)});
+    }
     goals.push_back(
         {"host RSS with 250 active sessions under 64 MB", mb(rss_active_), rss_active_ < (64LL << 20)});
     goals.push_back(
@@ -341,6 +462,12 @@ class Run {
   int64_t silent_in_ms_ = -1;
   int64_t rss_active_ = 0, rss_stalled_ = 0;
   int stalled_cut_ = 0, stalled_held_ = 0;
+  int ssh_port_ = 0, web_port_ = 0, rlogin_port_ = 0;
+  int idle_phase_ = 0, kex_phase_ = 0, pre_shell_phase_ = 0;
+  int idle_lines_ = 0;
+  int64_t idle_connects_ = 0, kex_done_ = 0;
+  bool idle_ssh_in_ = false, pre_shell_ok_ = false;
+  int64_t hwm_after_ = 0;
 };
 
 }  // namespace
@@ -359,12 +486,20 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   std::printf("nvload: %u CPUs (nproc), %s\n", std::thread::hardware_concurrency(), cpu_model().c_str());
+  // The idle crowd holds thousands of sockets at once.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  ssh_start();
   LoadHost host;
   std::string error;
   std::string log_path = o.dir + "/load-host.log";
   if (!host.start(
           o.nvhost,
-          {"--dir", o.dir, "--max-channels", "250", "--login-timeout", std::to_string(o.login_timeout_s)},
+          {"--dir", o.dir, "--max-channels", "250", "--login-timeout", std::to_string(o.login_timeout_s),
+           "--ssh-listen", "127.0.0.1:0", "--web-listen", "127.0.0.1:0", "--rlogin-listen", "127.0.0.1:0"},
           log_path, &error)) {
     std::fprintf(stderr, "nvload: %s\n", error.c_str());
     return 1;
@@ -377,6 +512,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   Run run(o, &host, &probe);
+  if (!run.every_way()) {
+    std::fprintf(stderr, "nvload: nvhost did not listen for SSH, the web and RLogin\n");
+    return 1;
+  }
   auto step = [&](const char* what, void (Run::*phase)()) {
     std::printf("nvload: %s\n", what);
     std::fflush(stdout);
@@ -387,6 +526,9 @@ int main(int argc, char** argv) {
   step("a storm of 250 logins", &Run::storm);
   step("wrong-password floods", &Run::flood);
   step("garbage input", &Run::garbage);
+  step("5,000 idle connections from one address", &Run::idle_crowd);
+  step("16 SSH clients in key exchange", &Run::kex_crowd);
+  step("a pre-shell SSH flood", &Run::pre_shell);
   step("250 silent connections", &Run::silent);
   step("sessions that never read", &Run::stalled);
   bool probe_alive = probe.alive();
