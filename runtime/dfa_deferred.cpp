@@ -13,11 +13,13 @@ void DfaDeferred::reset(const std::vector<dfa_keydef>* keys, unsigned maxlen) {
   maxlen_ = maxlen;
   active_ = false;
   ranges_.assign(keys->size(), {0, 0});
+  ascending_.assign(keys->size(), 1);
+  known_.assign(keys->size(), 0);
+  greatest_.assign(keys->size(), std::string());
 }
 
 bool DfaDeferred::start(sqlite3* db, std::string* why) {
-  bool any = false;
-  for (const dfa_keydef& key : *keys_) any = any || key.dups != 0;
+  const bool any = !keys_->empty();
   if (any && !made_) {
     const int rc = sqlite3_create_function_v2(db, "dfa_bulk_key", 2,
                                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
@@ -35,7 +37,14 @@ bool DfaDeferred::start(sqlite3* db, std::string* why) {
 
 void DfaDeferred::stop() {
   ranges_.assign(ranges_.size(), {0, 0});
+  ascending_.assign(ascending_.size(), 1);
+  known_.assign(known_.size(), 0);
   active_ = false;
+}
+
+void DfaDeferred::set_greatest(size_t k, const std::string& value) {
+  greatest_[k] = value;
+  known_[k] = 1;
 }
 
 void DfaDeferred::note(size_t k, uint32_t pos) {
