@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
 
@@ -68,10 +70,16 @@ void DfaDeferred::bulk_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_error(ctx, "no such key", -1);
     return;
   }
+  // Only the bytes up to the key's last segment are unpacked: those after
+  // it do not make its value.
+  const dfa_keydef& key = (*self->keys_)[static_cast<size_t>(k)];
+  size_t end = 0;
+  for (int i = 0; i < key.nsegs; ++i)
+    end = std::max(end, static_cast<size_t>(key.segs[i].offset) + key.segs[i].length);
   const void* packed = sqlite3_value_blob(argv[1]);
   const size_t n = dfa_unpack(packed, packed ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0,
-                              self->rec_.data(), self->rec_.size());
-  dfa_key_from_record((*self->keys_)[static_cast<size_t>(k)], self->rec_.data(), n, &self->value_);
+                              self->rec_.data(), std::min(end, self->rec_.size()));
+  dfa_key_from_record(key, self->rec_.data(), n, &self->value_);
   sqlite3_result_blob(ctx, self->value_.data(), static_cast<int>(self->value_.size()), SQLITE_TRANSIENT);
 }
 
