@@ -54,6 +54,12 @@ void DfaDeferred::note(size_t k, uint32_t pos) {
   ranges_[k].second = pos;
 }
 
+void DfaDeferred::unnote(size_t k, uint32_t pos) {
+  if (ranges_[k].second != pos) return;
+  if (ranges_[k].first == pos) ranges_[k] = {0, 0};
+  else ranges_[k].second = pos - 1;
+}
+
 bool DfaDeferred::waiting(size_t k, uint32_t* first, uint32_t* last) const {
   if (ranges_[k].first == 0) return false;
   *first = ranges_[k].first;

@@ -57,6 +57,10 @@ class DfaDeferred {
   bool waiting(size_t k, uint32_t* first, uint32_t* last) const;
   // Key k has its entries.
   void done(size_t k) { ranges_[k] = {0, 0}; }
+  // The record at pos, the last noted, is gone again (its insert was
+  // refused): key k no longer waits for its entry, and the next record,
+  // which gets its position, is not taken for it.
+  void unnote(size_t k, uint32_t pos);
 
   // Key k (one without duplicates) still defers in this bracket: its
   // values have come in ascending order so far.

@@ -174,9 +174,11 @@ bool dfafile::add_entries(const std::vector<std::string>& values, uint32_t pos, 
     if (added) continue;
     nvrt::dfa_log(path_ + ": " + what + ": duplicate key value");
     bool undone = true;
-    for (int j = 0; j < kk; ++j)
-      if (!keys_[static_cast<size_t>(j)].dups)
-        undone = key_entry(j, kKeyDelete, values[static_cast<size_t>(j)], pos, what) && undone;
+    for (int j = 0; j < kk; ++j) {
+      if (keys_[static_cast<size_t>(j)].dups) continue;
+      deferred_.unnote(static_cast<size_t>(j), pos);  // an entry kept aside is dropped instead
+      undone = key_entry(j, kKeyDelete, values[static_cast<size_t>(j)], pos, what) && undone;
+    }
     sqlite3_stmt* del = stmt("DELETE FROM dfa_records WHERE pos = ?1", stmts_.named(DfaStatements::kDelete));
     if (del) sqlite3_bind_int64(del, 1, pos);
     undone = step_done(del, what) && undone;

@@ -242,6 +242,12 @@ const Case kCases[] = {
       {kAdd, 300, "f", 1, "x"},
       {kAdd, 300, "g", 1, "x"},
       {kWalk}}},
+    {"a record refused on a later key after its entry waited on the first",
+     {{kAdd, 200, "a", 5, "x"},
+      {kAdd, 201, "old1", 1, "y"},  // refused: its position goes to the next
+      {kAdd, 201, "b", 1, "y"},
+      {kAdd, 202, "c", 1, "y"},
+      {kWalk}}},
     {"an update or a delete moves the greatest value",
      {{kAdd, 200, "a", 5, "x"},
       {kUpdate, 200, "a", 5, "x", 500},
