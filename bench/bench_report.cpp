@@ -267,6 +267,7 @@ int print_report(int argc, char** argv) {
                                                                   : "MISSED";
       }
     }
+    if (f.contains("note")) r.durability = f.value("note", "");
     rows.push_back(r);
   }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,10 +94,74 @@ bool write_csv(const BenchDb& db, const std::string& path) {
   return static_cast<bool>(out);
 }
 
+// The floor of an import: the sqlite3 shell's .import of the same CSV
+// into the natural table (the rowid is the question's number: .import
+// fills every column of a table from the CSV's, and an id INTEGER PRIMARY
+// KEY column would only name the rowid), its indexes built after the rows
+// inside the same transaction, as SQLite builds an index fastest. The
+// settings are nvqdb's: WAL, synchronous FULL, and the bulk tools' page
+// cache of 8 MB (tools/verb_import_common.h).
+ChildRun sqlite_import(const std::string& csv, const std::string& file, bool answer_index,
+                       const std::string& out) {
+  std::vector<std::string> args = {"sqlite3",
+                                   file,
+                                   "PRAGMA journal_mode=WAL",
+                                   "PRAGMA synchronous=FULL",
+                                   "PRAGMA cache_size=-8192",
+                                   "CREATE TABLE questions(category INTEGER NOT NULL, text TEXT NOT NULL, "
+                                   "answer TEXT NOT NULL, points INTEGER NOT NULL)",
+                                   "BEGIN",
+                                   ".import --csv --skip 1 " + csv + " questions",
+                                   "CREATE INDEX questions_cat ON questions(category)"};
+  if (answer_index) args.push_back("CREATE INDEX questions_answer ON questions(answer COLLATE NOCASE)");
+  args.push_back("COMMIT");
+  return run_child(args, out);
+}
+
 double bytes_per_question(const fs::path& file, uint32_t questions) {
   std::error_code ec;
   auto n = fs::file_size(file, ec);
   return ec ? -1 : static_cast<double>(n) / questions;
+}
+
+// nvqdb import of csv into a new file (made first, untimed).
+ChildRun import_fresh(const BenchDb& db, const std::string& nvqdb, const std::string& csv,
+                      const std::string& file, const std::string& out) {
+  return median_of(db.questions, [&] {
+    fs::remove(file);
+    if (!run_child({nvqdb, "create", file, "--title", "Bench", "--category", "Bench"}, out).ok) return ChildRun{};
+    return run_child({nvqdb, "import", file, csv}, out);
+  });
+}
+
+// The import of db (timed as import, into file) against the sqlite3
+// shell's .import of the same CSV into the natural table with an index on
+// the category and one on the answer (the goal: the keys of a question
+// file are its number, its category and number in it, and its answer),
+// and with the index on the category alone (for reference); and the bytes
+// a question of the two files take. The floors run right after the
+// import, each as many times as it (once at a million questions).
+bool import_against_sqlite(const BenchDb& db, const std::string& name, const std::string& csv,
+                           const std::string& file, const ChildRun& import, const std::string& out) {
+  const std::string floor_file = file + ".natural";
+  auto floor = [&](bool answer_index) {
+    return median_of(db.questions, [&] {
+      for (const char* end : {"", "-wal", "-shm"}) fs::remove(floor_file + end);
+      return sqlite_import(csv, floor_file, answer_index, out);
+    });
+  };
+  const ChildRun both = floor(true);
+  const double floor_bytes = bytes_per_question(floor_file, db.questions);
+  const ChildRun category = floor(false);
+  for (const char* end : {"", "-wal", "-shm"}) fs::remove(floor_file + end);
+  const auto time = [](const ChildRun& r) { return r.ok ? r.seconds * 1e6 : -1; };
+  figure("nvqdb import against .import", name, time(import), "us",
+         {{"base", time(both)}, {"goal_ratio", 1.3}, {"note", "floor: .import, index on category and on answer"}});
+  figure("nvqdb import against .import", name, time(import), "us",
+         {{"base", time(category)}, {"note", "floor: .import, index on category only"}});
+  figure("imported file per question", name, import.ok ? bytes_per_question(file, db.questions) : -1, "B",
+         {{"base", floor_bytes}, {"goal_ratio", 1.1}, {"note", "floor: .import, index on category and on answer"}});
+  return both.ok && category.ok;
 }
 
 }  // namespace
@@ -113,7 +178,9 @@ int files_probe(int argc, char** argv) {
   for (const BenchDb& db : bench_dbs()) {
     const fs::path dir = root / db.name;
     figure("file size per question", db.name, bytes_per_question(dir / "NV_TRQDB.DAT", db.questions), "B",
-           {{"base", bytes_per_question(dir / "NATURAL.DB", db.questions)}, {"goal_ratio", 1.3}});
+           {{"base", bytes_per_question(dir / "NATURAL.DB", db.questions)},
+            {"goal_ratio", 1.1},
+            {"note", "natural: index on (category, number) and on answer"}});
   }
   for (const char* name : {"Q10K", "Q1M"}) {
     const BenchDb* db = find_bench_db(name);
@@ -125,18 +192,14 @@ int files_probe(int argc, char** argv) {
       ok = false;
       continue;
     }
-    // Each import into a new file.
-    ChildRun import = median_of(db->questions, [&] {
-      fs::remove(file);
-      if (!run_child({nvqdb, "create", file, "--title", "Bench", "--category", "Bench"}, out).ok) return ChildRun{};
-      return run_child({nvqdb, "import", file, csv}, out);
-    });
+    ChildRun import = import_fresh(*db, nvqdb, csv, file, out);
     ok = ok && import.ok;
     nlohmann::json rate_goal = nlohmann::json::object();
     if (db->questions >= 1000000) rate_goal = {{"min", 100000}};
     figure("nvqdb import, questions a second", name, import.ok ? db->questions / import.seconds : -1, "q/s",
            rate_goal);
     figure("nvqdb import, peak memory", name, import.ok ? import.peak_kib : -1, "KiB", kMemory);
+    ok = import_against_sqlite(*db, name, csv, file, import, out) && ok;
     fs::remove(csv);
     fs::remove(file);
 
@@ -177,6 +240,23 @@ int files_probe(int argc, char** argv) {
            {{"base", integrity.ok ? integrity.seconds * 1e6 : -1}, {"goal_ratio", 3.0}});
     figure("nvqdb check, peak memory", name, check.ok ? check.peak_kib : -1, "KiB", kMemory);
     fs::remove(out);
+  }
+  // Ten million questions (about 1.4 GB of CSV and 4 GB of files at
+  // once), when asked for: only the import and its floors.
+  const char* large = std::getenv("NV_BENCH_IMPORT_10M");
+  if (large && std::string(large) == "1") {
+    const BenchDb db{"Q10M", 10000000, 50};
+    const fs::path dir = root / db.name;
+    fs::create_directories(dir);
+    const std::string csv = (dir / "IMPORT.csv").string(), file = (dir / "IMPORT.QDB").string();
+    const std::string out = (dir / "tool-output").string();
+    ChildRun import;
+    if (write_csv(db, csv)) import = import_fresh(db, nvqdb, csv, file, out);
+    figure("nvqdb import, questions a second", db.name, import.ok ? db.questions / import.seconds : -1, "q/s",
+           {{"min", 100000}});
+    figure("nvqdb import, peak memory", db.name, import.ok ? import.peak_kib : -1, "KiB", kMemory);
+    ok = import.ok && import_against_sqlite(db, db.name, csv, file, import, out) && ok;
+    fs::remove_all(dir);
   }
   return ok ? 0 : 1;
 }

@@ -24,7 +24,10 @@ void dfa_set_cache_kib(int kib);
 // Bulk writes, from now on: inside a transaction bracket (dfaBegin) the
 // entries of keys with duplicates are kept aside in arrival order and put
 // into their key in one sorted pass when the bracket commits, or earlier,
-// just before anything reads or rewrites that key in the bracket. Every
+// just before anything reads or rewrites that key in the bracket; so are
+// those of a key without duplicates while its values come in ascending
+// order above every value it holds (none of them can be taken then; see
+// runtime/dfa_deferred.h). Every
 // call gives the same results as without; only the bracket's own cost
 // changes (an ordered pass instead of one search of the key per record).
 // An abort drops them with the rest of the bracket.

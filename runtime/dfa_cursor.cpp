@@ -255,6 +255,7 @@ bool dfafile::land(int k, bool step, bool held_known, bool read, void* buffer) {
 
 bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, bool forward) {
   if (!db_ || pos == 0 || !copy || k < 0 || k >= static_cast<int>(keys_.size())) return false;
+  if (deferred_.active() && !merge_deferred(k)) return false;
   const int code = forward ? DFA_GET_NEXT : DFA_GET_PREV;
   // The record found last in this read transaction is at hand, and the
   // step may come from the rows read ahead: the two calls cost no query.

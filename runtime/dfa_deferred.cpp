@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
 
@@ -13,11 +15,13 @@ void DfaDeferred::reset(const std::vector<dfa_keydef>* keys, unsigned maxlen) {
   maxlen_ = maxlen;
   active_ = false;
   ranges_.assign(keys->size(), {0, 0});
+  ascending_.assign(keys->size(), 1);
+  known_.assign(keys->size(), 0);
+  greatest_.assign(keys->size(), std::string());
 }
 
 bool DfaDeferred::start(sqlite3* db, std::string* why) {
-  bool any = false;
-  for (const dfa_keydef& key : *keys_) any = any || key.dups != 0;
+  const bool any = !keys_->empty();
   if (any && !made_) {
     const int rc = sqlite3_create_function_v2(db, "dfa_bulk_key", 2,
                                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
@@ -35,12 +39,25 @@ bool DfaDeferred::start(sqlite3* db, std::string* why) {
 
 void DfaDeferred::stop() {
   ranges_.assign(ranges_.size(), {0, 0});
+  ascending_.assign(ascending_.size(), 1);
+  known_.assign(known_.size(), 0);
   active_ = false;
+}
+
+void DfaDeferred::set_greatest(size_t k, const std::string& value) {
+  greatest_[k] = value;
+  known_[k] = 1;
 }
 
 void DfaDeferred::note(size_t k, uint32_t pos) {
   if (ranges_[k].first == 0) ranges_[k].first = pos;
   ranges_[k].second = pos;
+}
+
+void DfaDeferred::unnote(size_t k, uint32_t pos) {
+  if (ranges_[k].second != pos) return;
+  if (ranges_[k].first == pos) ranges_[k] = {0, 0};
+  else ranges_[k].second = pos - 1;
 }
 
 bool DfaDeferred::waiting(size_t k, uint32_t* first, uint32_t* last) const {
@@ -59,10 +76,16 @@ void DfaDeferred::bulk_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_error(ctx, "no such key", -1);
     return;
   }
+  // Only the bytes up to the key's last segment are unpacked: those after
+  // it do not make its value.
+  const dfa_keydef& key = (*self->keys_)[static_cast<size_t>(k)];
+  size_t end = 0;
+  for (int i = 0; i < key.nsegs; ++i)
+    end = std::max(end, static_cast<size_t>(key.segs[i].offset) + key.segs[i].length);
   const void* packed = sqlite3_value_blob(argv[1]);
   const size_t n = dfa_unpack(packed, packed ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0,
-                              self->rec_.data(), self->rec_.size());
-  dfa_key_from_record((*self->keys_)[static_cast<size_t>(k)], self->rec_.data(), n, &self->value_);
+                              self->rec_.data(), std::min(end, self->rec_.size()));
+  dfa_key_from_record(key, self->rec_.data(), n, &self->value_);
   sqlite3_result_blob(ctx, self->value_.data(), static_cast<int>(self->value_.size()), SQLITE_TRANSIENT);
 }
 

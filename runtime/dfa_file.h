@@ -186,8 +186,10 @@ struct dfafile {
   // The statements on a key's table.
   // kKeyAdd inserts a new value of a key without duplicates unless it is
   // taken (no change then); kKeyMerge makes the deferred entries of the
-  // records from ?1 to ?2 and inserts them in key order.
-  enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyAdd, kKeyMerge, kKeyStmts };
+  // records from ?1 to ?2 and inserts them in key order; kKeyAppend the
+  // same for a key without duplicates, whose deferred values ascend with
+  // the positions (no sort); kKeyGreatest reads the key's greatest value.
+  enum KeyStmt { kKeyInsert, kKeyDelete, kKeyOwner, kKeyAdd, kKeyMerge, kKeyAppend, kKeyGreatest, kKeyStmts };
 
   // Opening and checking (dfa_open.cpp).
   int check_schema(unsigned reclen);
@@ -276,6 +278,10 @@ struct dfafile {
   // written of the record is undone then, the highest position handed out
   // included.
   bool add_entries(const std::vector<std::string>& values, uint32_t pos, const char* what);
+  // The entry of a key without duplicates for the record at pos: put in,
+  // or kept aside while the key's values ascend (runtime/dfa_deferred.h);
+  // *added false when the value is taken (nothing written then).
+  bool add_unique(int k, const std::string& value, uint32_t pos, const char* what, bool* added);
   // Puts the deferred entries of key k (all keys for -1) into their key.
   bool merge_deferred(int k);
   // True (and logged) when a key without duplicates holds one of values

@@ -26,6 +26,11 @@ sqlite3_stmt* dfafile::key_stmt(int k, KeyStmt which) {
       return stmt("INSERT INTO " + t + "(value, pos) SELECT dfa_bulk_key(" + std::to_string(k) +
                       ", data) AS v, pos FROM dfa_records WHERE pos BETWEEN ?1 AND ?2 ORDER BY v, pos",
                   slot);
+    case kKeyAppend:
+      return stmt("INSERT INTO " + t + "(value, pos) SELECT dfa_bulk_key(" + std::to_string(k) +
+                      ", data), pos FROM dfa_records WHERE pos BETWEEN ?1 AND ?2",
+                  slot);
+    case kKeyGreatest: return stmt("SELECT value FROM " + t + " ORDER BY value DESC LIMIT 1", slot);
     case kKeyStmts: break;
   }
   return nullptr;
@@ -120,8 +125,9 @@ bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
   // An update checks the values that keys without duplicates must not
   // share before anything is written, so a refusal inside a bracket leaves
   // no trace; an insert lets those keys refuse and undoes it (add_entries).
-  if (is_update && (!merge_deferred(-1) || !read_old(pos, &old_, what) || taken(values_, pos, what)))
-    return false;
+  if (is_update && !merge_deferred(-1)) return false;
+  if (is_update) deferred_.forget_greatest();  // the update may raise a key's greatest value
+  if (is_update && (!read_old(pos, &old_, what) || taken(values_, pos, what))) return false;
   sqlite3_stmt* st =
       is_update
           ? stmt("UPDATE dfa_records SET data = ?1 WHERE pos = ?2", stmts_.named(DfaStatements::kUpdate))
@@ -163,13 +169,16 @@ bool dfafile::add_entries(const std::vector<std::string>& values, uint32_t pos, 
   for (size_t k = 0; k < keys_.size(); ++k) {
     if (keys_[k].dups) continue;
     const int kk = static_cast<int>(k);
-    if (!key_entry(kk, kKeyAdd, values[k], pos, what)) return false;
-    if (sqlite3_changes(db_) > 0) continue;
+    bool added = false;
+    if (!add_unique(kk, values[k], pos, what, &added)) return false;
+    if (added) continue;
     nvrt::dfa_log(path_ + ": " + what + ": duplicate key value");
     bool undone = true;
-    for (int j = 0; j < kk; ++j)
-      if (!keys_[static_cast<size_t>(j)].dups)
-        undone = key_entry(j, kKeyDelete, values[static_cast<size_t>(j)], pos, what) && undone;
+    for (int j = 0; j < kk; ++j) {
+      if (keys_[static_cast<size_t>(j)].dups) continue;
+      deferred_.unnote(static_cast<size_t>(j), pos);  // an entry kept aside is dropped instead
+      undone = key_entry(j, kKeyDelete, values[static_cast<size_t>(j)], pos, what) && undone;
+    }
     sqlite3_stmt* del = stmt("DELETE FROM dfa_records WHERE pos = ?1", stmts_.named(DfaStatements::kDelete));
     if (del) sqlite3_bind_int64(del, 1, pos);
     undone = step_done(del, what) && undone;
@@ -194,12 +203,42 @@ bool dfafile::add_entries(const std::vector<std::string>& values, uint32_t pos, 
   return true;
 }
 
+bool dfafile::add_unique(int k, const std::string& value, uint32_t pos, const char* what, bool* added) {
+  const size_t i = static_cast<size_t>(k);
+  if (deferred_.ascending(i)) {
+    if (!deferred_.known(i)) {
+      sqlite3_stmt* st = key_stmt(k, kKeyGreatest);
+      if (!st) return false;
+      const int rc = sqlite3_step(st);
+      std::string greatest;
+      if (rc == SQLITE_ROW)
+        greatest.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                        static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+      sqlite3_reset(st);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, what);
+      deferred_.set_greatest(i, greatest);
+    }
+    // Above every value of the key: not taken, and in order.
+    if (deferred_.above(i, value)) {
+      deferred_.note(i, pos);
+      deferred_.set_greatest(i, value);
+      *added = true;
+      return true;
+    }
+    deferred_.went_back(i);
+    if (!merge_deferred(k)) return false;
+  }
+  if (!key_entry(k, kKeyAdd, value, pos, what)) return false;
+  *added = sqlite3_changes(db_) > 0;
+  return true;
+}
+
 bool dfafile::merge_deferred(int k) {
   for (size_t i = 0; i < keys_.size(); ++i) {
     uint32_t first = 0, last = 0;
     if ((k >= 0 && static_cast<size_t>(k) != i) || !deferred_.waiting(i, &first, &last)) continue;
     // One statement: it fails whole, and the entries wait for the next try.
-    sqlite3_stmt* st = key_stmt(static_cast<int>(i), kKeyMerge);
+    sqlite3_stmt* st = key_stmt(static_cast<int>(i), keys_[i].dups ? kKeyMerge : kKeyAppend);
     if (!st) return false;
     sqlite3_bind_int64(st, 1, first);
     sqlite3_bind_int64(st, 2, last);
@@ -227,7 +266,9 @@ bool dfafile::remove() {
     nvrt::dfa_log(path_ + ": " + what + ": no current record");
     return false;
   }
-  if (!merge_deferred(-1) || !read_old(cur_pos_, &old_, what)) return false;
+  if (!merge_deferred(-1)) return false;
+  deferred_.forget_greatest();
+  if (!read_old(cur_pos_, &old_, what)) return false;
   sqlite3_stmt* st = stmt("DELETE FROM dfa_records WHERE pos = ?1", stmts_.named(DfaStatements::kDelete));
   if (!st) return false;
   sqlite3_bind_int64(st, 1, cur_pos_);

@@ -43,13 +43,16 @@ std::vector<dfa_keydef> rec_keys() {
   return k;
 }
 
-enum Op { kAdd, kWalk, kUpdate, kDelete };
+// kFrom: the steps forward on key 0 from a copy of the record at position
+// id, read by its position (no find on the key before).
+enum Op { kAdd, kWalk, kUpdate, kDelete, kFrom };
 struct Step {
   Op op;
   uint32_t id = 0;
   const char* name = "";
   int32_t score = 0;
   const char* note = "";
+  uint32_t to = 0;  // kUpdate: the record's new id (0: the same)
 };
 
 Rec rec(const Step& s) {
@@ -151,10 +154,25 @@ Outcome run(const std::vector<Step>& steps, bool bulk, bool commit) {
       case kAdd:
         o.trace.push_back(dfaInsertV(&r, kLen) ? "add " + std::to_string(dfaAbs()) : "refused");
         break;
-      case kWalk: o.trace.push_back(walk(2, true) + walk(3, false) + scan(file, 3) + walk(2, false)); break;
+      case kWalk:
+        o.trace.push_back(walk(2, true) + walk(3, false) + scan(file, 3) + walk(2, false) + walk(0, true));
+        break;
       case kUpdate:
+        if (s.to) r.id = s.to;
         o.trace.push_back(select_id(s.id) && dfaUpdateV(&r, kLen) ? "updated" : "not updated");
         break;
+      case kFrom: {
+        std::string steps = "from " + std::to_string(s.id) + ":";
+        Rec copy{};
+        if (dfaAcqAbsLock(&copy, s.id, 0, 0)) {
+          for (uint32_t pos = dfaAbs(); dfaQueryFrom(&copy, kLen, pos, 0, 56); pos = dfaAbs()) {
+            dfaGetAbsLock(&copy, dfaAbs(), 0, 0);
+            steps += " " + std::to_string(copy.id);
+          }
+        }
+        o.trace.push_back(steps);
+        break;
+      }
       case kDelete: o.trace.push_back(select_id(s.id) && dfaDelete() ? "deleted" : "not deleted"); break;
     }
   }
@@ -211,6 +229,35 @@ const Case kCases[] = {
       {kDelete, 101},
       {kUpdate, 3, "a", 0, "taken name"},  // 1 is gone: its name is free
       {kAdd, 4, "d", 5, "x"},
+      {kWalk}}},
+    // Ids above every id the file holds ascend, until one goes back.
+    {"values above the key's greatest, equal to one waiting, then lower",
+     {{kAdd, 200, "a", 5, "x"},
+      {kAdd, 201, "b", 1, "y"},
+      {kFrom, 3},  // the record of id 102
+      {kAdd, 201, "c", 2, "y"},     // the id of the one just before
+      {kAdd, 202, "old1", 2, "y"},  // a new id, a name taken: refused on the second key
+      {kAdd, 202, "d", 3, "z"},
+      {kAdd, 150, "e", 3, "z"},
+      {kAdd, 300, "f", 1, "x"},
+      {kAdd, 300, "g", 1, "x"},
+      {kWalk}}},
+    {"a record refused on a later key after its entry waited on the first",
+     {{kAdd, 200, "a", 5, "x"},
+      {kAdd, 201, "old1", 1, "y"},  // refused: its position goes to the next
+      {kAdd, 201, "b", 1, "y"},
+      {kAdd, 202, "c", 1, "y"},
+      {kWalk}}},
+    {"an update or a delete moves the greatest value",
+     {{kAdd, 200, "a", 5, "x"},
+      {kUpdate, 200, "a", 5, "x", 500},
+      {kAdd, 500, "b", 1, "y"},  // taken by the update
+      {kAdd, 400, "c", 1, "y"},
+      {kAdd, 600, "d", 1, "y"},
+      {kDelete, 600},
+      {kAdd, 600, "e", 1, "y"},
+      {kAdd, 601, "f", 1, "y"},
+      {kFrom, 1},
       {kWalk}}},
 };
 
