@@ -128,7 +128,8 @@ int files_probe(int argc, char** argv) {
     // Each import into a new file.
     ChildRun import = median_of(db->questions, [&] {
       fs::remove(file);
-      if (!run_child({nvqdb, "create", file, "--title", "Bench", "--category", "Bench"}, out).ok) return ChildRun{};
+      if (!run_child({nvqdb, "create", file, "--title", "Bench", "--category", "Bench"}, out).ok)
+        return ChildRun{};
       return run_child({nvqdb, "import", file, csv}, out);
     });
     ok = ok && import.ok;
@@ -145,10 +146,11 @@ int files_probe(int argc, char** argv) {
     auto timed = [&](const std::vector<std::string>& args) {
       return median_of(db->questions, [&] { return run_child(args, out); });
     };
-    ChildRun csv_floor =
-        timed({"sqlite3", "-csv", natural, "SELECT catno, text, answer, points FROM questions ORDER BY qnum"});
-    ChildRun list_floor = timed(
-        {"sqlite3", natural, "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions ORDER BY qnum"});
+    ChildRun csv_floor = timed(
+        {"sqlite3", "-csv", natural, "SELECT catno, text, answer, points FROM questions ORDER BY qnum"});
+    ChildRun list_floor =
+        timed({"sqlite3", natural,
+               "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions ORDER BY qnum"});
     ChildRun json_floor = timed({"sqlite3", "-json", natural,
                                  "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions "
                                  "ORDER BY qnum"});

@@ -258,7 +258,8 @@ void finish(int channel, ChannelForms& c, short saved) {
 bool form_fits(int channel) { return uacoff(channel)->scnwid >= 80 && screen_rows(channel) >= 24; }
 
 void draw_size_needed(int channel) {
-  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33mThis form needs a terminal of 80 x 24 or more; this one is %d x %d."
+  prf("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33mThis form needs a terminal of 80 x 24 or more; this one is %d x "
+      "%d."
       "\r\n\x1b[0;36mMake the window larger and the form comes back.\x1b[0m",
       static_cast<int>(uacoff(channel)->scnwid), screen_rows(channel));
 }

@@ -54,7 +54,7 @@ struct Options {
   std::string user_name;
   bool user_sysop = false;
   TermSetting user_terminal = TermSetting::kAuto;
-  std::string key_file;  // user key add: the public key file ("-": standard input)
+  std::string key_file;                 // user key add: the public key file ("-": standard input)
   std::string board_tag;                // board add, board del
   std::string board_name;               // board add
   std::vector<std::string> board_from;  // board add: addresses and networks

@@ -22,11 +22,11 @@
 #include "server/connection.h"
 #include "server/door_conn.h"
 #include "server/door_wire.h"
-#include "server/rlogin_conn.h"
 #include "server/host_init.h"
 #include "server/listener.h"
 #include "server/login_check.h"
 #include "server/oplog.h"
+#include "server/rlogin_conn.h"
 #include "server/ssh_server.h"
 #include "server/telnet_way.h"
 #include "server/top_level.h"
@@ -317,8 +317,8 @@ int Server::attach_board(Connection* conn, int width, int height, const BoardCal
   Account account;
   std::string error;
   if (!AccountStore(settings_.dir).board_player(caller.account, &account, &error)) {
-    oplog(std::string("refused ") + conn->kind() + " caller " + caller.account + " from " + conn->peer() + ": " +
-          error);
+    oplog(std::string("refused ") + conn->kind() + " caller " + caller.account + " from " + conn->peer() +
+          ": " + error);
     conn->session()->send("\nThe host cannot keep your account just now. Please call again later.\n");
     conn->hang_up(true);
     return -1;
@@ -549,7 +549,8 @@ bool Server::start_ways() {
     if (!web_->start()) return false;
   }
   if (settings_.rlogin_port >= 0) {
-    rlogin_ = std::make_unique<StreamWay>(this, "RLogin", [](StreamWay* w) { return std::make_unique<RloginConn>(w); });
+    rlogin_ = std::make_unique<StreamWay>(this, "RLogin",
+                                          [](StreamWay* w) { return std::make_unique<RloginConn>(w); });
     if (rlogin_->listen_tcp(settings_.rlogin_host, settings_.rlogin_port, &error) < 0) {
       oplog(error);
       return false;
@@ -558,7 +559,8 @@ bool Server::start_ways() {
   }
   if (!settings_.door_tag.empty()) {
     std::string tag = settings_.door_tag;
-    door_ = std::make_unique<StreamWay>(this, "door", [tag](StreamWay* w) { return std::make_unique<DoorConn>(w, tag); });
+    door_ = std::make_unique<StreamWay>(this, "door",
+                                        [tag](StreamWay* w) { return std::make_unique<DoorConn>(w, tag); });
     // The host's group may run doors (a board's user in that group).
     if (!door_->listen_unix(settings_.dir + "/" + kDoorSocketName, 0660, &error)) {
       oplog(error);

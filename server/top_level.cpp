@@ -320,7 +320,8 @@ void greet_board(int channel, const Account& account, const std::string& descrip
     break;
   }
   if (!descriptor.empty() && !c.door) {
-    g_host->log("channel " + std::to_string(channel) + ": " + descriptor + " is not loaded; the main menu instead");
+    g_host->log("channel " + std::to_string(channel) + ": " + descriptor +
+                " is not loaded; the main menu instead");
     show_menu(&c);
   }
   flush(channel);

@@ -201,7 +201,8 @@ int WebServer::leaders(lws* wsi, bool json) {
   if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, mime, body.size(), &p, end) != 0 ||
       !add("cache-control:", "no-store") ||
       !add("content-security-policy:", "default-src 'none'; style-src 'unsafe-inline'") ||
-      (json && !add("access-control-allow-origin:", "*")) || lws_finalize_write_http_header(wsi, start, &p, end) != 0)
+      (json && !add("access-control-allow-origin:", "*")) ||
+      lws_finalize_write_http_header(wsi, start, &p, end) != 0)
     return -1;
   std::vector<unsigned char> out(LWS_PRE + body.size());
   std::copy(body.begin(), body.end(), out.begin() + LWS_PRE);
@@ -218,9 +219,10 @@ void WebServer::accepted(int fd, const std::string& peer) {
     // is new and takes it whole, or the client is not listening).
     if (refusal.empty()) refusal = "The system is shutting down.";
     std::string body = refusal + "\n";
-    std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                         "Connection: close\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string answer =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Connection: close\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
     return;

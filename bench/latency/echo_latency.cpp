@@ -24,10 +24,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -442,8 +442,8 @@ int main(int argc, char** argv) {
       std::vector<long> kib;
       for (auto& d : crowd) kib.push_back(rss_kib(d->pid()));
       std::sort(kib.begin(), kib.end());
-      std::printf("doors   %6d in the room  VmRSS median %ld KiB  max %ld KiB\n", a.doors, kib[kib.size() / 2],
-                  kib.back());
+      std::printf("doors   %6d in the room  VmRSS median %ld KiB  max %ld KiB\n", a.doors,
+                  kib[kib.size() / 2], kib.back());
     }
   }
   struct Way {

@@ -60,7 +60,8 @@ bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>
     ok = file->run(s);
   }
   const std::vector<uint8_t>& ids = pool.ids();
-  const int64_t pieces_now = (static_cast<int64_t>(ids.size()) + QuestionPool::kKeptChunk - 1) / QuestionPool::kKeptChunk;
+  const int64_t pieces_now =
+      (static_cast<int64_t>(ids.size()) + QuestionPool::kKeptChunk - 1) / QuestionPool::kKeptChunk;
   for (int64_t piece : pieces) {
     if (!ok) break;
     sqlite3_stmt* s = nullptr;
@@ -79,9 +80,9 @@ bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>
     ok = file->run(s);
   }
   // What a pool read afresh no longer has.
-  const std::pair<const char*, int64_t> gone[] = {{"DELETE FROM pool_chunk WHERE chunk >= ?1", pieces_now},
-                                                  {"DELETE FROM pool_category WHERE id >= ?1",
-                                                   static_cast<int64_t>(names.size())}};
+  const std::pair<const char*, int64_t> gone[] = {
+      {"DELETE FROM pool_chunk WHERE chunk >= ?1", pieces_now},
+      {"DELETE FROM pool_category WHERE id >= ?1", static_cast<int64_t>(names.size())}};
   for (const auto& [sql, from] : gone) {
     if (!ok) break;
     sqlite3_stmt* s = file->statement(sql);
@@ -90,7 +91,8 @@ bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>
     ok = file->run(s);
   }
   if (ok) {
-    sqlite3_stmt* s = file->statement("INSERT OR REPLACE INTO pool_state(one, total, known) VALUES(1, ?1, ?2)");
+    sqlite3_stmt* s =
+        file->statement("INSERT OR REPLACE INTO pool_state(one, total, known) VALUES(1, ?1, ?2)");
     ok = s != nullptr;
     if (ok) {
       bind(s, 1, static_cast<int64_t>(ids.size()));

@@ -81,7 +81,7 @@ class QuestionPool {
 
   QuestionService* service_;
   bool known_ = false;
-  std::vector<uint8_t> ids_;  // by question number - 1
+  std::vector<uint8_t> ids_;               // by question number - 1
   std::map<std::string, uint8_t> ids_of_;  // the category names read, by id 1 and up
   std::vector<std::string> names_ = {""};  // by id
   std::vector<int64_t> sizes_ = {0};       // by id; id 0 holds the numbers not counted

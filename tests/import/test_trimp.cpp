@@ -438,7 +438,8 @@ TEST_F(Import, ACutRecoveryFileResumesAtTheDatabasesCount) {
     EXPECT_STREQ(nv_trimp.header.category, "Sports");
     nv_trimp.stop();
   }
-  EXPECT_THAT(host->read_file("NV_LOG.LOG"), HasSubstr("the import of \"QUIZ.QDB\" resumes at the database's count"));
+  EXPECT_THAT(host->read_file("NV_LOG.LOG"),
+              HasSubstr("the import of \"QUIZ.QDB\" resumes at the database's count"));
   ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
   host->advance(20);
   EXPECT_FALSE(nv_trimp.is_running());

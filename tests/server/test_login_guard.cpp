@@ -207,7 +207,8 @@ TEST_F(Timeouts, TheCallsTimeLimitEndsItWhateverIsTyped) {
   timeouts.run(5 * kMinute - 1);
   EXPECT_TRUE(host.hung_up.empty());
   timeouts.run(5 * kMinute);
-  EXPECT_EQ(host.told, (std::vector<std::string>{"2: Your time on this call is up. Back to your board; goodbye."}));
+  EXPECT_EQ(host.told,
+            (std::vector<std::string>{"2: Your time on this call is up. Back to your board; goodbye."}));
   EXPECT_EQ(host.hung_up, (std::vector<int>{2}));
 }
 

@@ -33,7 +33,10 @@ const Question kQuestions[] = {
     {"GENERAL", "Capital of France?", "Paris", 40},
     {"SCIENCE", "Planets in the solar system?", "8", 50},
     {"TWO WORDS", "Which byte is a stored blank?", "255", 60},
-    {"HIDDEN", "Never drawn\tfor \x1b[2JGENERAL\x7f?", "y\x1b" "es\x07", 70},
+    {"HIDDEN", "Never drawn\tfor \x1b[2JGENERAL\x7f?",
+     "y\x1b"
+     "es\x07",
+     70},
 };
 const int kCount = sizeof(kQuestions) / sizeof(kQuestions[0]);
 const char kList[] = "GENERAL\nSCIENCE\nEMPTY\nTWO\xffWORDS\nHIDDEN\n";

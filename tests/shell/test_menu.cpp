@@ -496,7 +496,8 @@ TEST_P(CheckOrder, EditorInUseBesideARunningImport) {
 INSTANTIATE_TEST_SUITE_P(Shell, CheckOrder,
                          ::testing::Values(OrderCase{"Q", "C", "[39:Sysop]"}, OrderCase{"Q", "Q", "[40]"},
                                            OrderCase{"Q", "I", "[39:Sysop]"}, OrderCase{"C", "C", "[40]"},
-                                           OrderCase{"C", "Q", "[39:Sysop]"}, OrderCase{"C", "I", "[39:Sysop]"}));
+                                           OrderCase{"C", "Q", "[39:Sysop]"},
+                                           OrderCase{"C", "I", "[39:Sysop]"}));
 
 }  // namespace
 }  // namespace shelltest

@@ -279,7 +279,7 @@ TEST_F(DataFile, ANoteTakesEffectWithItsBracket) {
   ASSERT_TRUE(dfaSetNote("job", "2 B.QDB"));
   ASSERT_TRUE(dfaCommit());
   ASSERT_TRUE(dfaSetNote("job.v2", "second"));  // on its own
-  EXPECT_EQ(dfaGetNote("job", text, 4), 7);      // cut to the buffer
+  EXPECT_EQ(dfaGetNote("job", text, 4), 7);     // cut to the buffer
   EXPECT_STREQ(text, "2 B");
   EXPECT_EQ(dfaSetNote("bad name", "x"), 0);
   EXPECT_EQ(dfaSetNote("", "x"), 0);

@@ -293,7 +293,8 @@ TEST_F(Nvqdb, EveryVerbHasHelpAndBadCommandLinesExitTwo) {
     const char* message;
   } cases[] = {
       {{}, "nvqdb: a verb is required (add, backup, categories, check, create, "},
-      {{"frobnicate"}, "nvqdb: unknown verb \"frobnicate\" (the verbs: add, backup, categories, check, create, "},
+      {{"frobnicate"},
+       "nvqdb: unknown verb \"frobnicate\" (the verbs: add, backup, categories, check, create, "},
       {{"--frobnicate"}, "nvqdb: unknown option --frobnicate"},
       {{"list", "F.QDB", "extra"}, "not expected: extra"},
   };

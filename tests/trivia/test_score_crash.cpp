@@ -269,8 +269,8 @@ TEST(ScoreBookFile, BoardsRankByTheirPlayersPoints) {
     int points;
   };
   const Win wins[] = {
-      {"Ann@ALPHA", "2026-11", 30}, {"Bob@ALPHA", "2026-12", 5},  {"Bob@alpha", "2026-12", 5},
-      {"Cy@BETA", "2026-12", 20},   {"Sysop", "2026-12", 500},    {"Dee@BETA", "2026-11", 1},
+      {"Ann@ALPHA", "2026-11", 30}, {"Bob@ALPHA", "2026-12", 5}, {"Bob@alpha", "2026-12", 5},
+      {"Cy@BETA", "2026-12", 20},   {"Sysop", "2026-12", 500},   {"Dee@BETA", "2026-11", 1},
   };
   for (const Win& w : wins) ASSERT_TRUE(book.record_win(w.player, "SCIENCE", w.month, w.points, 1));
   std::vector<trivia::Ranked> all = book.top_boards("");
