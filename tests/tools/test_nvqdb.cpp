@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/dfa_pack.h"
-#include "tests/store/test_dfa_util.h"
+#include "tests/harness/test_util.h"
 #include "tests/tools/test_import_util.h"
 
 namespace {

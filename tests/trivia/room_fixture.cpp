@@ -1,7 +1,7 @@
 // The trivia room's test host: the question library and callers.
 #include "tests/trivia/room_fixture.h"
 
-#include "tests/store/test_trcat_host.h"
+#include "tests/harness/cat_host.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
 
