@@ -273,7 +273,7 @@ TEST_F(Nvqdb, CheckNamesTheFirstFault) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    std::string copy = "C" + std::to_string(i++) + ".QDB";
+    std::string copy = std::string("C").append(std::to_string(i++)).append(".QDB");
     std::filesystem::copy_file(dir.file("G.QDB"), dir.file(copy));
     sql(copy, c.sql);
     Result r = run({"check", copy});

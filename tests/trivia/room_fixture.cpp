@@ -24,7 +24,7 @@ Library make_library(bool with_questions) {
     list.add_category("numbers", 0);
     list.add_category("empty", 0);
     for (int i = 1; i <= 12; ++i)
-      list.add_category(("c" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str(), 0);
+      list.add_category(std::string(i < 10 ? "c0" : "c").append(std::to_string(i)).c_str(), 0);
     list.add_category("broken", 0);
     list.add_category("truth", 0);
     NV_TRQDB db(&list, "NV_TRQDB.DAT");

@@ -233,7 +233,8 @@ TEST(ScoreBookFile, TopTenAndTheMonth) {
   ScoreBook book(file.get());
   for (int i = 0; i < 12; ++i)
     for (int w = 0; w <= i; ++w)
-      ASSERT_TRUE(book.record_win("P" + std::to_string(i), "SCIENCE", "2026-11", 1, w + 1));
+      ASSERT_TRUE(
+          book.record_win(std::string("P").append(std::to_string(i)), "SCIENCE", "2026-11", 1, w + 1));
   ASSERT_TRUE(book.record_win("p0", "HISTORY", "2026-12", 100, 1));  // names in any case are one player
   std::vector<trivia::Ranked> all = book.top_ten("");
   ASSERT_EQ(all.size(), 10u);

@@ -416,7 +416,7 @@ TEST_F(CatEditorBesideAnImport, TheCategoryOfARunningImportIsNotDeletedWhileEmpt
 
 TEST_F(CatEditor, TheListHoldsAtMost250Categories) {
   Library lib;
-  for (int i = 1; i <= 248; i++) lib.categories.push_back("c" + std::to_string(i));
+  for (int i = 1; i <= 248; i++) lib.categories.push_back(std::string("c").append(std::to_string(i)));
   int ch = open(lib);
   host->keys(ch, kCtrlA);  // 249: the form opens
   ASSERT_TRUE(in_form(ch));

@@ -225,8 +225,9 @@ TEST_F(QEditor, ALongerListScrollsInCategoryOrder) {
   Library lib;
   lib.categories = {"alpha"};
   for (int n = 1; n <= 20; n++)
-    lib.questions.push_back(
-        {n % 2 ? "ALPHA" : "GENERAL", "Question text " + std::to_string(n), "A" + std::to_string(n), 1});
+    lib.questions.push_back({n % 2 ? "ALPHA" : "GENERAL",
+                             std::string("Question text ").append(std::to_string(n)),
+                             std::string("A").append(std::to_string(n)), 1});
   int ch = open(lib);
   host->keys(ch, kCtrlT);
   // GENERAL (2, 4, ... 20) first, then ALPHA (1, 3, ... 19).

@@ -27,10 +27,17 @@ std::string shipped_messages(bool confirm_delete) {
   return text;
 }
 
-std::string without_nbsp(std::string text) {
-  const std::string nbsp = "\xc2\xa0";
-  for (size_t at; (at = text.find(nbsp)) != std::string::npos;) text.replace(at, 2, " ");
-  return text;
+std::string without_nbsp(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text.compare(i, 2, "\xc2\xa0") == 0) {
+      out += ' ';
+      i++;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace

@@ -217,8 +217,8 @@ TEST_F(QForm, EditsTheHighlightedQuestion) {
   EXPECT_THAT(row(ch, 3), HasSubstr(": 2"));
   EXPECT_THAT(row(ch, 4), HasSubstr(": ALPHA"));
   EXPECT_THAT(row(ch, 5), HasSubstr(": 7"));
-  EXPECT_EQ(row(ch, 8), " " + text.substr(0, 76));
-  EXPECT_EQ(row(ch, 9), " " + text.substr(77));
+  EXPECT_EQ(row(ch, 8), std::string(" ").append(text, 0, 76));
+  EXPECT_EQ(row(ch, 9), std::string(" ").append(text, 77));
   EXPECT_EQ(row(ch, 15), " TWO");
   tabs(ch, 7);
   host->keys(ch, kBack3);

@@ -46,8 +46,10 @@ std::string joined(const char* text) {
 
 std::string words(int count, int length) {
   std::string text;
-  for (int i = 0; i < count; i++)
-    text += (i ? " " : "") + std::string(length, static_cast<char>('a' + i % 26));
+  for (int i = 0; i < count; i++) {
+    if (i) text += ' ';
+    text.append(length, static_cast<char>('a' + i % 26));
+  }
   return text;
 }
 

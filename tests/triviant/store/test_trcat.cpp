@@ -119,7 +119,7 @@ TEST_F(CatList, NamesAreCutTrimmedUpperCasedAndBlanksStoredAs255) {
 TEST_F(CatList, TwoHundredFiftyEntriesAtMost) {
   NV_TRCat_List list("NV_TRCAT.DB");
   for (int i = 1; i < NV_TRCat_List::kMaxEntries; ++i) {
-    ASSERT_EQ(list.add_category(("C" + std::to_string(i)).c_str(), 1), i);
+    ASSERT_EQ(list.add_category(std::string("C").append(std::to_string(i)).c_str(), 1), i);
   }
   EXPECT_EQ(list.count(), 250);
   // A refused add still saves: the file comes back although it was removed.
@@ -134,7 +134,8 @@ TEST_F(CatList, TwoHundredFiftyEntriesAtMost) {
 
 TEST_F(CatList, AFileLongerThanTheTableLoadsItsFirst250AndIgnoresAPartialEntry) {
   std::string bytes = kHeader;
-  for (int i = 0; i < 260; ++i) bytes += entry_bytes("C" + std::to_string(i), "NORMAL", i, 1);
+  for (int i = 0; i < 260; ++i)
+    bytes += entry_bytes(std::string("C").append(std::to_string(i)), "NORMAL", i, 1);
   host.write_file("NV_TRCAT.DB", bytes);
   NV_TRCat_List full("NV_TRCAT.DB");
   EXPECT_EQ(full.count(), 250);
@@ -295,7 +296,7 @@ TEST_F(CatList, TheTemporaryFileStaysInTheListsDirectory) {
 TEST_F(CatList, AWriteCutShortLeavesTheOldFileWhole) {
   NV_TRCat_List list("NV_TRCAT.DB");
   for (int i = 1; i < NV_TRCat_List::kMaxEntries; ++i) {
-    ASSERT_EQ(list.add_category(("C" + std::to_string(i)).c_str(), 1), i);
+    ASSERT_EQ(list.add_category(std::string("C").append(std::to_string(i)).c_str(), 1), i);
   }
   const std::string before = host.read_file("NV_TRCAT.DB");
   ASSERT_GT(before.size(), 12000u);
