@@ -92,7 +92,8 @@ void BM_ImportStep(benchmark::State& state) {
     host.advance(5);
     samples.push_back(elapsed_us(t));
     ++step;
-    if (get_question == nullptr || get_question(step).qnum != step) state.SkipWithError("the import made no step");
+    if (get_question == nullptr || get_question(step).qnum != step)
+      state.SkipWithError("the import made no step");
   }
   host.shutdown();
 }

@@ -118,9 +118,10 @@ BENCHMARK(BM_AnswerCheck)->Iterations(200000);
 // A pool of a million answers: words of two to four syllables, one to
 // three words, every fifth with a number, and the pairs' own answers.
 void BM_AnswerCheckPool1M(benchmark::State& state) {
-  static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "ta", "bel", "dor", "fen", "gar",
-                                           "hil", "jon", "kes", "lin", "mar", "nor", "pel", "quin", "ros",
-                                           "sen", "tor", "val", "wes", "yar", "zan", "an", "er", "is", "on"};
+  static const char* const kSyllables[] = {"ka",  "lo",   "mi",  "ne",  "ru",  "ta",  "bel", "dor",
+                                           "fen", "gar",  "hil", "jon", "kes", "lin", "mar", "nor",
+                                           "pel", "quin", "ros", "sen", "tor", "val", "wes", "yar",
+                                           "zan", "an",   "er",  "is",  "on"};
   trivia::AnswerAliases aliases;
   std::string error;
   aliases.add_file(NV_SOURCE_DIR "/data/NV_TRGAM.ALS", &error);
@@ -150,12 +151,22 @@ void BM_AnswerCheckPool1M(benchmark::State& state) {
     const char* typed;
   };
   const Pair pairs[] = {
-      {"Reykjav\xa1k", "reykjavik"},      {"Australia", "Austria"},         {"Australia", "Australa"},
-      {"Sherlock Holmes", "Sherlok Holmes"}, {"Henry VIII", "Henry 8"},      {"World War II", "WW2"},
-      {"Mount Kilimanjaro", "mt kilimanjaro"}, {"North Korea", "South Korea"}, {"1,000", "1000"},
-      {"Monet|Claude Monet", "Manet"},     {"Mississippi", "Missisippi"},    {"Pacific Ocean", "atlantic ocean"},
-      {"Antidisestablishmentarianism", "antidisestablishmentarianisn"},     {"United States", "USA"},
-      {"Abraham Lincoln|Lincoln", "Lincon"}, {"Tchaikovsky", "Tchaikovski"},
+      {"Reykjav\xa1k", "reykjavik"},
+      {"Australia", "Austria"},
+      {"Australia", "Australa"},
+      {"Sherlock Holmes", "Sherlok Holmes"},
+      {"Henry VIII", "Henry 8"},
+      {"World War II", "WW2"},
+      {"Mount Kilimanjaro", "mt kilimanjaro"},
+      {"North Korea", "South Korea"},
+      {"1,000", "1000"},
+      {"Monet|Claude Monet", "Manet"},
+      {"Mississippi", "Missisippi"},
+      {"Pacific Ocean", "atlantic ocean"},
+      {"Antidisestablishmentarianism", "antidisestablishmentarianisn"},
+      {"United States", "USA"},
+      {"Abraham Lincoln|Lincoln", "Lincon"},
+      {"Tchaikovsky", "Tchaikovski"},
   };
   for (const Pair& p : pairs) pool.add_answer(p.right, &aliases);
   std::vector<trivia::AnswerKey> keys;
@@ -325,8 +336,8 @@ void print_table() {
 
 void print_scale(const std::vector<RoomScaleRow>& rows) {
   for (const RoomScaleRow& r : rows)
-    std::printf("%-32s %10s %10s %10s %12s %s\n", r.what.c_str(), r.median.c_str(), r.p99.c_str(), r.max.c_str(),
-                r.goal.c_str(), r.verdict.c_str());
+    std::printf("%-32s %10s %10s %10s %12s %s\n", r.what.c_str(), r.median.c_str(), r.p99.c_str(),
+                r.max.c_str(), r.goal.c_str(), r.verdict.c_str());
 }
 
 }  // namespace

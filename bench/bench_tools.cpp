@@ -129,7 +129,8 @@ ChildRun import_fresh(const BenchDb& db, const std::string& nvqdb, const std::st
                       const std::string& file, const std::string& out) {
   return median_of(db.questions, [&] {
     fs::remove(file);
-    if (!run_child({nvqdb, "create", file, "--title", "Bench", "--category", "Bench"}, out).ok) return ChildRun{};
+    if (!run_child({nvqdb, "create", file, "--title", "Bench", "--category", "Bench"}, out).ok)
+      return ChildRun{};
     return run_child({nvqdb, "import", file, csv}, out);
   });
 }
@@ -156,11 +157,15 @@ bool import_against_sqlite(const BenchDb& db, const std::string& name, const std
   for (const char* end : {"", "-wal", "-shm"}) fs::remove(floor_file + end);
   const auto time = [](const ChildRun& r) { return r.ok ? r.seconds * 1e6 : -1; };
   figure("nvqdb import against .import", name, time(import), "us",
-         {{"base", time(both)}, {"goal_ratio", 1.3}, {"note", "floor: .import, index on category and on answer"}});
+         {{"base", time(both)},
+          {"goal_ratio", 1.3},
+          {"note", "floor: .import, index on category and on answer"}});
   figure("nvqdb import against .import", name, time(import), "us",
          {{"base", time(category)}, {"note", "floor: .import, index on category only"}});
   figure("imported file per question", name, import.ok ? bytes_per_question(file, db.questions) : -1, "B",
-         {{"base", floor_bytes}, {"goal_ratio", 1.1}, {"note", "floor: .import, index on category and on answer"}});
+         {{"base", floor_bytes},
+          {"goal_ratio", 1.1},
+          {"note", "floor: .import, index on category and on answer"}});
   return both.ok && category.ok;
 }
 
@@ -208,10 +213,11 @@ int files_probe(int argc, char** argv) {
     auto timed = [&](const std::vector<std::string>& args) {
       return median_of(db->questions, [&] { return run_child(args, out); });
     };
-    ChildRun csv_floor =
-        timed({"sqlite3", "-csv", natural, "SELECT catno, text, answer, points FROM questions ORDER BY qnum"});
-    ChildRun list_floor = timed(
-        {"sqlite3", natural, "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions ORDER BY qnum"});
+    ChildRun csv_floor = timed(
+        {"sqlite3", "-csv", natural, "SELECT catno, text, answer, points FROM questions ORDER BY qnum"});
+    ChildRun list_floor =
+        timed({"sqlite3", natural,
+               "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions ORDER BY qnum"});
     ChildRun json_floor = timed({"sqlite3", "-json", natural,
                                  "SELECT qnum, catno, catqnum, points, edited, answer, text FROM questions "
                                  "ORDER BY qnum"});

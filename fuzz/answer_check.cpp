@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return a;
   }();
   trivia::AnswerPool pool;
-  for (const char* a : {"Australia", "Austria", "Monet", "Henry VII", "South Korea"}) pool.add_answer(a, aliases);
+  for (const char* a : {"Australia", "Austria", "Monet", "Henry VII", "South Korea"})
+    pool.add_answer(a, aliases);
   pool.add_answer(typed.substr(0, 79), aliases);
 
   trivia::QuestionJudge judge(typed, stored, aliases, &pool);
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (judge.kind() == trivia::QuestionJudge::Kind::kOpen) {
     const trivia::AnswerKey key(stored, aliases, &pool);
     for (const std::string& form : trivia::accepted_forms(stored))
-      if (form.find('?') == std::string::npos && trivia::AnswerKey(form, aliases).usable() && !key.accepts(form))
+      if (form.find('?') == std::string::npos && trivia::AnswerKey(form, aliases).usable() &&
+          !key.accepts(form))
         std::abort();
   }
 

@@ -38,7 +38,8 @@ void encode_segment(const dfa_segment& seg, const unsigned char* src, size_t ava
   if (end == TextEnd::kTerminated) out->push_back('\0');
 }
 
-void from_record(const dfa_keydef& key, const unsigned char* record, size_t len, bool padded, std::string* out) {
+void from_record(const dfa_keydef& key, const unsigned char* record, size_t len, bool padded,
+                 std::string* out) {
   out->clear();
   for (int i = 0; i < key.nsegs; ++i) {
     const dfa_segment& s = key.segs[i];

@@ -109,7 +109,8 @@ std::string shipped_copy(const std::string& name) {
   if (!regular_file(path)) return std::string();
   const std::string own = map_path(name);
   struct stat a, b;
-  if (stat(own.c_str(), &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+  if (stat(own.c_str(), &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino)
     return std::string();
   return path;
 }

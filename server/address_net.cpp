@@ -79,7 +79,7 @@ std::string AddressNet::text() const {
   char buf[INET6_ADDRSTRLEN] = {};
   inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, buf, sizeof buf);
   std::string out = buf;
-  if (prefix != (v6 ? 128 : 32)) out += "/" + std::to_string(prefix);
+  if (prefix != (v6 ? 128 : 32)) out.append("/").append(std::to_string(prefix));
   return out;
 }
 

@@ -127,8 +127,8 @@ class ConnectionHost {
   // the refusal counts against the address and name as a wrong
   // password does, and the return is what to tell the caller (line, and
   // the refusal of the address when there is one now).
-  virtual std::string refuse_board(const std::string& address, const std::string& name, const std::string& line,
-                                   const std::string& log_line) = 0;
+  virtual std::string refuse_board(const std::string& address, const std::string& name,
+                                   const std::string& line, const std::string& log_line) = 0;
   // The host directory.
   virtual const std::string& dir() const = 0;
   // The connection is gone without hang_up: the channel is hung up.

@@ -84,7 +84,7 @@ InstallPaths installed_paths() {
   // Installed, the modules are in the package's own lib/triviant; in the
   // build tree, in lib.
   paths.lib_dir = fs::is_directory(prefix / "lib" / "triviant", ec) ? (prefix / "lib" / "triviant").string()
-                                                                     : (prefix / "lib").string();
+                                                                    : (prefix / "lib").string();
   paths.data_dir = (prefix / "share" / "triviant").string();
   return paths;
 }

@@ -201,10 +201,10 @@ int parse_options(int argc, char** argv, Options* out) {
     std::string* host;
     int* port;
   };
-  for (const Listen& l : {Listen{ssh_listen, "--ssh-listen", &out->server.ssh_host, &out->server.ssh_port},
-                          Listen{web_listen, "--web-listen", &out->server.web_host, &out->server.web_port},
-                          Listen{rlogin_listen, "--rlogin-listen", &out->server.rlogin_host,
-                                 &out->server.rlogin_port}}) {
+  for (const Listen& l :
+       {Listen{ssh_listen, "--ssh-listen", &out->server.ssh_host, &out->server.ssh_port},
+        Listen{web_listen, "--web-listen", &out->server.web_host, &out->server.web_port},
+        Listen{rlogin_listen, "--rlogin-listen", &out->server.rlogin_host, &out->server.rlogin_port}}) {
     if (!l.text.empty() && !parse_listen(l.text, l.host, l.port)) {
       std::fprintf(stderr, "nvhost: %s wants HOST:PORT, not \"%s\"\n", l.flag, l.text.c_str());
       return 2;

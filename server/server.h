@@ -48,11 +48,11 @@ struct ServerSettings {
   std::map<char, std::string> drives;  // drive letter -> root
   int max_channels = 32;
   int login_delay_ms = 1000;
-  int max_per_address = 4;    // connections at once from one address; 0: no cap
+  int max_per_address = 4;     // connections at once from one address; 0: no cap
   int max_connections = 1000;  // connections at once, every way in together
   int max_login_tries = 3;     // failed logins before the connection is closed
-  TimeoutSettings timeouts;   // login and idle timeouts
-  PenaltySettings penalties;  // failed-login penalties
+  TimeoutSettings timeouts;    // login and idle timeouts
+  PenaltySettings penalties;   // failed-login penalties
   // SSH and the web terminal; a port of -1 leaves the listener off.
   std::string ssh_host = "127.0.0.1";
   int ssh_port = -1;

@@ -63,8 +63,8 @@ class SessionTimeouts {
   struct Watch {
     bool logged_in = false;
     bool warned = false;
-    int64_t since = 0;  // connected, or the last input after login
-    int64_t due = -1;   // its key in schedule_; -1: not scheduled
+    int64_t since = 0;   // connected, or the last input after login
+    int64_t due = -1;    // its key in schedule_; -1: not scheduled
     int64_t until = -1;  // the time limit of the call; -1: none
   };
   int64_t warn_at(const Watch& w) const;

@@ -32,13 +32,16 @@ void use_bulk_settings() {
 }
 
 void add_source_options(CLI::App* sub, SourceOptions* options) {
-  sub->add_option("--format", options->format,
-                  "csv, opentdb, json or quiz (the quiz game's index file) (default: csv, opentdb or json, found "
-                  "from the file name and content)")
+  sub->add_option(
+         "--format", options->format,
+         "csv, opentdb, json or quiz (the quiz game's index file) (default: csv, opentdb or json, found "
+         "from the file name and content)")
       ->check(CLI::IsMember({"csv", "opentdb", "json", "quiz"}));
-  sub->add_option("--subject", options->quiz.subject,
-                  "quiz format: the subject, by its data file's name (default: the first with both categories)");
-  sub->add_option("--ask", options->quiz.ask, "quiz format: the category asked (default: the subject's first)");
+  sub->add_option(
+      "--subject", options->quiz.subject,
+      "quiz format: the subject, by its data file's name (default: the first with both categories)");
+  sub->add_option("--ask", options->quiz.ask,
+                  "quiz format: the category asked (default: the subject's first)");
   sub->add_option("--answers", options->quiz.answers,
                   "quiz format: the category that answers (default: the subject's second)");
   sub->add_option("--encoding", options->encoding,
@@ -55,8 +58,8 @@ void add_source_options(CLI::App* sub, SourceOptions* options) {
 
 void add_duplicate_option(CLI::App* sub, SourceOptions* options) {
   CLI::Option* allow = sub->add_flag("--allow-duplicates", options->allow_duplicates,
-                                      "import questions that the file holds already (same category, answer "
-                                      "and text) again; without it they are left out");
+                                     "import questions that the file holds already (same category, answer "
+                                     "and text) again; without it they are left out");
   sub->add_flag("--skip-duplicates")
       ->description("leave out questions that the file holds already (the default)")
       ->excludes(allow);
@@ -70,7 +73,8 @@ bool DuplicateReport::keep(const StoredQuestion& q) {
 }
 
 void DuplicateReport::finish() const {
-  for (const std::string& note : notes_) std::fprintf(stderr, "nvqdb: note: %s: %s\n", source_.c_str(), note.c_str());
+  for (const std::string& note : notes_)
+    std::fprintf(stderr, "nvqdb: note: %s: %s\n", source_.c_str(), note.c_str());
   if (found_ == 0) return;
   if (found_ > 20) std::fprintf(stderr, "nvqdb: note: %s: %zu more\n", source_.c_str(), found_ - 20);
   std::fprintf(stderr, "nvqdb: note: %s: %s already present%s\n", source_.c_str(),
@@ -140,7 +144,8 @@ int SourceFile::open(const std::string& path, const SourceOptions& options) {
   parse_encoding(options.encoding, &encoding_);
   quiz_ = options.quiz;
   const size_t slash = path.rfind('/');
-  if (path != "-") quiz_.index_dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (path != "-")
+    quiz_.index_dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   return kOk;
 }
 

@@ -190,7 +190,8 @@ const std::set<std::string>& AskedMemory::general_categories() {
   if (general_read_) return general_;
   sqlite3_stmt* s = file_->statement("SELECT category FROM general_category");
   if (s == nullptr) return general_;
-  while (sqlite3_step(s) == SQLITE_ROW) general_.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  while (sqlite3_step(s) == SQLITE_ROW)
+    general_.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
   sqlite3_reset(s);
   general_read_ = true;
   return general_;

@@ -25,7 +25,8 @@ const char kSchema[] =
     "  scope INTEGER, chunk INTEGER, bits BLOB NOT NULL, PRIMARY KEY(scope, chunk)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS general_category(category TEXT PRIMARY KEY);"
     // The room's pool between runs (pool_store.h).
-    "CREATE TABLE IF NOT EXISTS pool_state(one INTEGER PRIMARY KEY CHECK(one = 1), total INTEGER, known INTEGER);"
+    "CREATE TABLE IF NOT EXISTS pool_state(one INTEGER PRIMARY KEY CHECK(one = 1), total INTEGER, known "
+    "INTEGER);"
     "CREATE TABLE IF NOT EXISTS pool_category(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS pool_chunk(chunk INTEGER PRIMARY KEY, ids BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS suggestion("

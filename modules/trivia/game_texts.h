@@ -101,7 +101,7 @@ struct GameOptions {
   int share_percent = 80;
   int pause_seconds = 5;
   int redraws = 30;
-  int fixed_points = 0;  // 0: each question's own points
+  int fixed_points = 0;    // 0: each question's own points
   int pick_questions = 5;  // questions a category pick lasts
 };
 

@@ -87,8 +87,7 @@ class Game : public RoomHost {
   void record_win(const std::string& player, const std::string& category, int points, int streak) override {
     if (scores && !scores->record_win(player, category, month(), points, streak))
       shocst("Trivia room: a score was not kept", file->last_error().c_str());
-    else if (scores)
-      publish_leaders();
+    else if (scores) publish_leaders();
   }
   // Rewrites the leaderboards' file for the web listener.
   void publish_leaders() {
@@ -197,7 +196,8 @@ std::string ranking(const std::string& heading, const std::vector<Ranked>& top) 
   std::string out = heading;
   if (top.empty()) out += t.text(kMsgNobodyYet);
   for (size_t i = 0; i < top.size(); ++i)
-    out += t.text(kMsgRanked, static_cast<int>(i + 1), top[i].name, points_text(static_cast<long>(top[i].points)),
+    out += t.text(kMsgRanked, static_cast<int>(i + 1), top[i].name,
+                  points_text(static_cast<long>(top[i].points)),
                   t.counted(static_cast<long>(top[i].right), kMsgRightAnswer, kMsgRightAnswers));
   return out;
 }
@@ -307,7 +307,8 @@ void suggesting(const std::string& typed) {
         return;
       }
       if (!g_game->service.category_exists(category)) {
-        say(t.text(kMsgSuggestRefused, t.text(kMsgSuggestNoCategory, category)) + t.text(kMsgSuggestCategory));
+        say(t.text(kMsgSuggestRefused, t.text(kMsgSuggestNoCategory, category)) +
+            t.text(kMsgSuggestCategory));
         return;
       }
       c.draft.category = category;
@@ -325,7 +326,8 @@ void suggesting(const std::string& typed) {
             t.text(kMsgSuggestQuestion));
         return;
       }
-      switch (known_question(c.draft.category, typed, &g_game->service, g_game->pool, g_game->suggestions.get())) {
+      switch (known_question(c.draft.category, typed, &g_game->service, g_game->pool,
+                             g_game->suggestions.get())) {
         case KnownQuestion::kInDatabase:
           say(t.text(kMsgSuggestRefused, t.text(kMsgSuggestKnown)));
           usrptr->substt = kInRoom;

@@ -77,9 +77,9 @@ bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>
     ok = file->run(s);
   }
   // What a pool read afresh no longer has.
-  const std::pair<const char*, int64_t> gone[] = {{"DELETE FROM pool_chunk WHERE chunk >= ?1", pieces_now},
-                                                  {"DELETE FROM pool_category WHERE id >= ?1",
-                                                   static_cast<int64_t>(names.size())}};
+  const std::pair<const char*, int64_t> gone[] = {
+      {"DELETE FROM pool_chunk WHERE chunk >= ?1", pieces_now},
+      {"DELETE FROM pool_category WHERE id >= ?1", static_cast<int64_t>(names.size())}};
   for (const auto& [sql, from] : gone) {
     if (!ok) break;
     sqlite3_stmt* s = file->statement(sql);
@@ -88,7 +88,8 @@ bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>
     ok = file->run(s);
   }
   if (ok) {
-    sqlite3_stmt* s = file->statement("INSERT OR REPLACE INTO pool_state(one, total, known) VALUES(1, ?1, ?2)");
+    sqlite3_stmt* s =
+        file->statement("INSERT OR REPLACE INTO pool_state(one, total, known) VALUES(1, ?1, ?2)");
     ok = s != nullptr;
     if (ok) {
       bind(s, 1, static_cast<int64_t>(pool.total()));

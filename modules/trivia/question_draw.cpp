@@ -24,7 +24,8 @@ int64_t QuestionDraw::pool_size(const std::string& scope) {
 }
 
 int QuestionDraw::kept_after_forget(int64_t pool, int64_t need) {
-  return static_cast<int>(std::max<int64_t>(0, std::min<int64_t>({int64_t{AskedMemory::kRecent}, need - 1, pool / 2})));
+  return static_cast<int>(
+      std::max<int64_t>(0, std::min<int64_t>({int64_t{AskedMemory::kRecent}, need - 1, pool / 2})));
 }
 
 nv_trvnt_question QuestionDraw::walk(const std::string& scope) {

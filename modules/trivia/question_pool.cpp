@@ -73,7 +73,6 @@ bool QuestionPool::matches_sample() {
   return true;
 }
 
-
 uint8_t QuestionPool::id_of(const std::string& category) const {
   auto it = ids_of_.find(category);
   return it == ids_of_.end() ? 0 : it->second;

@@ -69,7 +69,8 @@ void Room::win(int channel, Seat& seat) {
   host_->record_win(seat.name, question_.category, points, seat.streak);
   std::string won = texts_->counted(points, kMsgPoint, kMsgPoints);
   won.insert(won.begin(), '+');
-  broadcast(texts_->text(kMsgWon, seat.name, shown_text(judge_.shown()), won, seat.streak, time_taken()) + broken);
+  broadcast(texts_->text(kMsgWon, seat.name, shown_text(judge_.shown()), won, seat.streak, time_taken()) +
+            broken);
   winner_ = seat.name;
   phase_ = Phase::kBetween;
   next_at_ = now_ + options_.pause_seconds * int64_t{1000};
@@ -174,7 +175,8 @@ std::string Room::status_line() const {
 void Room::show_question(int channel) {
   host_->send(channel, texts_->text(kMsgQuestion, number_, shown_name(question_.category)) +
                            shown_text(question_.text) + "\n" +
-                           texts_->text(kMsgClue, shown_text(judge_.clue(clues_, max_clues()))) + status_line());
+                           texts_->text(kMsgClue, shown_text(judge_.clue(clues_, max_clues()))) +
+                           status_line());
 }
 
 void Room::show_clue() {
@@ -200,7 +202,8 @@ void Room::start_question() {
   if (q.qnum == 0) {
     // Nothing to ask yet (an empty database, or one that is closed): said
     // once, and tried again after every pause.
-    if (!waiting_) broadcast(texts_->text(kMsgNoQuestions, std::string("GENERAL")) + texts_->text(kMsgWaiting));
+    if (!waiting_)
+      broadcast(texts_->text(kMsgNoQuestions, std::string("GENERAL")) + texts_->text(kMsgWaiting));
     waiting_ = true;
     phase_ = Phase::kBetween;
     winner_.clear();

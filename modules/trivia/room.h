@@ -53,7 +53,7 @@ class Room {
  public:
   struct Seat {
     std::string name;
-      long visit_points = 0;
+    long visit_points = 0;
     int streak = 0;
   };
   enum class Phase { kIdle, kAsking, kBetween };
@@ -116,8 +116,8 @@ class Room {
   int number_ = 0;
   int clues_ = 0;
   std::string category_ = "GENERAL";
-  int picks_left_ = 0;        // questions the pick of category_ still lasts
-  bool waiting_ = false;      // nothing to ask: said once, tried again
+  int picks_left_ = 0;    // questions the pick of category_ still lasts
+  bool waiting_ = false;  // nothing to ask: said once, tried again
   nv_trvnt_question question_{};
   const AnswerAliases* aliases_ = nullptr;
   const AnswerPool* pool_ = nullptr;

@@ -84,14 +84,16 @@ std::vector<Ranked> ScoreBook::top_ten(const std::string& month) {
 
 std::vector<Ranked> ScoreBook::top_boards(const std::string& month) {
   std::vector<Ranked> out;
-  sqlite3_stmt* s =
-      month.empty()
-          ? file_->statement(
-                "SELECT upper(substr(name, instr(name, '@') + 1)) AS tag, sum(points), sum(right) FROM player "
-                "WHERE instr(name, '@') > 0 GROUP BY tag ORDER BY 2 DESC, 3 DESC, tag LIMIT 10")
-          : file_->statement(
-                "SELECT upper(substr(name, instr(name, '@') + 1)) AS tag, sum(points), sum(right) FROM monthly "
-                "WHERE month = ?1 AND instr(name, '@') > 0 GROUP BY tag ORDER BY 2 DESC, 3 DESC, tag LIMIT 10");
+  sqlite3_stmt* s = month.empty()
+                        ? file_->statement(
+                              "SELECT upper(substr(name, instr(name, '@') + 1)) AS tag, sum(points), "
+                              "sum(right) FROM player "
+                              "WHERE instr(name, '@') > 0 GROUP BY tag ORDER BY 2 DESC, 3 DESC, tag LIMIT 10")
+                        : file_->statement(
+                              "SELECT upper(substr(name, instr(name, '@') + 1)) AS tag, sum(points), "
+                              "sum(right) FROM monthly "
+                              "WHERE month = ?1 AND instr(name, '@') > 0 GROUP BY tag ORDER BY 2 DESC, 3 "
+                              "DESC, tag LIMIT 10");
   if (s == nullptr) return out;
   if (!month.empty()) bind(s, 1, month);
   while (sqlite3_step(s) == SQLITE_ROW)

@@ -3,8 +3,8 @@
 // Per player: all-time points and right answers, the same for each month
 // ("YYYY-MM"), the best streak (questions won in a row), and right answers
 // per category. Players of trusted boards are named "Name@TAG", and the
-// boards are ranked by the sum of their players' points. A won question is one transaction: a killed host loses at
-// most the question in play.
+// boards are ranked by the sum of their players' points. A won question is one transaction: a killed host
+// loses at most the question in play.
 #ifndef NV_MODULES_TRIVIA_SCORE_BOOK_H_
 #define NV_MODULES_TRIVIA_SCORE_BOOK_H_
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "tests/crash/powercut_check.h"
-#include "tests/store/test_dfa_util.h"
+#include "tests/harness/test_util.h"
 
 namespace {
 
@@ -52,8 +52,13 @@ TEST(PowerCutReplay, OnlyWhatWasFlushedIsCertain) {
        {dir(1), create(2, "a"), write(2, data), rename("a", "b"), sync(1)},
        {"file:", "file:" + half, "file:" + std::string(512, '\0') + half, "file:" + data}},
       {"a removed file's inode number given to a new file: it starts empty",
-       {dir(1), {Kind::kFile, 2, 0, "b", "", "old and long"}, {Kind::kUnlink, 0, 0, "b", "", ""}, create(2, "b"),
-        write(2, "new"), sync(2), sync(1)},
+       {dir(1),
+        {Kind::kFile, 2, 0, "b", "", "old and long"},
+        {Kind::kUnlink, 0, 0, "b", "", ""},
+        create(2, "b"),
+        write(2, "new"),
+        sync(2),
+        sync(1)},
        {"file:new"}},
       {"a later flushed change of a name brings the earlier ones",
        {dir(1), create(2, "a"), write(2, data), sync(2), rename("a", "b"), create(3, "c"), sync(1)},
@@ -79,15 +84,17 @@ class PowerCut : public ::testing::Test {
     std::vector<size_t> places;  // a cut before the record after each of them
     for (size_t i = powercut::start_of(r.records); i < r.records.size(); ++i) {
       const Kind k = r.records[i].kind;
-      if (k == Kind::kSync || k == Kind::kRename || k == Kind::kUnlink || k == Kind::kEnd) places.push_back(i + 1);
+      if (k == Kind::kSync || k == Kind::kRename || k == Kind::kUnlink || k == Kind::kEnd)
+        places.push_back(i + 1);
     }
     ASSERT_GT(places.size(), 8u);
     for (size_t n = 0; n < 8; ++n) {
       const size_t cut = places[n * (places.size() - 1) / 7];
       for (powercut::Disk disk : {powercut::Disk::kFlushedOnly, powercut::Disk::kNamesNotData}) {
-        const std::string where =
-            "cut before record " + std::to_string(cut) + ", disk " + std::to_string(static_cast<int>(disk)) + ": ";
-        const powercut::Outcome o = powercut::cut_and_check(work, r, cut, nullptr, root.path() + "/cut", disk);
+        const std::string where = "cut before record " + std::to_string(cut) + ", disk " +
+                                  std::to_string(static_cast<int>(disk)) + ": ";
+        const powercut::Outcome o =
+            powercut::cut_and_check(work, r, cut, nullptr, root.path() + "/cut", disk);
         EXPECT_FALSE(o.findings.damaged) << where << o.findings.why;
         EXPECT_EQ(o.findings.lost, 0) << where << o.findings.why;
         EXPECT_EQ(o.findings.duplicated, 0) << where << o.findings.why;
@@ -104,36 +111,36 @@ class PowerCut : public ::testing::Test {
 
 TEST_F(PowerCut, APackIsAbsentOrWhole) {
   cuts({nvqdb, recorder,
-             [&](const std::string& d) {
-               return std::vector<std::string>{nvqdb, "pack", csv, "-o", d + "/P.QDB", "--category", "Mixed"};
-             },
-             "P.QDB", ""},
-            [](const std::string&) {});
+        [&](const std::string& d) {
+          return std::vector<std::string>{nvqdb, "pack", csv, "-o", d + "/P.QDB", "--category", "Mixed"};
+        },
+        "P.QDB", ""},
+       [](const std::string&) {});
 }
 
 TEST_F(PowerCut, ImportMainLeavesEveryQuestionUnderItsCategory) {
   cuts({nvqdb, recorder,
-             [&](const std::string& d) {
-               return std::vector<std::string>{nvqdb, "--dir", d, "import-main", d + "/new.csv"};
-             },
-             "NV_TRQDB.DAT", "NV_TRCAT.DB"},
-            [](const std::string& d) {
-              nvtest::write_bytes(d + "/new.csv",
-                                  "category,question,answer\nScience,Which gas do plants take in?,CO2\n"
-                                  "History,Who crossed the Rubicon?,Caesar\nScience,What is H2O?,Water\n");
-            });
+        [&](const std::string& d) {
+          return std::vector<std::string>{nvqdb, "--dir", d, "import-main", d + "/new.csv"};
+        },
+        "NV_TRQDB.DAT", "NV_TRCAT.DB"},
+       [](const std::string& d) {
+         nvtest::write_bytes(d + "/new.csv",
+                             "category,question,answer\nScience,Which gas do plants take in?,CO2\n"
+                             "History,Who crossed the Rubicon?,Caesar\nScience,What is H2O?,Water\n");
+       });
 }
 
 TEST_F(PowerCut, ABackupIsTheOldCopyOrTheNew) {
   cuts({nvqdb, recorder,
-             [&](const std::string& d) {
-               return std::vector<std::string>{nvqdb, "backup", d + "/Q.QDB", d + "/B.QDB"};
-             },
-             "B.QDB", ""},
-            [&](const std::string& d) {
-              crash::run({nvqdb, "create", d + "/Q.QDB"}, nullptr);
-              crash::run({nvqdb, "import", d + "/Q.QDB", csv}, nullptr);
-            });
+        [&](const std::string& d) {
+          return std::vector<std::string>{nvqdb, "backup", d + "/Q.QDB", d + "/B.QDB"};
+        },
+        "B.QDB", ""},
+       [&](const std::string& d) {
+         crash::run({nvqdb, "create", d + "/Q.QDB"}, nullptr);
+         crash::run({nvqdb, "import", d + "/Q.QDB", csv}, nullptr);
+       });
 }
 
 }  // namespace

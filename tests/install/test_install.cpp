@@ -121,7 +121,8 @@ TEST_F(Installed, EveryProgramAndLibraryFindsItsLibrariesBesideItself) {
             std::string::npos)
       << out;
   ASSERT_EQ(sh("ldd " + shq((kPrefix / "lib/triviant/libnv_trvnt.so").string()), &out), 0) << out;
-  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "lib/triviant/libnvhost.so").string()), std::string::npos)
+  EXPECT_NE(out.find("libnvhost.so => " + (kPrefix / "lib/triviant/libnvhost.so").string()),
+            std::string::npos)
       << out;
 }
 
@@ -262,17 +263,28 @@ TEST_F(Package, ControlFieldsAndDependenciesFromTheLibraries) {
 TEST_F(Package, HoldsTheProgramsLibrariesDataUnitAndServiceEntries) {
   std::string out;
   ASSERT_EQ(sh("dpkg-deb -c " + shq(deb), &out), 0) << out;
-  for (const char* f :
-       {"./usr/bin/nvhost", "./usr/bin/nvqdb", "./usr/lib/triviant/libnvhost.so", "./usr/lib/triviant/libnv_trvnt.so",
-        "./usr/lib/triviant/libnv_trgam.so", "./usr/share/triviant/NV_TRVNT.MCV", "./usr/share/triviant/NV_TRGAM.MCV",
-        "./usr/share/triviant/NV_TRGAM.ALS",
-        "./usr/share/triviant/BBSFSD.MDF", "./usr/share/triviant/questions.csv",
-        "./usr/share/triviant/packs/SPACE.csv", "./lib/systemd/system/nvhost.service",
-        "./usr/lib/sysusers.d/nvhost.conf", "./usr/lib/tmpfiles.d/nvhost.conf",
-        "./usr/include/triviant/nv_trvnt.h", "./usr/include/triviant/host/host.h",
-        "./usr/" NV_INSTALL_PCDIR "/nvhost.pc", "./usr/share/doc/triviant/copyright",
-        "./usr/share/man/man8/nvhost.8.gz", "./usr/share/man/man1/nvqdb.1.gz", "./etc/logrotate.d/nvhost",
-        "./usr/share/doc/triviant/OPERATOR.md"}) {
+  for (const char* f : {"./usr/bin/nvhost",
+                        "./usr/bin/nvqdb",
+                        "./usr/lib/triviant/libnvhost.so",
+                        "./usr/lib/triviant/libnv_trvnt.so",
+                        "./usr/lib/triviant/libnv_trgam.so",
+                        "./usr/share/triviant/NV_TRVNT.MCV",
+                        "./usr/share/triviant/NV_TRGAM.MCV",
+                        "./usr/share/triviant/NV_TRGAM.ALS",
+                        "./usr/share/triviant/BBSFSD.MDF",
+                        "./usr/share/triviant/questions.csv",
+                        "./usr/share/triviant/packs/SPACE.csv",
+                        "./lib/systemd/system/nvhost.service",
+                        "./usr/lib/sysusers.d/nvhost.conf",
+                        "./usr/lib/tmpfiles.d/nvhost.conf",
+                        "./usr/include/triviant/nv_trvnt.h",
+                        "./usr/include/triviant/host/host.h",
+                        "./usr/" NV_INSTALL_PCDIR "/nvhost.pc",
+                        "./usr/share/doc/triviant/copyright",
+                        "./usr/share/man/man8/nvhost.8.gz",
+                        "./usr/share/man/man1/nvqdb.1.gz",
+                        "./etc/logrotate.d/nvhost",
+                        "./usr/share/doc/triviant/OPERATOR.md"}) {
     EXPECT_TRUE(std::regex_search(out, std::regex(std::string(" ") + f + "\n"))) << f;
   }
   EXPECT_TRUE(std::regex_search(out, std::regex("-rwxr-xr-x root/root [^\n]* ./usr/bin/nvhost\n"))) << out;
@@ -411,8 +423,8 @@ TEST_F(Installed, AModuleBuiltFromTheInstalledTreeDrawsAQuestion) {
 // tree, named by the page's descriptor, entered from the menu over telnet.
 // Each line comes back once, the menu key is no typed line, X leaves.
 struct ModulePage {
-  std::string source;    // the first ```cpp block
-  std::string compile;   // the indented command that runs g++, continuation lines joined
+  std::string source;      // the first ```cpp block
+  std::string compile;     // the indented command that runs g++, continuation lines joined
   std::string descriptor;  // the indented name = / library = lines
 };
 
@@ -435,7 +447,8 @@ ModulePage read_module_page() {
         page.compile += line.substr(line.find_first_not_of(' '));
       }
     } else if (line.rfind("    name = ", 0) == 0 || line.rfind("    library = ", 0) == 0) {
-      if (page.descriptor.find(line.substr(4, 4)) == std::string::npos) page.descriptor += line.substr(4) + "\n";
+      if (page.descriptor.find(line.substr(4, 4)) == std::string::npos)
+        page.descriptor += line.substr(4) + "\n";
     }
   }
   return page;
@@ -451,7 +464,8 @@ TEST_F(Installed, TheExampleModuleOfTheModulesPageWorksAsPrinted) {
   std::string out;
   const std::string pc = "PKG_CONFIG_PATH=" + shq((kPrefix / NV_INSTALL_PCDIR).string());
   ASSERT_EQ(sh("cd " + shq(dir.string()) + " && export " + pc + " && " + page.compile + " 2>&1", &out), 0)
-      << page.compile << "\n" << out;
+      << page.compile << "\n"
+      << out;
   EXPECT_EQ(out, "") << "the compiler warned";
   std::ofstream(dir / "NV_PROBE.MDF") << page.descriptor;
   start_host();

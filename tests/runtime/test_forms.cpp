@@ -341,7 +341,8 @@ TEST_F(Forms, AFormStartedAgainAfterARefusedSaveStillAsks) {
 TEST_F(Forms, BelowEightyByTwentyFourTheFormWaitsForALargerTerminal) {
   ASSERT_TRUE(open_default());
   host.resize(ch, 80, 20);
-  EXPECT_THAT(screen().text(), ::testing::HasSubstr("This form needs a terminal of 80 x 24 or more; this one is 80 x 20."));
+  EXPECT_THAT(screen().text(),
+              ::testing::HasSubstr("This form needs a terminal of 80 x 24 or more; this one is 80 x 20."));
   host.keys(ch, "zz\x13");
   EXPECT_EQ(answer(0), "Ada");
   EXPECT_TRUE(record.done.empty());

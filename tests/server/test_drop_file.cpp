@@ -125,7 +125,9 @@ TEST(DropFile, TheFilesNameGivesItsKind) {
 // A plain-text door gets the output without its escape sequences, however
 // a sequence is cut between writes.
 TEST(DoorOutput, PlainTextLosesEscapeSequencesCutAnywhere) {
-  const std::string out = "\x1b[1;35mThe room\x1b[0m: \x1b" "7hi\x1b[2J!";
+  const std::string out =
+      "\x1b[1;35mThe room\x1b[0m: \x1b"
+      "7hi\x1b[2J!";
   for (size_t cut = 0; cut <= out.size(); ++cut) {
     int state = 0;
     std::string got = nvhost::strip_ansi(out.substr(0, cut), &state);

@@ -94,7 +94,9 @@ TEST(LoginGuard, TablesStayBounded) {
   p.max_records = 8;
   LoginGuard guard(p);
   for (int i = 0; i < 4; i++) guard.failed("192.0.2.200", "name", 0);
-  for (int i = 0; i < 100; i++) guard.failed("10.0.0." + std::to_string(i), "n" + std::to_string(i), kSecond);
+  for (int i = 0; i < 100; i++)
+    guard.failed(std::string("10.0.0.").append(std::to_string(i)), std::string("n").append(std::to_string(i)),
+                 kSecond);
   // The latest guessers and the address under refusal are kept.
   EXPECT_EQ(guard.address_failures("10.0.0.99", kSecond), 1);
   EXPECT_GT(guard.address_refused_ms("192.0.2.200", kSecond), 0);
@@ -207,7 +209,8 @@ TEST_F(Timeouts, TheCallsTimeLimitEndsItWhateverIsTyped) {
   timeouts.run(5 * kMinute - 1);
   EXPECT_TRUE(host.hung_up.empty());
   timeouts.run(5 * kMinute);
-  EXPECT_EQ(host.told, (std::vector<std::string>{"2: Your time on this call is up. Back to your board; goodbye."}));
+  EXPECT_EQ(host.told,
+            (std::vector<std::string>{"2: Your time on this call is up. Back to your board; goodbye."}));
   EXPECT_EQ(host.hung_up, (std::vector<int>{2}));
 }
 

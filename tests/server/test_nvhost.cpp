@@ -292,7 +292,9 @@ TEST_F(NvHost, CommandLineFaultsAreNamed) {
     const char* message;
   } cases[] = {
       {{"--version"}, 0, "nvhost "},
-      {{"--dir", dir.string(), "bogus"}, 2, "unknown command \"bogus\" (the commands: init, user, board, door)"},
+      {{"--dir", dir.string(), "bogus"},
+       2,
+       "unknown command \"bogus\" (the commands: init, user, board, door)"},
       {{"--dir", dir.string(), "user", "add", "-bad"},
        2,
        "\"-bad\" is not an account name: a name starts with a letter or a digit"},

@@ -200,7 +200,7 @@ TEST_F(NvHostBoards, AWrongSecretAnUnknownTagAndAForeignAddressAreRefusedAsWrong
   // plink with the board's usual form and a wrong secret: the fourth
   // failure puts the address under a penalty, for every way in.
   PtyClient p;
-  ASSERT_TRUE(start_plink(&p, "[ALPHA]Ann", "0" + alpha.substr(1), "xtrn=trivia"));
+  ASSERT_TRUE(start_plink(&p, "[ALPHA]Ann", std::string("0").append(alpha, 1), "xtrn=trivia"));
   ASSERT_TRUE(p.wait_for("The board's secret is wrong.")) << p.all();
   ASSERT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused")) << host.log();
   PtyClient right;

@@ -7,7 +7,7 @@
 
 #include "formats/prepare.h"
 #include "formats/source.h"
-#include "tests/store/test_dfa_util.h"
+#include "tests/harness/test_util.h"
 
 using namespace nvqdb;
 using ::testing::HasSubstr;

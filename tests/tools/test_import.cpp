@@ -146,7 +146,8 @@ TEST_F(Import, ReplaceStoresAQuestionMarkForEachCharacterAndReportsIt) {
   nvtest::write_bytes(two_faults, "question,answer\nSnow\xE2\x98\x83?,Sun\xE2\x98\x80\nFine?,Yes\n");
   nvtest::Run refused = run({"import", "Q.QDB", two_faults});
   EXPECT_EQ(refused.code, 4);
-  EXPECT_THAT(refused.err, HasSubstr("U+2603, which has no code page 437 form (--replace stores a stand-in)"));
+  EXPECT_THAT(refused.err,
+              HasSubstr("U+2603, which has no code page 437 form (--replace stores a stand-in)"));
   EXPECT_THAT(refused.err, HasSubstr(two_faults + ": 1 question refused; nothing was imported"));
 }
 
@@ -185,7 +186,8 @@ TEST_F(Import, QuestionsAlreadyPresentAreLeftOutUnlessAllowed) {
   EXPECT_EQ(run({"import", "Q.QDB", second, "--allow-duplicates", "--skip-duplicates"}).code, 2);
 
   // A source refused by a fault after its duplicates names only the fault.
-  nvtest::write_bytes(second, "category,question,answer\n1,Red planet?,Mars\n1,New planet?,Vulcan\n1,,Empty\n");
+  nvtest::write_bytes(second,
+                      "category,question,answer\n1,Red planet?,Mars\n1,New planet?,Vulcan\n1,,Empty\n");
   nvtest::Run refused = run({"import", "Q.QDB", second});
   EXPECT_EQ(refused.code, 4);
   EXPECT_THAT(refused.err, HasSubstr("line 4: the question is empty"));

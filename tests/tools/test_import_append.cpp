@@ -8,7 +8,7 @@
 #include "formats/qdb_append.h"
 #include "runtime/dfa_control.h"
 #include "tests/harness/dfa_exit.h"
-#include "tests/store/test_dfa_util.h"
+#include "tests/harness/test_util.h"
 #include "triviant/store/nv_qdbfile.h"
 
 namespace {

@@ -258,15 +258,15 @@ TEST_F(ImportMain, AnExportCarriesTheCategoryNamesToAnotherHost) {
     std::vector<Category> cats = nvtest::categories(other.file("NV_TRCAT.DB"));
     std::vector<std::string> names;
     for (const Category& c : cats) names.push_back(c.name);
-    EXPECT_THAT(names, ::testing::ElementsAre("GENERAL", "LANGUAGE", "SCIENCE", "HISTORY", "GEOGRAPHY", "MUSIC",
-                                              "FOOD"));
+    EXPECT_THAT(names, ::testing::ElementsAre("GENERAL", "LANGUAGE", "SCIENCE", "HISTORY", "GEOGRAPHY",
+                                              "MUSIC", "FOOD"));
     nvtest::Run listed = nvqdb(other, {"list", "NV_TRQDB.DAT", "--json"});
     json q = json::parse(listed.out)["questions"];
     ASSERT_EQ(q.size(), 10u);
     EXPECT_EQ(q[1]["answer"], "Au");
-    EXPECT_EQ(q[1]["catno"], 2);   // SCIENCE there
+    EXPECT_EQ(q[1]["catno"], 2);  // SCIENCE there
     EXPECT_EQ(q[9]["answer"], "Coffee");
-    EXPECT_EQ(q[9]["catno"], 1);   // LANGUAGE, as the other host numbers it
+    EXPECT_EQ(q[9]["catno"], 1);  // LANGUAGE, as the other host numbers it
   }
 }
 

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/store/test_dfa_util.h"
+#include "tests/harness/test_util.h"
 
 namespace nvtest {
 

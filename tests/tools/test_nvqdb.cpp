@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/dfa_pack.h"
-#include "tests/store/test_dfa_util.h"
+#include "tests/harness/test_util.h"
 #include "tests/tools/test_import_util.h"
 
 namespace {
@@ -273,7 +273,7 @@ TEST_F(Nvqdb, CheckNamesTheFirstFault) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    std::string copy = "C" + std::to_string(i++) + ".QDB";
+    std::string copy = std::string("C").append(std::to_string(i++)).append(".QDB");
     std::filesystem::copy_file(dir.file("G.QDB"), dir.file(copy));
     sql(copy, c.sql);
     Result r = run({"check", copy});
@@ -293,7 +293,8 @@ TEST_F(Nvqdb, EveryVerbHasHelpAndBadCommandLinesExitTwo) {
     const char* message;
   } cases[] = {
       {{}, "nvqdb: a verb is required (add, backup, categories, check, create, "},
-      {{"frobnicate"}, "nvqdb: unknown verb \"frobnicate\" (the verbs: add, backup, categories, check, create, "},
+      {{"frobnicate"},
+       "nvqdb: unknown verb \"frobnicate\" (the verbs: add, backup, categories, check, create, "},
       {{"--frobnicate"}, "nvqdb: unknown option --frobnicate"},
       {{"list", "F.QDB", "extra"}, "not expected: extra"},
   };

@@ -1,7 +1,7 @@
 // The trivia room's test host: the question library and callers.
 #include "tests/trivia/room_fixture.h"
 
-#include "tests/store/test_trcat_host.h"
+#include "tests/harness/cat_host.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
 
@@ -24,7 +24,7 @@ Library make_library(bool with_questions, int c01_questions) {
     list.add_category("numbers", 0);
     list.add_category("empty", 0);
     for (int i = 1; i <= 12; ++i)
-      list.add_category(("c" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str(), 0);
+      list.add_category(std::string(i < 10 ? "c0" : "c").append(std::to_string(i)).c_str(), 0);
     list.add_category("broken", 0);
     list.add_category("truth", 0);
     NV_TRQDB db(&list, "NV_TRQDB.DAT");

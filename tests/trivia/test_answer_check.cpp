@@ -172,7 +172,8 @@ TEST(AnswerCheck, TyposNeverCrossIntoAnotherAnswer) {
   EXPECT_FALSE(aliases.add_text("Just one name\n", &error));
   EXPECT_EQ(error, "line 1: an alias needs two names separated by \"=\"");
   trivia::AnswerPool pool;
-  for (const char* a : {"Australia", "Austria", "Monet|Claude Monet", "Manet", "Sweden", "Swede"}) pool.add_answer(a, &aliases);
+  for (const char* a : {"Australia", "Austria", "Monet|Claude Monet", "Manet", "Sweden", "Swede"})
+    pool.add_answer(a, &aliases);
   struct Judged {
     const char* typed;
     const char* right;
@@ -200,7 +201,8 @@ TEST(AnswerCheck, TyposNeverCrossIntoAnotherAnswer) {
 // A shorter name inside a longer one never splits the longer one.
 TEST(AnswerCheck, AliasesStandForTheFirstNameWhole) {
   trivia::AnswerAliases aliases;
-  ASSERT_TRUE(aliases.add_text("United States of America = United States = USA\nWorld War II = WW2\n", nullptr));
+  ASSERT_TRUE(
+      aliases.add_text("United States of America = United States = USA\nWorld War II = WW2\n", nullptr));
   for (const char* typed : {"USA", "united states", "U.S.A.", "The United States of America"})
     EXPECT_TRUE(trivia::AnswerKey("United States of America", &aliases).accepts(typed)) << typed;
   EXPECT_TRUE(trivia::AnswerKey("USA Today", &aliases).accepts("United States Today"));
@@ -220,7 +222,8 @@ TEST(AnswerCheck, APoolFindsEveryFormAsItGrows) {
     pool.add_answer(w, nullptr);
     for (int k : {0, i / 2, i}) {
       bool found = false;
-      pool.near(words[k], [&](const trivia::AnswerPool::Entry& e) { return !(found = e.letters == words[k]); });
+      pool.near(words[k],
+                [&](const trivia::AnswerPool::Entry& e) { return !(found = e.letters == words[k]); });
       ASSERT_TRUE(found) << words[k] << " after " << i + 1 << " forms";
     }
   }

@@ -372,7 +372,9 @@ namespace roomtest {
 namespace {
 
 // The output without its colour sequences.
-std::string plain(const std::string& text) { return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), ""); }
+std::string plain(const std::string& text) {
+  return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+}
 
 TEST_F(RoomTest, ChatThatBeginsWithACommandWordStaysChat) {
   int a = enter(), b = enter(), c = enter();

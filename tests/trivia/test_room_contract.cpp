@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/store/test_trcat_host.h"
+#include "tests/harness/cat_host.h"
 #include "tests/trivia/room_fixture.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"

@@ -233,7 +233,8 @@ TEST(ScoreBookFile, TopTenAndTheMonth) {
   ScoreBook book(file.get());
   for (int i = 0; i < 12; ++i)
     for (int w = 0; w <= i; ++w)
-      ASSERT_TRUE(book.record_win("P" + std::to_string(i), "SCIENCE", "2026-11", 1, w + 1));
+      ASSERT_TRUE(
+          book.record_win(std::string("P").append(std::to_string(i)), "SCIENCE", "2026-11", 1, w + 1));
   ASSERT_TRUE(book.record_win("p0", "HISTORY", "2026-12", 100, 1));  // names in any case are one player
   std::vector<trivia::Ranked> all = book.top_ten("");
   ASSERT_EQ(all.size(), 10u);
@@ -269,8 +270,8 @@ TEST(ScoreBookFile, BoardsRankByTheirPlayersPoints) {
     int points;
   };
   const Win wins[] = {
-      {"Ann@ALPHA", "2026-11", 30}, {"Bob@ALPHA", "2026-12", 5},  {"Bob@alpha", "2026-12", 5},
-      {"Cy@BETA", "2026-12", 20},   {"Sysop", "2026-12", 500},    {"Dee@BETA", "2026-11", 1},
+      {"Ann@ALPHA", "2026-11", 30}, {"Bob@ALPHA", "2026-12", 5}, {"Bob@alpha", "2026-12", 5},
+      {"Cy@BETA", "2026-12", 20},   {"Sysop", "2026-12", 500},   {"Dee@BETA", "2026-11", 1},
   };
   for (const Win& w : wins) ASSERT_TRUE(book.record_win(w.player, "SCIENCE", w.month, w.points, 1));
   std::vector<trivia::Ranked> all = book.top_boards("");

@@ -47,8 +47,8 @@ enum : int {
   MSG_CATEGORY_LINE_HILITE = 44,
   MSG_NOTE_GENERAL_EDIT = 45,
   MSG_NOTE_GENERAL_DELETE = 46,
-  MSG_NAME_TAKEN = 47,    // form error: another category has the name
-  MSG_NAME_EMPTY = 48,    // form error
+  MSG_NAME_TAKEN = 47,            // form error: another category has the name
+  MSG_NAME_EMPTY = 48,            // form error
   MSG_NOTE_LIST_FULL = 49,        // Ctrl-A with 250 categories
   MSG_NOTE_HOLDS_QUESTIONS = 50,  // DEL: the category holds questions (how many)
   MSG_NOTE_IMPORT_FILLS = 62,     // DEL: a running import fills the category

@@ -14,8 +14,8 @@
 // question), cannot be deleted, and the list holds at most 250 categories:
 // each refusal is a note on the bottom line that says which rule holds
 // (45 and 46: GENERAL, 49: the list is full, 50: the category holds
-// questions, 62: an import fills it) and that a five-second timer clears. Form errors (47: the name belongs to another
-// category, 48: the name is empty) go to row 11 of the form.
+// questions, 62: an import fills it) and that a five-second timer clears. Form errors (47: the name belongs
+// to another category, 48: the name is empty) go to row 11 of the form.
 //
 // The module has one editor, created by the delayed open and destroyed by
 // the close; one channel holds it at a time (in_use, holder). Its owner

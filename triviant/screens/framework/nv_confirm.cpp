@@ -30,8 +30,10 @@ struct ConfirmState {
 // The import picker may ask beside one of the two editors (which exclude
 // each other), so two prompts can be pending at once, one per channel.
 constexpr int kPrompts = 4;
-ConfirmState prompts[kPrompts] = {{-1, {}, {}, {}, nullptr, nullptr, 0}, {-1, {}, {}, {}, nullptr, nullptr, 0},
-                                  {-1, {}, {}, {}, nullptr, nullptr, 0}, {-1, {}, {}, {}, nullptr, nullptr, 0}};
+ConfirmState prompts[kPrompts] = {{-1, {}, {}, {}, nullptr, nullptr, 0},
+                                  {-1, {}, {}, {}, nullptr, nullptr, 0},
+                                  {-1, {}, {}, {}, nullptr, nullptr, 0},
+                                  {-1, {}, {}, {}, nullptr, nullptr, 0}};
 
 // The item word of the box drawn last, for the prompt that ask_confirm arms.
 char last_item_word[kEchoSize];

@@ -106,7 +106,8 @@ void NV_QEdit::draw_row(int32_t n, int msgnum) {
     const NV_CatEntry* entry = cat_list.entry_by_catno(row.catno);
     const char* name =
         entry != nullptr ? entry->name : spr("No Cat! catno: %ld", static_cast<long>(row.catno));
-    prfmsg(msgnum, static_cast<long>(row.qnum), clean(name), static_cast<long>(row.points), clean(row.answer));
+    prfmsg(msgnum, static_cast<long>(row.qnum), clean(name), static_cast<long>(row.points),
+           clean(row.answer));
   }
   prf("\x1b[%d;1H", n + 7);
 }

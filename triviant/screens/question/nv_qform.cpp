@@ -291,14 +291,14 @@ bool answer_unchanged(const NV_QRec& row, const char* answer) {
 
 bool NV_QForm::finish_edit(short flag) {
   if (flag == 0) return true;
-  return save_form(
-      routines_.edit_done, [&](const char* category, const char* text, const char* answer, int points) {
-        // Every save marks the question edited; the text and the answer that
-        // the form gives back unchanged stay as they are stored.
-        const bool same_text = lines_unchanged(opened_);
-        const char* kept = answer_unchanged(opened_, answer) ? opened_.answer : answer;
-        qdb_.update_question(editing_, category, same_text ? opened_.text : text, kept, points);
-      });
+  return save_form(routines_.edit_done,
+                   [&](const char* category, const char* text, const char* answer, int points) {
+                     // Every save marks the question edited; the text and the answer that
+                     // the form gives back unchanged stay as they are stored.
+                     const bool same_text = lines_unchanged(opened_);
+                     const char* kept = answer_unchanged(opened_, answer) ? opened_.answer : answer;
+                     qdb_.update_question(editing_, category, same_text ? opened_.text : text, kept, points);
+                   });
 }
 
 bool NV_QForm::finish_add(short flag) {
