@@ -157,18 +157,19 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
            std::to_string(v.size()) + " over 1 ms";
   };
   rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
-  rows.back().verdict += " (" + over_1ms(slices) + "; " + std::to_string(switched) + " put off the processor, " +
-                         std::to_string(waited) + " waited)";
+  rows.back().verdict += " (" + over_1ms(slices) + "; " + std::to_string(switched) +
+                         " put off the processor, " + std::to_string(waited) + " waited)";
   rows.push_back(timed_row("  the machine: a plain slice" + at, plain, 1000, true));
   rows.back().goal = "reference";
   rows.back().verdict = over_1ms(plain);
   // A minute for a million questions, five for ten million.
   const double full_goal_s = pool.total() > 2000000 ? 300 : 60;
-  rows.push_back(figure_row("pool full after" + at,
-                            shown("%.1f s", full_s) + ", " + shown("%.0f slices", static_cast<double>(slices.size())),
-                            shown("<= %.0f s", full_goal_s),
-                            std::string(pool.known() && full_s <= full_goal_s ? "met" : "MISSED") + " (" +
-                                shown_us(work_us) + " of work)"));
+  rows.push_back(
+      figure_row("pool full after" + at,
+                 shown("%.1f s", full_s) + ", " + shown("%.0f slices", static_cast<double>(slices.size())),
+                 shown("<= %.0f s", full_goal_s),
+                 std::string(pool.known() && full_s <= full_goal_s ? "met" : "MISSED") + " (" +
+                     shown_us(work_us) + " of work)"));
   const double per_question = grown / std::max(1, pool.total());
   rows.push_back(figure_row("pool RSS growth" + at, shown("%.1f B/question", per_question), "<= 32 B",
                             per_question <= 32 ? "met" : "MISSED"));
@@ -192,7 +193,8 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
       saves.push_back(us_since(t));
     }
     const double file_bytes = scratch.bytes();
-    rows.push_back(timed_row("pool save, " + std::to_string(kSavePieces) + " pieces" + at, saves, 1000, true));
+    rows.push_back(
+        timed_row("pool save, " + std::to_string(kSavePieces) + " pieces" + at, saves, 1000, true));
     rows.back().verdict += saved ? shown(" (%.0f saves,", static_cast<double>(saves.size())) +
                                        shown(" %.2f B/question in the file)", file_bytes / pool.total())
                                  : " (MISSED: refused)";

@@ -6,10 +6,9 @@
 // QuestionPool::kSliceGapMs in which the host would serve its callers,
 // waited here), each slice timed, and the time to the whole pool taken on
 // the wall clock, with a plain slice of work after every tenth (the
-// machine's own share of a worst case, timed in the same moments); the pool is saved in the game's file in batches
-// as the game saves it, each save timed, and taken back as a start takes
-// it; then the room's draws are timed with the memory of asked
-// questions filled to 0%, 50% and 79% of the pool (a random choice of the
+// machine's own share of a worst case, timed in the same moments); the pool is saved in the game's file in
+// batches as the game saves it, each save timed, and taken back as a start takes it; then the room's draws
+// are timed with the memory of asked questions filled to 0%, 50% and 79% of the pool (a random choice of the
 // questions, each remembered in GENERAL and in its category, as a draw
 // does), in the game's own file on the disk of the working directory,
 // with its synchronous=FULL commits; and the file's growth is divided by

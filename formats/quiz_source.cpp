@@ -225,8 +225,9 @@ std::string quiz_answer_field(const std::vector<std::string>& forms, size_t limi
     seen.push_back(key);
     rest.push_back(forms[i]);
   }
-  std::stable_sort(rest.begin(), rest.end(),
-                   [](const std::string& a, const std::string& b) { return nvrt::utf8_characters(a) < nvrt::utf8_characters(b); });
+  std::stable_sort(rest.begin(), rest.end(), [](const std::string& a, const std::string& b) {
+    return nvrt::utf8_characters(a) < nvrt::utf8_characters(b);
+  });
   std::string field = forms[0];
   for (std::string& f : rest) {
     std::replace(f.begin(), f.end(), '|', '/');  // "|" separates forms

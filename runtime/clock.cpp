@@ -28,7 +28,8 @@ std::vector<Timer>::iterator earliest(uint64_t round = 0) {
   auto best = timers.end();
   for (auto it = timers.begin(); it != timers.end(); ++it) {
     if (round != 0 && it->soon && it->seq >= round) continue;
-    if (best == timers.end() || it->due_ms < best->due_ms || (it->due_ms == best->due_ms && it->seq < best->seq))
+    if (best == timers.end() || it->due_ms < best->due_ms ||
+        (it->due_ms == best->due_ms && it->seq < best->seq))
       best = it;
   }
   return best;

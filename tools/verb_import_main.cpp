@@ -166,7 +166,8 @@ Interrupted finish_interrupted(const Plan& plan, const std::string& db_path) {
                  " (numbers " + std::to_string(journal.last_qnum - journal.count + 1) + " to " +
                  std::to_string(journal.last_qnum) + "): their category numbers " + changed +
                  " no longer name the categories they were imported under; put the categories right in the "
-                 "category editor, then remove " + plan.journal + "; nothing was imported");
+                 "category editor, then remove " +
+                 plan.journal + "; nothing was imported");
     out.code = nvqdb::kFile;
     return out;
   }

@@ -172,7 +172,8 @@ void read_pool() {
   const bool pool_left = g.pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
   const bool answers_left = g.answers.tick(&g.service, QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
   g.slicing = pool_left || answers_left;
-  if (g.slicing) nv_rtkick_ms(QuestionPool::kSliceGapMs, [] {
+  if (g.slicing)
+    nv_rtkick_ms(QuestionPool::kSliceGapMs, [] {
       if (g_game != nullptr) read_pool();
     });
 }

@@ -11,7 +11,11 @@ std::string column(sqlite3_stmt* s, int i) {
 }
 
 Suggestion row(sqlite3_stmt* s) {
-  return {sqlite3_column_int64(s, 0), column(s, 1), column(s, 2), column(s, 3), column(s, 4),
+  return {sqlite3_column_int64(s, 0),
+          column(s, 1),
+          column(s, 2),
+          column(s, 3),
+          column(s, 4),
           sqlite3_column_count(s) > 5 ? column(s, 5) : ""};
 }
 
@@ -81,8 +85,9 @@ bool SuggestionBox::mark_accepting(const std::vector<Suggestion>& suggestions, c
 
 bool SuggestionBox::finish_accepting(const std::string& pack, bool placed) {
   sqlite3_stmt* s = file_->statement(
-      placed ? "UPDATE suggestion SET state = 'accepted' WHERE pack = ?1 AND state = 'accepting'"
-             : "UPDATE suggestion SET state = 'waiting', pack = NULL WHERE pack = ?1 AND state = 'accepting'");
+      placed
+          ? "UPDATE suggestion SET state = 'accepted' WHERE pack = ?1 AND state = 'accepting'"
+          : "UPDATE suggestion SET state = 'waiting', pack = NULL WHERE pack = ?1 AND state = 'accepting'");
   if (s == nullptr) return false;
   bind(s, 1, pack);
   return file_->run(s);

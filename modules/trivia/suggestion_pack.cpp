@@ -9,8 +9,8 @@
 #include "formats/new_file.h"
 #include "formats/pack_writer.h"
 #include "host/files.h"
-#include "host/notices.h"
 #include "host/messages.h"
+#include "host/notices.h"
 
 namespace trivia {
 
@@ -29,8 +29,8 @@ std::string mapped(const std::string& file) {
 }
 
 // The pack of the suggestions, built whole in made's temporary file.
-bool build(nvqdb::NewFile* made, const std::vector<Suggestion>& suggestions, const PackTitle& title, int points,
-           std::string* why) {
+bool build(nvqdb::NewFile* made, const std::vector<Suggestion>& suggestions, const PackTitle& title,
+           int points, std::string* why) {
   nvqdb::PackHeader header;
   header.title = title(numbers_of(suggestions)).substr(0, nvqdb::kTitleChars);
   header.category = suggestions.front().category.substr(0, nvqdb::kCategoryChars);
@@ -69,8 +69,8 @@ bool place(SuggestionBox* box, nvqdb::NewFile* made, const std::string& file, st
 
 }  // namespace
 
-bool accept_suggestions(SuggestionBox* box, const std::vector<Suggestion>& suggestions, const PackTitle& title,
-                        int points, std::string* file, std::string* why) {
+bool accept_suggestions(SuggestionBox* box, const std::vector<Suggestion>& suggestions,
+                        const PackTitle& title, int points, std::string* file, std::string* why) {
   if (suggestions.empty()) {
     *why = "no suggestions";
     return false;

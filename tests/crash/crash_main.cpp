@@ -245,7 +245,8 @@ Row powercut_trials(const ToolOperation& op, const fs::path& root, int trials) {
   fs::create_directories(clean);
   op.setup(clean);
   powercut::Recorded recorded;
-  if (!powercut::record(work, clean.string(), (root / "trace").string(), &recorded, &row.first_fault)) return row;
+  if (!powercut::record(work, clean.string(), (root / "trace").string(), &recorded, &row.first_fault))
+    return row;
   fs::remove_all(clean);
   const std::vector<powercut::Record>& records = recorded.records;
   for (int t = 0; t < trials; ++t) {
@@ -652,7 +653,8 @@ int main(int argc, char** argv) {
       ok = ok && r.damaged == 0 && r.lost == 0 && r.duplicated == 0 && r.dropped == 0 && r.trials == wanted;
     }
     for (const Row& r : rows)
-      if (!r.first_fault.empty()) std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
+      if (!r.first_fault.empty())
+        std::printf("%s: first fault: %s\n", r.operation.c_str(), r.first_fault.c_str());
     return ok;
   };
   bool clean = rows.empty() || table("kills", rows, trials);

@@ -12,7 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ignored(const std::string& path) { return path.size() >= 4 && path.compare(path.size() - 4, 4, "-shm") == 0; }
+bool ignored(const std::string& path) {
+  return path.size() >= 4 && path.compare(path.size() - 4, 4, "-shm") == 0;
+}
 
 std::string parent(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -70,8 +72,8 @@ bool mark(const std::string& trace) {
   return static_cast<bool>(out);
 }
 
-std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut, std::mt19937* rng,
-                                               Disk disk) {
+std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut,
+                                               std::mt19937* rng, Disk disk) {
   cut = std::min(std::max(cut, start_of(records)), records.size());
   std::map<std::string, uint64_t> directories;
   for (const Record& r : records)
@@ -98,7 +100,7 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
   // Of the changes of names after that, the disk got some first ones.
   size_t pending = 0;
   for (size_t i = last_name; i < cut; ++i) pending += is_name(records[i].kind) ? 1 : 0;
-  size_t names_kept = disk == Disk::kRandom        ? std::uniform_int_distribution<size_t>(0, pending)(*rng)
+  size_t names_kept = disk == Disk::kRandom         ? std::uniform_int_distribution<size_t>(0, pending)(*rng)
                       : disk == Disk::kNamesNotData ? pending
                                                     : 0;
   const bool random = disk == Disk::kRandom;
@@ -148,8 +150,7 @@ std::map<std::string, std::string> crash_state(const std::vector<Record>& record
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   std::map<std::string, std::string> files;

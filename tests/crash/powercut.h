@@ -58,8 +58,8 @@ enum class Disk {
 // The files (path under the root -> bytes) after a power cut before
 // record `cut` (at least start_of), the choices of the disk made as disk
 // says (drawn from rng when random).
-std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut, std::mt19937* rng,
-                                               Disk disk = Disk::kRandom);
+std::map<std::string, std::string> crash_state(const std::vector<Record>& records, size_t cut,
+                                               std::mt19937* rng, Disk disk = Disk::kRandom);
 
 // Makes dir hold exactly these files (dir is emptied first; directories
 // of the trace are made).

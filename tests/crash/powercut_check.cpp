@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 crash::Census state(const Work& work, const std::string& dir, crash::Findings* f) {
   if (!fs::exists(fs::path(dir) / work.file)) return crash::Census();
   return crash::census(work.nvqdb, (fs::path(dir) / work.file).string(),
-                       work.categories.empty() ? "" : (fs::path(dir) / work.categories).string(), {"GENERAL"}, f);
+                       work.categories.empty() ? "" : (fs::path(dir) / work.categories).string(), {"GENERAL"},
+                       f);
 }
 
 // True when a temporary ".NAME.PID.part" names a process that runs now:
@@ -42,7 +43,8 @@ std::string leftover(const std::string& dir) {
 
 }  // namespace
 
-bool record(const Work& work, const std::string& dir, const std::string& trace, Recorded* out, std::string* why) {
+bool record(const Work& work, const std::string& dir, const std::string& trace, Recorded* out,
+            std::string* why) {
   std::error_code ec;
   fs::remove(trace, ec);
   if (crash::run(work.command(dir), nullptr, recording_env(work.recorder, dir, trace)) != 0) {

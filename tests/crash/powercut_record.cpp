@@ -66,8 +66,9 @@ struct Recorder {
 
   void emit(Kind kind, uint64_t ino, uint64_t off, const std::string& path, const std::string& path2,
             const char* data, uint64_t size) {
-    powercut::RecordHead head{static_cast<uint8_t>(kind), {}, ino, off, static_cast<uint32_t>(path.size()),
-                              static_cast<uint32_t>(path2.size()), size};
+    powercut::RecordHead head{
+        static_cast<uint8_t>(kind),          {},  ino, off, static_cast<uint32_t>(path.size()),
+        static_cast<uint32_t>(path2.size()), size};
     std::string out(reinterpret_cast<const char*>(&head), sizeof head);
     out += path;
     out += path2;
@@ -159,7 +160,8 @@ struct Recorder {
           start = std::string::npos;
         }
       }
-      if (start != std::string::npos) emit(Kind::kWrite, ino, start, "", "", now.data() + start, now.size() - start);
+      if (start != std::string::npos)
+        emit(Kind::kWrite, ino, start, "", "", now.data() + start, now.size() - start);
       known.bytes = now;
     }
   }

@@ -234,7 +234,7 @@ const Case kCases[] = {
     {"values above the key's greatest, equal to one waiting, then lower",
      {{kAdd, 200, "a", 5, "x"},
       {kAdd, 201, "b", 1, "y"},
-      {kFrom, 3},  // the record of id 102
+      {kFrom, 3},                   // the record of id 102
       {kAdd, 201, "c", 2, "y"},     // the id of the one just before
       {kAdd, 202, "old1", 2, "y"},  // a new id, a name taken: refused on the second key
       {kAdd, 202, "d", 3, "z"},

@@ -290,10 +290,11 @@ TEST_F(KilledRuns, ImportMainNeverMisfilesWhateverTheListBecomesBeforeTheRerun) 
     const bool journal = fs::exists(killed.file("NV_TRCAT.JNL"));
     for (Change change : {Change::kNone, Change::kAdd, Change::kDelete}) {
       if (change != Change::kNone && !journal) continue;
-      const std::string when = "killed after flush " + std::to_string(k) + ", change " +
-                               std::to_string(static_cast<int>(change));
+      const std::string when =
+          "killed after flush " + std::to_string(k) + ", change " + std::to_string(static_cast<int>(change));
       nvtest::TempDir host;
-      fs::copy(killed.path(), host.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      fs::copy(killed.path(), host.path(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
       const bool listed = fs::exists(host.file("NV_TRCAT.DB"));
       change_categories(host.file("NV_TRCAT.DB"), change);
       const std::string list_before = nvtest::read_bytes(host.file("NV_TRCAT.DB"));

@@ -38,7 +38,8 @@ Library make_library(bool with_questions, int c01_questions) {
                         n.c_str(), 5);
       }
       for (int i = 1; i <= c01_questions; ++i)
-        db.add_question("C01", ("Filler question " + std::to_string(i) + "?").c_str(), std::to_string(i).c_str(), 1);
+        db.add_question("C01", ("Filler question " + std::to_string(i) + "?").c_str(),
+                        std::to_string(i).c_str(), 1);
     }
   }
   return {bare.read_file("NV_TRCAT.DB"), bare.read_file("NV_TRQDB.DAT")};

@@ -55,9 +55,7 @@ class AcceptTest : public RoomTest {
     }
     return out;
   }
-  std::map<std::string, int> each_once() {
-    return {{kQuestions[0], 1}, {kQuestions[1], 1}};
-  }
+  std::map<std::string, int> each_once() { return {{kQuestions[0], 1}, {kQuestions[1], 1}}; }
 
   nvtest::TempDir scratch;
 };
@@ -108,10 +106,11 @@ TEST_F(AcceptTest, AKilledAcceptanceIsFinishedOnce) {
   auto child = [&](long at, std::string* dir, long* before) {
     const pid_t pid = fork();
     if (pid == 0) {
-      for (const std::string& e : std::vector<std::string>{"LD_PRELOAD=" NV_BUILD_DIR "/lib/libnv_crashpoint.so",
-                            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
-                            "NV_CRASH_AFTER_SYNC=" + std::to_string(at), "NV_CRASH_COUNT=" + count,
-                            "NV_ACCEPT_TRIAL=" + trial})
+      for (const std::string& e :
+           std::vector<std::string>{"LD_PRELOAD=" NV_BUILD_DIR "/lib/libnv_crashpoint.so",
+                                    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+                                    "NV_CRASH_AFTER_SYNC=" + std::to_string(at), "NV_CRASH_COUNT=" + count,
+                                    "NV_ACCEPT_TRIAL=" + trial})
         putenv(strdup(e.c_str()));
       freopen("/dev/null", "w", stdout);
       execl("/proc/self/exe", "test_accept", "--gtest_filter=AcceptTest.ChildOfTheTrials", nullptr);
@@ -168,7 +167,8 @@ TEST_F(AcceptTest, APowerCutLeavesEachSuggestionInOnePack) {
   if (pid == 0) {
     for (const std::string& e : powercut::recording_env(NV_BUILD_DIR "/lib/libnv_powercut.so", root, trace))
       putenv(strdup(e.c_str()));
-    for (const std::string& e : {"TMPDIR=" + root, "NV_ACCEPT_TRIAL=" + trial, std::string("NV_ACCEPT_MARKS=1")})
+    for (const std::string& e :
+         {"TMPDIR=" + root, "NV_ACCEPT_TRIAL=" + trial, std::string("NV_ACCEPT_MARKS=1")})
       putenv(strdup(e.c_str()));
     freopen("/dev/null", "w", stdout);
     execl("/proc/self/exe", "test_accept", "--gtest_filter=AcceptTest.ChildOfTheTrials", nullptr);
@@ -186,7 +186,8 @@ TEST_F(AcceptTest, APowerCutLeavesEachSuggestionInOnePack) {
   // told (the test host clearing its directory).
   size_t accepting = 0, told = 0, last = records.size();
   for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].kind == powercut::Kind::kCreate && records[i].path == prefix + "ACCEPTING") accepting = i + 1;
+    if (records[i].kind == powercut::Kind::kCreate && records[i].path == prefix + "ACCEPTING")
+      accepting = i + 1;
     if (records[i].kind == powercut::Kind::kCreate && records[i].path == prefix + "ACCEPTED") told = i + 1;
     if (told && records[i].kind == powercut::Kind::kUnlink) {
       last = i;
@@ -203,7 +204,8 @@ TEST_F(AcceptTest, APowerCutLeavesEachSuggestionInOnePack) {
                                 ", disk " + std::to_string(static_cast<int>(disk));
       for (const auto& [path, bytes] : powercut::crash_state(records, cut, nullptr, disk)) {
         const std::string name = path.substr(prefix.size());
-        if (path.rfind(prefix, 0) == 0 && (name.rfind("NV_TRGAM.DB", 0) == 0 || name.find("SG") != std::string::npos))
+        if (path.rfind(prefix, 0) == 0 &&
+            (name.rfind("NV_TRGAM.DB", 0) == 0 || name.find("SG") != std::string::npos))
           host->write_file(name, bytes);
       }
       start();

@@ -43,8 +43,8 @@ TEST(ScorePowerCut, ChildRecordsWins) {
   ASSERT_TRUE(file) << error;
   trivia::ScoreBook book(file.get());
   for (int64_t i = 0; i < kWins; ++i) {
-    ASSERT_TRUE(book.record_win("Caller" + std::to_string(i % 3), "CATEGORY" + std::to_string(i % 4), "2027-01",
-                                points_of(i), static_cast<int>(i % 5) + 1));
+    ASSERT_TRUE(book.record_win("Caller" + std::to_string(i % 3), "CATEGORY" + std::to_string(i % 4),
+                                "2027-01", points_of(i), static_cast<int>(i % 5) + 1));
     // The caller is told: a mark in the trace.
     ::close(::open((std::string(dir) + "/WON." + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
   }
@@ -76,9 +76,10 @@ TEST(ScorePowerCut, AnyPowerCutKeepsEveryWinReported) {
     int64_t told = 0;
     for (size_t i = 0; i < cut; ++i)
       if (records[i].kind == powercut::Kind::kCreate && records[i].path.rfind("WON.", 0) == 0) ++told;
-    for (powercut::Disk disk : {powercut::Disk::kFlushedOnly, powercut::Disk::kNamesNotData, powercut::Disk::kRandom}) {
-      const std::string where = "cut before record " + std::to_string(cut) + ", disk " +
-                                std::to_string(static_cast<int>(disk));
+    for (powercut::Disk disk :
+         {powercut::Disk::kFlushedOnly, powercut::Disk::kNamesNotData, powercut::Disk::kRandom}) {
+      const std::string where =
+          "cut before record " + std::to_string(cut) + ", disk " + std::to_string(static_cast<int>(disk));
       ASSERT_TRUE(powercut::materialise(state, records, powercut::crash_state(records, cut, &rng, disk)));
       const std::string path = state + "/NV_TRGAM.DB";
       if (!fs::exists(path)) {
