@@ -200,7 +200,9 @@ TEST_F(NvHostBoards, AWrongSecretAnUnknownTagAndAForeignAddressAreRefusedAsWrong
   // plink with the board's usual form and a wrong secret: the fourth
   // failure puts the address under a penalty, for every way in.
   PtyClient p;
-  ASSERT_TRUE(start_plink(&p, "[ALPHA]Ann", std::string("0").append(alpha, 1), "xtrn=trivia"));
+  std::string wrong = alpha;
+  wrong[0] = alpha[0] == '0' ? '1' : '0';  // one character off, whatever the secret drawn
+  ASSERT_TRUE(start_plink(&p, "[ALPHA]Ann", wrong, "xtrn=trivia"));
   ASSERT_TRUE(p.wait_for("The board's secret is wrong.")) << p.all();
   ASSERT_TRUE(host.wait_log("login penalty: 127.0.0.1 refused")) << host.log();
   PtyClient right;
