@@ -449,11 +449,42 @@ TEST_F(Import, ACutRecoveryFileResumesAtTheDatabasesCount) {
     EXPECT_STREQ(nv_trimp.header.category, "Sports");
     nv_trimp.stop();
   }
-  EXPECT_THAT(host->read_file("NV_LOG.LOG"), HasSubstr("the import of \"QUIZ.QDB\" resumes at the database's count"));
+  EXPECT_THAT(host->read_file("NV_LOG.LOG"),
+              HasSubstr("the import of \"QUIZ.QDB\" resumes at the database's count"));
   ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
   host->advance(20);
   EXPECT_FALSE(nv_trimp.is_running());
   expect_whole_pack(4);
+  EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+}
+
+// A power failure after the last question, before the end: the cut file
+// and the database's count finish the job, its pack retired and nothing
+// imported twice. A count that reached the end while the database ends
+// with another question is no trace of this pack: the file goes, the pack
+// stays on offer.
+TEST_F(Import, ACutRecoveryFileAfterTheLastQuestionEndsTheJobOnce) {
+  start(PackSpec{"Title", "Sports", "", "", 3});
+  host->advance(15);
+  ASSERT_EQ(db->num_questions(), 3u);
+  nv_trimp.stop();
+  host->write_file("NV_TRQDB.IMP", "");
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  host->advance(5);
+  EXPECT_FALSE(nv_trimp.is_running());
+  expect_whole_pack(3);
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+  EXPECT_FALSE(host->exists("QUIZ.QDB"));
+  EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+
+  host->advance(21);
+  make_pack("QUIZ.QDB", PackSpec{"Title", "Sports", "", "", 3});
+  db->set_note("import", "3 QUIZ.QDB");
+  db->add_question("GENERAL", "Question 3 of Title", "Answer 3", 3);
+  host->write_file("NV_TRQDB.IMP", "");
+  EXPECT_FALSE(nv_trimp.recover(db.get(), ""));
+  EXPECT_FALSE(nv_trimp.is_running());
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
   EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
 }
 
