@@ -95,8 +95,8 @@ class NV_TRImp {
   // corrupt; the job that db's note counts is resumed from there when its
   // pack is such a file and holds more questions than that (the file was
   // cut), or as many and db ends with its last question (the next step
-  // ends the job); else the file is deleted and nothing is renamed. One that cannot
-  // be opened is logged and left. A job stopped before its first question
+  // ends the job); else the file is deleted and nothing is renamed. One
+  // that cannot be opened is logged and left. A job stopped before its first question
   // makes sure of its category. Questions that the database's note counts
   // beyond the file's count are in already and are not added again. A
   // database without a note for this pack (a job begun by an older
