@@ -4,6 +4,9 @@
 // a commit of a data file, a recovery file or a renamed file has reached the
 // disk. NV_CRASH_COUNT names a file that holds the number of flushes so
 // far, rewritten after each, so that a clean run tells how many there are.
+// NV_CRASH_AFTER_UNLINK names a file (its name without directory): the
+// process is killed right after it removed a file of that name, before
+// anything that follows the removal.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -51,5 +54,16 @@ extern "C" int fdatasync(int fd) {
   static auto next = real<int (*)(int)>("fdatasync");
   const int rc = next(fd);
   after_flush();
+  return rc;
+}
+
+extern "C" int unlink(const char* path) {
+  static auto next = real<int (*)(const char*)>("unlink");
+  const int rc = next(path);
+  const char* name = std::getenv("NV_CRASH_AFTER_UNLINK");
+  if (rc == 0 && name != nullptr) {
+    const char* slash = std::strrchr(path, '/');
+    if (std::strcmp(slash ? slash + 1 : path, name) == 0) ::kill(::getpid(), SIGKILL);
+  }
   return rc;
 }

@@ -11,15 +11,30 @@
 #include "host/text.h"
 #include "triviant/core/nv_files.h"
 
-void retire_pack(const char* path, char mark) {
-  char retired[260];
+namespace {
+
+// The name path takes once retired with mark; false for a name too short.
+bool retired_name(const char* path, char mark, char (&retired)[260]) {
   stzcpy(retired, path, sizeof(retired));
   const size_t length = strlen(retired);
-  if (length < 2) return;
+  if (length < 2) return false;
   retired[length - 1] = mark;
   retired[length - 2] = mark;
+  return true;
+}
+
+}  // namespace
+
+void retire_pack(const char* path, char mark) {
+  char retired[260];
+  if (!retired_name(path, mark, retired)) return;
   if (file_exists(retired)) nv_unlink(retired);
   nv_rename(path, retired);
+}
+
+bool pack_retired(const char* path, char mark) {
+  char retired[260];
+  return retired_name(path, mark, retired) && !file_exists(path) && file_exists(retired);
 }
 
 namespace {

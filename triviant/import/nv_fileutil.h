@@ -13,6 +13,10 @@ constexpr char NV_PACK_DROPPED = '-';
 // first. Failures of the delete and the rename are not reported.
 void retire_pack(const char* path, char mark);
 
+// True when the pack at path has been retired with mark: no file has its
+// name any more, and one has its retired name.
+bool pack_retired(const char* path, char mark);
+
 // True when path, mapped onto the host, names a "*.QDB" file (any letter
 // case) that lies directly in the directory dir (a path ending in a
 // backslash, or empty for the host directory), also mapped. Links in the

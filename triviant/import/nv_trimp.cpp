@@ -225,11 +225,27 @@ void NV_TRImp::import_step() {
     arm();
     return;
   }
-  nv_unlink(kRecoveryFile);
+  finish();
+}
+
+void NV_TRImp::finish() {
+  // The pack's new name reaches the disk before the recovery file goes: a
+  // stop in between leaves a recovery file of a retired pack, which the
+  // next start removes (see recover), never a pack on offer again with all
+  // its questions in.
   close_pack();
   retire_pack(path, NV_PACK_IMPORTED);
+  end_recovery();
   shocst(kImportNoticeTitle, "Question Database Import completed.");
   running = 0;
+}
+
+void NV_TRImp::end_recovery() {
+  nv_unlink(kRecoveryFile);
+  saved_ = false;
+  if (db != nullptr && db->set_note(kProgressNote, "") == 0) {
+    write_log(kLogTitle, kLogVersion, "NV_TRImp: the database could not forget the progress of \"%s\"", path);
+  }
 }
 
 void NV_TRImp::note_progress() {
@@ -311,9 +327,9 @@ bool NV_TRImp::from_count(NV_TRQDB* database, const char* directory, NV_ImpBlock
     return false;
   }
   NV_CrQDB counted_pack(counted_path.c_str(), true);
-  // A count that reached the pack's end tells nothing of a pack of the
-  // same name dropped in since.
-  if (!counted_pack.is_open() || counted >= counted_pack.num_questions()) return false;
+  // A count that reached the pack's end is the job's only when the
+  // database ends with the pack's last question (see recover).
+  if (!counted_pack.is_open() || counted > counted_pack.num_questions()) return false;
   block->done = counted;
   block->header = read_pack_header(counted_pack);
   stzcpy(block->path, counted_path.c_str(), sizeof(block->path));
@@ -367,7 +383,25 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   stzcpy(path, block.path, sizeof(path));
   db = database;
   close_pack();
+  if (pack_retired(path, NV_PACK_IMPORTED)) {
+    // A stop between the pack's rename and the removal of this file: the
+    // job had ended, and only its recovery file is left to go.
+    write_log(kLogTitle, kLogVersion, "NV_TRImp::recover(): \"%s\" was imported already", path);
+    end_recovery();
+    shocst(kImportNoticeTitle, "Question Database Import completed.");
+    return false;
+  }
   pack = std::make_unique<NV_CrQDB>(path, true);
+  catch_up();
+  // A count from the database alone that reached the pack's end tells
+  // nothing of a pack of the same name dropped in since, unless the
+  // database ends with that pack's last question: then the next step
+  // ends the job.
+  if (!sound && done >= pack->num_questions() && (done == 0 || !ends_with(done))) {
+    close_pack();
+    nv_unlink(kRecoveryFile);
+    return false;
+  }
   // A job stopped before its first question may not have made its
   // category yet.
   NV_TRCat_List* categories = db->categories();
@@ -375,7 +409,6 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
       categories->count() < NV_TRCat_List::kMaxEntries) {
     categories->add_category(header.category, 0);
   }
-  catch_up();
   saved_ = false;  // the file is rewritten whole at the next question
   resumed_from = done;
   started_at = stepped_at = hrtval();
@@ -404,19 +437,21 @@ void NV_TRImp::catch_up() {
 }
 
 void NV_TRImp::skip_if_added() {
+  if (pack->num_questions() <= done || !ends_with(done + 1)) return;
+  // Added before the stop, but the recovery file was not rewritten.
+  ++done;
+  last_qnum = db->num_questions();
+}
+
+bool NV_TRImp::ends_with(uint32_t number) {
   const uint32_t last = db->num_questions();
-  if (last == 0 || pack->num_questions() <= done) return;
   NV_QRec next;
   bool cleaned;
-  if (!fetch(done + 1, &next, &cleaned)) return;
+  if (last == 0 || !fetch(number, &next, &cleaned)) return false;
   const NV_QRec mine = *db->get_question(last);
   const int catno = db->categories()->find_catno(header.category);
-  if (mine.abspos != 0 && catno != -1 && mine.catno == catno && mine.points == next.points &&
-      strcmp(mine.answer, next.answer) == 0 && strcmp(mine.text, next.text) == 0) {
-    // Added before the stop, but the recovery file was not rewritten.
-    ++done;
-    last_qnum = last;
-  }
+  return mine.abspos != 0 && catno != -1 && mine.catno == catno && mine.points == next.points &&
+         strcmp(mine.answer, next.answer) == 0 && strcmp(mine.text, next.text) == 0;
 }
 
 void NV_TRImp::stop() {

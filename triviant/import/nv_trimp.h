@@ -24,7 +24,10 @@
 // recover() resumes the job from the file, at the database's count when
 // that is ahead, and from the database's count and the pack's own header
 // when a power failure left the file cut. After the last question the
-// file is deleted and the pack renamed to end in "$$".
+// pack is renamed to end in "$$", and only once its new name is on the
+// disk are the file deleted and the count cleared: a stop at any moment of
+// the end leaves either a recovery file, which the next start finishes
+// from, or a retired pack, never a pack on offer whose questions are in.
 //
 // There is one job, nv_trimp, for the life of the module; one import runs
 // at a time.
@@ -91,13 +94,17 @@ class NV_TRImp {
   // the host directory) once both are mapped onto the host, is logged as
   // corrupt; the job that db's note counts is resumed from there when its
   // pack is such a file and holds more questions than that (the file was
-  // cut), else the file is deleted and nothing is renamed. One that cannot
-  // be opened is logged and left. A job stopped before its first question
+  // cut), or as many and db ends with its last question (the next step
+  // ends the job); else the file is deleted and nothing is renamed. One
+  // that cannot be opened is logged and left. A job stopped before its first question
   // makes sure of its category. Questions that the database's note counts
   // beyond the file's count are in already and are not added again. A
   // database without a note for this pack (a job begun by an older
   // release): when its last question is the pack's question done + 1
-  // (category, answer, points and text alike), it counts as done.
+  // (category, answer, points and text alike), it counts as done. A job
+  // whose pack is retired already (a stop between the two steps of the
+  // end) is not resumed (false): the file is removed, the count cleared
+  // and the notice of completion posted.
   bool recover(NV_TRQDB* db, const char* directory);
   // Stops the job and closes the pack; the recovery file stays.
   void stop();
@@ -136,6 +143,15 @@ class NV_TRImp {
   // Counts question done + 1 as done when the database already ends with
   // it.
   void skip_if_added();
+  // True when the database's last question is the pack's question number
+  // as the job copies it, under the pack's category.
+  bool ends_with(uint32_t number);
+  // The end of the job: the pack renamed to end in "$$" (its new name
+  // flushed to disk), then the recovery file removed and the database's
+  // count cleared; the notice of completion.
+  void finish();
+  // Removes the recovery file and clears the database's count of the job.
+  void end_recovery();
   // Writes the job's count (done and the pack's path) into the database's
   // note; inside a transaction bracket it commits with the bracket.
   void note_progress();
@@ -149,7 +165,7 @@ class NV_TRImp {
   // The text lines of the recovery file as stored.
   std::string recovery_head() const;
   // The recovery block of the job that the database's note counts, when
-  // its pack is a pack of directory and holds more questions than that.
+  // its pack is a pack of directory and holds at least that many questions.
   static bool from_count(NV_TRQDB* database, const char* directory, NV_ImpBlock* block);
 
   // The recovery file as last written whole: its text lines as stored and

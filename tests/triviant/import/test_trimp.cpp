@@ -1,7 +1,15 @@
 // The background import: its timeline on the host's clock, the category,
 // the recovery file and the resume, the progress display.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "runtime/nvrt.h"
@@ -9,6 +17,7 @@
 #include "tests/harness/test_util.h"
 #include "tests/triviant/import/import_fixture.h"
 #include "triviant/core/nv_config.h"
+#include "triviant/shell/nv_globals.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
 
@@ -86,6 +95,8 @@ TEST_F(Import, ThreeQuestionsTwoSecondsApart) {
   EXPECT_FALSE(nv_trimp.is_running());
   EXPECT_EQ(nvrt::next_timer_in_ms(), -1);
   EXPECT_EQ(db->num_questions(), 3u);
+  char note[8];
+  EXPECT_EQ(db->get_note("import", note, sizeof(note)), 0);  // the job's count is cleared
 }
 
 TEST_F(Import, EachStepTakesTheIntervalAsConfiguredNow) {
@@ -447,6 +458,36 @@ TEST_F(Import, ACutRecoveryFileResumesAtTheDatabasesCount) {
   EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
 }
 
+// A power failure after the last question, before the end: the cut file
+// and the database's count finish the job, its pack retired and nothing
+// imported twice. A count that reached the end while the database ends
+// with another question is no trace of this pack: the file goes, the pack
+// stays on offer.
+TEST_F(Import, ACutRecoveryFileAfterTheLastQuestionEndsTheJobOnce) {
+  start(PackSpec{"Title", "Sports", "", "", 3});
+  host->advance(15);
+  ASSERT_EQ(db->num_questions(), 3u);
+  nv_trimp.stop();
+  host->write_file("NV_TRQDB.IMP", "");
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  host->advance(5);
+  EXPECT_FALSE(nv_trimp.is_running());
+  expect_whole_pack(3);
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+  EXPECT_FALSE(host->exists("QUIZ.QDB"));
+  EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+
+  host->advance(21);
+  make_pack("QUIZ.QDB", PackSpec{"Title", "Sports", "", "", 3});
+  db->set_note("import", "3 QUIZ.QDB");
+  db->add_question("GENERAL", "Question 3 of Title", "Answer 3", 3);
+  host->write_file("NV_TRQDB.IMP", "");
+  EXPECT_FALSE(nv_trimp.recover(db.get(), ""));
+  EXPECT_FALSE(nv_trimp.is_running());
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+  EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+}
+
 // After a question only the count changes in the recovery file, in place
 // where it takes the room of the last one: the file holds what a whole
 // write of the job at that point holds, also around the counts 10 and 11,
@@ -600,6 +641,118 @@ TEST_F(Import, StopKeepsTheRecoveryFileAndEndsTheTimerChain) {
   EXPECT_EQ(db->num_questions(), 1u);
   EXPECT_TRUE(host->exists("NV_TRQDB.IMP"));
   EXPECT_TRUE(host->exists("QUIZ.QDB"));
+}
+
+// The end of a job killed at every moment its files reach the disk, and
+// right after it removed its recovery file: the host starts again on what
+// the killed one left (resuming from the recovery file, if any), and the
+// sysop imports again whatever the picker still offers. Each question is
+// in once, the pack is retired and no recovery file is left.
+class KilledImport : public Import {
+ protected:
+  // Runs the child below in a process of its own through the crash
+  // library, with kill as its order (empty: none); returns -SIGKILL when
+  // it was killed, else its exit code.
+  int child(const std::string& kill) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::vector<std::string> env = {"LD_PRELOAD=" NV_BUILD_DIR "/lib/libnv_crashpoint.so",
+                                      "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+                                      "NV_CRASH_COUNT=" + count(), "NV_IMPORT_TRIAL=" + trial()};
+      if (!kill.empty()) env.push_back(kill);
+      for (const std::string& e : env) putenv(strdup(e.c_str()));
+      if (freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+      execl("/proc/self/exe", "test_import", "--gtest_filter=KilledImport.ChildOfTheTrials", nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(trial());
+    std::getline(in, child_dir);
+    in >> flushes_before_end;
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+  }
+  // The crash library's count of the child's flushes.
+  std::string count() {
+    const char* given = std::getenv("NV_CRASH_COUNT");
+    return given != nullptr ? given : scratch.file("count");
+  }
+  long flushes() {
+    long n = 0;
+    std::ifstream(count()) >> n;
+    return n;
+  }
+  // The module starts again on the job's files as the child left them.
+  void start_again_on_child_files() {
+    namespace fs = std::filesystem;
+    nv_trimp.stop();
+    host->advance(21);
+    nv_qdb = nullptr;
+    nv_catlist = nullptr;
+    db.reset();
+    catlist.reset();
+    auto ours = [](const fs::path& p) {
+      const std::string n = p.filename().string();
+      return n.rfind("NV_TRQDB", 0) == 0 || n.rfind("NV_TRCAT", 0) == 0 || n.rfind("QUIZ.", 0) == 0;
+    };
+    for (const auto& e : fs::directory_iterator(host->dir()))
+      if (ours(e.path())) fs::remove(e.path());
+    for (const auto& e : fs::directory_iterator(child_dir))
+      if (ours(e.path())) fs::copy_file(e.path(), fs::path(host->dir()) / e.path().filename());
+    fs::remove_all(child_dir);
+    catlist = std::make_unique<NV_TRCat_List>("NV_TRCAT.DB");
+    db = std::make_unique<NV_TRQDB>(catlist.get(), "NV_TRQDB.DAT");
+    nv_catlist = catlist.get();
+    nv_qdb = db.get();
+  }
+  // Where the child tells its host directory and its flushes so far.
+  std::string trial() {
+    const char* given = std::getenv("NV_IMPORT_TRIAL");
+    return given != nullptr ? given : scratch.file("trial");
+  }
+
+  nvtest::TempDir scratch;
+  std::string child_dir;
+  long flushes_before_end = 0;
+};
+
+// The job whose end the trials kill: a pack of three, the flushes counted
+// from its second question on.
+TEST_F(KilledImport, ChildOfTheTrials) {
+  if (std::getenv("NV_IMPORT_TRIAL") == nullptr) GTEST_SKIP() << "run by the kill trials";
+  start();
+  host->advance(10);
+  std::ofstream(trial()) << host->dir() << "\n" << flushes() << "\n";
+  host->advance(10);
+  ASSERT_FALSE(nv_trimp.is_running());
+}
+
+TEST_F(KilledImport, EndsWithEachQuestionInOnceAndThePackRetired) {
+  ASSERT_EQ(child(""), 0);
+  const long before = flushes_before_end, total = flushes();
+  ASSERT_GT(total, before);
+  std::vector<std::string> kills = {"NV_CRASH_AFTER_UNLINK=NV_TRQDB.IMP"};
+  for (long k = before + 1; k <= total; ++k) kills.push_back("NV_CRASH_AFTER_SYNC=" + std::to_string(k));
+  for (const std::string& kill : kills) {
+    SCOPED_TRACE(kill);
+    ASSERT_EQ(child(kill), -SIGKILL);
+    start_again_on_child_files();
+    if (!nv_trimp.recover(db.get(), "") && host->exists("QUIZ.QDB")) {
+      NV_PackHeader header;
+      {
+        NV_CrQDB pack("QUIZ.QDB");
+        header = read_pack_header(pack);
+      }
+      be_current();
+      nv_trimp.start_import("QUIZ.QDB", header, catlist.get(), db.get());
+    }
+    host->advance(30);
+    EXPECT_FALSE(nv_trimp.is_running());
+    expect_whole_pack(3);
+    EXPECT_FALSE(host->exists("QUIZ.QDB"));
+    EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+    EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
+  }
 }
 
 TEST_F(Import, ProgressBeforeTheFirstQuestion) {
