@@ -65,25 +65,10 @@ int on_event(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
   return self == nullptr ? 0 : self->handle(wsi, reason, user, in, len);
 }
 
-std::string html_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string page_with_name(const std::string& page, const std::string& name) {
-  std::string out, shown = html_text(name);
+  std::string out, shown = html_escape(name);
   size_t from = 0;
   for (size_t at; (at = page.find(kNameMark, from)) != std::string::npos;
        from = at + std::strlen(kNameMark)) {
