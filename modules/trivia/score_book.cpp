@@ -64,15 +64,8 @@ PlayerScore ScoreBook::score(const std::string& player, const std::string& month
   return out;
 }
 
-std::vector<Ranked> ScoreBook::top_ten(const std::string& month) {
+std::vector<Ranked> ScoreBook::ranked(sqlite3_stmt* s, const std::string& month) {
   std::vector<Ranked> out;
-  sqlite3_stmt* s =
-      month.empty()
-          ? file_->statement(
-                "SELECT name, points, right FROM player ORDER BY points DESC, right DESC, name LIMIT 10")
-          : file_->statement(
-                "SELECT name, points, right FROM monthly WHERE month = ?1 "
-                "ORDER BY points DESC, right DESC, name LIMIT 10");
   if (s == nullptr) return out;
   if (!month.empty()) bind(s, 1, month);
   while (sqlite3_step(s) == SQLITE_ROW)
@@ -82,8 +75,18 @@ std::vector<Ranked> ScoreBook::top_ten(const std::string& month) {
   return out;
 }
 
+std::vector<Ranked> ScoreBook::top_ten(const std::string& month) {
+  sqlite3_stmt* s =
+      month.empty()
+          ? file_->statement(
+                "SELECT name, points, right FROM player ORDER BY points DESC, right DESC, name LIMIT 10")
+          : file_->statement(
+                "SELECT name, points, right FROM monthly WHERE month = ?1 "
+                "ORDER BY points DESC, right DESC, name LIMIT 10");
+  return ranked(s, month);
+}
+
 std::vector<Ranked> ScoreBook::top_boards(const std::string& month) {
-  std::vector<Ranked> out;
   sqlite3_stmt* s = month.empty()
                         ? file_->statement(
                               "SELECT upper(substr(name, instr(name, '@') + 1)) AS tag, sum(points), "
@@ -94,13 +97,7 @@ std::vector<Ranked> ScoreBook::top_boards(const std::string& month) {
                               "sum(right) FROM monthly "
                               "WHERE month = ?1 AND instr(name, '@') > 0 GROUP BY tag ORDER BY 2 DESC, 3 "
                               "DESC, tag LIMIT 10");
-  if (s == nullptr) return out;
-  if (!month.empty()) bind(s, 1, month);
-  while (sqlite3_step(s) == SQLITE_ROW)
-    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1),
-                   sqlite3_column_int64(s, 2)});
-  sqlite3_reset(s);
-  return out;
+  return ranked(s, month);
 }
 
 std::vector<std::pair<std::string, int64_t>> ScoreBook::categories(const std::string& player) {

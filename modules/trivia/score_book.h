@@ -55,6 +55,9 @@ class ScoreBook {
   std::vector<std::pair<std::string, int64_t>> categories(const std::string& player);
 
  private:
+  // The rows (name or tag, points, right answers) of a ranking's statement,
+  // bound to month when it is not empty.
+  std::vector<Ranked> ranked(sqlite3_stmt* s, const std::string& month);
   GameFile* file_;
 };
 
