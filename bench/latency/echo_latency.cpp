@@ -96,12 +96,12 @@ int connect_tcp(int port) {
   return fd;
 }
 
-// Telnet: a plain socket. The host's option offers are left unanswered
-// (the echo does not need them) and skipped when looking for the echo.
-class TelnetLink final : public Link {
+// A plain stream socket: what telnet, RLogin and a door's relay share once
+// their connection stands.
+class SocketLink : public Link {
  public:
-  explicit TelnetLink(int port) : fd_(connect_tcp(port)) {}
-  ~TelnetLink() override {
+  explicit SocketLink(int fd = -1) : fd_(fd) {}
+  ~SocketLink() override {
     if (fd_ >= 0) close(fd_);
   }
   bool ok() const { return fd_ >= 0; }
@@ -118,15 +118,22 @@ class TelnetLink final : public Link {
     return true;
   }
 
- private:
+ protected:
   int fd_;
+};
+
+// Telnet: a plain socket. The host's option offers are left unanswered
+// (the echo does not need them) and skipped when looking for the echo.
+class TelnetLink final : public SocketLink {
+ public:
+  explicit TelnetLink(int port) : SocketLink(connect_tcp(port)) {}
 };
 
 // RLogin: the handshake of an ordinary caller and a window-size record,
 // then the same plain socket as telnet.
-class RloginLink final : public Link {
+class RloginLink final : public SocketLink {
  public:
-  explicit RloginLink(int port) : fd_(connect_tcp(port)) {
+  explicit RloginLink(int port) : SocketLink(connect_tcp(port)) {
     static const char kHello[] = "\0bench\0bench\0ansi-bbs/38400\0";
     static const char kWindow[] = "\xff\xffss\x00\x18\x00\x50\x00\x00\x00\x00";
     if (fd_ >= 0) {
@@ -134,31 +141,12 @@ class RloginLink final : public Link {
       send(std::string(kWindow, sizeof kWindow - 1));
     }
   }
-  ~RloginLink() override {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-  bool send(const std::string& bytes) override {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-  bool read(std::string* in, int timeout_ms) override {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return false;
-    char buf[8192];
-    ssize_t n = recv(fd_, buf, sizeof(buf), 0);
-    if (n <= 0) return false;
-    in->append(buf, static_cast<size_t>(n));
-    return true;
-  }
-
- private:
-  int fd_;
 };
 
 // A native door, `nvhost door` on the board's socket (a socket pair: the
 // door inherits one end as DOOR32.SYS's handle, this program keeps the
 // other).
-class DoorLink final : public Link {
+class DoorLink final : public SocketLink {
  public:
   DoorLink(const std::string& nvhost, const std::string& dir, int n) {
     int sv[2];
@@ -183,29 +171,17 @@ class DoorLink final : public Link {
   }
   ~DoorLink() override {
     if (fd_ >= 0) close(fd_);
+    fd_ = -1;
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
   }
-  bool ok() const { return fd_ >= 0 && pid_ > 0; }
+  bool ok() const { return SocketLink::ok() && pid_ > 0; }
   pid_t pid() const { return pid_; }
   const char* key() const override { return "~"; }
-  bool send(const std::string& bytes) override {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-  bool read(std::string* in, int timeout_ms) override {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return false;
-    char buf[8192];
-    ssize_t n = recv(fd_, buf, sizeof(buf), 0);
-    if (n <= 0) return false;
-    in->append(buf, static_cast<size_t>(n));
-    return true;
-  }
 
  private:
-  int fd_ = -1;
   pid_t pid_ = -1;
 };
 
