@@ -54,36 +54,46 @@ int64_t single(sqlite3* db, const char* sql) {
   return v;
 }
 
+// Runs writer(path, first, pipe) in a child that reports each commit with a
+// byte on the pipe, kills it once at least `at` commits were reported, and
+// gives the number reported in all (those written before the kill too).
+void kill_after(void (*writer)(const std::string&, int64_t, int), const std::string& path, int64_t first,
+                int64_t at, int64_t* reported) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    writer(path, first, fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  *reported = 0;
+  char buf[64];
+  while (*reported < at) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    ASSERT_GT(n, 0) << "the writer stopped";
+    *reported += n;
+  }
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) *reported += n;
+  close(fds[0]);
+}
+
 TEST(ScoreCrash, AKilledWriterLosesAtMostTheQuestionInPlay) {
   char tmpl[] = "/tmp/nv_trgam_crash_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string path = std::string(tmpl) + "/NV_TRGAM.DB";
   int64_t kept = 0;  // won questions in the file after the last kill
   for (int round = 0; round < 6; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      record_forever(path, kept, fds[1]);
-    }
-    close(fds[1]);
     // Let it commit a number of questions that differs each round, then
     // kill it while it writes the next ones.
     int64_t reported = 0;
-    char buf[64];
-    while (reported < 20 + round * 7) {
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      ASSERT_GT(n, 0) << "the writer stopped";
-      reported += n;
-    }
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) reported += n;
-    close(fds[0]);
+    ASSERT_NO_FATAL_FAILURE(kill_after(record_forever, path, kept, 20 + round * 7, &reported));
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -150,27 +160,8 @@ TEST(ScoreCrash, AKilledDrawLeavesTheMemoryAndItsCountAgreeing) {
   const std::string path = std::string(tmpl) + "/NV_TRGAM.DB";
   int64_t kept = 0;  // questions remembered after the last kill
   for (int round = 0; round < 4; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      remember_forever(path, kept, fds[1]);
-    }
-    close(fds[1]);
     int64_t reported = 0;
-    char buf[64];
-    while (reported < 30 + round * 11) {
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      ASSERT_GT(n, 0) << "the writer stopped";
-      reported += n;
-    }
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) reported += n;
-    close(fds[0]);
+    ASSERT_NO_FATAL_FAILURE(kill_after(remember_forever, path, kept, 30 + round * 11, &reported));
 
     std::string error;
     std::unique_ptr<GameFile> file = GameFile::open(path, &error);
