@@ -74,11 +74,32 @@ double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
+// A typed answer and the stored one it is checked against.
+struct Pair {
+  const char* right;
+  const char* typed;
+};
+
+// Times keys[i].accepts(pairs[i].typed) round the pairs, one sample a
+// check under name, and counts the share taken.
+template <size_t N>
+void time_checks(benchmark::State& state, const std::vector<trivia::AnswerKey>& keys, const Pair (&pairs)[N],
+                 const char* name) {
+  std::vector<double>& samples = g_samples[name];
+  samples.clear();
+  size_t i = 0, right = 0;
+  for (auto _ : state) {
+    Clock::time_point t = Clock::now();
+    bool ok = keys[i % N].accepts(pairs[i % N].typed);
+    samples.push_back(elapsed_us(t));
+    benchmark::DoNotOptimize(ok);
+    right += ok ? 1 : 0;
+    ++i;
+  }
+  state.counters["right_share"] = static_cast<double>(right) / static_cast<double>(std::max<size_t>(i, 1));
+}
+
 void BM_AnswerCheck(benchmark::State& state) {
-  struct Pair {
-    const char* right;
-    const char* typed;
-  };
   const Pair pairs[] = {
       {"Reykjav\xa1k", "reykjavik"},
       {"Mr. Spock", "mr spock"},
@@ -99,19 +120,7 @@ void BM_AnswerCheck(benchmark::State& state) {
   };
   std::vector<trivia::AnswerKey> keys;
   for (const Pair& p : pairs) keys.emplace_back(p.right);
-  const size_t n = sizeof pairs / sizeof pairs[0];
-  std::vector<double>& samples = g_samples["AnswerCheck"];
-  samples.clear();
-  size_t i = 0, right = 0;
-  for (auto _ : state) {
-    Clock::time_point t = Clock::now();
-    bool ok = keys[i % n].accepts(pairs[i % n].typed);
-    samples.push_back(elapsed_us(t));
-    benchmark::DoNotOptimize(ok);
-    right += ok ? 1 : 0;
-    ++i;
-  }
-  state.counters["right_share"] = static_cast<double>(right) / static_cast<double>(std::max<size_t>(i, 1));
+  time_checks(state, keys, pairs, "AnswerCheck");
 }
 BENCHMARK(BM_AnswerCheck)->Iterations(200000);
 
@@ -146,10 +155,6 @@ void BM_AnswerCheckPool1M(benchmark::State& state) {
     if (next() % 5 == 0) answer.append(1, ' ').append(std::to_string(next() % 2000));
     pool.add_answer(answer, &aliases);
   }
-  struct Pair {
-    const char* right;
-    const char* typed;
-  };
   const Pair pairs[] = {
       {"Reykjav\xa1k", "reykjavik"},
       {"Australia", "Austria"},
@@ -171,20 +176,8 @@ void BM_AnswerCheckPool1M(benchmark::State& state) {
   for (const Pair& p : pairs) pool.add_answer(p.right, &aliases);
   std::vector<trivia::AnswerKey> keys;
   for (const Pair& p : pairs) keys.emplace_back(p.right, &aliases, &pool);
-  const size_t n = sizeof pairs / sizeof pairs[0];
-  std::vector<double>& samples = g_samples["AnswerCheckPool1M"];
-  samples.clear();
-  size_t i = 0, right = 0;
-  for (auto _ : state) {
-    Clock::time_point t = Clock::now();
-    bool ok = keys[i % n].accepts(pairs[i % n].typed);
-    samples.push_back(elapsed_us(t));
-    benchmark::DoNotOptimize(ok);
-    right += ok ? 1 : 0;
-    ++i;
-  }
+  time_checks(state, keys, pairs, "AnswerCheckPool1M");
   state.counters["pool"] = static_cast<double>(pool.size());
-  state.counters["right_share"] = static_cast<double>(right) / static_cast<double>(std::max<size_t>(i, 1));
 }
 BENCHMARK(BM_AnswerCheckPool1M)->Iterations(200000);
 
