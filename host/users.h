@@ -58,12 +58,17 @@ static_assert(sizeof(struct account) == 256, "account record layout");
 // The terminal sizes screens are laid out by. A full screen (a form, a
 // module's list) needs at least SCREEN_MIN_COLS columns and SCREEN_MIN_ROWS
 // rows; a terminal that has not told its size counts as SCREEN_DEFAULT_COLS
-// by SCREEN_DEFAULT_ROWS.
+// by SCREEN_DEFAULT_ROWS. Whatever size a terminal reports, the account
+// record holds it clamped to SCREEN_LEAST_COLS..SCREEN_MOST columns and
+// SCREEN_LEAST_ROWS..SCREEN_MOST rows.
 enum {
   SCREEN_MIN_COLS = 80,
   SCREEN_MIN_ROWS = 24,
   SCREEN_DEFAULT_COLS = 80,
   SCREEN_DEFAULT_ROWS = 24,
+  SCREEN_LEAST_COLS = 20,
+  SCREEN_LEAST_ROWS = 5,
+  SCREEN_MOST = 255,
 };
 
 // The current user: set by the host before it calls a module, and by curusr.

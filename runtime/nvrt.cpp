@@ -273,8 +273,8 @@ void key(int channel, unsigned char byte) {
 void resize(int channel, int width, int height) {
   Channel* c = channel_of(channel);
   if (!c) return;
-  const uint8_t w = static_cast<uint8_t>(std::clamp(width, 20, 255));
-  const uint8_t h = static_cast<uint8_t>(std::clamp(height, 5, 255));
+  const uint8_t w = static_cast<uint8_t>(std::clamp<int>(width, SCREEN_LEAST_COLS, SCREEN_MOST));
+  const uint8_t h = static_cast<uint8_t>(std::clamp<int>(height, SCREEN_LEAST_ROWS, SCREEN_MOST));
   if (c->acc.scnwid == w && c->acc.scnlen == h) return;
   c->acc.scnwid = w;
   c->acc.scnlen = h;

@@ -1,7 +1,7 @@
 // The size of a caller's terminal, as the host takes it: whatever a client
-// reports is clamped to what the account record holds (20 to 255 columns,
-// 5 to 255 rows). Every way in reports sizes through this one rule, and
-// starts from the same size until its client reports one.
+// reports is clamped to what the account record holds (host/users.h:
+// SCREEN_LEAST_COLS to SCREEN_MOST columns, SCREEN_LEAST_ROWS to SCREEN_MOST rows). Every way in reports
+// sizes through this one rule, and starts from the same size until its client reports one.
 #ifndef NV_SERVER_TERMINAL_SIZE_H_
 #define NV_SERVER_TERMINAL_SIZE_H_
 
@@ -20,7 +20,8 @@ struct TerminalSize {
 inline constexpr TerminalSize kDefaultTerminalSize{SCREEN_DEFAULT_COLS, SCREEN_DEFAULT_ROWS};
 
 inline TerminalSize clamp_terminal_size(int width, int height) {
-  return {std::clamp(width, 20, 255), std::clamp(height, 5, 255)};
+  return {std::clamp<int>(width, SCREEN_LEAST_COLS, SCREEN_MOST),
+          std::clamp<int>(height, SCREEN_LEAST_ROWS, SCREEN_MOST)};
 }
 
 }  // namespace nvhost
