@@ -235,19 +235,10 @@ bool AccountStore::add_hashed(const std::string& name, const std::string& hash, 
 }
 
 bool AccountStore::with_accounts(const Change& change, std::string* error) {
-  FileLock lock(dir_ + "/ACCOUNTS.LCK");
-  if (!lock.held()) {
-    *error = "cannot lock the account list in " + dir_;
-    return false;
-  }
-  std::vector<Account> accounts;
-  if (!load(&accounts, error)) return false;
-  switch (change(&accounts, error)) {
-    case Edit::kSave: return save(accounts, error);
-    case Edit::kKeep: return true;
-    case Edit::kRefuse: break;
-  }
-  return false;
+  return edit_locked_list<Account>(
+      dir_ + "/ACCOUNTS.LCK", "the account list in " + dir_,
+      [&](std::vector<Account>* accounts, std::string* why) { return load(accounts, why); }, change,
+      [&](const std::vector<Account>& accounts, std::string* why) { return save(accounts, why); }, error);
 }
 
 bool AccountStore::modify(const std::string& name,

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "server/private_file.h"
+
 namespace nvhost {
 
 // The terminal kinds an account may ask for: "auto" follows the terminal
@@ -101,10 +103,8 @@ class AccountStore {
   bool set_sysop(const std::string& name, bool sysop, std::string* error);
   bool remove(const std::string& name, std::string* error);
 
-  // What a change of the list asks for: kSave writes the list back; kKeep
-  // leaves the file as it is and succeeds; kRefuse leaves it and fails,
-  // with the reason the change gave.
-  enum class Edit { kSave, kKeep, kRefuse };
+  // What a change of the list asks for (private_file.h).
+  using Edit = ListEdit;
   using Change = std::function<Edit(std::vector<Account>* accounts, std::string* why)>;
 
   // The one way the file is changed. Takes the writers' lock ACCOUNTS.LCK
