@@ -355,10 +355,19 @@ class RawWebLink final : public SocketLink {
     for (size_t i = 0; i < bytes.size(); i++) frame += static_cast<char>(bytes[i] ^ mask[i % 4]);
     return SocketLink::send(frame);
   }
+  // The payload of every whole frame that came (frames that came with the
+  // handshake's answer first); waits for more only when there is none.
   bool read(std::string* in, int timeout_ms) override {
-    if (!SocketLink::read(&raw_, timeout_ms)) return false;
-    // Every whole frame's payload (the host sends binary frames, and a text
-    // frame before it closes; none is masked).
+    size_t had = in->size();
+    if (!take_frames(in)) return false;
+    if (in->size() > had) return true;
+    return SocketLink::read(&raw_, timeout_ms) && take_frames(in);
+  }
+
+ private:
+  // The host sends binary frames, and a text frame before it closes; none
+  // is masked. False at a close frame.
+  bool take_frames(std::string* in) {
     while (raw_.size() >= 2) {
       size_t len = static_cast<unsigned char>(raw_[1]) & 0x7f, head = 2;
       if (len == 126) {
@@ -380,7 +389,6 @@ class RawWebLink final : public SocketLink {
     return true;
   }
 
- private:
   std::string raw_;  // bytes from the socket not yet taken as a frame
   bool open_ = false;
 };
