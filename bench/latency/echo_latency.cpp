@@ -5,7 +5,10 @@
 //   nv_echo_latency --telnet PORT --ssh PORT --web PORT --user NAME --password PW [--keys N]
 //                   [--rlogin PORT] [--door NVHOST --dir DIR [--doors N]]
 //
-// RLogin is an ordinary caller at the login prompt. The door is `NVHOST
+// The web terminal is timed twice: "web" is a WebSocket client on a plain
+// socket, as telnet's is (the goal's figure), and "web/lws" libwebsockets'
+// own client, so that a tail of the client's own would show. RLogin is an
+// ordinary caller at the login prompt. The door is `NVHOST
 // --dir DIR door` run as a board runs it, on a socket it inherits (the
 // board's end is this program), with the player in the trivia room; its
 // key is "~", which the room's own output does not hold. --doors N first
