@@ -1,8 +1,9 @@
-// The conversion of data files of version 1 (runtime/dfa_convert.h).
+// The conversion of data files of versions 1 and 2 (runtime/dfa_convert.h).
 #include "runtime/dfa_convert.h"
 
 #include <sqlite3.h>
 
+#include "runtime/dfa_column.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
 #include "runtime/dfa_schema.h"
@@ -15,15 +16,17 @@ class Converter {
  public:
   Converter(sqlite3* db, const std::vector<dfa_keydef>& keys) : db_(db), keys_(keys) {}
 
-  bool run(bool rebuild, std::string* why) {
-    bool ok = exec("BEGIN IMMEDIATE") && convert();
+  bool run(int version, bool rebuild, std::string* why) {
+    bool ok =
+        exec("BEGIN IMMEDIATE") && (version == kDfaOldVersion ? convert() : relayout()) &&
+        exec("UPDATE dfa_meta SET value = '" + std::to_string(kDfaVersion) + "' WHERE name = 'version'");
     if (ok) ok = exec("COMMIT");
     if (!ok) {
       *why = error_;
       if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       return false;
     }
-    // The old columns and indexes left free pages behind.
+    // The old columns, indexes and tables left free pages behind.
     if (rebuild) sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
     return true;
   }
@@ -36,16 +39,17 @@ class Converter {
         !exec(dfa_records_sql(kDfaVersion, keys_.size())))
       return false;
     if (!copy("SELECT pos, data FROM dfa_old_records ORDER BY pos",
-              "INSERT INTO dfa_records(pos, data) VALUES (?1, ?2)", -1))
+              "INSERT INTO dfa_records(pos, data) VALUES (?2, ?1)", -1, kPacked))
       return false;
     for (size_t k = 0; k < keys_.size(); ++k) {
       const int kk = static_cast<int>(k);
       // Read in the order of the old index, so that the new table is
       // written in key order, its pages filled.
       const std::string column = dfa_old_key_column(kk);
-      if (!exec("DROP INDEX " + dfa_key_object(kk)) || !exec(dfa_key_table_sql(kk, keys_[k].dups != 0)) ||
+      if (!exec("DROP INDEX " + dfa_key_object(kk)) ||
+          !exec(dfa_key_table_sql(kk, keys_[k], dfa_key_layout(kDfaVersion, keys_[k]))) ||
           !copy("SELECT pos, data FROM dfa_old_records ORDER BY " + column + ", pos",
-                "INSERT INTO " + dfa_key_object(kk) + "(value, pos) VALUES (?2, ?1)", kk))
+                dfa_key_insert_sql(kk, dfa_key_layout(kDfaVersion, keys_[k])), kk, kFromRecord))
         return false;
     }
     // Positions are never handed out again: the highest one ever given
@@ -56,13 +60,35 @@ class Converter {
         !exec("UPDATE sqlite_sequence SET seq = max(seq, " + std::to_string(seq) +
               ") WHERE name = 'dfa_records'"))
       return false;
-    return exec("UPDATE dfa_meta SET value = '" + std::to_string(kDfaVersion) + "' WHERE name = 'version'");
+    return true;
   }
 
-  // Steps through the rows of from (position, data) and binds to the
-  // statement into: the position as ?1 and as ?2 the packed data (key < 0)
-  // or the stored value of key.
-  bool copy(const std::string& from, const std::string& into, int key) {
+  // From version 2: the tables of the keys whose layout is another one now
+  // are written again, in their order.
+  bool relayout() {
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      const DfaKeyLayout layout = dfa_key_layout(kDfaVersion, keys_[k]);
+      if (layout == DfaKeyLayout::kBytes) continue;
+      const int kk = static_cast<int>(k);
+      const std::string table = dfa_key_object(kk);
+      if (!exec("ALTER TABLE " + table + " RENAME TO dfa_old_key") ||
+          !exec(dfa_key_table_sql(kk, keys_[k], layout)) ||
+          !copy("SELECT pos, value FROM dfa_old_key ORDER BY value, pos", dfa_key_insert_sql(kk, layout), kk,
+                kStored) ||
+          !exec("DROP TABLE dfa_old_key"))
+        return false;
+    }
+    return true;
+  }
+
+  // What copy binds as the value: the record's data packed, the value of
+  // key made from the record's data, or the stored value itself.
+  enum Source { kPacked, kFromRecord, kStored };
+
+  // Steps through the rows of from (position, data or stored value) and
+  // binds to the statement into the value (see Source) as ?1 and the
+  // position as ?2.
+  bool copy(const std::string& from, const std::string& into, int key, Source source) {
     sqlite3_stmt* in = nullptr;
     sqlite3_stmt* out = nullptr;
     bool ok = prepare(from, &in) && prepare(into, &out);
@@ -70,10 +96,17 @@ class Converter {
     while (ok && (rc = sqlite3_step(in)) == SQLITE_ROW) {
       const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(in, 1));
       const size_t n = data ? static_cast<size_t>(sqlite3_column_bytes(in, 1)) : 0;
-      const std::string value =
-          key < 0 ? dfa_pack(data, n) : dfa_key_from_record(keys_[static_cast<size_t>(key)], data, n);
-      sqlite3_bind_int64(out, 1, sqlite3_column_int64(in, 0));
-      sqlite3_bind_blob(out, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      std::string value;
+      if (source == kPacked) {
+        value = dfa_pack(data, n);
+        sqlite3_bind_blob(out, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      } else {
+        const dfa_keydef& k = keys_[static_cast<size_t>(key)];
+        if (source == kFromRecord) value = dfa_key_from_record(k, data, n);
+        else value.assign(reinterpret_cast<const char*>(data), n);
+        dfa_bind_key(out, 1, dfa_key_layout(kDfaVersion, k), k, value);
+      }
+      sqlite3_bind_int64(out, 2, sqlite3_column_int64(in, 0));
       if (sqlite3_step(out) != SQLITE_DONE) {
         ok = false;
         error_ = sqlite3_errmsg(db_);
@@ -119,8 +152,9 @@ class Converter {
 
 }  // namespace
 
-bool dfa_convert_old(sqlite3* db, const std::vector<dfa_keydef>& keys, bool rebuild, std::string* why) {
-  return Converter(db, keys).run(rebuild, why);
+bool dfa_convert_old(sqlite3* db, int version, const std::vector<dfa_keydef>& keys, bool rebuild,
+                     std::string* why) {
+  return Converter(db, keys).run(version, rebuild, why);
 }
 
 }  // namespace nvrt

@@ -37,10 +37,12 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   // walk's; the record comes with each entry. A value of a key without
   // duplicates is unique, so its order needs no position.
   const bool dups = keys_[k].dups != 0;
-  const std::string asc = (dups ? " ORDER BY k.value, k.pos" : " ORDER BY k.value") + limit;
-  const std::string desc = (dups ? " ORDER BY k.value DESC, k.pos DESC" : " ORDER BY k.value DESC") + limit;
-  std::string sql = "SELECT k.pos, k.value, r.data FROM " + nvrt::dfa_key_object(k) +
-                    " AS k CROSS JOIN dfa_records AS r ON r.pos = k.pos";
+  const std::string pos = key_pos(k, "k");
+  const std::string asc = (dups ? " ORDER BY k.value, " + pos : " ORDER BY k.value") + limit;
+  const std::string desc =
+      (dups ? " ORDER BY k.value DESC, " + pos + " DESC" : " ORDER BY k.value DESC") + limit;
+  std::string sql = "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
+                    " AS k CROSS JOIN dfa_records AS r ON r.pos = " + pos;
   // On a key with duplicates: the records of the same value after (before)
   // a position, then the nearest of another value; two seeks, one
   // statement. SQLite runs the arms of a UNION ALL in order and stops at
@@ -48,8 +50,8 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   // little. (An ORDER BY over both would cost two temporary b-trees per
   // step; a row-value comparison would scan the equal values.)
   auto same_then_other = [&](const char* pos_cmp, bool forward) {
-    return "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos " + pos_cmp + " ?2 ORDER BY k.pos" +
-           (forward ? "" : " DESC") + limit + ") UNION ALL SELECT * FROM (" + sql +
+    return "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND " + pos + " " + pos_cmp + " ?2 ORDER BY " +
+           pos + (forward ? "" : " DESC") + limit + ") UNION ALL SELECT * FROM (" + sql +
            (forward ? " WHERE k.value > ?1" + asc : " WHERE k.value < ?1" + desc) + ")" + limit;
   };
   switch (f) {
@@ -86,8 +88,7 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
   sqlite3_stmt* st = find_stmt(k, f);
   if (!st) return false;
   const bool by_pos = f >= kNextByPos;
-  if (value && !by_pos)
-    sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+  if (value && !by_pos) bind_key(st, 1, k, *value);
   if (sqlite3_bind_parameter_count(st) >= 2) sqlite3_bind_int64(st, 2, from);
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
@@ -95,7 +96,7 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
     if (rc != SQLITE_DONE) fail(rc, "find");
     return false;
   }
-  take_row(st, row);
+  take_row(st, k, row);
   // A read ahead keeps the rows after the first for the steps to come.
   // The rows are kept for the next read ahead, so that their buffers are
   // used again. A statement that is to hold the read transaction stops on
@@ -103,7 +104,7 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
   const bool holds = f == kNextHold || f == kPrevHold || f == kNextByPosHold || f == kPrevByPosHold;
   if (f >= kGtAhead) {
     while (!(holds && ahead_.count() + 1 == DfaReadAhead::kRows) && (rc = sqlite3_step(st)) == SQLITE_ROW)
-      take_row(st, ahead_.add());
+      take_row(st, k, ahead_.add());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) ahead_.clear();
   }
   if (holds && rc == SQLITE_ROW) txn_.hold(st);
@@ -131,10 +132,9 @@ void dfafile::number_run(int k, bool forward, DfaRow* first) {
   }
 }
 
-void dfafile::take_row(sqlite3_stmt* st, DfaRow* row) {
+void dfafile::take_row(sqlite3_stmt* st, int k, DfaRow* row) {
   row->pos = sqlite3_column_int64(st, 0);
-  const void* v = sqlite3_column_blob(st, 1);
-  row->value.assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
+  column_key(st, 1, k, &row->value);
   row->data.bytes.resize(maxlen_);
   row->data.n = unpack_column(st, 2, row->data.bytes.data());
 }

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 
+#include "runtime/dfa_column.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
 
 namespace nvrt {
 
-void DfaDeferred::reset(const std::vector<dfa_keydef>* keys, unsigned maxlen) {
+void DfaDeferred::reset(const std::vector<dfa_keydef>* keys, const std::vector<DfaKeyLayout>* layouts,
+                        unsigned maxlen) {
   keys_ = keys;
+  layouts_ = layouts;
   maxlen_ = maxlen;
   active_ = false;
   ranges_.assign(keys->size(), {0, 0});
@@ -86,7 +89,7 @@ void DfaDeferred::bulk_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const size_t n = dfa_unpack(packed, packed ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0,
                               self->rec_.data(), std::min(end, self->rec_.size()));
   dfa_key_from_record(key, self->rec_.data(), n, &self->value_);
-  sqlite3_result_blob(ctx, self->value_.data(), static_cast<int>(self->value_.size()), SQLITE_TRANSIENT);
+  dfa_result_key(ctx, (*self->layouts_)[static_cast<size_t>(k)], key, self->value_);
 }
 
 }  // namespace nvrt

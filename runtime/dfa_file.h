@@ -48,6 +48,7 @@
 #include "runtime/dfa_read_txn.h"
 #include "runtime/dfa_row.h"
 #include "runtime/dfa_scan.h"
+#include "runtime/dfa_schema.h"
 #include "runtime/dfa_statements.h"
 
 struct sqlite3;
@@ -199,7 +200,8 @@ struct dfafile {
   // Replaces the connection to a checked file of version 1 with one to a
   // private temporary copy of it, converted, on which writes are refused.
   bool open_converted_copy(std::string* why);
-  void prepare_slots();
+  // The slots and the keys' layouts for a file of version.
+  void prepare_slots(int version);
   bool create_schema();
   void secure();
   void configure();
@@ -228,13 +230,19 @@ struct dfafile {
   template <class Row>
   bool scan_rows(const std::string& sql, Row row);
 
+  // Key values in the layout of key k's table (runtime/dfa_column.h), and
+  // an entry's position in SQL (alias "k", or none).
+  void bind_key(sqlite3_stmt* st, int index, int k, const std::string& value);
+  void column_key(sqlite3_stmt* st, int column, int k, std::string* out);
+  std::string key_pos(int k, const char* alias) const;
+
   // Finds and walks (dfa_cursor.cpp).
   sqlite3_stmt* find_stmt(int keynum, Find f);
   // One query of f on key k for value (and the position from, for the
   // steps that take one): its first row into row; the rows after it go to
   // the read-ahead for the finds that read more than one.
   bool seek(int k, Find f, const std::string* value, uint32_t from, nvrt::DfaRow* row);
-  void take_row(sqlite3_stmt* st, nvrt::DfaRow* row);
+  void take_row(sqlite3_stmt* st, int k, nvrt::DfaRow* row);
   // Makes the record of row_, found on key k by a query (a step when
   // step), current, and reads it into buffer when read. held_known: held_
   // holds the record's key value already.
@@ -292,7 +300,8 @@ struct dfafile {
   sqlite3* db_ = nullptr;
   unsigned maxlen_ = 0;
   std::vector<dfa_keydef> keys_;
-  std::vector<unsigned char> rec_;  // a record unpacked, maxlen_ bytes
+  std::vector<nvrt::DfaKeyLayout> layouts_;  // per key, of the file's version
+  std::vector<unsigned char> rec_;           // a record unpacked, maxlen_ bytes
 
   nvrt::DfaStatements stmts_;
   nvrt::DfaReadTxn txn_;

@@ -95,16 +95,23 @@ dfafile::dfafile(const std::string& path, unsigned reclen, bool read_only) : pat
       kill(nullptr);
       return;
     }
-    prepare_slots();
+    prepare_slots(nvrt::kDfaVersion);
     return;
   }
-  if (!immutable) configure();
-  if (db_ && version == nvrt::kDfaOldVersion && !nvrt::dfa_convert_old(db_, keys_, true, &why)) {
-    nvrt::dfa_log(path_ + ": cannot convert from format version 1: " + why);
+  // A file of version 2 opened for reading is read as it is: the handle
+  // knows both layouts of the keys' tables.
+  if (read_only) {
+    if (!immutable) configure();
+    if (db_) prepare_slots(version);
+    return;
+  }
+  configure();
+  if (db_ && version != nvrt::kDfaVersion && !nvrt::dfa_convert_old(db_, version, keys_, true, &why)) {
+    nvrt::dfa_log(path_ + ": cannot convert from format version " + std::to_string(version) + ": " + why);
     kill(nullptr);
     return;
   }
-  prepare_slots();
+  prepare_slots(nvrt::kDfaVersion);
 }
 
 bool dfafile::open_converted_copy(std::string* why) {
@@ -128,7 +135,7 @@ bool dfafile::open_converted_copy(std::string* why) {
   txn_.attach(db_);
   secure();
   // No rebuild: the copy lives as long as the handle.
-  if (!nvrt::dfa_convert_old(db_, keys_, false, why)) return false;
+  if (!nvrt::dfa_convert_old(db_, nvrt::kDfaOldVersion, keys_, false, why)) return false;
   // Every write is refused, as on the file itself.
   return exec("PRAGMA query_only=1");
 }
@@ -173,7 +180,7 @@ dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* key
     ::unlink(shm.c_str());
     return;
   }
-  prepare_slots();
+  prepare_slots(nvrt::kDfaVersion);
 }
 
 // Files come from outside: nothing in them may run code or change what a
@@ -200,7 +207,9 @@ bool dfafile::create_schema() {
   bool ok = exec(nvrt::kDfaMetaSql) && exec(nvrt::kDfaKeysSql) &&
             exec(nvrt::dfa_records_sql(nvrt::kDfaVersion, keys_.size()).c_str());
   for (size_t k = 0; ok && k < keys_.size(); ++k)
-    ok = exec(nvrt::dfa_key_table_sql(static_cast<int>(k), keys_[k].dups != 0).c_str());
+    ok = exec(nvrt::dfa_key_table_sql(static_cast<int>(k), keys_[k],
+                                      nvrt::dfa_key_layout(nvrt::kDfaVersion, keys_[k]))
+                  .c_str());
   sqlite3_stmt* st = nullptr;
   if (ok) ok = sqlite3_prepare_v2(db_, "INSERT INTO dfa_meta VALUES (?1, ?2)", -1, &st, nullptr) == SQLITE_OK;
   const std::string meta[4][2] = {{"format", kFormat},
@@ -279,7 +288,7 @@ int dfafile::check_schema(unsigned reclen) {
   if (rc != SQLITE_DONE) return refuse("description unreadable");
   long maxlen = 0, nkeys = 0, version = 0;
   if (meta["format"] != kFormat || !parse_number(meta["version"], &version) ||
-      (version != nvrt::kDfaVersion && version != nvrt::kDfaOldVersion))
+      version < nvrt::kDfaOldVersion || version > nvrt::kDfaVersion)
     return refuse("unknown format");
   if (!parse_number(meta["maxlen"], &maxlen) || maxlen < 1 || maxlen > 65535 ||
       !parse_number(meta["nkeys"], &nkeys) || nkeys < 1 || nkeys > kMaxKeys)
@@ -328,9 +337,11 @@ int dfafile::check_schema(unsigned reclen) {
   return static_cast<int>(version);
 }
 
-void dfafile::prepare_slots() {
+void dfafile::prepare_slots(int version) {
+  layouts_.clear();
+  for (const dfa_keydef& key : keys_) layouts_.push_back(nvrt::dfa_key_layout(version, key));
   stmts_.reset(keys_.size(), kFinds, kKeyStmts);
-  deferred_.reset(&keys_, maxlen_);
+  deferred_.reset(&keys_, &layouts_, maxlen_);
   offsets_.assign(keys_.size(), kFirstOffset);
   rec_.assign(maxlen_, 0);
 }

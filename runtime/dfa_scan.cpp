@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
-
 #include "runtime/dfa_file.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_schema.h"
@@ -93,11 +91,12 @@ bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
   // The key's table leads (CROSS JOIN keeps it outside) and gives the order;
   // each of its rows finds its record by position. The entries' scan keeps
   // an entry without its record (LEFT JOIN, the key's table outside too).
-  const std::string sql = "SELECT k.pos, r.data, k.value FROM " + nvrt::dfa_key_object(keynum) +
+  const std::string pos = key_pos(keynum, "k");
+  const std::string sql = "SELECT " + pos + ", r.data, k.value FROM " + nvrt::dfa_key_object(keynum) +
                           (entries ? " AS k LEFT JOIN" : " AS k CROSS JOIN") +
-                          " dfa_records AS r ON r.pos = k.pos ORDER BY k.value, k.pos";
+                          " dfa_records AS r ON r.pos = " + pos + " ORDER BY k.value, " + pos;
   const dfa_keydef& key = keys_[static_cast<size_t>(keynum)];
-  std::string value;
+  std::string value, stored;
   return scan_rows(sql, [&](sqlite3_stmt* st) {
     const long long pos = sqlite3_column_int64(st, 0);
     const bool missing = sqlite3_column_type(st, 1) == SQLITE_NULL;
@@ -105,9 +104,8 @@ bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
     bool agrees = !missing;
     if (entries && agrees) {
       nvrt::dfa_key_from_record(key, rec_.data(), n, &value);
-      const void* stored = sqlite3_column_blob(st, 2);
-      const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, 2));
-      agrees = value.size() == len && (len == 0 || std::memcmp(value.data(), stored, len) == 0);
+      column_key(st, 2, keynum, &stored);
+      agrees = value == stored;
     }
     return f(missing ? nullptr : rec_.data(), n, static_cast<uint32_t>(pos), agrees);
   });
@@ -132,13 +130,15 @@ bool dfafile::scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest
 bool dfafile::scan_key(int keynum, const nvrt::DfaKeyFn& f, nvrt::DfaDigest* digest) {
   if (!scan_key_checked(keynum)) return false;
   *digest = nvrt::DfaDigest{};
+  const std::string pos = key_pos(keynum, "");
   const std::string order =
       keys_[static_cast<size_t>(keynum)].dups ? " ORDER BY value, pos" : " ORDER BY value";
-  return scan_rows("SELECT value, pos FROM " + nvrt::dfa_key_object(keynum) + order, [&](sqlite3_stmt* st) {
-    const auto* v = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
-    const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, 0));
-    const uint32_t pos = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
-    digest->add(std::string_view(reinterpret_cast<const char*>(v), v ? len : 0), pos);
-    return f(v, len, pos);
-  });
+  std::string value;
+  return scan_rows("SELECT value, " + pos + " FROM " + nvrt::dfa_key_object(keynum) + order,
+                   [&](sqlite3_stmt* st) {
+                     column_key(st, 0, keynum, &value);
+                     const uint32_t p = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
+                     digest->add(value, p);
+                     return f(reinterpret_cast<const unsigned char*>(value.data()), value.size(), p);
+                   });
 }

@@ -33,10 +33,32 @@ std::string dfa_records_sql(int version, size_t nkeys) {
 
 std::string dfa_key_object(int k) { return numbered("dfa_k", k); }
 
-std::string dfa_key_table_sql(int k, bool dups) {
+DfaKeyLayout dfa_key_layout(int version, const dfa_keydef& key) {
+  if (version < kDfaVersion || key.nsegs != 1) return DfaKeyLayout::kBytes;
+  const dfa_segment& s = key.segs[0];
+  if (s.kind != DFA_SEG_UINT && s.kind != DFA_SEG_INT) return DfaKeyLayout::kBytes;
+  // pos - value fits a 64-bit integer for every value of 4 bytes.
+  return !key.dups && s.length <= 4 ? DfaKeyLayout::kNumber : DfaKeyLayout::kInteger;
+}
+
+std::string dfa_key_table_sql(int k, const dfa_keydef& key, DfaKeyLayout layout) {
   const std::string t = "CREATE TABLE " + dfa_key_object(k);
-  if (!dups) return t + "(value BLOB PRIMARY KEY NOT NULL, pos INTEGER NOT NULL) WITHOUT ROWID";
-  return t + "(value BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(value, pos)) WITHOUT ROWID";
+  if (layout == DfaKeyLayout::kNumber)
+    return t + "(value INTEGER PRIMARY KEY NOT NULL, shift INTEGER NOT NULL)";
+  const char* type = layout == DfaKeyLayout::kInteger ? "INTEGER" : "BLOB";
+  if (!key.dups) return t + "(value " + type + " PRIMARY KEY NOT NULL, pos INTEGER NOT NULL) WITHOUT ROWID";
+  return t + "(value " + type + " NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(value, pos)) WITHOUT ROWID";
+}
+
+std::string dfa_key_pos(DfaKeyLayout layout, const std::string& alias) {
+  const std::string a = alias.empty() ? "" : alias + ".";
+  return layout == DfaKeyLayout::kNumber ? "(" + a + "value + " + a + "shift)" : a + "pos";
+}
+
+std::string dfa_key_insert_sql(int k, DfaKeyLayout layout) {
+  const std::string t = "INSERT INTO " + dfa_key_object(k);
+  return layout == DfaKeyLayout::kNumber ? t + "(value, shift) VALUES (?1, ?2 - ?1)"
+                                         : t + "(value, pos) VALUES (?1, ?2)";
 }
 
 std::string dfa_old_key_column(int k) { return numbered("k", k); }
@@ -56,10 +78,11 @@ DfaSchema dfa_schema(int version, const std::vector<dfa_keydef>& keys) {
   for (size_t k = 0; k < keys.size(); ++k) {
     const int kk = static_cast<int>(k);
     const std::string name = dfa_key_object(kk);
-    const bool dups = keys[k].dups != 0;
     if (version == kDfaOldVersion)
-      s[name] = DfaSchemaEntry{"index", "dfa_records", dfa_old_index_sql(kk, dups)};
-    else s[name] = DfaSchemaEntry{"table", name, dfa_key_table_sql(kk, dups)};
+      s[name] = DfaSchemaEntry{"index", "dfa_records", dfa_old_index_sql(kk, keys[k].dups != 0)};
+    else
+      s[name] =
+          DfaSchemaEntry{"table", name, dfa_key_table_sql(kk, keys[k], dfa_key_layout(version, keys[k]))};
   }
   return s;
 }

@@ -16,19 +16,25 @@ sqlite3_stmt* dfafile::key_stmt(int k, KeyStmt which) {
   sqlite3_stmt** slot = stmts_.key(k, which);
   if (*slot) return stmt({}, slot);
   const std::string t = nvrt::dfa_key_object(k);
+  const nvrt::DfaKeyLayout layout = layouts_[static_cast<size_t>(k)];
+  const std::string pos = key_pos(k, "");
+  const std::string bulk = "dfa_bulk_key(" + std::to_string(k) + ", data)";
   switch (which) {
-    case kKeyInsert: return stmt("INSERT INTO " + t + "(value, pos) VALUES (?1, ?2)", slot);
-    case kKeyDelete: return stmt("DELETE FROM " + t + " WHERE value = ?1 AND pos = ?2", slot);
-    case kKeyOwner: return stmt("SELECT pos FROM " + t + " WHERE value = ?1 LIMIT 1", slot);
-    case kKeyAdd:
-      return stmt("INSERT INTO " + t + "(value, pos) VALUES (?1, ?2) ON CONFLICT DO NOTHING", slot);
+    case kKeyInsert: return stmt(nvrt::dfa_key_insert_sql(k, layout), slot);
+    case kKeyDelete: return stmt("DELETE FROM " + t + " WHERE value = ?1 AND " + pos + " = ?2", slot);
+    case kKeyOwner: return stmt("SELECT " + pos + " FROM " + t + " WHERE value = ?1 LIMIT 1", slot);
+    case kKeyAdd: return stmt(nvrt::dfa_key_insert_sql(k, layout) + " ON CONFLICT DO NOTHING", slot);
     case kKeyMerge:
-      return stmt("INSERT INTO " + t + "(value, pos) SELECT dfa_bulk_key(" + std::to_string(k) +
-                      ", data) AS v, pos FROM dfa_records WHERE pos BETWEEN ?1 AND ?2 ORDER BY v, pos",
+      return stmt("INSERT INTO " + t + "(value, pos) SELECT " + bulk +
+                      " AS v, pos FROM dfa_records WHERE pos BETWEEN ?1 AND ?2 ORDER BY v, pos",
                   slot);
     case kKeyAppend:
-      return stmt("INSERT INTO " + t + "(value, pos) SELECT dfa_bulk_key(" + std::to_string(k) +
-                      ", data), pos FROM dfa_records WHERE pos BETWEEN ?1 AND ?2",
+      if (layout == nvrt::DfaKeyLayout::kNumber)
+        return stmt("INSERT INTO " + t + "(value, shift) SELECT " + bulk + ", pos - " + bulk +
+                        " FROM dfa_records WHERE pos BETWEEN ?1 AND ?2",
+                    slot);
+      return stmt("INSERT INTO " + t + "(value, pos) SELECT " + bulk +
+                      ", pos FROM dfa_records WHERE pos BETWEEN ?1 AND ?2",
                   slot);
     case kKeyGreatest: return stmt("SELECT value FROM " + t + " ORDER BY value DESC LIMIT 1", slot);
     case kKeyStmts: break;
@@ -81,7 +87,7 @@ bool dfafile::read_old(uint32_t pos, std::vector<std::string>* values, const cha
 bool dfafile::key_entry(int k, KeyStmt which, const std::string& value, uint32_t pos, const char* what) {
   sqlite3_stmt* st = key_stmt(k, which);
   if (!st) return false;
-  sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  bind_key(st, 1, k, value);
   sqlite3_bind_int64(st, 2, pos);
   return step_done(st, what);
 }
@@ -91,7 +97,7 @@ bool dfafile::taken(const std::vector<std::string>& values, uint32_t pos, const 
     if (keys_[k].dups) continue;
     sqlite3_stmt* st = key_stmt(static_cast<int>(k), kKeyOwner);
     if (!st) return true;
-    sqlite3_bind_blob(st, 1, values[k].data(), static_cast<int>(values[k].size()), SQLITE_STATIC);
+    bind_key(st, 1, static_cast<int>(k), values[k]);
     int rc = sqlite3_step(st);
     const sqlite3_int64 owner = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
     sqlite3_reset(st);
@@ -211,9 +217,7 @@ bool dfafile::add_unique(int k, const std::string& value, uint32_t pos, const ch
       if (!st) return false;
       const int rc = sqlite3_step(st);
       std::string greatest;
-      if (rc == SQLITE_ROW)
-        greatest.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                        static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+      if (rc == SQLITE_ROW) column_key(st, 0, k, &greatest);
       sqlite3_reset(st);
       if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, what);
       deferred_.set_greatest(i, greatest);

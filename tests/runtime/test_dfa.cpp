@@ -931,6 +931,18 @@ void make(const std::string& kind, const std::string& path) {
   if (kind == "key table missing") return sql(path, "DROP TABLE dfa_k1;");
   if (kind == "other format") return sql(path, "UPDATE dfa_meta SET value = 'other' WHERE name = 'format';");
   if (kind == "other length") return sql(path, "UPDATE dfa_meta SET value = '40' WHERE name = 'maxlen';");
+  if (kind == "other version") return sql(path, "UPDATE dfa_meta SET value = '4' WHERE name = 'version';");
+  // The layouts of the keys' tables belong to the version.
+  if (kind == "former version") return sql(path, "UPDATE dfa_meta SET value = '2' WHERE name = 'version';");
+  if (kind == "number key of the former layout")
+    return sql(
+        path,
+        "DROP TABLE dfa_k0; CREATE TABLE dfa_k0(value BLOB PRIMARY KEY NOT NULL, pos INTEGER NOT NULL) "
+        "WITHOUT ROWID;");
+  if (kind == "integer key with rowid")
+    return sql(path,
+               "DROP TABLE dfa_k2; CREATE TABLE dfa_k2(value INTEGER NOT NULL, pos INTEGER NOT NULL, "
+               "PRIMARY KEY(value, pos));");
 }
 
 TEST_P(ForeignFile, GivesADeadHandleThatChangesNothing) {
@@ -972,7 +984,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Foreign{"key missing", "1 to 8 segments"},
                       Foreign{"key table missing", "unexpected schema"},
                       Foreign{"other format", "unknown format"},
-                      Foreign{"other length", "maximum record length 40, expected 36"}),
+                      Foreign{"other length", "maximum record length 40, expected 36"},
+                      Foreign{"other version", "unknown format"},
+                      Foreign{"former version", "unexpected schema"},
+                      Foreign{"number key of the former layout", "unexpected schema"},
+                      Foreign{"integer key with rowid", "unexpected schema"}),
     [](const auto& info) {
       std::string n = info.param.kind;
       for (char& c : n)
