@@ -14,7 +14,14 @@ namespace {
 
 class Converter {
  public:
-  Converter(sqlite3* db, const std::vector<dfa_keydef>& keys) : db_(db), keys_(keys) {}
+  // What copy binds as the value: the record's data packed, the value of
+  // key made from the record's data, or the stored value itself; for a
+  // records table by number (?1 the number, ?3 the packed data) the data
+  // of version 1 (unpacked) or 2 (packed already).
+  enum Source { kPacked, kFromRecord, kStored, kUnpacked, kPackedAlready };
+
+  Converter(sqlite3* db, const std::vector<dfa_keydef>& keys)
+      : db_(db), keys_(keys), numbered_(dfa_numbered(kDfaVersion, keys)) {}
 
   bool run(int version, bool rebuild, std::string* why) {
     bool ok =
@@ -32,29 +39,33 @@ class Converter {
   }
 
  private:
+  // From version 1: the records packed, each key's table made from them.
   bool convert() {
     sqlite3_int64 seq = 0;
     if (!query_int("SELECT seq FROM sqlite_sequence WHERE name = 'dfa_records'", &seq)) return false;
     if (!exec("ALTER TABLE dfa_records RENAME TO dfa_old_records") ||
-        !exec(dfa_records_sql(kDfaVersion, keys_.size())))
+        !exec(dfa_records_sql(kDfaVersion, keys_)))
       return false;
-    if (!copy("SELECT pos, data FROM dfa_old_records ORDER BY pos",
-              "INSERT INTO dfa_records(pos, data) VALUES (?2, ?1)", -1, kPacked))
+    if (numbered_ ? !number_records(seq, kUnpacked)
+                  : !copy("SELECT pos, data FROM dfa_old_records ORDER BY pos",
+                          "INSERT INTO dfa_records(pos, data) VALUES (?2, ?1)", -1, kPacked))
       return false;
     for (size_t k = 0; k < keys_.size(); ++k) {
       const int kk = static_cast<int>(k);
+      if (!exec("DROP INDEX " + dfa_key_object(kk))) return false;
+      if (numbered_ && k == 0) continue;  // the records table is key 0's
       // Read in the order of the old index, so that the new table is
       // written in key order, its pages filled.
       const std::string column = dfa_old_key_column(kk);
-      if (!exec("DROP INDEX " + dfa_key_object(kk)) ||
-          !exec(dfa_key_table_sql(kk, keys_[k], dfa_key_layout(kDfaVersion, keys_[k]))) ||
+      if (!exec(dfa_key_table_sql(kk, keys_[k], dfa_key_layout(kDfaVersion, keys_[k]))) ||
           !copy("SELECT pos, data FROM dfa_old_records ORDER BY " + column + ", pos",
                 dfa_key_insert_sql(kk, dfa_key_layout(kDfaVersion, keys_[k])), kk, kFromRecord))
         return false;
     }
+    if (!exec("DROP TABLE dfa_old_records")) return false;
+    if (numbered_) return true;
     // Positions are never handed out again: the highest one ever given
     // stays, even when its record is gone.
-    if (!exec("DROP TABLE dfa_old_records")) return false;
     if (!exec("INSERT INTO sqlite_sequence(name, seq) SELECT 'dfa_records', 0 WHERE NOT EXISTS "
               "(SELECT 1 FROM sqlite_sequence WHERE name = 'dfa_records')") ||
         !exec("UPDATE sqlite_sequence SET seq = max(seq, " + std::to_string(seq) +
@@ -63,10 +74,19 @@ class Converter {
     return true;
   }
 
-  // From version 2: the tables of the keys whose layout is another one now
-  // are written again, in their order.
+  // From version 2: a file kept by number gets its records table by number
+  // (and loses key 0's table); the tables of the other keys whose layout
+  // is another one now are written again, in their order.
   bool relayout() {
-    for (size_t k = 0; k < keys_.size(); ++k) {
+    if (numbered_) {
+      sqlite3_int64 seq = 0;
+      if (!query_int("SELECT seq FROM sqlite_sequence WHERE name = 'dfa_records'", &seq) ||
+          !exec("ALTER TABLE dfa_records RENAME TO dfa_old_records") ||
+          !exec(dfa_records_sql(kDfaVersion, keys_)) || !number_records(seq, kPackedAlready) ||
+          !exec("DROP TABLE dfa_old_records") || !exec("DROP TABLE " + dfa_key_object(0)))
+        return false;
+    }
+    for (size_t k = numbered_ ? 1 : 0; k < keys_.size(); ++k) {
       const DfaKeyLayout layout = dfa_key_layout(kDfaVersion, keys_[k]);
       if (layout == DfaKeyLayout::kBytes) continue;
       const int kk = static_cast<int>(k);
@@ -81,9 +101,20 @@ class Converter {
     return true;
   }
 
-  // What copy binds as the value: the record's data packed, the value of
-  // key made from the record's data, or the stored value itself.
-  enum Source { kPacked, kFromRecord, kStored };
+  // The records of dfa_old_records into a records table by number: each
+  // under the number its bytes hold (two records of one number fail the
+  // conversion), the ones not at their number + 1 listed in dfa_moved, and
+  // the highest position ever handed out (seq, or a record's) kept.
+  bool number_records(sqlite3_int64 seq, Source source) {
+    return exec(kDfaMovedSql) &&
+           copy("SELECT pos, data FROM dfa_old_records ORDER BY pos",
+                "INSERT INTO dfa_records(value, shift, data) VALUES (?1, ?2 - ?1, ?3)", 0, source) &&
+           exec(
+               "INSERT INTO dfa_moved(pos, value) SELECT value + shift, value FROM dfa_records WHERE shift "
+               "<> 1") &&
+           exec("INSERT INTO dfa_meta(name, value) SELECT 'positions', CAST(max(" + std::to_string(seq) +
+                ", coalesce((SELECT max(value + shift) FROM dfa_records), 0)) AS TEXT)");
+  }
 
   // Steps through the rows of from (position, data or stored value) and
   // binds to the statement into the value (see Source) as ?1 and the
@@ -100,10 +131,30 @@ class Converter {
       if (source == kPacked) {
         value = dfa_pack(data, n);
         sqlite3_bind_blob(out, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      } else if (source == kUnpacked || source == kPackedAlready) {
+        const dfa_keydef& k = keys_[0];
+        std::string packed;
+        if (source == kUnpacked) {
+          packed = dfa_pack(data, n);
+          value = dfa_key_from_record(k, data, n);
+        } else {
+          packed.assign(reinterpret_cast<const char*>(data), n);
+          rec_.resize(maxlen_of(k));
+          value = dfa_key_from_record(k, rec_.data(), dfa_unpack(data, n, rec_.data(), rec_.size()));
+        }
+        sqlite3_int64 number = 0;
+        for (unsigned char c : value) number = number << 8 | c;
+        sqlite3_bind_int64(out, 1, number);
+        sqlite3_bind_blob(out, 3, packed.data(), static_cast<int>(packed.size()), SQLITE_TRANSIENT);
       } else {
         const dfa_keydef& k = keys_[static_cast<size_t>(key)];
         if (source == kFromRecord) value = dfa_key_from_record(k, data, n);
         else value.assign(reinterpret_cast<const char*>(data), n);
+        if (source == kStored && n != k.segs[0].length) {
+          error_ = "a value of key " + std::to_string(key) + " that is no number of its segment";
+          ok = false;
+          break;
+        }
         dfa_bind_key(out, 1, dfa_key_layout(kDfaVersion, k), k, value);
       }
       sqlite3_bind_int64(out, 2, sqlite3_column_int64(in, 0));
@@ -145,8 +196,15 @@ class Converter {
     return false;
   }
 
+  // The bytes up to the end of key k's segment: all its value needs.
+  static size_t maxlen_of(const dfa_keydef& k) {
+    return static_cast<size_t>(k.segs[0].offset) + k.segs[0].length;
+  }
+
   sqlite3* db_;
   const std::vector<dfa_keydef>& keys_;
+  const bool numbered_;
+  std::vector<unsigned char> rec_;
   std::string error_;
 };
 

@@ -41,8 +41,12 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   const std::string asc = (dups ? " ORDER BY k.value, " + pos : " ORDER BY k.value") + limit;
   const std::string desc =
       (dups ? " ORDER BY k.value DESC, " + pos + " DESC" : " ORDER BY k.value DESC") + limit;
-  std::string sql = "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
-                    " AS k CROSS JOIN dfa_records AS r ON r.pos = " + pos;
+  // In a file kept by number, key 0 is the records table itself.
+  std::string sql = numbered_ && k == 0 ? "SELECT " + pos + ", k.value, k.data FROM dfa_records AS k"
+                    : numbered_ ? "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
+                                      " AS k CROSS JOIN dfa_records AS r ON " + nvrt::dfa_record_at(pos)
+                                : "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
+                                      " AS k CROSS JOIN dfa_records AS r ON r.pos = " + pos;
   // On a key with duplicates: the records of the same value after (before)
   // a position, then the nearest of another value; two seeks, one
   // statement. SQLite runs the arms of a UNION ALL in order and stops at
@@ -210,12 +214,12 @@ void dfafile::learn_offset(int k, const std::string& value, long long pos) {
 // value, which on a key without duplicates no other record holds.
 bool dfafile::seek_predicted(int k, const std::string& value, DfaRow* row) {
   long long number = 0;
-  if (!key_number(k, value, &number)) return false;
+  // A file kept by number finds key 0 in one lookup anyway.
+  if (numbered_ || !key_number(k, value, &number)) return false;
   const long long pos = number + offsets_[static_cast<size_t>(k)];
   if (pos <= 0 || pos > UINT32_MAX) return false;
   ahead_.clear();
-  sqlite3_stmt* st =
-      stmt("SELECT data FROM dfa_records WHERE pos = ?1", stmts_.named(nvrt::DfaStatements::kRead));
+  sqlite3_stmt* st = stmt(read_sql_, stmts_.named(nvrt::DfaStatements::kRead));
   if (!st) return false;
   sqlite3_bind_int64(st, 1, pos);
   const int rc = sqlite3_step(st);
@@ -273,7 +277,7 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
     // their numbers follow one another, are the steps: read by position
     // alone, without the key's table.
     long long number = 0;
-    const bool by_pos = key_number(k, value, &number);
+    const bool by_pos = !numbered_ && key_number(k, value, &number);
     const Find from = forward ? kNextFrom : kPrevFrom;
     const Find ahead =
         by_pos ? (forward ? kNextByPos : kPrevByPos) : (forward ? kNextFromAhead : kPrevFromAhead);
@@ -360,24 +364,42 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
 // One statement per step: the record's position and data together.
 bool dfafile::step(int opcode, void* buffer) {
   if (!db_) return false;
+  // A file kept by number holds its records in the order of their
+  // numbers: the next by position is the nearer of the next record at its
+  // number + 1 and the next one dfa_moved lists.
+  static const char* const kNumberedNext =
+      "SELECT * FROM (SELECT value + 1 AS p, data FROM dfa_records WHERE value >= ?1 AND shift = 1 ORDER BY "
+      "value LIMIT 1) UNION ALL SELECT * FROM (SELECT m.pos AS p, r.data FROM dfa_moved AS m CROSS JOIN "
+      "dfa_records AS r ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos > ?1 ORDER BY m.pos "
+      "LIMIT 1) ORDER BY p LIMIT 1";
+  static const char* const kNumberedPrev =
+      "SELECT * FROM (SELECT value + 1 AS p, data FROM dfa_records WHERE value <= ?1 - 2 AND shift = 1 ORDER "
+      "BY value DESC LIMIT 1) UNION ALL SELECT * FROM (SELECT m.pos AS p, r.data FROM dfa_moved AS m CROSS "
+      "JOIN dfa_records AS r ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos < ?1 ORDER BY "
+      "m.pos DESC LIMIT 1) ORDER BY p DESC LIMIT 1";
   nvrt::DfaStatements::Named i;
-  const char* sql;
+  std::string_view sql;
+  sqlite3_int64 from = walk_pos_;
   switch (opcode) {
     case DFA_STEP_FIRST:
       i = nvrt::DfaStatements::kStepFirst;
-      sql = "SELECT pos, data FROM dfa_records ORDER BY pos LIMIT 1";
+      sql = numbered_ ? kNumberedNext : "SELECT pos, data FROM dfa_records ORDER BY pos LIMIT 1";
+      from = 0;
       break;
     case DFA_STEP_LAST:
       i = nvrt::DfaStatements::kStepLast;
-      sql = "SELECT pos, data FROM dfa_records ORDER BY pos DESC LIMIT 1";
+      sql = numbered_ ? kNumberedPrev : "SELECT pos, data FROM dfa_records ORDER BY pos DESC LIMIT 1";
+      from = sqlite3_int64{UINT32_MAX} + 1;
       break;
     case DFA_STEP_NEXT:
       i = nvrt::DfaStatements::kStepNext;
-      sql = "SELECT pos, data FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1";
+      sql =
+          numbered_ ? kNumberedNext : "SELECT pos, data FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1";
       break;
     case DFA_STEP_PREV:
       i = nvrt::DfaStatements::kStepPrev;
-      sql = "SELECT pos, data FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1";
+      sql = numbered_ ? kNumberedPrev
+                      : "SELECT pos, data FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1";
       break;
     default: return false;
   }
@@ -386,7 +408,7 @@ bool dfafile::step(int opcode, void* buffer) {
   found_.drop();
   sqlite3_stmt* st = stmt(sql, stmts_.named(i));
   if (!st) return false;
-  if (from_walk) sqlite3_bind_int64(st, 1, walk_pos_);
+  if (sqlite3_bind_parameter_count(st) >= 1) sqlite3_bind_int64(st, 1, from);
   int rc = sqlite3_step(st);
   sqlite3_int64 pos = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
   if (rc != SQLITE_ROW || pos <= 0 || pos > UINT32_MAX) {
@@ -402,8 +424,7 @@ bool dfafile::step(int opcode, void* buffer) {
 }
 
 int dfafile::fetch(uint32_t pos, size_t* n) {
-  sqlite3_stmt* st =
-      stmt("SELECT data FROM dfa_records WHERE pos = ?1", stmts_.named(nvrt::DfaStatements::kRead));
+  sqlite3_stmt* st = stmt(read_sql_, stmts_.named(nvrt::DfaStatements::kRead));
   if (!st) return SQLITE_ERROR;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);

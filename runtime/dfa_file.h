@@ -227,6 +227,9 @@ struct dfafile {
   // merged), and the rows of one statement in one read transaction, each
   // handed to row(st) until it returns false.
   bool scan_key_checked(int keynum);
+  // Kept by number: the condition, in SQL, that a read by its position
+  // finds the row of dfa_records AS r.
+  static std::string reachable();
   template <class Row>
   bool scan_rows(const std::string& sql, Row row);
 
@@ -276,6 +279,22 @@ struct dfafile {
   template <class Write>
   bool write(Write body);
   bool store(const void* buffer, unsigned length, bool update);
+  // The record write of store: into a file kept by position (an insert
+  // with its key entries, at the position *at then gets), and into one
+  // kept by number (an insert, at *at; a rewrite, perhaps to another
+  // number, of the record at pos).
+  bool store_record(const std::string& packed, bool update, uint32_t* at, const char* what);
+  bool insert_numbered(const std::string& packed, uint32_t* at, const char* what);
+  bool rewrite_numbered(const std::string& packed, uint32_t pos, const char* what);
+  // Deletes the record at pos, whose key 0 value is key0.
+  bool drop_record(uint32_t pos, const std::string& key0, const char* what);
+  // Files kept by number: the number of a key 0 value; the highest
+  // position handed out, read and written; a record at pos numbered number
+  // listed in dfa_moved (add) or no more.
+  long long number_of(const std::string& value) const;
+  bool positions(long long* last);
+  bool set_positions(long long last);
+  bool moved(bool add, uint32_t pos, long long number, const char* what);
   bool remove();
   bool step_done(sqlite3_stmt* st, const char* what);
   // The stored key values of the record at pos, from its data.
@@ -322,6 +341,15 @@ struct dfafile {
   // position 1 (a question file and its header record).
   static constexpr long long kFirstOffset = 1;
   std::vector<long long> offsets_;
+  // Files kept by number (runtime/dfa_schema.h): no table of key 0; a
+  // record is read by position through dfa_moved (read_sql_). The highest
+  // position handed out is known while a write bracket stands (-1 when
+  // not read yet) and written at its commit; the numbers of the records
+  // inserted in the bracket lie from bulk_lo_ to bulk_hi_.
+  bool numbered_ = false;
+  std::string read_sql_;
+  long long positions_ = -1;
+  long long bulk_lo_ = 0, bulk_hi_ = -1;
   bool bracket_ = false;                   // a write bracket stands
   std::vector<std::string> values_, old_;  // the key values of a write, kept for their memory
 };

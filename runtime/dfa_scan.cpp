@@ -77,6 +77,11 @@ bool dfafile::scan_rows(const std::string& sql, Row row) {
   return ok;
 }
 
+std::string dfafile::reachable() {
+  return "((r.shift = 1 AND NOT EXISTS (SELECT 1 FROM dfa_moved AS m WHERE m.pos = r.value + 1)) OR EXISTS "
+         "(SELECT 1 FROM dfa_moved AS m WHERE m.pos = r.value + r.shift AND m.value = r.value))";
+}
+
 bool dfafile::scan_key_checked(int keynum) {
   if (!db_) return false;
   if (keynum < 0 || static_cast<size_t>(keynum) >= keys_.size()) {
@@ -92,9 +97,15 @@ bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
   // each of its rows finds its record by position. The entries' scan keeps
   // an entry without its record (LEFT JOIN, the key's table outside too).
   const std::string pos = key_pos(keynum, "k");
-  const std::string sql = "SELECT " + pos + ", r.data, k.value FROM " + nvrt::dfa_key_object(keynum) +
-                          (entries ? " AS k LEFT JOIN" : " AS k CROSS JOIN") +
-                          " dfa_records AS r ON r.pos = " + pos + " ORDER BY k.value, " + pos;
+  std::string sql = "SELECT " + pos + ", r.data, k.value FROM " + nvrt::dfa_key_object(keynum) +
+                    (entries ? " AS k LEFT JOIN" : " AS k CROSS JOIN") + " dfa_records AS r ON " +
+                    (numbered_ ? nvrt::dfa_record_at(pos) : "r.pos = " + pos) + " ORDER BY k.value, " + pos;
+  // Kept by number, key 0 is the records table; an entry's record is
+  // missing where a read by its position does not find it.
+  if (numbered_ && keynum == 0)
+    sql = entries ? "SELECT r.value + r.shift, CASE WHEN " + reachable() +
+                        " THEN r.data END, r.value FROM dfa_records AS r ORDER BY r.value"
+                  : "SELECT value + shift, data, value FROM dfa_records ORDER BY value";
   const dfa_keydef& key = keys_[static_cast<size_t>(keynum)];
   std::string value, stored;
   return scan_rows(sql, [&](sqlite3_stmt* st) {
@@ -116,7 +127,10 @@ bool dfafile::scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest
   if (!merge_deferred(-1)) return false;
   digests->assign(keys_.size(), nvrt::DfaDigest{});
   std::string value;
-  return scan_rows("SELECT pos, data FROM dfa_records ORDER BY pos", [&](sqlite3_stmt* st) {
+  // Kept by number, the records table is in the order of the numbers.
+  const char* sql = numbered_ ? "SELECT value + shift, data FROM dfa_records"
+                              : "SELECT pos, data FROM dfa_records ORDER BY pos";
+  return scan_rows(sql, [&](sqlite3_stmt* st) {
     const long long pos = sqlite3_column_int64(st, 0);
     const size_t n = unpack_column(st, 1, rec_.data());
     for (size_t k = 0; k < keys_.size(); ++k) {
@@ -134,11 +148,17 @@ bool dfafile::scan_key(int keynum, const nvrt::DfaKeyFn& f, nvrt::DfaDigest* dig
   const std::string order =
       keys_[static_cast<size_t>(keynum)].dups ? " ORDER BY value, pos" : " ORDER BY value";
   std::string value;
-  return scan_rows("SELECT value, " + pos + " FROM " + nvrt::dfa_key_object(keynum) + order,
-                   [&](sqlite3_stmt* st) {
-                     column_key(st, 0, keynum, &value);
-                     const uint32_t p = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
-                     digest->add(value, p);
-                     return f(reinterpret_cast<const unsigned char*>(value.data()), value.size(), p);
-                   });
+  // Kept by number, key 0's entries are the records with the position a
+  // read by position finds them at (0 where it does not).
+  const std::string sql =
+      numbered_ && keynum == 0
+          ? "SELECT r.value, CASE WHEN " + reachable() +
+                " THEN r.value + r.shift ELSE 0 END FROM dfa_records AS r ORDER BY r.value"
+          : "SELECT value, " + pos + " FROM " + nvrt::dfa_key_object(keynum) + order;
+  return scan_rows(sql, [&](sqlite3_stmt* st) {
+    column_key(st, 0, keynum, &value);
+    const uint32_t p = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
+    digest->add(value, p);
+    return f(reinterpret_cast<const unsigned char*>(value.data()), value.size(), p);
+  });
 }

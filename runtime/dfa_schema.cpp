@@ -24,11 +24,29 @@ std::string numbered(const char* prefix, int k) {
 
 }  // namespace
 
-std::string dfa_records_sql(int version, size_t nkeys) {
+const char* const kDfaMovedSql =
+    "CREATE TABLE dfa_moved(pos INTEGER PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
+
+bool dfa_numbered(int version, const std::vector<dfa_keydef>& keys) {
+  return !keys.empty() && keys[0].segs[0].kind == DFA_SEG_UINT &&
+         dfa_key_layout(version, keys[0]) == DfaKeyLayout::kNumber;
+}
+
+std::string dfa_records_sql(int version, const std::vector<dfa_keydef>& keys) {
+  if (dfa_numbered(version, keys))
+    return "CREATE TABLE dfa_records(value INTEGER PRIMARY KEY NOT NULL, shift INTEGER NOT NULL, data BLOB "
+           "NOT "
+           "NULL)";
   std::string s = "CREATE TABLE dfa_records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
   if (version == kDfaOldVersion)
-    for (size_t k = 0; k < nkeys; ++k) s += ", " + dfa_old_key_column(static_cast<int>(k)) + " BLOB NOT NULL";
+    for (size_t k = 0; k < keys.size(); ++k)
+      s += ", " + dfa_old_key_column(static_cast<int>(k)) + " BLOB NOT NULL";
   return s + ")";
+}
+
+std::string dfa_record_at(const std::string& pos) {
+  return "r.value = coalesce((SELECT m.value FROM dfa_moved AS m WHERE m.pos = " + pos + "), " + pos +
+         " - 1) AND r.value + r.shift = " + pos;
 }
 
 std::string dfa_key_object(int k) { return numbered("dfa_k", k); }
@@ -73,9 +91,11 @@ DfaSchema dfa_schema(int version, const std::vector<dfa_keydef>& keys) {
   DfaSchema s;
   s["dfa_meta"] = DfaSchemaEntry{"table", "dfa_meta", kDfaMetaSql};
   s["dfa_keys"] = DfaSchemaEntry{"table", "dfa_keys", kDfaKeysSql};
-  s["dfa_records"] = DfaSchemaEntry{"table", "dfa_records", dfa_records_sql(version, keys.size())};
-  s["sqlite_sequence"] = DfaSchemaEntry{"table", "sqlite_sequence", kSequenceSql};
-  for (size_t k = 0; k < keys.size(); ++k) {
+  s["dfa_records"] = DfaSchemaEntry{"table", "dfa_records", dfa_records_sql(version, keys)};
+  const bool numbered = dfa_numbered(version, keys);
+  if (numbered) s["dfa_moved"] = DfaSchemaEntry{"table", "dfa_moved", kDfaMovedSql};
+  else s["sqlite_sequence"] = DfaSchemaEntry{"table", "sqlite_sequence", kSequenceSql};
+  for (size_t k = numbered ? 1 : 0; k < keys.size(); ++k) {
     const int kk = static_cast<int>(k);
     const std::string name = dfa_key_object(kk);
     if (version == kDfaOldVersion)
@@ -85,6 +105,15 @@ DfaSchema dfa_schema(int version, const std::vector<dfa_keydef>& keys) {
           DfaSchemaEntry{"table", name, dfa_key_table_sql(kk, keys[k], dfa_key_layout(version, keys[k]))};
   }
   return s;
+}
+
+bool dfa_schema_matches(const DfaSchema& found, int version, const std::vector<dfa_keydef>& keys) {
+  DfaSchema want = dfa_schema(version, keys);
+  const auto seq = found.find("sqlite_sequence");
+  if (dfa_numbered(version, keys) && seq != found.end() &&
+      seq->second == DfaSchemaEntry{"table", "sqlite_sequence", kSequenceSql})
+    want["sqlite_sequence"] = seq->second;
+  return found == want;
 }
 
 }  // namespace nvrt

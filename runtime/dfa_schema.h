@@ -54,8 +54,23 @@ struct DfaSchemaEntry {
 };
 using DfaSchema = std::map<std::string, DfaSchemaEntry>;  // by object name
 
+// Whether a file of version with these keys keeps its records by number:
+// key 0 of one unsigned integer segment of up to 4 bytes without
+// duplicates, in version 3. Its records table is then also key 0's
+// (value INTEGER PRIMARY KEY: the number, shift: the position minus the
+// number, data), it has no table dfa_k0, and the records whose shift is
+// not 1 are listed by position in dfa_moved (position, number); the
+// highest position ever handed out is the meta row "positions".
+bool dfa_numbered(int version, const std::vector<dfa_keydef>& keys);
+
 // The records table of a version.
-std::string dfa_records_sql(int version, size_t nkeys);
+std::string dfa_records_sql(int version, const std::vector<dfa_keydef>& keys);
+extern const char* const kDfaMovedSql;
+// The condition, in SQL, that the row of dfa_records AS r is the record at
+// the position pos (an SQL expression) of a file kept by number: the one
+// that dfa_moved names for it, else the one numbered pos - 1 if its shift
+// is 1.
+std::string dfa_record_at(const std::string& pos);
 // "dfa_kN": the table of key k (version 2) or the index on its column
 // (version 1).
 std::string dfa_key_object(int k);
@@ -73,6 +88,10 @@ std::string dfa_old_index_sql(int k, bool dups);
 
 // Every object a file of the version with these keys holds.
 DfaSchema dfa_schema(int version, const std::vector<dfa_keydef>& keys);
+// Whether found is exactly that; a file kept by number may also hold
+// SQLite's own sqlite_sequence, which a file converted from a former
+// version keeps (SQLite never drops it).
+bool dfa_schema_matches(const DfaSchema& found, int version, const std::vector<dfa_keydef>& keys);
 
 }  // namespace nvrt
 

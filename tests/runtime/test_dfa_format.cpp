@@ -142,22 +142,31 @@ void make_file(const std::string& path) {
   dfaClose(f);
 }
 
-// The same file as version 2 wrote it: every key's table of (stored value
-// BLOB, position), made from the records.
+// The same file as version 2 wrote it: the records by position (the
+// highest position handed out in sqlite_sequence), every key's table of
+// (stored value BLOB, position), made from the records.
 void make_former(const std::string& path) {
   make_file(path);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   auto keys = rec_keys();
-  std::string script = "BEGIN; UPDATE dfa_meta SET value = '2' WHERE name = 'version';";
+  std::string script =
+      "BEGIN; UPDATE dfa_meta SET value = '2' WHERE name = 'version';"
+      "ALTER TABLE dfa_records RENAME TO old;"
+      "CREATE TABLE dfa_records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);"
+      "INSERT INTO dfa_records SELECT value + shift, data FROM old; DROP TABLE old; DROP TABLE dfa_moved;"
+      "UPDATE sqlite_sequence SET seq = (SELECT value FROM dfa_meta WHERE name = 'positions');"
+      "DELETE FROM dfa_meta WHERE name = 'positions';";
   for (int k = 0; k < kKeys; ++k) {
     const std::string t = "dfa_k" + std::to_string(k);
+    if (k > 0) script += "DROP TABLE " + t + ";";
     script +=
-        "DROP TABLE " + t + "; CREATE TABLE " + t +
+        "CREATE TABLE " + t +
         (keys[k].dups ? "(value BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(value, pos)) WITHOUT ROWID;"
                       : "(value BLOB PRIMARY KEY NOT NULL, pos INTEGER NOT NULL) WITHOUT ROWID;");
   }
-  ASSERT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  char* err = nullptr;
+  ASSERT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
   sqlite3_stmt* in = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pos, data FROM dfa_records", -1, &in, nullptr), SQLITE_OK);
   while (sqlite3_step(in) == SQLITE_ROW) {
@@ -238,8 +247,12 @@ TEST_F(FormatVersions, AFormerFileOpenedForWritingIsConvertedKeepingEverything) 
         sqlite3_column_text(st, 1) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) : "";
   sqlite3_finalize(st);
   sqlite3_close(db);
-  EXPECT_EQ(found["dfa_k0"],
-            "CREATE TABLE dfa_k0(value INTEGER PRIMARY KEY NOT NULL, shift INTEGER NOT NULL)");
+  EXPECT_EQ(found["dfa_records"],
+            "CREATE TABLE dfa_records(value INTEGER PRIMARY KEY NOT NULL, shift INTEGER NOT NULL, data BLOB "
+            "NOT NULL)");
+  EXPECT_EQ(found["dfa_moved"],
+            "CREATE TABLE dfa_moved(pos INTEGER PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
+  EXPECT_EQ(found.count("dfa_k0"), 0u);
   EXPECT_EQ(found["dfa_k1"],
             "CREATE TABLE dfa_k1(value BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(value, pos)) WITHOUT "
             "ROWID");
@@ -274,21 +287,27 @@ TEST_F(FormatVersions, AFormerFileOpenedForReadingIsReadAsItIs) {
   EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
 }
 
-// A file of version 2 whose key disagrees with its records in a way its
-// table allowed (a number key's value of the wrong length) cannot take
-// today's layout: refused, logged, left as it was.
+// A file of version 2 that its tables allowed but today's layout does not
+// (two records of one number, which only the number key's table kept
+// apart; a number key's value of the wrong length) cannot be converted:
+// refused, logged, left as it was.
 TEST_F(FormatVersions, AFormerFileThatCannotBeConvertedIsLeftAsItWas) {
-  const std::string path = dir.file("FORMER.DAT");
-  make_former(path);
-  sql(path, "UPDATE dfa_k0 SET value = x'0102' WHERE pos = 4");
-  const std::string before = nvtest::read_bytes(path);
-  DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
-  EXPECT_EQ(dfaIsOpen(f), 0);
-  EXPECT_NE(nvrt::dfa_last_error().find("cannot convert from format version 2"), std::string::npos)
-      << nvrt::dfa_last_error();
-  dfaClose(f);
-  EXPECT_EQ(nvtest::read_bytes(path), before);
-  EXPECT_EQ(meta_version(path), "2");
+  for (const char* damage :
+       {"UPDATE dfa_records SET data = (SELECT data FROM dfa_records WHERE pos = 2) WHERE pos = 4",
+        "UPDATE dfa_k3 SET value = x'0102' WHERE pos = 4"}) {
+    const std::string path = dir.file("FORMER.DAT");
+    std::filesystem::remove(path);
+    make_former(path);
+    sql(path, damage);
+    const std::string before = nvtest::read_bytes(path);
+    DFAFILE f = dfaOpen(path.c_str(), kLen, nullptr);
+    EXPECT_EQ(dfaIsOpen(f), 0) << damage;
+    EXPECT_NE(nvrt::dfa_last_error().find("cannot convert from format version 2"), std::string::npos)
+        << nvrt::dfa_last_error();
+    dfaClose(f);
+    EXPECT_EQ(nvtest::read_bytes(path), before) << damage;
+    EXPECT_EQ(meta_version(path), "2");
+  }
 }
 
 // The number key's entries: the usual one at its number + 1 costs nothing,
@@ -374,7 +393,9 @@ TEST(NumberKey, ValuesNoRecordCanGiveEndTheWalk) {
       {"UPDATE dfa_k2 SET value = 8589934587 WHERE pos = 4", 2},
       {"UPDATE dfa_k2 SET value = x'7FFFFFFB' WHERE pos = 4", 2},
       {"UPDATE dfa_k3 SET value = x'0000000000000009' WHERE pos = 5", 3},
-      {"UPDATE dfa_k0 SET value = 4294967299, shift = 4 - 4294967299 WHERE value = 3", 0},
+      {"UPDATE dfa_records SET value = 4294967299, shift = 4 - 4294967299 WHERE value = 3; "
+       "INSERT INTO dfa_moved VALUES (4, 4294967299)",
+       0},
   };
   for (const auto& c : cases) {
     nvtest::TempDir dir;
