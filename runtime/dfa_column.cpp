@@ -110,4 +110,17 @@ void dfa_result_key(sqlite3_context* ctx, DfaKeyLayout layout, const dfa_keydef&
   else sqlite3_result_blob(ctx, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
+void dfa_blank_number(const dfa_keydef& key0, unsigned char* record, size_t n) {
+  for (size_t i = key0.segs[0].offset; i < n && i < size_t{key0.segs[0].offset} + key0.segs[0].length; ++i)
+    record[i] = 0;
+}
+
+void dfa_restore_number(const dfa_keydef& key0, long long number, unsigned char* record, size_t n) {
+  auto x = static_cast<uint64_t>(number);
+  for (size_t i = key0.segs[0].offset; i < n && i < size_t{key0.segs[0].offset} + key0.segs[0].length; ++i) {
+    record[i] = static_cast<unsigned char>(x & 0xff);
+    x >>= 8;
+  }
+}
+
 }  // namespace nvrt

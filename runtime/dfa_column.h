@@ -12,6 +12,7 @@
 #ifndef NV_RUNTIME_DFA_COLUMN_H_
 #define NV_RUNTIME_DFA_COLUMN_H_
 
+#include <cstddef>
 #include <string>
 
 #include "host/dfa.h"
@@ -39,6 +40,14 @@ void dfa_value_key(sqlite3_value* v, DfaKeyLayout layout, const dfa_keydef& key,
 // value as the result of an SQL function, as the key's table holds it.
 void dfa_result_key(sqlite3_context* ctx, DfaKeyLayout layout, const dfa_keydef& key,
                     const std::string& value);
+
+// A file kept by number (runtime/dfa_schema.h) stores a record with the
+// bytes of key 0's segment zero, since the records table's rowid holds the
+// number: dfa_blank_number zeroes them in the n bytes of record, and
+// dfa_restore_number writes number back (little-endian, as far as the
+// record reaches; the bytes beyond a shorter record count as zeros).
+void dfa_blank_number(const dfa_keydef& key0, unsigned char* record, size_t n);
+void dfa_restore_number(const dfa_keydef& key0, long long number, unsigned char* record, size_t n);
 
 }  // namespace nvrt
 

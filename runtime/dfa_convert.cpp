@@ -132,16 +132,19 @@ class Converter {
         value = dfa_pack(data, n);
         sqlite3_bind_blob(out, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
       } else if (source == kUnpacked || source == kPackedAlready) {
+        // The record without its number, which the records table's key
+        // holds.
         const dfa_keydef& k = keys_[0];
-        std::string packed;
+        size_t len = n;
         if (source == kUnpacked) {
-          packed = dfa_pack(data, n);
-          value = dfa_key_from_record(k, data, n);
+          rec_.assign(data, data + n);
         } else {
-          packed.assign(reinterpret_cast<const char*>(data), n);
-          rec_.resize(maxlen_of(k));
-          value = dfa_key_from_record(k, rec_.data(), dfa_unpack(data, n, rec_.data(), rec_.size()));
+          rec_.resize(65536);
+          len = dfa_unpack(data, n, rec_.data(), rec_.size());
         }
+        value = dfa_key_from_record(k, rec_.data(), len);
+        dfa_blank_number(k, rec_.data(), len);
+        const std::string packed = dfa_pack(rec_.data(), len);
         sqlite3_int64 number = 0;
         for (unsigned char c : value) number = number << 8 | c;
         sqlite3_bind_int64(out, 1, number);
@@ -194,11 +197,6 @@ class Converter {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     error_ = sqlite3_errmsg(db_);
     return false;
-  }
-
-  // The bytes up to the end of key k's segment: all its value needs.
-  static size_t maxlen_of(const dfa_keydef& k) {
-    return static_cast<size_t>(k.segs[0].offset) + k.segs[0].length;
   }
 
   sqlite3* db_;

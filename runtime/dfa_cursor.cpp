@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "runtime/dfa_column.h"
 #include "runtime/dfa_file.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
@@ -42,11 +43,13 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   const std::string desc =
       (dups ? " ORDER BY k.value DESC, " + pos + " DESC" : " ORDER BY k.value DESC") + limit;
   // In a file kept by number, key 0 is the records table itself.
-  std::string sql = numbered_ && k == 0 ? "SELECT " + pos + ", k.value, k.data FROM dfa_records AS k"
-                    : numbered_ ? "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
-                                      " AS k CROSS JOIN dfa_records AS r ON " + nvrt::dfa_record_at(pos)
-                                : "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
-                                      " AS k CROSS JOIN dfa_records AS r ON r.pos = " + pos;
+  // Its records come with their numbers (column 3), which their data lack.
+  std::string sql = numbered_ && k == 0 ? "SELECT " + pos + ", k.value, k.data, k.value FROM dfa_records AS k"
+                    : numbered_
+                        ? "SELECT " + pos + ", k.value, r.data, r.value FROM " + nvrt::dfa_key_object(k) +
+                              " AS k CROSS JOIN dfa_records AS r ON " + nvrt::dfa_record_at(pos)
+                        : "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
+                              " AS k CROSS JOIN dfa_records AS r ON r.pos = " + pos;
   // On a key with duplicates: the records of the same value after (before)
   // a position, then the nearest of another value; two seeks, one
   // statement. SQLite runs the arms of a UNION ALL in order and stops at
@@ -77,10 +80,12 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   return stmt(sql, slot);
 }
 
-size_t dfafile::unpack_column(sqlite3_stmt* st, int column, unsigned char* out) {
+size_t dfafile::unpack_column(sqlite3_stmt* st, int column, unsigned char* out, int number) {
   const void* packed = sqlite3_column_blob(st, column);
-  const size_t n = packed ? static_cast<size_t>(sqlite3_column_bytes(st, column)) : 0;
-  return nvrt::dfa_unpack(packed, n, out, maxlen_);
+  const size_t n = nvrt::dfa_unpack(
+      packed, packed ? static_cast<size_t>(sqlite3_column_bytes(st, column)) : 0, out, maxlen_);
+  if (numbered_ && number >= 0) nvrt::dfa_restore_number(keys_[0], sqlite3_column_int64(st, number), out, n);
+  return n;
 }
 
 // One indexed lookup: the first record (in key order) that f finds for
@@ -140,7 +145,7 @@ void dfafile::take_row(sqlite3_stmt* st, int k, DfaRow* row) {
   row->pos = sqlite3_column_int64(st, 0);
   column_key(st, 1, k, &row->value);
   row->data.bytes.resize(maxlen_);
-  row->data.n = unpack_column(st, 2, row->data.bytes.data());
+  row->data.n = unpack_column(st, 2, row->data.bytes.data(), 3);
 }
 
 bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* buffer) {
@@ -225,7 +230,7 @@ bool dfafile::seek_predicted(int k, const std::string& value, DfaRow* row) {
   const int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
     row->data.bytes.resize(maxlen_);
-    row->data.n = unpack_column(st, 0, row->data.bytes.data());
+    row->data.n = unpack_column(st, 0, row->data.bytes.data(), -1);
   }
   sqlite3_reset(st);
   if (rc != SQLITE_ROW) {
@@ -368,13 +373,18 @@ bool dfafile::step(int opcode, void* buffer) {
   // numbers: the next by position is the nearer of the next record at its
   // number + 1 and the next one dfa_moved lists.
   static const char* const kNumberedNext =
-      "SELECT * FROM (SELECT value + 1 AS p, data FROM dfa_records WHERE value >= ?1 AND shift = 1 ORDER BY "
-      "value LIMIT 1) UNION ALL SELECT * FROM (SELECT m.pos AS p, r.data FROM dfa_moved AS m CROSS JOIN "
+      "SELECT * FROM (SELECT value + 1 AS p, data, value FROM dfa_records WHERE value >= ?1 AND shift = 1 "
+      "ORDER BY "
+      "value LIMIT 1) UNION ALL SELECT * FROM (SELECT m.pos AS p, r.data, r.value FROM dfa_moved AS m CROSS "
+      "JOIN "
       "dfa_records AS r ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos > ?1 ORDER BY m.pos "
       "LIMIT 1) ORDER BY p LIMIT 1";
   static const char* const kNumberedPrev =
-      "SELECT * FROM (SELECT value + 1 AS p, data FROM dfa_records WHERE value <= ?1 - 2 AND shift = 1 ORDER "
-      "BY value DESC LIMIT 1) UNION ALL SELECT * FROM (SELECT m.pos AS p, r.data FROM dfa_moved AS m CROSS "
+      "SELECT * FROM (SELECT value + 1 AS p, data, value FROM dfa_records WHERE value <= ?1 - 2 AND shift = "
+      "1 "
+      "ORDER BY value DESC LIMIT 1) UNION ALL SELECT * FROM (SELECT m.pos AS p, r.data, r.value FROM "
+      "dfa_moved AS "
+      "m CROSS "
       "JOIN dfa_records AS r ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos < ?1 ORDER BY "
       "m.pos DESC LIMIT 1) ORDER BY p DESC LIMIT 1";
   nvrt::DfaStatements::Named i;
@@ -416,7 +426,7 @@ bool dfafile::step(int opcode, void* buffer) {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
     return false;
   }
-  const size_t n = unpack_column(st, 1, rec_.data());
+  const size_t n = unpack_column(st, 1, rec_.data(), 2);
   sqlite3_reset(st);
   take_record(n, cur_key_ >= 0 ? cur_key_ : 0, buffer);
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
@@ -428,7 +438,7 @@ int dfafile::fetch(uint32_t pos, size_t* n) {
   if (!st) return SQLITE_ERROR;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) *n = unpack_column(st, 0, rec_.data());
+  if (rc == SQLITE_ROW) *n = unpack_column(st, 0, rec_.data(), 1);
   sqlite3_reset(st);
   return rc;
 }

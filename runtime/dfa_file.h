@@ -268,8 +268,9 @@ struct dfafile {
   // SQLITE_DONE when no record stands there, else the error.
   int fetch(uint32_t pos, size_t* n);
   // Unpacks the data in column of st's row into out (maxlen_ bytes of
-  // room); its length.
-  size_t unpack_column(sqlite3_stmt* st, int column, unsigned char* out);
+  // room); its length. In a file kept by number the row's column number
+  // holds the record's number, which its data lack.
+  size_t unpack_column(sqlite3_stmt* st, int column, unsigned char* out, int number);
   // Takes the n bytes of rec_ as the record read on keynum.
   void take_record(size_t n, int keynum, void* buffer);
 
@@ -321,6 +322,7 @@ struct dfafile {
   std::vector<dfa_keydef> keys_;
   std::vector<nvrt::DfaKeyLayout> layouts_;  // per key, of the file's version
   std::vector<unsigned char> rec_;           // a record unpacked, maxlen_ bytes
+  std::vector<unsigned char> blank_;         // a record to store, kept by number: without its number
 
   nvrt::DfaStatements stmts_;
   nvrt::DfaReadTxn txn_;

@@ -350,7 +350,7 @@ void dfafile::prepare_slots(int version) {
   layouts_.clear();
   for (const dfa_keydef& key : keys_) layouts_.push_back(nvrt::dfa_key_layout(version, key));
   numbered_ = nvrt::dfa_numbered(version, keys_);
-  read_sql_ = numbered_ ? "SELECT r.data FROM dfa_records AS r WHERE " + nvrt::dfa_record_at("?1")
+  read_sql_ = numbered_ ? "SELECT r.data, r.value FROM dfa_records AS r WHERE " + nvrt::dfa_record_at("?1")
                         : "SELECT data FROM dfa_records WHERE pos = ?1";
   positions_ = -1;
   stmts_.reset(keys_.size(), kFinds, kKeyStmts);

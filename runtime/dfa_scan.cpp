@@ -97,21 +97,22 @@ bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
   // each of its rows finds its record by position. The entries' scan keeps
   // an entry without its record (LEFT JOIN, the key's table outside too).
   const std::string pos = key_pos(keynum, "k");
-  std::string sql = "SELECT " + pos + ", r.data, k.value FROM " + nvrt::dfa_key_object(keynum) +
-                    (entries ? " AS k LEFT JOIN" : " AS k CROSS JOIN") + " dfa_records AS r ON " +
-                    (numbered_ ? nvrt::dfa_record_at(pos) : "r.pos = " + pos) + " ORDER BY k.value, " + pos;
+  std::string sql = "SELECT " + pos + ", r.data, k.value" + (numbered_ ? ", r.value" : "") + " FROM " +
+                    nvrt::dfa_key_object(keynum) + (entries ? " AS k LEFT JOIN" : " AS k CROSS JOIN") +
+                    " dfa_records AS r ON " + (numbered_ ? nvrt::dfa_record_at(pos) : "r.pos = " + pos) +
+                    " ORDER BY k.value, " + pos;
   // Kept by number, key 0 is the records table; an entry's record is
   // missing where a read by its position does not find it.
   if (numbered_ && keynum == 0)
     sql = entries ? "SELECT r.value + r.shift, CASE WHEN " + reachable() +
-                        " THEN r.data END, r.value FROM dfa_records AS r ORDER BY r.value"
-                  : "SELECT value + shift, data, value FROM dfa_records ORDER BY value";
+                        " THEN r.data END, r.value, r.value FROM dfa_records AS r ORDER BY r.value"
+                  : "SELECT value + shift, data, value, value FROM dfa_records ORDER BY value";
   const dfa_keydef& key = keys_[static_cast<size_t>(keynum)];
   std::string value, stored;
   return scan_rows(sql, [&](sqlite3_stmt* st) {
     const long long pos = sqlite3_column_int64(st, 0);
     const bool missing = sqlite3_column_type(st, 1) == SQLITE_NULL;
-    const size_t n = missing ? 0 : unpack_column(st, 1, rec_.data());
+    const size_t n = missing ? 0 : unpack_column(st, 1, rec_.data(), 3);
     bool agrees = !missing;
     if (entries && agrees) {
       nvrt::dfa_key_from_record(key, rec_.data(), n, &value);
@@ -128,11 +129,11 @@ bool dfafile::scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest
   digests->assign(keys_.size(), nvrt::DfaDigest{});
   std::string value;
   // Kept by number, the records table is in the order of the numbers.
-  const char* sql = numbered_ ? "SELECT value + shift, data FROM dfa_records"
+  const char* sql = numbered_ ? "SELECT value + shift, data, value FROM dfa_records"
                               : "SELECT pos, data FROM dfa_records ORDER BY pos";
   return scan_rows(sql, [&](sqlite3_stmt* st) {
     const long long pos = sqlite3_column_int64(st, 0);
-    const size_t n = unpack_column(st, 1, rec_.data());
+    const size_t n = unpack_column(st, 1, rec_.data(), 2);
     for (size_t k = 0; k < keys_.size(); ++k) {
       nvrt::dfa_key_from_record(keys_[k], rec_.data(), n, &value);
       (*digests)[k].add(value, static_cast<uint32_t>(pos));

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "runtime/dfa_column.h"
 #include "runtime/dfa_file.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
@@ -22,7 +23,7 @@ sqlite3_stmt* dfafile::key_stmt(int k, KeyStmt which) {
   const std::string t = numbered_ && k == 0 ? "dfa_records" : nvrt::dfa_key_object(k);
   const nvrt::DfaKeyLayout layout = layouts_[static_cast<size_t>(k)];
   const std::string pos = key_pos(k, "");
-  const std::string bulk = "dfa_bulk_key(" + std::to_string(k) + ", data)";
+  const std::string bulk = "dfa_bulk_key(" + std::to_string(k) + (numbered_ ? ", data, value)" : ", data)");
   // The records a bracket inserted, by their positions (and, kept by
   // number, within the numbers they took).
   const std::string rpos = numbered_ ? "value + shift" : "pos";
@@ -133,7 +134,12 @@ bool dfafile::store(const void* buffer, unsigned length, bool is_update) {
   const auto* rec = static_cast<const unsigned char*>(buffer);
   values_.resize(keys_.size());
   for (size_t k = 0; k < keys_.size(); ++k) nvrt::dfa_key_from_record(keys_[k], rec, length, &values_[k]);
-  const std::string packed = nvrt::dfa_pack(buffer, length);
+  // Kept by number, the record is stored without its number.
+  if (numbered_) {
+    blank_.assign(rec, rec + length);
+    nvrt::dfa_blank_number(keys_[0], blank_.data(), length);
+  }
+  const std::string packed = nvrt::dfa_pack(numbered_ ? blank_.data() : rec, length);
   uint32_t pos = cur_pos_;
   // An update checks the values that keys without duplicates must not
   // share before anything is written, so a refusal inside a bracket leaves

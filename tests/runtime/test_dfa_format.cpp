@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/dfa.h"
+#include "runtime/dfa_column.h"
 #include "runtime/dfa_control.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
@@ -154,9 +155,7 @@ void make_former(const std::string& path) {
       "BEGIN; UPDATE dfa_meta SET value = '2' WHERE name = 'version';"
       "ALTER TABLE dfa_records RENAME TO old;"
       "CREATE TABLE dfa_records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);"
-      "INSERT INTO dfa_records SELECT value + shift, data FROM old; DROP TABLE old; DROP TABLE dfa_moved;"
-      "UPDATE sqlite_sequence SET seq = (SELECT value FROM dfa_meta WHERE name = 'positions');"
-      "DELETE FROM dfa_meta WHERE name = 'positions';";
+      "DROP TABLE dfa_moved;";
   for (int k = 0; k < kKeys; ++k) {
     const std::string t = "dfa_k" + std::to_string(k);
     if (k > 0) script += "DROP TABLE " + t + ";";
@@ -167,6 +166,26 @@ void make_former(const std::string& path) {
   }
   char* err = nullptr;
   ASSERT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  // The records with their numbers, which today's data lack.
+  sqlite3_stmt* old = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value, value + shift, data FROM old", -1, &old, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(old) == SQLITE_ROW) {
+    unsigned char data[kLen] = {};
+    const size_t n = nvrt::dfa_unpack(sqlite3_column_blob(old, 2),
+                                      static_cast<size_t>(sqlite3_column_bytes(old, 2)), data, kLen);
+    nvrt::dfa_restore_number(keys[0], sqlite3_column_int64(old, 0), data, n);
+    const std::string packed = nvrt::dfa_pack(data, n);
+    sqlite3_stmt* out = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO dfa_records VALUES (?1, ?2)", -1, &out, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_int64(out, 1, sqlite3_column_int64(old, 1));
+    sqlite3_bind_blob(out, 2, packed.data(), static_cast<int>(packed.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(out), SQLITE_DONE);
+    sqlite3_finalize(out);
+  }
+  sqlite3_finalize(old);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE old", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_stmt* in = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pos, data FROM dfa_records", -1, &in, nullptr), SQLITE_OK);
   while (sqlite3_step(in) == SQLITE_ROW) {
@@ -185,7 +204,12 @@ void make_former(const std::string& path) {
     }
   }
   sqlite3_finalize(in);
-  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db,
+                   "UPDATE sqlite_sequence SET seq = (SELECT value FROM dfa_meta WHERE name = 'positions');"
+                   "DELETE FROM dfa_meta WHERE name = 'positions'; COMMIT",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(db);
 }
 
@@ -340,12 +364,20 @@ TEST(NumberKey, RenumberedRecordsAreFoundByNumberAndPositionAndWalk) {
   for (const auto& c : cases) {
     id = c.id;
     EXPECT_EQ(dfaQuery(&id, 0, 55) ? dfaAbs() : 0u, c.pos) << c.id;
+    if (c.pos != 0) walk.push_back(c.pos);
+  }
+  // By position on a handle that has found nothing yet.
+  dfaRstBlk();
+  dfaClose(f);
+  f = dfaOpen(path.c_str(), kLen, nullptr);
+  dfaSetBlk(f);
+  for (const auto& c : cases) {
     if (c.pos == 0) continue;
-    walk.push_back(c.pos);
     Rec at{};
-    ASSERT_EQ(dfaAcqAbsLock(&at, c.pos, 0, 0), 1);
+    ASSERT_EQ(dfaAcqAbsLock(&at, c.pos, 0, 0), 1) << c.pos;
     EXPECT_EQ(at.id, c.id);
   }
+  for (uint32_t pos : {3u, 9u, 11u}) EXPECT_EQ(dfaAcqAbsLock(&r, pos, 0, 0), 0) << pos;
   std::vector<uint32_t> forward, backward;
   for (short ok = dfaQuery(nullptr, 0, 62); ok; ok = dfaQueryNP(56)) forward.push_back(dfaAbs());
   for (short ok = dfaQuery(nullptr, 0, 63); ok; ok = dfaQueryNP(57))

@@ -274,8 +274,6 @@ TEST_F(Nvqdb, CheckNamesTheFirstFault) {
       {"UPDATE dfa_records SET shift = 7 WHERE value = 3",
        "key 0: an entry points to no record (position 10)"},
       {"INSERT INTO dfa_moved VALUES (4, 2)", "key 0: an entry points to no record (position 4)"},
-      {"UPDATE dfa_records SET data = pack(x'07' || substr(unpack(data), 2)) WHERE value = 3",
-       "question 7: key 0 does not agree with the record"},
       {"UPDATE dfa_k2 SET pos = 3 WHERE pos = 2", "question 2: key 2 does not find its answer"},
   };
   int i = 0;
