@@ -62,7 +62,7 @@ void from_sql(int type, sqlite3_int64 number, const void* blob, int bytes, DfaKe
     return;
   }
   if (type == SQLITE_INTEGER) {
-    if (!stored_of(key, number, out)) unmatched(key, out);
+    dfa_key_from_integer(key, number, out);
     return;
   }
   // Only an unsigned number of 8 bytes from 2^63 on is a BLOB.
@@ -74,6 +74,10 @@ void from_sql(int type, sqlite3_int64 number, const void* blob, int bytes, DfaKe
 }
 
 }  // namespace
+
+void dfa_key_from_integer(const dfa_keydef& key, long long number, std::string* out) {
+  if (!stored_of(key, number, out)) unmatched(key, out);
+}
 
 void dfa_bind_key(sqlite3_stmt* st, int index, DfaKeyLayout layout, const dfa_keydef& key,
                   const std::string& value) {

@@ -34,6 +34,10 @@ void dfa_bind_key(sqlite3_stmt* st, int index, DfaKeyLayout layout, const dfa_ke
 void dfa_column_key(sqlite3_stmt* st, int column, DfaKeyLayout layout, const dfa_keydef& key,
                     std::string* out);
 
+// The stored form of the integer number of a key of one integer segment
+// (as dfa_column_key reads one from an integer column).
+void dfa_key_from_integer(const dfa_keydef& key, long long number, std::string* out);
+
 // The same for a value SQLite hands to a function.
 void dfa_value_key(sqlite3_value* v, DfaKeyLayout layout, const dfa_keydef& key, std::string* out);
 

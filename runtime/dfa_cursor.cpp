@@ -44,12 +44,11 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
       (dups ? " ORDER BY k.value DESC, " + pos + " DESC" : " ORDER BY k.value DESC") + limit;
   // In a file kept by number, key 0 is the records table itself.
   // Its records come with their numbers (column 3), which their data lack.
-  std::string sql = numbered_ && k == 0 ? "SELECT " + pos + ", k.value, k.data, k.value FROM dfa_records AS k"
-                    : numbered_
-                        ? "SELECT " + pos + ", k.value, r.data, r.value FROM " + nvrt::dfa_key_object(k) +
-                              " AS k CROSS JOIN dfa_records AS r ON " + nvrt::dfa_record_at(pos)
-                        : "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
-                              " AS k CROSS JOIN dfa_records AS r ON r.pos = " + pos;
+  std::string sql = numbered_ && k == 0 ? std::string("SELECT k.value, k.shift, k.data FROM dfa_records AS k")
+                    : numbered_         ? "SELECT " + pos + ", k.value, r.data, r.value FROM " +
+                                      nvrt::dfa_key_object(k) + " AS k" + nvrt::dfa_record_join(pos)
+                                : "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
+                                      " AS k CROSS JOIN dfa_records AS r ON r.pos = " + pos;
   // On a key with duplicates: the records of the same value after (before)
   // a position, then the nearest of another value; two seeks, one
   // statement. SQLite runs the arms of a UNION ALL in order and stops at
@@ -62,7 +61,9 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
            (forward ? " WHERE k.value > ?1" + asc : " WHERE k.value < ?1" + desc) + ")" + limit;
   };
   switch (f) {
-    case kEq: sql += " WHERE k.value = ?1" + asc; break;
+    // A value of a key without duplicates is one record: no order to ask
+    // for (which a join through dfa_moved would make SQLite sort).
+    case kEq: sql += " WHERE k.value = ?1" + (dups ? asc : limit); break;
     case kGt: sql += " WHERE k.value > ?1" + asc; break;
     case kGe: sql += " WHERE k.value >= ?1" + asc; break;
     case kLt: sql += " WHERE k.value < ?1" + desc; break;
@@ -105,7 +106,15 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
     if (rc != SQLITE_DONE) fail(rc, "find");
     return false;
   }
-  take_row(st, k, row);
+  // A row whose record is not where the join looked, and not found by its
+  // position either, is no row (as an entry without its record is none).
+  while (!take_row(st, k, row)) {
+    if (!db_ || (rc = sqlite3_step(st)) != SQLITE_ROW) {
+      if (db_) sqlite3_reset(st);
+      if (db_ && rc != SQLITE_DONE) fail(rc, "find");
+      return false;
+    }
+  }
   // A read ahead keeps the rows after the first for the steps to come.
   // The rows are kept for the next read ahead, so that their buffers are
   // used again. A statement that is to hold the read transaction stops on
@@ -113,7 +122,10 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
   const bool holds = f == kNextHold || f == kPrevHold || f == kNextByPosHold || f == kPrevByPosHold;
   if (f >= kGtAhead) {
     while (!(holds && ahead_.count() + 1 == DfaReadAhead::kRows) && (rc = sqlite3_step(st)) == SQLITE_ROW)
-      take_row(st, k, ahead_.add());
+      if (!take_row(st, k, ahead_.add())) {
+        ahead_.keep(ahead_.count() - 1);
+        if (!db_) return false;  // a read fault ended the file, and the statement with it
+      }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) ahead_.clear();
   }
   if (holds && rc == SQLITE_ROW) txn_.hold(st);
@@ -141,11 +153,29 @@ void dfafile::number_run(int k, bool forward, DfaRow* first) {
   }
 }
 
-void dfafile::take_row(sqlite3_stmt* st, int k, DfaRow* row) {
+bool dfafile::take_row(sqlite3_stmt* st, int k, DfaRow* row) {
+  if (numbered_ && k == 0) {
+    // The records table itself: number, shift, data.
+    const sqlite3_int64 number = sqlite3_column_int64(st, 0);
+    row->pos = number + sqlite3_column_int64(st, 1);
+    nvrt::dfa_key_from_integer(keys_[0], number, &row->value);
+    row->data.bytes.resize(maxlen_);
+    row->data.n = unpack_column(st, 2, row->data.bytes.data(), -1);
+    nvrt::dfa_restore_number(keys_[0], number, row->data.bytes.data(), row->data.n);
+    return true;
+  }
   row->pos = sqlite3_column_int64(st, 0);
   column_key(st, 1, k, &row->value);
   row->data.bytes.resize(maxlen_);
+  if (numbered_ && k != 0 && sqlite3_column_type(st, 3) == SQLITE_NULL) {
+    // Kept by number, the record is not at its number + 1: read by position.
+    if (row->pos <= 0 || row->pos > UINT32_MAX) return false;
+    const int rc = fetch_into(static_cast<uint32_t>(row->pos), row->data.bytes.data(), &row->data.n);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "read");
+    return rc == SQLITE_ROW;
+  }
   row->data.n = unpack_column(st, 2, row->data.bytes.data(), 3);
+  return true;
 }
 
 bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* buffer) {
@@ -185,6 +215,11 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     }
     if (txn_.reading()) ahead_.set_streak(k, next);
     else ahead_.end_streak();
+  } else if (f == kEq && numbered_ && k == 0) {
+    // Kept by number: the records table's own key, one lookup.
+    ahead_.end_streak();
+    if (!seek_number(value, &row_)) return false;
+    return land(k, false, true, read, buffer);
   } else if (f == kEq && seek_predicted(k, value, &row_)) {
     ahead_.end_streak();
     return land(k, false, true, read, buffer);
@@ -217,6 +252,31 @@ void dfafile::learn_offset(int k, const std::string& value, long long pos) {
 // constant: one read by position, checked against the key, spares the
 // key's table. Whatever stands there is the answer only when it holds the
 // value, which on a key without duplicates no other record holds.
+bool dfafile::seek_number(const std::string& value, DfaRow* row) {
+  ahead_.clear();
+  long long number = 0;
+  key_number(0, value, &number);
+  sqlite3_stmt* st = stmt("SELECT shift, data FROM dfa_records WHERE value = ?1",
+                          stmts_.named(nvrt::DfaStatements::kReadNumber));
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, number);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    row->pos = number + sqlite3_column_int64(st, 0);
+    row->data.bytes.resize(maxlen_);
+    row->data.n = unpack_column(st, 1, row->data.bytes.data(), -1);
+    nvrt::dfa_restore_number(keys_[0], number, row->data.bytes.data(), row->data.n);
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) fail(rc, "find");
+    return false;
+  }
+  row->value = value;
+  held_ = value;
+  return row->pos > 0 && row->pos <= UINT32_MAX;
+}
+
 bool dfafile::seek_predicted(int k, const std::string& value, DfaRow* row) {
   long long number = 0;
   // A file kept by number finds key 0 in one lookup anyway.
@@ -433,12 +493,14 @@ bool dfafile::step(int opcode, void* buffer) {
   return true;
 }
 
-int dfafile::fetch(uint32_t pos, size_t* n) {
+int dfafile::fetch(uint32_t pos, size_t* n) { return fetch_into(pos, rec_.data(), n); }
+
+int dfafile::fetch_into(uint32_t pos, unsigned char* out, size_t* n) {
   sqlite3_stmt* st = stmt(read_sql_, stmts_.named(nvrt::DfaStatements::kRead));
   if (!st) return SQLITE_ERROR;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) *n = unpack_column(st, 0, rec_.data(), 1);
+  if (rc == SQLITE_ROW) *n = unpack_column(st, 0, out, 1);
   sqlite3_reset(st);
   return rc;
 }

@@ -245,7 +245,9 @@ struct dfafile {
   // steps that take one): its first row into row; the rows after it go to
   // the read-ahead for the finds that read more than one.
   bool seek(int k, Find f, const std::string* value, uint32_t from, nvrt::DfaRow* row);
-  void take_row(sqlite3_stmt* st, int k, nvrt::DfaRow* row);
+  // The row of st into row; false when its record is found nowhere (kept
+  // by number, a record not at its number + 1 is read by position).
+  bool take_row(sqlite3_stmt* st, int k, nvrt::DfaRow* row);
   // Makes the record of row_, found on key k by a query (a step when
   // step), current, and reads it into buffer when read. held_known: held_
   // holds the record's key value already.
@@ -256,6 +258,9 @@ struct dfafile {
   // too); false when the key is of another kind or no record there holds
   // the value.
   bool seek_predicted(int k, const std::string& value, nvrt::DfaRow* row);
+  // The equal find on key 0 of a file kept by number: the record of that
+  // number (held_ then holds value); false when there is none.
+  bool seek_number(const std::string& value, nvrt::DfaRow* row);
   void learn_offset(int k, const std::string& value, long long pos);
   // The rows of a read by position (kNextByPos ...): their key values from
   // their data, and of the rows read ahead only those whose numbers follow
@@ -267,6 +272,7 @@ struct dfafile {
   // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
   // SQLITE_DONE when no record stands there, else the error.
   int fetch(uint32_t pos, size_t* n);
+  int fetch_into(uint32_t pos, unsigned char* out, size_t* n);
   // Unpacks the data in column of st's row into out (maxlen_ bytes of
   // room); its length. In a file kept by number the row's column number
   // holds the record's number, which its data lack.

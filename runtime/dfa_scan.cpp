@@ -98,8 +98,10 @@ bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
   // an entry without its record (LEFT JOIN, the key's table outside too).
   const std::string pos = key_pos(keynum, "k");
   std::string sql = "SELECT " + pos + ", r.data, k.value" + (numbered_ ? ", r.value" : "") + " FROM " +
-                    nvrt::dfa_key_object(keynum) + (entries ? " AS k LEFT JOIN" : " AS k CROSS JOIN") +
-                    " dfa_records AS r ON " + (numbered_ ? nvrt::dfa_record_at(pos) : "r.pos = " + pos) +
+                    nvrt::dfa_key_object(keynum) + " AS k" +
+                    (numbered_ ? nvrt::dfa_record_join(pos)
+                               : (entries ? " LEFT JOIN" : " CROSS JOIN") +
+                                     std::string(" dfa_records AS r ON r.pos = ") + pos) +
                     " ORDER BY k.value, " + pos;
   // Kept by number, key 0 is the records table; an entry's record is
   // missing where a read by its position does not find it.
@@ -109,10 +111,21 @@ bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
                   : "SELECT value + shift, data, value, value FROM dfa_records ORDER BY value";
   const dfa_keydef& key = keys_[static_cast<size_t>(keynum)];
   std::string value, stored;
-  return scan_rows(sql, [&](sqlite3_stmt* st) {
+  int fault = SQLITE_OK;
+  const bool read = scan_rows(sql, [&](sqlite3_stmt* st) {
     const long long pos = sqlite3_column_int64(st, 0);
-    const bool missing = sqlite3_column_type(st, 1) == SQLITE_NULL;
-    const size_t n = missing ? 0 : unpack_column(st, 1, rec_.data(), 3);
+    bool missing = sqlite3_column_type(st, 1) == SQLITE_NULL;
+    size_t n = missing ? 0 : unpack_column(st, 1, rec_.data(), 3);
+    // Kept by number, a record not at its number + 1 is read by position.
+    if (missing && numbered_ && keynum != 0 && pos > 0 && pos <= UINT32_MAX) {
+      const int rc = fetch(static_cast<uint32_t>(pos), &n);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        fault = rc;  // reported once the scan's statement is done
+        return false;
+      }
+      missing = rc != SQLITE_ROW;
+    }
+    if (missing && !entries) return true;  // as the walk: an entry without its record is none
     bool agrees = !missing;
     if (entries && agrees) {
       nvrt::dfa_key_from_record(key, rec_.data(), n, &value);
@@ -121,6 +134,7 @@ bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
     }
     return f(missing ? nullptr : rec_.data(), n, static_cast<uint32_t>(pos), agrees);
   });
+  return fault == SQLITE_OK ? read : fail(fault, "scan");
 }
 
 bool dfafile::scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest>* digests) {

@@ -44,6 +44,10 @@ std::string dfa_records_sql(int version, const std::vector<dfa_keydef>& keys) {
   return s + ")";
 }
 
+std::string dfa_record_join(const std::string& pos) {
+  return " LEFT JOIN dfa_records AS r ON r.value = " + pos + " - 1 AND r.shift = 1";
+}
+
 std::string dfa_record_at(const std::string& pos) {
   return "r.value = coalesce((SELECT m.value FROM dfa_moved AS m WHERE m.pos = " + pos + "), " + pos +
          " - 1) AND r.value + r.shift = " + pos;

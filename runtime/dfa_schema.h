@@ -66,11 +66,15 @@ bool dfa_numbered(int version, const std::vector<dfa_keydef>& keys);
 // The records table of a version.
 std::string dfa_records_sql(int version, const std::vector<dfa_keydef>& keys);
 extern const char* const kDfaMovedSql;
-// The condition, in SQL, that the row of dfa_records AS r is the record at
-// the position pos (an SQL expression) of a file kept by number: the one
-// that dfa_moved names for it, else the one numbered pos - 1 if its shift
-// is 1.
+// The record at the position pos (an SQL expression) of a file kept by
+// number: the one that dfa_moved names for it, else the one numbered
+// pos - 1 if its shift is 1. dfa_record_at is the condition, in SQL, that
+// the row of dfa_records AS r is it. dfa_record_join is the join after a
+// key's table that finds the record as r where it usually is, at its
+// number + 1 (one seek, as by position); where r is NULL the record has
+// moved (or is missing), and the caller reads it by position.
 std::string dfa_record_at(const std::string& pos);
+std::string dfa_record_join(const std::string& pos);
 // "dfa_kN": the table of key k (version 2) or the index on its column
 // (version 1).
 std::string dfa_key_object(int k);

@@ -36,10 +36,11 @@ class DfaStatements {
     kWriteCommit,
     kWriteRollback,
     // Files kept by number (runtime/dfa_schema.h).
-    kRenumber,   // a record takes another number
-    kMovedAdd,   // a record not at its number + 1 is listed
-    kMovedDrop,  // ... and no more
-    kPositions,  // the highest position handed out
+    kReadNumber,  // a record by number
+    kRenumber,    // a record takes another number
+    kMovedAdd,    // a record not at its number + 1 is listed
+    kMovedDrop,   // ... and no more
+    kPositions,   // the highest position handed out
     kSetPositions,
     kNamed
   };
