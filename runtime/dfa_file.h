@@ -4,13 +4,16 @@
 // A data file is one SQLite database that describes itself: a meta table
 // (format name, version, maximum record length, number of keys), a keys
 // table (the segments of every key and whether it allows duplicates), the
-// records table, one row per record: its absolute position (rowid,
-// AUTOINCREMENT, so never 0 and never reused) and its packed bytes
-// (runtime/dfa_pack.h), and per key a table of (stored key value,
-// position) pairs (runtime/dfa_keys.h, runtime/dfa_schema.h). A file of
-// the format before is converted when opened for writing
-// (runtime/dfa_convert.h); opened for reading only, it stays as it is and
-// the handle reads a converted private copy.
+// records table, one row per record: its absolute position (never 0 and
+// never reused) and its packed bytes (runtime/dfa_pack.h), and per key a
+// table of (key value, position) pairs (runtime/dfa_keys.h,
+// runtime/dfa_column.h, runtime/dfa_schema.h). A file whose key 0 is one
+// number is kept by number: the records table is keyed by it and is key
+// 0's table too, the position kept beside (runtime/dfa_schema.h). A file
+// of a former version is converted when opened for writing
+// (runtime/dfa_convert.h); opened for reading only, it stays as it is: one
+// of version 2 is read as it is, one of version 1 through a converted
+// private copy.
 //
 // Every step along a key is one indexed query on (key value, position);
 // equal key values are ordered by position. On a key of one number a read
