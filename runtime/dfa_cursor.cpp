@@ -219,17 +219,17 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     // Kept by number: the records table's own key, one lookup.
     ahead_.end_streak();
     if (!seek_number(value, &row_)) return false;
-    return land(k, false, true, read, buffer);
+    return land(k, 0, true, read, buffer);
   } else if (f == kEq && seek_predicted(k, value, &row_)) {
     ahead_.end_streak();
-    return land(k, false, true, read, buffer);
+    return land(k, 0, true, read, buffer);
   } else {
     ahead_.end_streak();
     hit = seek(k, f, f <= kLe ? &value : nullptr, 0, &row_);
     if (hit && f == kEq) learn_offset(k, value, row_.pos);
   }
   if (!hit || !db_) return false;
-  return land(k, step, false, read, buffer);
+  return land(k, step ? (f == kNext ? 1 : -1) : 0, false, read, buffer);
 }
 
 // The number a stored value of a key of one unsigned integer stands for
@@ -304,14 +304,24 @@ bool dfafile::seek_predicted(int k, const std::string& value, DfaRow* row) {
   return true;
 }
 
-bool dfafile::land(int k, bool step, bool held_known, bool read, void* buffer) {
+bool dfafile::land(int k, int step, bool held_known, bool read, void* buffer) {
   // A walk goes on from the key as the record holds it. In a damaged file
-  // the index's copy may disagree with the record; a step onto such a
-  // record ends the walk, which could otherwise go round for ever.
+  // the index's copy may disagree with the record, or its entries may be
+  // out of their order; a step onto such a record, or one that does not
+  // move on in the order of (value, position), ends the walk, which could
+  // otherwise go round for ever.
   if (!held_known) nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n, &held_);
-  if (step && held_ != row_.value) {
+  if (step != 0 && held_ != row_.value) {
     nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
     return false;
+  }
+  if (step != 0) {
+    const int order = row_.value.compare(walk_val_);
+    const long long ahead = order != 0 ? order : row_.pos - static_cast<long long>(walk_pos_);
+    if (step > 0 ? ahead <= 0 : ahead >= 0) {
+      nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " out of its order: damaged");
+      return false;
+    }
   }
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(row_.pos);
   cur_key_ = k;
@@ -371,15 +381,16 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
     if (standing) {
       // Standing on the record, as read_at leaves it.
       last_len_ = static_cast<unsigned>(row_.data.n);
-      land(k, false, true, false, nullptr);
+      land(k, 0, true, false, nullptr);
       if (!txn_.reading()) found_.drop();
       ahead_.follow(k, forward);
       if (txn_.reading()) ahead_.set_streak(k, forward);
       else ahead_.end_streak();
       // Outside a read transaction the row after it is taken at once and
       // nothing is kept.
-      if (!txn_.reading()) return ahead_.take_first(&row_) && land(k, true, false, false, nullptr);
-      if (ahead_.take(k, forward, walk_pos_, walk_val_, &row_)) return land(k, true, false, false, nullptr);
+      const int way = forward ? 1 : -1;
+      if (!txn_.reading()) return ahead_.take_first(&row_) && land(k, way, false, false, nullptr);
+      if (ahead_.take(k, forward, walk_pos_, walk_val_, &row_)) return land(k, way, false, false, nullptr);
       // The rows read by position end where the numbers stop following
       // one another, not where the key ends: the step asks the key.
       return by_pos && find(k, code, nullptr, false, nullptr);

@@ -251,10 +251,11 @@ struct dfafile {
   // The row of st into row; false when its record is found nowhere (kept
   // by number, a record not at its number + 1 is read by position).
   bool take_row(sqlite3_stmt* st, int k, nvrt::DfaRow* row);
-  // Makes the record of row_, found on key k by a query (a step when
-  // step), current, and reads it into buffer when read. held_known: held_
-  // holds the record's key value already.
-  bool land(int k, bool step, bool held_known, bool read, void* buffer);
+  // Makes the record of row_, found on key k by a query (a step forward
+  // when step is 1, backward when -1, none when 0), current, and reads it
+  // into buffer when read. held_known: held_ holds the record's key value
+  // already.
+  bool land(int k, int step, bool held_known, bool read, void* buffer);
   // The read by number of a key of one unsigned integer without
   // duplicates: the record at the number plus the offset the last equal
   // find on the key met, taken when it holds value (held_ then holds it
