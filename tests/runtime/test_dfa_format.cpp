@@ -450,3 +450,72 @@ TEST(NumberKey, ValuesNoRecordCanGiveEndTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose key 0 is a text is kept by position; its key of one number
+// is a table whose rowid is the number, with the position's distance from
+// it, and finds, walks and steps from a copy on it agree after a record
+// takes another number.
+TEST(KeptByPosition, ANumberKeyBesideATextKeyHoldsItsDistances) {
+  nvrt::dfa_set_durable(false);
+  nvtest::TempDir dir;
+  const std::string path = dir.file("P.DAT");
+  std::vector<dfa_keydef> keys(2);
+  keys[0].nsegs = 1;
+  keys[0].segs[0] = {4, 8, DFA_SEG_STRING};
+  keys[1].nsegs = 1;
+  keys[1].segs[0] = {0, 4, DFA_SEG_UINT};
+  DFAFILE f = dfaCreate(path.c_str(), kLen, keys.data(), 2);
+  ASSERT_NE(f, nullptr);
+  dfaSetBlk(f);
+  const char* names[] = {"f", "e", "d", "c", "b", "a"};
+  for (uint32_t id = 0; id < 6; ++id) {
+    Rec r = rec(id, names[id], 0, 0);
+    ASSERT_TRUE(dfaInsertV(&r, kLen));
+  }
+  uint32_t id = 2;  // position 3 takes the number 9
+  Rec r{};
+  dfaGetLock(&r, &id, 1, 5, 0);
+  ASSERT_EQ(dfaAbs(), 3u);
+  r.id = 9;
+  ASSERT_TRUE(dfaUpdateV(&r, kLen));
+  Rec dup = rec(9, "z", 0, 0);
+  EXPECT_EQ(dfaInsertV(&dup, kLen), 0);
+  const struct { uint32_t id, pos; } cases[] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 6}, {9, 3}};
+  for (const auto& c : cases) {
+    id = c.id;
+    EXPECT_EQ(dfaQuery(&id, 1, 55) ? dfaAbs() : 0u, c.pos) << c.id;
+  }
+  const std::vector<uint32_t> order = {1, 2, 4, 5, 6, 3};
+  std::vector<uint32_t> forward, backward, from;
+  for (short ok = dfaQuery(nullptr, 1, 62); ok; ok = dfaQueryNP(56)) forward.push_back(dfaAbs());
+  for (short ok = dfaQuery(nullptr, 1, 63); ok; ok = dfaQueryNP(57))
+    backward.insert(backward.begin(), dfaAbs());
+  EXPECT_EQ(forward, order);
+  EXPECT_EQ(backward, order);
+  ASSERT_TRUE(dfaReadBegin());
+  Rec copy{};
+  ASSERT_EQ(dfaAcqAbsLock(&copy, 1, 1, 0), 1);
+  for (uint32_t pos = 1; pos != 0;) {
+    from.push_back(pos);
+    if (!dfaQueryFrom(&copy, kLen, pos, 1, 56)) break;
+    pos = dfaAbs();
+    dfaGetAbsLock(&copy, pos, 1, 0);
+  }
+  dfaReadEnd();
+  EXPECT_EQ(from, order);
+  dfaRstBlk();
+  dfaClose(f);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value, shift FROM dfa_k1 WHERE value = 9", -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(st, 1), 3 - 9);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+}  // namespace
