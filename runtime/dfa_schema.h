@@ -10,8 +10,10 @@
 // (runtime/dfa_keys.h). Version 3 holds the value of a key of one integer
 // segment as an SQLite integer (DfaKeyLayout), and the key of one number
 // without duplicates as a table whose rowid is the number, with the
-// position kept as its distance from the number. Version 1 kept every key
-// value in a column of the records table and again in an index on it.
+// position kept as its distance from the number; a file whose key 0 is
+// such a number keeps its records in that way, the records table being
+// key 0's too (dfa_numbered). Version 1 kept every key value in a column
+// of the records table and again in an index on it.
 #ifndef NV_RUNTIME_DFA_SCHEMA_H_
 #define NV_RUNTIME_DFA_SCHEMA_H_
 
