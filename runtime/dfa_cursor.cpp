@@ -248,10 +248,7 @@ void dfafile::learn_offset(int k, const std::string& value, long long pos) {
   if (key_number(k, value, &number)) offsets_[static_cast<size_t>(k)] = pos - number;
 }
 
-// Records stored in the order of their numbers stand at the number plus a
-// constant: one read by position, checked against the key, spares the
-// key's table. Whatever stands there is the answer only when it holds the
-// value, which on a key without duplicates no other record holds.
+// Kept by number, the records table is key 0's: the number is its rowid.
 bool dfafile::seek_number(const std::string& value, DfaRow* row) {
   ahead_.clear();
   long long number = 0;
@@ -277,6 +274,10 @@ bool dfafile::seek_number(const std::string& value, DfaRow* row) {
   return row->pos > 0 && row->pos <= UINT32_MAX;
 }
 
+// Records stored in the order of their numbers stand at the number plus a
+// constant: one read by position, checked against the key, spares the
+// key's table. Whatever stands there is the answer only when it holds the
+// value, which on a key without duplicates no other record holds.
 bool dfafile::seek_predicted(int k, const std::string& value, DfaRow* row) {
   long long number = 0;
   // A file kept by number finds key 0 in one lookup anyway.
@@ -444,20 +445,21 @@ bool dfafile::step(int opcode, void* buffer) {
   // numbers: the next by position is the nearer of the next record at its
   // number + 1 and the next one dfa_moved lists.
   static const char* const kNumberedNext =
-      "SELECT * FROM (SELECT value + 1 AS p, data, value FROM dfa_records WHERE value >= ?1 AND shift = 1 "
-      "ORDER BY "
-      "value LIMIT 1) UNION ALL SELECT * FROM (SELECT m.pos AS p, r.data, r.value FROM dfa_moved AS m CROSS "
-      "JOIN "
-      "dfa_records AS r ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos > ?1 ORDER BY m.pos "
-      "LIMIT 1) ORDER BY p LIMIT 1";
+      "SELECT * FROM ("
+      "SELECT value + 1 AS p, data, value FROM dfa_records WHERE value >= ?1 AND shift = 1 "
+      "ORDER BY value LIMIT 1) "
+      "UNION ALL SELECT * FROM ("
+      "SELECT m.pos AS p, r.data, r.value FROM dfa_moved AS m CROSS JOIN dfa_records AS r "
+      "ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos > ?1 ORDER BY m.pos LIMIT 1) "
+      "ORDER BY p LIMIT 1";
   static const char* const kNumberedPrev =
-      "SELECT * FROM (SELECT value + 1 AS p, data, value FROM dfa_records WHERE value <= ?1 - 2 AND shift = "
-      "1 "
-      "ORDER BY value DESC LIMIT 1) UNION ALL SELECT * FROM (SELECT m.pos AS p, r.data, r.value FROM "
-      "dfa_moved AS "
-      "m CROSS "
-      "JOIN dfa_records AS r ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos < ?1 ORDER BY "
-      "m.pos DESC LIMIT 1) ORDER BY p DESC LIMIT 1";
+      "SELECT * FROM ("
+      "SELECT value + 1 AS p, data, value FROM dfa_records WHERE value <= ?1 - 2 AND shift = 1 "
+      "ORDER BY value DESC LIMIT 1) "
+      "UNION ALL SELECT * FROM ("
+      "SELECT m.pos AS p, r.data, r.value FROM dfa_moved AS m CROSS JOIN dfa_records AS r "
+      "ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos < ?1 ORDER BY m.pos DESC LIMIT 1) "
+      "ORDER BY p DESC LIMIT 1";
   nvrt::DfaStatements::Named i;
   std::string_view sql;
   sqlite3_int64 from = walk_pos_;

@@ -85,6 +85,7 @@ std::string meta_version(const std::string& path) {
 // each key's order both ways (positions), the reads by number, a note.
 struct Seen {
   std::map<uint32_t, std::string> records;
+  std::vector<uint32_t> steps, steps_back;  // positions met by dfaStepLock, both ways
   std::vector<std::vector<uint32_t>> forward, backward;
   std::vector<uint32_t> by_number;  // the position dfaQuery finds for ids 0 to 40
   std::string note;
@@ -95,8 +96,11 @@ Seen see(DFAFILE f) {
   Seen s;
   dfaSetBlk(f);
   Rec r{};
-  for (short ok = dfaStepLock(&r, 33, 0); ok; ok = dfaStepLock(&r, 24, 0))
+  for (short ok = dfaStepLock(&r, 33, 0); ok; ok = dfaStepLock(&r, 24, 0)) {
     s.records[dfaAbs()] = std::string(reinterpret_cast<const char*>(&r), dfaLastLen());
+    s.steps.push_back(dfaAbs());
+  }
+  for (short ok = dfaStepLock(&r, 34, 0); ok; ok = dfaStepLock(&r, 35, 0)) s.steps_back.push_back(dfaAbs());
   s.forward.resize(kKeys);
   s.backward.resize(kKeys);
   for (int k = 0; k < kKeys; ++k) {
@@ -234,6 +238,9 @@ TEST_F(FormatVersions, TheFixtureShowsEveryOrder) {
   EXPECT_EQ(expected.forward[1], (std::vector<uint32_t>{2, 4, 8, 6, 5, 1, 7}));
   EXPECT_EQ(expected.forward[2], (std::vector<uint32_t>{5, 2, 4, 1, 7, 8, 6}));
   EXPECT_EQ(expected.forward[3], (std::vector<uint32_t>{1, 6, 2, 8, 5, 4, 7}));
+  // In the order of position, the renumbered record (number 2 at 7) too.
+  EXPECT_EQ(expected.steps, (std::vector<uint32_t>{1, 2, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(expected.steps_back, (std::vector<uint32_t>{8, 7, 6, 5, 4, 2, 1}));
   EXPECT_EQ(expected.by_number[2], 7u);
   EXPECT_EQ(expected.by_number[6], 0u);
   EXPECT_EQ(expected.note, "a note");
