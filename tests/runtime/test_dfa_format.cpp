@@ -463,9 +463,17 @@ namespace {
 // A file whose key 0 is a text is kept by position; its key of one number
 // is a table whose rowid is the number, with the position's distance from
 // it, and finds, walks and steps from a copy on it agree after a record
-// takes another number.
-TEST(KeptByPosition, ANumberKeyBesideATextKeyHoldsItsDistances) {
+// takes another number, whether the records went in one by one or in a
+// bracket of bulk writes (whose entries of the number key wait and go in
+// at the commit).
+class KeptByPosition : public ::testing::TestWithParam<bool> {
+ protected:
+  void TearDown() override { nvrt::dfa_set_bulk_writes(false); }
+};
+
+TEST_P(KeptByPosition, ANumberKeyBesideATextKeyHoldsItsDistances) {
   nvrt::dfa_set_durable(false);
+  nvrt::dfa_set_bulk_writes(GetParam());
   nvtest::TempDir dir;
   const std::string path = dir.file("P.DAT");
   std::vector<dfa_keydef> keys(2);
@@ -477,10 +485,12 @@ TEST(KeptByPosition, ANumberKeyBesideATextKeyHoldsItsDistances) {
   ASSERT_NE(f, nullptr);
   dfaSetBlk(f);
   const char* names[] = {"f", "e", "d", "c", "b", "a"};
+  ASSERT_TRUE(dfaBegin());
   for (uint32_t id = 0; id < 6; ++id) {
     Rec r = rec(id, names[id], 0, 0);
     ASSERT_TRUE(dfaInsertV(&r, kLen));
   }
+  ASSERT_TRUE(dfaCommit());
   uint32_t id = 2;  // position 3 takes the number 9
   Rec r{};
   dfaGetLock(&r, &id, 1, 5, 0);
@@ -524,5 +534,8 @@ TEST(KeptByPosition, ANumberKeyBesideATextKeyHoldsItsDistances) {
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, KeptByPosition, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "bulk" : "one_by_one"; });
 
 }  // namespace
