@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "runtime/dfa_column.h"
 #include "runtime/dfa_file.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
@@ -37,10 +38,17 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   // walk's; the record comes with each entry. A value of a key without
   // duplicates is unique, so its order needs no position.
   const bool dups = keys_[k].dups != 0;
-  const std::string asc = (dups ? " ORDER BY k.value, k.pos" : " ORDER BY k.value") + limit;
-  const std::string desc = (dups ? " ORDER BY k.value DESC, k.pos DESC" : " ORDER BY k.value DESC") + limit;
-  std::string sql = "SELECT k.pos, k.value, r.data FROM " + nvrt::dfa_key_object(k) +
-                    " AS k CROSS JOIN dfa_records AS r ON r.pos = k.pos";
+  const std::string pos = key_pos(k, "k");
+  const std::string asc = (dups ? " ORDER BY k.value, " + pos : " ORDER BY k.value") + limit;
+  const std::string desc =
+      (dups ? " ORDER BY k.value DESC, " + pos + " DESC" : " ORDER BY k.value DESC") + limit;
+  // In a file kept by number, key 0 is the records table itself.
+  // Its records come with their numbers (column 3), which their data lack.
+  std::string sql = numbered_ && k == 0 ? std::string("SELECT k.value, k.shift, k.data FROM dfa_records AS k")
+                    : numbered_         ? "SELECT " + pos + ", k.value, r.data, r.value FROM " +
+                                      nvrt::dfa_key_object(k) + " AS k" + nvrt::dfa_record_join(pos)
+                                : "SELECT " + pos + ", k.value, r.data FROM " + nvrt::dfa_key_object(k) +
+                                      " AS k CROSS JOIN dfa_records AS r ON r.pos = " + pos;
   // On a key with duplicates: the records of the same value after (before)
   // a position, then the nearest of another value; two seeks, one
   // statement. SQLite runs the arms of a UNION ALL in order and stops at
@@ -48,12 +56,14 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   // little. (An ORDER BY over both would cost two temporary b-trees per
   // step; a row-value comparison would scan the equal values.)
   auto same_then_other = [&](const char* pos_cmp, bool forward) {
-    return "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND k.pos " + pos_cmp + " ?2 ORDER BY k.pos" +
-           (forward ? "" : " DESC") + limit + ") UNION ALL SELECT * FROM (" + sql +
+    return "SELECT * FROM (" + sql + " WHERE k.value = ?1 AND " + pos + " " + pos_cmp + " ?2 ORDER BY " +
+           pos + (forward ? "" : " DESC") + limit + ") UNION ALL SELECT * FROM (" + sql +
            (forward ? " WHERE k.value > ?1" + asc : " WHERE k.value < ?1" + desc) + ")" + limit;
   };
   switch (f) {
-    case kEq: sql += " WHERE k.value = ?1" + asc; break;
+    // A value of a key without duplicates is one record: no order to ask
+    // for (which a join through dfa_moved would make SQLite sort).
+    case kEq: sql += " WHERE k.value = ?1" + (dups ? asc : limit); break;
     case kGt: sql += " WHERE k.value > ?1" + asc; break;
     case kGe: sql += " WHERE k.value >= ?1" + asc; break;
     case kLt: sql += " WHERE k.value < ?1" + desc; break;
@@ -71,10 +81,12 @@ sqlite3_stmt* dfafile::find_stmt(int k, Find f) {
   return stmt(sql, slot);
 }
 
-size_t dfafile::unpack_column(sqlite3_stmt* st, int column, unsigned char* out) {
+size_t dfafile::unpack_column(sqlite3_stmt* st, int column, unsigned char* out, int number) {
   const void* packed = sqlite3_column_blob(st, column);
-  const size_t n = packed ? static_cast<size_t>(sqlite3_column_bytes(st, column)) : 0;
-  return nvrt::dfa_unpack(packed, n, out, maxlen_);
+  const size_t n = nvrt::dfa_unpack(
+      packed, packed ? static_cast<size_t>(sqlite3_column_bytes(st, column)) : 0, out, maxlen_);
+  if (numbered_ && number >= 0) nvrt::dfa_restore_number(keys_[0], sqlite3_column_int64(st, number), out, n);
+  return n;
 }
 
 // One indexed lookup: the first record (in key order) that f finds for
@@ -86,8 +98,7 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
   sqlite3_stmt* st = find_stmt(k, f);
   if (!st) return false;
   const bool by_pos = f >= kNextByPos;
-  if (value && !by_pos)
-    sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+  if (value && !by_pos) bind_key(st, 1, k, *value);
   if (sqlite3_bind_parameter_count(st) >= 2) sqlite3_bind_int64(st, 2, from);
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
@@ -95,7 +106,15 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
     if (rc != SQLITE_DONE) fail(rc, "find");
     return false;
   }
-  take_row(st, row);
+  // A row whose record is not where the join looked, and not found by its
+  // position either, is no row (as an entry without its record is none).
+  while (!take_row(st, k, row)) {
+    if (!db_ || (rc = sqlite3_step(st)) != SQLITE_ROW) {
+      if (db_) sqlite3_reset(st);
+      if (db_ && rc != SQLITE_DONE) fail(rc, "find");
+      return false;
+    }
+  }
   // A read ahead keeps the rows after the first for the steps to come.
   // The rows are kept for the next read ahead, so that their buffers are
   // used again. A statement that is to hold the read transaction stops on
@@ -103,7 +122,10 @@ bool dfafile::seek(int k, Find f, const std::string* value, uint32_t from, DfaRo
   const bool holds = f == kNextHold || f == kPrevHold || f == kNextByPosHold || f == kPrevByPosHold;
   if (f >= kGtAhead) {
     while (!(holds && ahead_.count() + 1 == DfaReadAhead::kRows) && (rc = sqlite3_step(st)) == SQLITE_ROW)
-      take_row(st, ahead_.add());
+      if (!take_row(st, k, ahead_.add())) {
+        ahead_.keep(ahead_.count() - 1);
+        if (!db_) return false;  // a read fault ended the file, and the statement with it
+      }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) ahead_.clear();
   }
   if (holds && rc == SQLITE_ROW) txn_.hold(st);
@@ -131,12 +153,29 @@ void dfafile::number_run(int k, bool forward, DfaRow* first) {
   }
 }
 
-void dfafile::take_row(sqlite3_stmt* st, DfaRow* row) {
+bool dfafile::take_row(sqlite3_stmt* st, int k, DfaRow* row) {
+  if (numbered_ && k == 0) {
+    // The records table itself: number, shift, data.
+    const sqlite3_int64 number = sqlite3_column_int64(st, 0);
+    row->pos = number + sqlite3_column_int64(st, 1);
+    nvrt::dfa_key_from_integer(keys_[0], number, &row->value);
+    row->data.bytes.resize(maxlen_);
+    row->data.n = unpack_column(st, 2, row->data.bytes.data(), -1);
+    nvrt::dfa_restore_number(keys_[0], number, row->data.bytes.data(), row->data.n);
+    return true;
+  }
   row->pos = sqlite3_column_int64(st, 0);
-  const void* v = sqlite3_column_blob(st, 1);
-  row->value.assign(static_cast<const char*>(v), v ? static_cast<size_t>(sqlite3_column_bytes(st, 1)) : 0);
+  column_key(st, 1, k, &row->value);
   row->data.bytes.resize(maxlen_);
-  row->data.n = unpack_column(st, 2, row->data.bytes.data());
+  if (numbered_ && k != 0 && sqlite3_column_type(st, 3) == SQLITE_NULL) {
+    // Kept by number, the record is not at its number + 1: read by position.
+    if (row->pos <= 0 || row->pos > UINT32_MAX) return false;
+    const int rc = fetch_into(static_cast<uint32_t>(row->pos), row->data.bytes.data(), &row->data.n);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "read");
+    return rc == SQLITE_ROW;
+  }
+  row->data.n = unpack_column(st, 2, row->data.bytes.data(), 3);
+  return true;
 }
 
 bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* buffer) {
@@ -176,16 +215,21 @@ bool dfafile::find(int keynum, int opcode, const void* keyval, bool read, void* 
     }
     if (txn_.reading()) ahead_.set_streak(k, next);
     else ahead_.end_streak();
+  } else if (f == kEq && numbered_ && k == 0) {
+    // Kept by number: the records table's own key, one lookup.
+    ahead_.end_streak();
+    if (!seek_number(value, &row_)) return false;
+    return land(k, 0, true, read, buffer);
   } else if (f == kEq && seek_predicted(k, value, &row_)) {
     ahead_.end_streak();
-    return land(k, false, true, read, buffer);
+    return land(k, 0, true, read, buffer);
   } else {
     ahead_.end_streak();
     hit = seek(k, f, f <= kLe ? &value : nullptr, 0, &row_);
     if (hit && f == kEq) learn_offset(k, value, row_.pos);
   }
   if (!hit || !db_) return false;
-  return land(k, step, false, read, buffer);
+  return land(k, step ? (f == kNext ? 1 : -1) : 0, false, read, buffer);
 }
 
 // The number a stored value of a key of one unsigned integer stands for
@@ -204,24 +248,50 @@ void dfafile::learn_offset(int k, const std::string& value, long long pos) {
   if (key_number(k, value, &number)) offsets_[static_cast<size_t>(k)] = pos - number;
 }
 
+// Kept by number, the records table is key 0's: the number is its rowid.
+bool dfafile::seek_number(const std::string& value, DfaRow* row) {
+  ahead_.clear();
+  long long number = 0;
+  key_number(0, value, &number);
+  sqlite3_stmt* st = stmt("SELECT shift, data FROM dfa_records WHERE value = ?1",
+                          stmts_.named(nvrt::DfaStatements::kReadNumber));
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, number);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    row->pos = number + sqlite3_column_int64(st, 0);
+    row->data.bytes.resize(maxlen_);
+    row->data.n = unpack_column(st, 1, row->data.bytes.data(), -1);
+    nvrt::dfa_restore_number(keys_[0], number, row->data.bytes.data(), row->data.n);
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) fail(rc, "find");
+    return false;
+  }
+  row->value = value;
+  held_ = value;
+  return row->pos > 0 && row->pos <= UINT32_MAX;
+}
+
 // Records stored in the order of their numbers stand at the number plus a
 // constant: one read by position, checked against the key, spares the
 // key's table. Whatever stands there is the answer only when it holds the
 // value, which on a key without duplicates no other record holds.
 bool dfafile::seek_predicted(int k, const std::string& value, DfaRow* row) {
   long long number = 0;
-  if (!key_number(k, value, &number)) return false;
+  // A file kept by number finds key 0 in one lookup anyway.
+  if (numbered_ || !key_number(k, value, &number)) return false;
   const long long pos = number + offsets_[static_cast<size_t>(k)];
   if (pos <= 0 || pos > UINT32_MAX) return false;
   ahead_.clear();
-  sqlite3_stmt* st =
-      stmt("SELECT data FROM dfa_records WHERE pos = ?1", stmts_.named(nvrt::DfaStatements::kRead));
+  sqlite3_stmt* st = stmt(read_sql_, stmts_.named(nvrt::DfaStatements::kRead));
   if (!st) return false;
   sqlite3_bind_int64(st, 1, pos);
   const int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
     row->data.bytes.resize(maxlen_);
-    row->data.n = unpack_column(st, 0, row->data.bytes.data());
+    row->data.n = unpack_column(st, 0, row->data.bytes.data(), -1);
   }
   sqlite3_reset(st);
   if (rc != SQLITE_ROW) {
@@ -235,14 +305,24 @@ bool dfafile::seek_predicted(int k, const std::string& value, DfaRow* row) {
   return true;
 }
 
-bool dfafile::land(int k, bool step, bool held_known, bool read, void* buffer) {
+bool dfafile::land(int k, int step, bool held_known, bool read, void* buffer) {
   // A walk goes on from the key as the record holds it. In a damaged file
-  // the index's copy may disagree with the record; a step onto such a
-  // record ends the walk, which could otherwise go round for ever.
+  // the index's copy may disagree with the record, or its entries may be
+  // out of their order; a step onto such a record, or one that does not
+  // move on in the order of (value, position), ends the walk, which could
+  // otherwise go round for ever.
   if (!held_known) nvrt::dfa_key_from_record(keys_[k], row_.data.bytes.data(), row_.data.n, &held_);
-  if (step && held_ != row_.value) {
+  if (step != 0 && held_ != row_.value) {
     nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " disagrees with its record: damaged");
     return false;
+  }
+  if (step != 0) {
+    const int order = row_.value.compare(walk_val_);
+    const long long ahead = order != 0 ? order : row_.pos - static_cast<long long>(walk_pos_);
+    if (step > 0 ? ahead <= 0 : ahead >= 0) {
+      nvrt::dfa_log(path_ + ": key " + std::to_string(k) + " out of its order: damaged");
+      return false;
+    }
   }
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(row_.pos);
   cur_key_ = k;
@@ -273,7 +353,7 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
     // their numbers follow one another, are the steps: read by position
     // alone, without the key's table.
     long long number = 0;
-    const bool by_pos = key_number(k, value, &number);
+    const bool by_pos = !numbered_ && key_number(k, value, &number);
     const Find from = forward ? kNextFrom : kPrevFrom;
     const Find ahead =
         by_pos ? (forward ? kNextByPos : kPrevByPos) : (forward ? kNextFromAhead : kPrevFromAhead);
@@ -302,15 +382,16 @@ bool dfafile::find_from(int k, uint32_t pos, const void* copy, unsigned length, 
     if (standing) {
       // Standing on the record, as read_at leaves it.
       last_len_ = static_cast<unsigned>(row_.data.n);
-      land(k, false, true, false, nullptr);
+      land(k, 0, true, false, nullptr);
       if (!txn_.reading()) found_.drop();
       ahead_.follow(k, forward);
       if (txn_.reading()) ahead_.set_streak(k, forward);
       else ahead_.end_streak();
       // Outside a read transaction the row after it is taken at once and
       // nothing is kept.
-      if (!txn_.reading()) return ahead_.take_first(&row_) && land(k, true, false, false, nullptr);
-      if (ahead_.take(k, forward, walk_pos_, walk_val_, &row_)) return land(k, true, false, false, nullptr);
+      const int way = forward ? 1 : -1;
+      if (!txn_.reading()) return ahead_.take_first(&row_) && land(k, way, false, false, nullptr);
+      if (ahead_.take(k, forward, walk_pos_, walk_val_, &row_)) return land(k, way, false, false, nullptr);
       // The rows read by position end where the numbers stop following
       // one another, not where the key ends: the step asks the key.
       return by_pos && find(k, code, nullptr, false, nullptr);
@@ -360,24 +441,48 @@ bool dfafile::read_at(uint32_t pos, int keynum, void* buffer) {
 // One statement per step: the record's position and data together.
 bool dfafile::step(int opcode, void* buffer) {
   if (!db_) return false;
+  // A file kept by number holds its records in the order of their
+  // numbers: the next by position is the nearer of the next record at its
+  // number + 1 and the next one dfa_moved lists.
+  static const char* const kNumberedNext =
+      "SELECT * FROM ("
+      "SELECT value + 1 AS p, data, value FROM dfa_records WHERE value >= ?1 AND shift = 1 "
+      "ORDER BY value LIMIT 1) "
+      "UNION ALL SELECT * FROM ("
+      "SELECT m.pos AS p, r.data, r.value FROM dfa_moved AS m CROSS JOIN dfa_records AS r "
+      "ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos > ?1 ORDER BY m.pos LIMIT 1) "
+      "ORDER BY p LIMIT 1";
+  static const char* const kNumberedPrev =
+      "SELECT * FROM ("
+      "SELECT value + 1 AS p, data, value FROM dfa_records WHERE value <= ?1 - 2 AND shift = 1 "
+      "ORDER BY value DESC LIMIT 1) "
+      "UNION ALL SELECT * FROM ("
+      "SELECT m.pos AS p, r.data, r.value FROM dfa_moved AS m CROSS JOIN dfa_records AS r "
+      "ON r.value = m.value AND r.value + r.shift = m.pos WHERE m.pos < ?1 ORDER BY m.pos DESC LIMIT 1) "
+      "ORDER BY p DESC LIMIT 1";
   nvrt::DfaStatements::Named i;
-  const char* sql;
+  std::string_view sql;
+  sqlite3_int64 from = walk_pos_;
   switch (opcode) {
     case DFA_STEP_FIRST:
       i = nvrt::DfaStatements::kStepFirst;
-      sql = "SELECT pos, data FROM dfa_records ORDER BY pos LIMIT 1";
+      sql = numbered_ ? kNumberedNext : "SELECT pos, data FROM dfa_records ORDER BY pos LIMIT 1";
+      from = 0;
       break;
     case DFA_STEP_LAST:
       i = nvrt::DfaStatements::kStepLast;
-      sql = "SELECT pos, data FROM dfa_records ORDER BY pos DESC LIMIT 1";
+      sql = numbered_ ? kNumberedPrev : "SELECT pos, data FROM dfa_records ORDER BY pos DESC LIMIT 1";
+      from = sqlite3_int64{UINT32_MAX} + 1;
       break;
     case DFA_STEP_NEXT:
       i = nvrt::DfaStatements::kStepNext;
-      sql = "SELECT pos, data FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1";
+      sql =
+          numbered_ ? kNumberedNext : "SELECT pos, data FROM dfa_records WHERE pos > ?1 ORDER BY pos LIMIT 1";
       break;
     case DFA_STEP_PREV:
       i = nvrt::DfaStatements::kStepPrev;
-      sql = "SELECT pos, data FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1";
+      sql = numbered_ ? kNumberedPrev
+                      : "SELECT pos, data FROM dfa_records WHERE pos < ?1 ORDER BY pos DESC LIMIT 1";
       break;
     default: return false;
   }
@@ -386,7 +491,7 @@ bool dfafile::step(int opcode, void* buffer) {
   found_.drop();
   sqlite3_stmt* st = stmt(sql, stmts_.named(i));
   if (!st) return false;
-  if (from_walk) sqlite3_bind_int64(st, 1, walk_pos_);
+  if (sqlite3_bind_parameter_count(st) >= 1) sqlite3_bind_int64(st, 1, from);
   int rc = sqlite3_step(st);
   sqlite3_int64 pos = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
   if (rc != SQLITE_ROW || pos <= 0 || pos > UINT32_MAX) {
@@ -394,20 +499,21 @@ bool dfafile::step(int opcode, void* buffer) {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, "step");
     return false;
   }
-  const size_t n = unpack_column(st, 1, rec_.data());
+  const size_t n = unpack_column(st, 1, rec_.data(), 2);
   sqlite3_reset(st);
   take_record(n, cur_key_ >= 0 ? cur_key_ : 0, buffer);
   cur_pos_ = walk_pos_ = static_cast<uint32_t>(pos);
   return true;
 }
 
-int dfafile::fetch(uint32_t pos, size_t* n) {
-  sqlite3_stmt* st =
-      stmt("SELECT data FROM dfa_records WHERE pos = ?1", stmts_.named(nvrt::DfaStatements::kRead));
+int dfafile::fetch(uint32_t pos, size_t* n) { return fetch_into(pos, rec_.data(), n); }
+
+int dfafile::fetch_into(uint32_t pos, unsigned char* out, size_t* n) {
+  sqlite3_stmt* st = stmt(read_sql_, stmts_.named(nvrt::DfaStatements::kRead));
   if (!st) return SQLITE_ERROR;
   sqlite3_bind_int64(st, 1, pos);
   int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) *n = unpack_column(st, 0, rec_.data());
+  if (rc == SQLITE_ROW) *n = unpack_column(st, 0, out, 1);
   sqlite3_reset(st);
   return rc;
 }

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 
+#include "runtime/dfa_column.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_pack.h"
 
 namespace nvrt {
 
-void DfaDeferred::reset(const std::vector<dfa_keydef>* keys, unsigned maxlen) {
+void DfaDeferred::reset(const std::vector<dfa_keydef>* keys, const std::vector<DfaKeyLayout>* layouts,
+                        unsigned maxlen) {
   keys_ = keys;
+  layouts_ = layouts;
   maxlen_ = maxlen;
   active_ = false;
   ranges_.assign(keys->size(), {0, 0});
@@ -23,7 +26,7 @@ void DfaDeferred::reset(const std::vector<dfa_keydef>* keys, unsigned maxlen) {
 bool DfaDeferred::start(sqlite3* db, std::string* why) {
   const bool any = !keys_->empty();
   if (any && !made_) {
-    const int rc = sqlite3_create_function_v2(db, "dfa_bulk_key", 2,
+    const int rc = sqlite3_create_function_v2(db, "dfa_bulk_key", -1,
                                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
                                               &DfaDeferred::bulk_key, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -67,11 +70,12 @@ bool DfaDeferred::waiting(size_t k, uint32_t* first, uint32_t* last) const {
   return true;
 }
 
-// dfa_bulk_key(k, data): the stored value of key k of a record's packed
-// data, as the deferred entries need it.
-void DfaDeferred::bulk_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// dfa_bulk_key(k, data[, number]): the stored value of key k of a record's
+// packed data (in a file kept by number, with the number the data lack),
+// as the deferred entries need it.
+void DfaDeferred::bulk_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* self = static_cast<DfaDeferred*>(sqlite3_user_data(ctx));
-  const sqlite3_int64 k = sqlite3_value_int64(argv[0]);
+  const sqlite3_int64 k = argc == 2 || argc == 3 ? sqlite3_value_int64(argv[0]) : -1;
   if (k < 0 || k >= static_cast<sqlite3_int64>(self->keys_->size())) {
     sqlite3_result_error(ctx, "no such key", -1);
     return;
@@ -85,8 +89,9 @@ void DfaDeferred::bulk_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const void* packed = sqlite3_value_blob(argv[1]);
   const size_t n = dfa_unpack(packed, packed ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0,
                               self->rec_.data(), std::min(end, self->rec_.size()));
+  if (argc == 3) dfa_restore_number((*self->keys_)[0], sqlite3_value_int64(argv[2]), self->rec_.data(), n);
   dfa_key_from_record(key, self->rec_.data(), n, &self->value_);
-  sqlite3_result_blob(ctx, self->value_.data(), static_cast<int>(self->value_.size()), SQLITE_TRANSIENT);
+  dfa_result_key(ctx, (*self->layouts_)[static_cast<size_t>(k)], key, self->value_);
 }
 
 }  // namespace nvrt

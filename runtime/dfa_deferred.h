@@ -7,7 +7,8 @@
 // nothing else is kept, since the entries are made from the records
 // themselves when they go in. The owner puts them into their key with one
 // statement that computes each record's key value with the SQL function
-// dfa_bulk_key(k, data), which this object gives the connection, and
+// dfa_bulk_key(k, data), which this object gives the connection (the value
+// as the key's table holds it, runtime/dfa_column.h), and
 // inserts the entries in (value, position) order: at commit, or before
 // anything in the bracket reads or rewrites that key, so that no call sees
 // the difference. A rollback drops them with the rest of the bracket.
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "host/dfa.h"
+#include "runtime/dfa_schema.h"
 
 struct sqlite3;
 struct sqlite3_context;
@@ -39,9 +41,10 @@ namespace nvrt {
 
 class DfaDeferred {
  public:
-  // For a file with these keys and maximum record length; nothing waits.
-  // The object must outlive the connections it is started on.
-  void reset(const std::vector<dfa_keydef>* keys, unsigned maxlen);
+  // For a file with these keys, in these layouts of their tables, and
+  // maximum record length; nothing waits. The object must outlive the
+  // connections it is started on.
+  void reset(const std::vector<dfa_keydef>* keys, const std::vector<DfaKeyLayout>* layouts, unsigned maxlen);
 
   // A bracket begins on db: true when it defers, that is when the file has
   // keys and dfa_bulk_key is known to the connection (made at the first
@@ -82,6 +85,7 @@ class DfaDeferred {
   static void bulk_key(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
   const std::vector<dfa_keydef>* keys_ = nullptr;
+  const std::vector<DfaKeyLayout>* layouts_ = nullptr;
   unsigned maxlen_ = 0;
   bool active_ = false;                                // a bracket with bulk writes
   bool made_ = false;                                  // dfa_bulk_key is known to the connection

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include "runtime/dfa_column.h"
+
 namespace {
 
 bool primary_corrupt(int rc) {
@@ -108,4 +110,18 @@ void dfafile::pause_read() {
 
 void dfafile::resume_read() {
   if (db_) txn_.resume(bracket_);
+}
+
+void dfafile::bind_key(sqlite3_stmt* st, int index, int k, const std::string& value) {
+  const size_t i = static_cast<size_t>(k);
+  nvrt::dfa_bind_key(st, index, layouts_[i], keys_[i], value);
+}
+
+void dfafile::column_key(sqlite3_stmt* st, int column, int k, std::string* out) {
+  const size_t i = static_cast<size_t>(k);
+  nvrt::dfa_column_key(st, column, layouts_[i], keys_[i], out);
+}
+
+std::string dfafile::key_pos(int k, const char* alias) const {
+  return nvrt::dfa_key_pos(layouts_[static_cast<size_t>(k)], alias);
 }

@@ -4,13 +4,16 @@
 // A data file is one SQLite database that describes itself: a meta table
 // (format name, version, maximum record length, number of keys), a keys
 // table (the segments of every key and whether it allows duplicates), the
-// records table, one row per record: its absolute position (rowid,
-// AUTOINCREMENT, so never 0 and never reused) and its packed bytes
-// (runtime/dfa_pack.h), and per key a table of (stored key value,
-// position) pairs (runtime/dfa_keys.h, runtime/dfa_schema.h). A file of
-// the format before is converted when opened for writing
-// (runtime/dfa_convert.h); opened for reading only, it stays as it is and
-// the handle reads a converted private copy.
+// records table, one row per record: its absolute position (never 0 and
+// never reused) and its packed bytes (runtime/dfa_pack.h), and per key a
+// table of (key value, position) pairs (runtime/dfa_keys.h,
+// runtime/dfa_column.h, runtime/dfa_schema.h). A file whose key 0 is one
+// number is kept by number: the records table is keyed by it and is key
+// 0's table too, the position kept beside (runtime/dfa_schema.h). A file
+// of a former version is converted when opened for writing
+// (runtime/dfa_convert.h); opened for reading only, it stays as it is: one
+// of version 2 is read as it is, one of version 1 through a converted
+// private copy.
 //
 // Every step along a key is one indexed query on (key value, position);
 // equal key values are ordered by position. On a key of one number a read
@@ -48,6 +51,7 @@
 #include "runtime/dfa_read_txn.h"
 #include "runtime/dfa_row.h"
 #include "runtime/dfa_scan.h"
+#include "runtime/dfa_schema.h"
 #include "runtime/dfa_statements.h"
 
 struct sqlite3;
@@ -199,7 +203,8 @@ struct dfafile {
   // Replaces the connection to a checked file of version 1 with one to a
   // private temporary copy of it, converted, on which writes are refused.
   bool open_converted_copy(std::string* why);
-  void prepare_slots();
+  // The slots and the keys' layouts for a file of version.
+  void prepare_slots(int version);
   bool create_schema();
   void secure();
   void configure();
@@ -225,8 +230,17 @@ struct dfafile {
   // merged), and the rows of one statement in one read transaction, each
   // handed to row(st) until it returns false.
   bool scan_key_checked(int keynum);
+  // Kept by number: the condition, in SQL, that a read by its position
+  // finds the row of dfa_records AS r.
+  static std::string reachable();
   template <class Row>
   bool scan_rows(const std::string& sql, Row row);
+
+  // Key values in the layout of key k's table (runtime/dfa_column.h), and
+  // an entry's position in SQL (alias "k", or none).
+  void bind_key(sqlite3_stmt* st, int index, int k, const std::string& value);
+  void column_key(sqlite3_stmt* st, int column, int k, std::string* out);
+  std::string key_pos(int k, const char* alias) const;
 
   // Finds and walks (dfa_cursor.cpp).
   sqlite3_stmt* find_stmt(int keynum, Find f);
@@ -234,17 +248,23 @@ struct dfafile {
   // steps that take one): its first row into row; the rows after it go to
   // the read-ahead for the finds that read more than one.
   bool seek(int k, Find f, const std::string* value, uint32_t from, nvrt::DfaRow* row);
-  void take_row(sqlite3_stmt* st, nvrt::DfaRow* row);
-  // Makes the record of row_, found on key k by a query (a step when
-  // step), current, and reads it into buffer when read. held_known: held_
-  // holds the record's key value already.
-  bool land(int k, bool step, bool held_known, bool read, void* buffer);
+  // The row of st into row; false when its record is found nowhere (kept
+  // by number, a record not at its number + 1 is read by position).
+  bool take_row(sqlite3_stmt* st, int k, nvrt::DfaRow* row);
+  // Makes the record of row_, found on key k by a query (a step forward
+  // when step is 1, backward when -1, none when 0), current, and reads it
+  // into buffer when read. held_known: held_ holds the record's key value
+  // already.
+  bool land(int k, int step, bool held_known, bool read, void* buffer);
   // The read by number of a key of one unsigned integer without
   // duplicates: the record at the number plus the offset the last equal
   // find on the key met, taken when it holds value (held_ then holds it
   // too); false when the key is of another kind or no record there holds
   // the value.
   bool seek_predicted(int k, const std::string& value, nvrt::DfaRow* row);
+  // The equal find on key 0 of a file kept by number: the record of that
+  // number (held_ then holds value); false when there is none.
+  bool seek_number(const std::string& value, nvrt::DfaRow* row);
   void learn_offset(int k, const std::string& value, long long pos);
   // The rows of a read by position (kNextByPos ...): their key values from
   // their data, and of the rows read ahead only those whose numbers follow
@@ -256,9 +276,11 @@ struct dfafile {
   // Reads the record at pos into rec_, its length into *n: SQLITE_ROW,
   // SQLITE_DONE when no record stands there, else the error.
   int fetch(uint32_t pos, size_t* n);
+  int fetch_into(uint32_t pos, unsigned char* out, size_t* n);
   // Unpacks the data in column of st's row into out (maxlen_ bytes of
-  // room); its length.
-  size_t unpack_column(sqlite3_stmt* st, int column, unsigned char* out);
+  // room); its length. In a file kept by number the row's column number
+  // holds the record's number, which its data lack.
+  size_t unpack_column(sqlite3_stmt* st, int column, unsigned char* out, int number);
   // Takes the n bytes of rec_ as the record read on keynum.
   void take_record(size_t n, int keynum, void* buffer);
 
@@ -268,6 +290,22 @@ struct dfafile {
   template <class Write>
   bool write(Write body);
   bool store(const void* buffer, unsigned length, bool update);
+  // The record write of store: into a file kept by position (an insert
+  // with its key entries, at the position *at then gets), and into one
+  // kept by number (an insert, at *at; a rewrite, perhaps to another
+  // number, of the record at pos).
+  bool store_record(const std::string& packed, bool update, uint32_t* at, const char* what);
+  bool insert_numbered(const std::string& packed, uint32_t* at, const char* what);
+  bool rewrite_numbered(const std::string& packed, uint32_t pos, const char* what);
+  // Deletes the record at pos, whose key 0 value is key0.
+  bool drop_record(uint32_t pos, const std::string& key0, const char* what);
+  // Files kept by number: the number of a key 0 value; the highest
+  // position handed out, read and written; a record at pos numbered number
+  // listed in dfa_moved (add) or no more.
+  long long number_of(const std::string& value) const;
+  bool positions(long long* last);
+  bool set_positions(long long last);
+  bool moved(bool add, uint32_t pos, long long number, const char* what);
   bool remove();
   bool step_done(sqlite3_stmt* st, const char* what);
   // The stored key values of the record at pos, from its data.
@@ -292,7 +330,9 @@ struct dfafile {
   sqlite3* db_ = nullptr;
   unsigned maxlen_ = 0;
   std::vector<dfa_keydef> keys_;
-  std::vector<unsigned char> rec_;  // a record unpacked, maxlen_ bytes
+  std::vector<nvrt::DfaKeyLayout> layouts_;  // per key, of the file's version
+  std::vector<unsigned char> rec_;           // a record unpacked, maxlen_ bytes
+  std::vector<unsigned char> blank_;         // a record to store, kept by number: without its number
 
   nvrt::DfaStatements stmts_;
   nvrt::DfaReadTxn txn_;
@@ -313,6 +353,15 @@ struct dfafile {
   // position 1 (a question file and its header record).
   static constexpr long long kFirstOffset = 1;
   std::vector<long long> offsets_;
+  // Files kept by number (runtime/dfa_schema.h): no table of key 0; a
+  // record is read by position through dfa_moved (read_sql_). The highest
+  // position handed out is known while a write bracket stands (-1 when
+  // not read yet) and written at its commit; the numbers of the records
+  // inserted in the bracket lie from bulk_lo_ to bulk_hi_.
+  bool numbered_ = false;
+  std::string read_sql_;
+  long long positions_ = -1;
+  long long bulk_lo_ = 0, bulk_hi_ = -1;
   bool bracket_ = false;                   // a write bracket stands
   std::vector<std::string> values_, old_;  // the key values of a write, kept for their memory
 };

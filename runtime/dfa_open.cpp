@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -95,16 +96,23 @@ dfafile::dfafile(const std::string& path, unsigned reclen, bool read_only) : pat
       kill(nullptr);
       return;
     }
-    prepare_slots();
+    prepare_slots(nvrt::kDfaVersion);
     return;
   }
-  if (!immutable) configure();
-  if (db_ && version == nvrt::kDfaOldVersion && !nvrt::dfa_convert_old(db_, keys_, true, &why)) {
-    nvrt::dfa_log(path_ + ": cannot convert from format version 1: " + why);
+  // A file of version 2 opened for reading is read as it is: the handle
+  // knows both layouts of the keys' tables.
+  if (read_only) {
+    if (!immutable) configure();
+    if (db_) prepare_slots(version);
+    return;
+  }
+  configure();
+  if (db_ && version != nvrt::kDfaVersion && !nvrt::dfa_convert_old(db_, version, keys_, true, &why)) {
+    nvrt::dfa_log(path_ + ": cannot convert from format version " + std::to_string(version) + ": " + why);
     kill(nullptr);
     return;
   }
-  prepare_slots();
+  prepare_slots(nvrt::kDfaVersion);
 }
 
 bool dfafile::open_converted_copy(std::string* why) {
@@ -128,7 +136,7 @@ bool dfafile::open_converted_copy(std::string* why) {
   txn_.attach(db_);
   secure();
   // No rebuild: the copy lives as long as the handle.
-  if (!nvrt::dfa_convert_old(db_, keys_, false, why)) return false;
+  if (!nvrt::dfa_convert_old(db_, nvrt::kDfaOldVersion, keys_, false, why)) return false;
   // Every write is refused, as on the file itself.
   return exec("PRAGMA query_only=1");
 }
@@ -173,7 +181,7 @@ dfafile::dfafile(const std::string& path, unsigned maxlen, const dfa_keydef* key
     ::unlink(shm.c_str());
     return;
   }
-  prepare_slots();
+  prepare_slots(nvrt::kDfaVersion);
 }
 
 // Files come from outside: nothing in them may run code or change what a
@@ -197,17 +205,22 @@ void dfafile::configure() {
 
 bool dfafile::create_schema() {
   if (!exec("BEGIN IMMEDIATE")) return false;
+  const bool numbered = nvrt::dfa_numbered(nvrt::kDfaVersion, keys_);
   bool ok = exec(nvrt::kDfaMetaSql) && exec(nvrt::kDfaKeysSql) &&
-            exec(nvrt::dfa_records_sql(nvrt::kDfaVersion, keys_.size()).c_str());
-  for (size_t k = 0; ok && k < keys_.size(); ++k)
-    ok = exec(nvrt::dfa_key_table_sql(static_cast<int>(k), keys_[k].dups != 0).c_str());
+            exec(nvrt::dfa_records_sql(nvrt::kDfaVersion, keys_).c_str());
+  if (ok && numbered) ok = exec(nvrt::kDfaMovedSql);
+  for (size_t k = numbered ? 1 : 0; ok && k < keys_.size(); ++k)
+    ok = exec(nvrt::dfa_key_table_sql(static_cast<int>(k), keys_[k],
+                                      nvrt::dfa_key_layout(nvrt::kDfaVersion, keys_[k]))
+                  .c_str());
   sqlite3_stmt* st = nullptr;
   if (ok) ok = sqlite3_prepare_v2(db_, "INSERT INTO dfa_meta VALUES (?1, ?2)", -1, &st, nullptr) == SQLITE_OK;
-  const std::string meta[4][2] = {{"format", kFormat},
+  const std::string meta[5][2] = {{"format", kFormat},
                                   {"version", std::to_string(nvrt::kDfaVersion)},
                                   {"maxlen", std::to_string(maxlen_)},
-                                  {"nkeys", std::to_string(keys_.size())}};
-  for (int i = 0; ok && i < 4; ++i) {
+                                  {"nkeys", std::to_string(keys_.size())},
+                                  {"positions", "0"}};
+  for (int i = 0; ok && i < (numbered ? 5 : 4); ++i) {
     sqlite3_bind_text(st, 1, meta[i][0].c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, meta[i][1].c_str(), -1, SQLITE_TRANSIENT);
     ok = sqlite3_step(st) == SQLITE_DONE;
@@ -279,7 +292,7 @@ int dfafile::check_schema(unsigned reclen) {
   if (rc != SQLITE_DONE) return refuse("description unreadable");
   long maxlen = 0, nkeys = 0, version = 0;
   if (meta["format"] != kFormat || !parse_number(meta["version"], &version) ||
-      (version != nvrt::kDfaVersion && version != nvrt::kDfaOldVersion))
+      version < nvrt::kDfaOldVersion || version > nvrt::kDfaVersion)
     return refuse("unknown format");
   if (!parse_number(meta["maxlen"], &maxlen) || maxlen < 1 || maxlen > 65535 ||
       !parse_number(meta["nkeys"], &nkeys) || nkeys < 1 || nkeys > kMaxKeys)
@@ -324,13 +337,24 @@ int dfafile::check_schema(unsigned reclen) {
   for (size_t k = 0; k < keys_.size(); ++k)
     if (!nvrt::dfa_key_valid(keys_[k], maxlen_, &why)) return refuse("key " + std::to_string(k) + ": " + why);
 
-  if (found != nvrt::dfa_schema(static_cast<int>(version), keys_)) return refuse("unexpected schema");
+  if (!nvrt::dfa_schema_matches(found, static_cast<int>(version), keys_)) return refuse("unexpected schema");
+  if (nvrt::dfa_numbered(static_cast<int>(version), keys_)) {
+    long positions = -1;
+    if (!parse_number(meta["positions"], &positions) || positions < 0 || positions > long{UINT32_MAX})
+      return refuse("bad description");
+  }
   return static_cast<int>(version);
 }
 
-void dfafile::prepare_slots() {
+void dfafile::prepare_slots(int version) {
+  layouts_.clear();
+  for (const dfa_keydef& key : keys_) layouts_.push_back(nvrt::dfa_key_layout(version, key));
+  numbered_ = nvrt::dfa_numbered(version, keys_);
+  read_sql_ = numbered_ ? "SELECT r.data, r.value FROM dfa_records AS r WHERE " + nvrt::dfa_record_at("?1")
+                        : "SELECT data FROM dfa_records WHERE pos = ?1";
+  positions_ = -1;
   stmts_.reset(keys_.size(), kFinds, kKeyStmts);
-  deferred_.reset(&keys_, maxlen_);
+  deferred_.reset(&keys_, &layouts_, maxlen_);
   offsets_.assign(keys_.size(), kFirstOffset);
   rec_.assign(maxlen_, 0);
 }

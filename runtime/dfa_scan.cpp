@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
-
 #include "runtime/dfa_file.h"
 #include "runtime/dfa_keys.h"
 #include "runtime/dfa_schema.h"
@@ -79,6 +77,11 @@ bool dfafile::scan_rows(const std::string& sql, Row row) {
   return ok;
 }
 
+std::string dfafile::reachable() {
+  return "((r.shift = 1 AND NOT EXISTS (SELECT 1 FROM dfa_moved AS m WHERE m.pos = r.value + 1)) OR EXISTS "
+         "(SELECT 1 FROM dfa_moved AS m WHERE m.pos = r.value + r.shift AND m.value = r.value))";
+}
+
 bool dfafile::scan_key_checked(int keynum) {
   if (!db_) return false;
   if (keynum < 0 || static_cast<size_t>(keynum) >= keys_.size()) {
@@ -93,24 +96,45 @@ bool dfafile::scan(int keynum, const nvrt::DfaEntryFn& f, bool entries) {
   // The key's table leads (CROSS JOIN keeps it outside) and gives the order;
   // each of its rows finds its record by position. The entries' scan keeps
   // an entry without its record (LEFT JOIN, the key's table outside too).
-  const std::string sql = "SELECT k.pos, r.data, k.value FROM " + nvrt::dfa_key_object(keynum) +
-                          (entries ? " AS k LEFT JOIN" : " AS k CROSS JOIN") +
-                          " dfa_records AS r ON r.pos = k.pos ORDER BY k.value, k.pos";
+  const std::string pos = key_pos(keynum, "k");
+  std::string sql = "SELECT " + pos + ", r.data, k.value" + (numbered_ ? ", r.value" : "") + " FROM " +
+                    nvrt::dfa_key_object(keynum) + " AS k" +
+                    (numbered_ ? nvrt::dfa_record_join(pos)
+                               : (entries ? " LEFT JOIN" : " CROSS JOIN") +
+                                     std::string(" dfa_records AS r ON r.pos = ") + pos) +
+                    " ORDER BY k.value, " + pos;
+  // Kept by number, key 0 is the records table; an entry's record is
+  // missing where a read by its position does not find it.
+  if (numbered_ && keynum == 0)
+    sql = entries ? "SELECT r.value + r.shift, CASE WHEN " + reachable() +
+                        " THEN r.data END, r.value, r.value FROM dfa_records AS r ORDER BY r.value"
+                  : "SELECT value + shift, data, value, value FROM dfa_records ORDER BY value";
   const dfa_keydef& key = keys_[static_cast<size_t>(keynum)];
-  std::string value;
-  return scan_rows(sql, [&](sqlite3_stmt* st) {
+  std::string value, stored;
+  int fault = SQLITE_OK;
+  const bool read = scan_rows(sql, [&](sqlite3_stmt* st) {
     const long long pos = sqlite3_column_int64(st, 0);
-    const bool missing = sqlite3_column_type(st, 1) == SQLITE_NULL;
-    const size_t n = missing ? 0 : unpack_column(st, 1, rec_.data());
+    bool missing = sqlite3_column_type(st, 1) == SQLITE_NULL;
+    size_t n = missing ? 0 : unpack_column(st, 1, rec_.data(), 3);
+    // Kept by number, a record not at its number + 1 is read by position.
+    if (missing && numbered_ && keynum != 0 && pos > 0 && pos <= UINT32_MAX) {
+      const int rc = fetch(static_cast<uint32_t>(pos), &n);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        fault = rc;  // reported once the scan's statement is done
+        return false;
+      }
+      missing = rc != SQLITE_ROW;
+    }
+    if (missing && !entries) return true;  // as the walk: an entry without its record is none
     bool agrees = !missing;
     if (entries && agrees) {
       nvrt::dfa_key_from_record(key, rec_.data(), n, &value);
-      const void* stored = sqlite3_column_blob(st, 2);
-      const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, 2));
-      agrees = value.size() == len && (len == 0 || std::memcmp(value.data(), stored, len) == 0);
+      column_key(st, 2, keynum, &stored);
+      agrees = value == stored;
     }
     return f(missing ? nullptr : rec_.data(), n, static_cast<uint32_t>(pos), agrees);
   });
+  return fault == SQLITE_OK ? read : fail(fault, "scan");
 }
 
 bool dfafile::scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest>* digests) {
@@ -118,9 +142,12 @@ bool dfafile::scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest
   if (!merge_deferred(-1)) return false;
   digests->assign(keys_.size(), nvrt::DfaDigest{});
   std::string value;
-  return scan_rows("SELECT pos, data FROM dfa_records ORDER BY pos", [&](sqlite3_stmt* st) {
+  // Kept by number, the records table is in the order of the numbers.
+  const char* sql = numbered_ ? "SELECT value + shift, data, value FROM dfa_records"
+                              : "SELECT pos, data FROM dfa_records ORDER BY pos";
+  return scan_rows(sql, [&](sqlite3_stmt* st) {
     const long long pos = sqlite3_column_int64(st, 0);
-    const size_t n = unpack_column(st, 1, rec_.data());
+    const size_t n = unpack_column(st, 1, rec_.data(), 2);
     for (size_t k = 0; k < keys_.size(); ++k) {
       nvrt::dfa_key_from_record(keys_[k], rec_.data(), n, &value);
       (*digests)[k].add(value, static_cast<uint32_t>(pos));
@@ -132,13 +159,21 @@ bool dfafile::scan_records(const nvrt::DfaScanFn& f, std::vector<nvrt::DfaDigest
 bool dfafile::scan_key(int keynum, const nvrt::DfaKeyFn& f, nvrt::DfaDigest* digest) {
   if (!scan_key_checked(keynum)) return false;
   *digest = nvrt::DfaDigest{};
+  const std::string pos = key_pos(keynum, "");
   const std::string order =
       keys_[static_cast<size_t>(keynum)].dups ? " ORDER BY value, pos" : " ORDER BY value";
-  return scan_rows("SELECT value, pos FROM " + nvrt::dfa_key_object(keynum) + order, [&](sqlite3_stmt* st) {
-    const auto* v = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
-    const size_t len = static_cast<size_t>(sqlite3_column_bytes(st, 0));
-    const uint32_t pos = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
-    digest->add(std::string_view(reinterpret_cast<const char*>(v), v ? len : 0), pos);
-    return f(v, len, pos);
+  std::string value;
+  // Kept by number, key 0's entries are the records with the position a
+  // read by position finds them at (0 where it does not).
+  const std::string sql =
+      numbered_ && keynum == 0
+          ? "SELECT r.value, CASE WHEN " + reachable() +
+                " THEN r.value + r.shift ELSE 0 END FROM dfa_records AS r ORDER BY r.value"
+          : "SELECT value, " + pos + " FROM " + nvrt::dfa_key_object(keynum) + order;
+  return scan_rows(sql, [&](sqlite3_stmt* st) {
+    column_key(st, 0, keynum, &value);
+    const uint32_t p = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
+    digest->add(value, p);
+    return f(reinterpret_cast<const unsigned char*>(value.data()), value.size(), p);
   });
 }

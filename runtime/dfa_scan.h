@@ -56,9 +56,11 @@ struct DfaDigest {
   bool operator==(const DfaDigest&) const = default;
 };
 
-// Every record in the order of position (the records table alone, read
-// from start to end); (*digests)[k] receives, for each key k, the entry
-// each record calls for. digests is resized to the number of keys.
+// Every record in the order of the records table (the table alone, read
+// from start to end: by position, or by number in a file kept by number;
+// in such a file key 0's entries, dfa_scan_key, are the records with the
+// position a read by position finds each at, 0 where it finds none); (*digests)[k] receives, for each key k,
+// the entry each record calls for. digests is resized to the number of keys.
 bool dfa_scan_records(DFAFILE file, const DfaScanFn& f, std::vector<DfaDigest>* digests);
 
 // One entry of a key: its stored value (the form of docs/DATAFILES.md;

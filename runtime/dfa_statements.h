@@ -35,6 +35,13 @@ class DfaStatements {
     kWriteBegin,
     kWriteCommit,
     kWriteRollback,
+    // Files kept by number (runtime/dfa_schema.h).
+    kReadNumber,  // a record by number
+    kRenumber,    // a record takes another number
+    kMovedAdd,    // a record not at its number + 1 is listed
+    kMovedDrop,   // ... and no more
+    kPositions,   // the highest position handed out
+    kSetPositions,
     kNamed
   };
 

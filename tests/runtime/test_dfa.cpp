@@ -931,6 +931,20 @@ void make(const std::string& kind, const std::string& path) {
   if (kind == "key table missing") return sql(path, "DROP TABLE dfa_k1;");
   if (kind == "other format") return sql(path, "UPDATE dfa_meta SET value = 'other' WHERE name = 'format';");
   if (kind == "other length") return sql(path, "UPDATE dfa_meta SET value = '40' WHERE name = 'maxlen';");
+  if (kind == "other version") return sql(path, "UPDATE dfa_meta SET value = '4' WHERE name = 'version';");
+  // The layouts of the keys' tables belong to the version.
+  if (kind == "former version") return sql(path, "UPDATE dfa_meta SET value = '2' WHERE name = 'version';");
+  if (kind == "number key table beside the records")
+    return sql(path,
+               "CREATE TABLE dfa_k0(value BLOB PRIMARY KEY NOT NULL, pos INTEGER NOT NULL) WITHOUT ROWID;");
+  if (kind == "moved table missing") return sql(path, "DROP TABLE dfa_moved;");
+  if (kind == "positions missing") return sql(path, "DELETE FROM dfa_meta WHERE name = 'positions';");
+  if (kind == "positions not a number")
+    return sql(path, "UPDATE dfa_meta SET value = '12x' WHERE name = 'positions';");
+  if (kind == "integer key with rowid")
+    return sql(path,
+               "DROP TABLE dfa_k2; CREATE TABLE dfa_k2(value INTEGER NOT NULL, pos INTEGER NOT NULL, "
+               "PRIMARY KEY(value, pos));");
 }
 
 TEST_P(ForeignFile, GivesADeadHandleThatChangesNothing) {
@@ -964,15 +978,20 @@ TEST_P(ForeignFile, GivesADeadHandleThatChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ForeignFile,
-    ::testing::Values(Foreign{"missing", "cannot open"}, Foreign{"empty", "no description"},
-                      Foreign{"random", "not a database"}, Foreign{"plain sqlite", "no description"},
-                      Foreign{"truncated", "malformed"}, Foreign{"header smashed", "not a database"},
-                      Foreign{"trigger", "unexpected schema"}, Foreign{"view", "unexpected schema"},
-                      Foreign{"extra table", "unexpected schema"}, Foreign{"keys wrong", "integer segments"},
-                      Foreign{"key missing", "1 to 8 segments"},
-                      Foreign{"key table missing", "unexpected schema"},
-                      Foreign{"other format", "unknown format"},
-                      Foreign{"other length", "maximum record length 40, expected 36"}),
+    ::testing::Values(
+        Foreign{"missing", "cannot open"}, Foreign{"empty", "no description"},
+        Foreign{"random", "not a database"}, Foreign{"plain sqlite", "no description"},
+        Foreign{"truncated", "malformed"}, Foreign{"header smashed", "not a database"},
+        Foreign{"trigger", "unexpected schema"}, Foreign{"view", "unexpected schema"},
+        Foreign{"extra table", "unexpected schema"}, Foreign{"keys wrong", "integer segments"},
+        Foreign{"key missing", "1 to 8 segments"}, Foreign{"key table missing", "unexpected schema"},
+        Foreign{"other format", "unknown format"},
+        Foreign{"other length", "maximum record length 40, expected 36"},
+        Foreign{"other version", "unknown format"}, Foreign{"former version", "unexpected schema"},
+        Foreign{"number key table beside the records", "unexpected schema"},
+        Foreign{"moved table missing", "unexpected schema"}, Foreign{"positions missing", "bad description"},
+        Foreign{"positions not a number", "bad description"},
+        Foreign{"integer key with rowid", "unexpected schema"}),
     [](const auto& info) {
       std::string n = info.param.kind;
       for (char& c : n)

@@ -238,37 +238,42 @@ TEST_F(Nvqdb, CheckPassesAGoodFile) {
 }
 
 // Faults made by hand in copies of a good file (header at position 1,
-// questions 1 to 3 at positions 2 to 4), and what check names.
+// questions 1 to 3 at positions 2 to 4; the records table is kept by
+// number, the category key's value is catno * 2^32 + catqnum), and what
+// check names.
 TEST_F(Nvqdb, CheckNamesTheFirstFault) {
   make_file("G.QDB");
   struct Case {
     const char* sql;
     const char* message;
   } cases[] = {
-      {"DELETE FROM dfa_records WHERE pos = 3; DELETE FROM dfa_k0 WHERE pos = 3; "
-       "DELETE FROM dfa_k1 WHERE pos = 3; DELETE FROM dfa_k2 WHERE pos = 3",
+      {"DELETE FROM dfa_records WHERE value = 2; DELETE FROM dfa_k1 WHERE pos = 3; DELETE FROM dfa_k2 WHERE "
+       "pos = 3",
        "question numbers: 2 is missing (the next is 3)"},
-      {"DELETE FROM dfa_records WHERE pos = 1; DELETE FROM dfa_k0 WHERE pos = 1; "
-       "DELETE FROM dfa_k1 WHERE pos = 1; DELETE FROM dfa_k2 WHERE pos = 1",
+      {"DELETE FROM dfa_records WHERE value = 0; DELETE FROM dfa_k1 WHERE pos = 1; DELETE FROM dfa_k2 WHERE "
+       "pos = 1",
        "no header record"},
       {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, 4) || x'05000000' || "
-       "substr(unpack(data), 9)) WHERE pos = 2; UPDATE dfa_k1 SET value = x'0000000100000005' WHERE pos = 2",
+       "substr(unpack(data), 9)) WHERE value = 1; UPDATE dfa_k1 SET value = 4294967301 WHERE pos = 2",
        "category 1: number 1 is missing"},
       {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, 12) || 'zz' || substr(unpack(data), 15)) "
-       "WHERE pos = 2",
+       "WHERE value = 1",
        "question 1: key 2 does not find its answer"},
-      {"UPDATE dfa_k1 SET value = x'0000000900000001' WHERE pos = 3",
+      {"UPDATE dfa_k1 SET value = 38654705665 WHERE pos = 3",
        "question 2: key 1 does not agree with the record"},
       {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, length(unpack(data)) - 1) || 'x') "
-       "WHERE pos = 4",
+       "WHERE value = 3",
        "question 3: text not terminated"},
       {"UPDATE dfa_records SET data = pack(substr(unpack(data), 1, 101) || x'00' || substr(unpack(data), "
        "103)) "
-       "WHERE pos = 4",
+       "WHERE value = 3",
        "question 3: text ends"},
-      {"DELETE FROM dfa_records WHERE pos = 4", "key 0: an entry points to no record (position 4)"},
-      {"DELETE FROM dfa_k0 WHERE pos = 4; DELETE FROM dfa_k1 WHERE pos = 4; DELETE FROM dfa_k2 WHERE pos = 4",
-       "key 0 holds 3 entries for 4 records"},
+      {"DELETE FROM dfa_records WHERE value = 3", "key 1: an entry points to no record (position 4)"},
+      // A record that no read by position finds: its position is not its
+      // number + 1 and no row of dfa_moved names it, or one names another.
+      {"UPDATE dfa_records SET shift = 7 WHERE value = 3",
+       "key 0: an entry points to no record (position 10)"},
+      {"INSERT INTO dfa_moved VALUES (4, 2)", "key 0: an entry points to no record (position 4)"},
       {"UPDATE dfa_k2 SET pos = 3 WHERE pos = 2", "question 2: key 2 does not find its answer"},
   };
   int i = 0;

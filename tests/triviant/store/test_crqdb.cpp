@@ -197,7 +197,7 @@ TEST(OldFormat, APackOfTheFormerFormatIsConvertedOnOpenByteForByte) {
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM dfa_meta WHERE name = 'version'", -1, &st, nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "2");
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "3");
   sqlite3_finalize(st);
   sqlite3_close(db);
   NV_CrQDB again(path.c_str());
@@ -302,7 +302,7 @@ TEST(OldFormat, ConversionKeepsTheHighestPositionOfADeletedLastRecord) {
     ASSERT_EQ(db.add_question(2, "Largest planet?", "Jupiter", 3), 5u);
     EXPECT_EQ(db.get_question(5)->abspos, 8u);
   }
-  EXPECT_EQ(format_version(path), "2");
+  EXPECT_EQ(format_version(path), "3");
 }
 
 }  // namespace
