@@ -26,6 +26,14 @@ size_t OutputQueue::held() const {
 bool OutputQueue::write(std::string_view bytes) {
   if (overflowed_ || failed_ || stream_ == nullptr) return false;
   if (bytes.empty()) return true;
+  if (!writing_ && !last_writing_ && waiting_.empty()) {
+    uv_buf_t buf = uv_buf_init(const_cast<char*>(bytes.data()), static_cast<unsigned>(bytes.size()));
+    int n = uv_try_write(stream_, &buf, 1);
+    // An error other than a full socket is left to the request below,
+    // whose callback reports it as every failed write does.
+    if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
+    if (bytes.empty()) return true;
+  }
   size_t others = in_flight_.capacity() + last_.capacity() + sizeof(req_) + sizeof(last_req_);
   size_t need = waiting_.size() + bytes.size();
   if (others + need > max_) {

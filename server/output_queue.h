@@ -1,8 +1,13 @@
 // A connection's output on its way into the socket, in bounded memory.
 //
-// At most one write is handed to libuv at a time; whatever comes while it
-// is on its way gathers in one buffer and goes out as the next write, so a
-// screen of many small pieces costs one request, not one per piece. held()
+// While nothing waits, bytes go straight into the socket (one write(2),
+// no request of libuv's: a completed request costs the loop a callback on
+// its next turn and a change of the socket's epoll interest, which with a
+// crowd typing was one more system call a key). What the socket does not
+// take waits: at most one write is handed to libuv at a time, and whatever
+// comes while it is on its way gathers in one buffer and goes out as the
+// next write, so a screen of many small pieces costs one request, not one
+// per piece, however slowly its terminal reads. held()
 // is the memory that waiting output really takes: the capacity of both
 // buffers and the write request. A write that would make it exceed the
 // cap is refused and the waiting output is let go: a terminal that stops

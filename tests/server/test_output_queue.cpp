@@ -72,6 +72,21 @@ TEST_F(OutputQueueTest, AReaderGetsEveryPieceInOrder) {
   EXPECT_FALSE(out.overflowed());
 }
 
+// A crowd's echoes: each piece is in the socket when write returns, the
+// second of a turn as well as the first, with nothing left for the loop.
+TEST_F(OutputQueueTest, PiecesGoIntoASocketWithRoomAtOnce) {
+  OutputQueue& out = make_queue(1 << 20);
+  const char* const kPieces[] = {"a", "\b \b", "\r\n", "Your choice: "};
+  std::string sent;
+  for (const char* piece : kPieces) {
+    ASSERT_TRUE(out.write(piece));
+    sent += piece;
+    EXPECT_EQ(out.backlog(), 0u) << piece;
+  }
+  EXPECT_EQ(drain(), sent);
+  EXPECT_EQ(uv_run(&loop, UV_RUN_NOWAIT), 0) << "a write request was left for the loop";
+}
+
 TEST_F(OutputQueueTest, AStalledReaderCostsAtMostTheCapThenEverythingIsRefused) {
   const size_t cap = 256 << 10;
   OutputQueue& out = make_queue(cap);
