@@ -26,7 +26,7 @@ size_t OutputQueue::held() const {
 bool OutputQueue::write(std::string_view bytes) {
   if (overflowed_ || failed_ || stream_ == nullptr) return false;
   if (bytes.empty()) return true;
-  if (!writing_ && !last_writing_ && waiting_.empty()) {
+  if (!gathering_ && !writing_ && !last_writing_ && waiting_.empty()) {
     uv_buf_t buf = uv_buf_init(const_cast<char*>(bytes.data()), static_cast<unsigned>(bytes.size()));
     int n = uv_try_write(stream_, &buf, 1);
     // An error other than a full socket is left to the request below,
@@ -44,8 +44,29 @@ bool OutputQueue::write(std::string_view bytes) {
   if (need > waiting_.capacity())
     waiting_.reserve(std::min(std::max(need, 2 * waiting_.capacity()), max_ - others));
   waiting_.insert(waiting_.end(), bytes.begin(), bytes.end());
-  if (!writing_) start();
+  if (!gathering_) send_waiting();
   return !failed_;
+}
+
+void OutputQueue::gather(bool on) {
+  gathering_ = on;
+  if (!on) send_waiting();
+}
+
+// What waits goes into the socket as far as it has room, the rest as a
+// request of libuv's.
+void OutputQueue::send_waiting() {
+  if (writing_ || waiting_.empty() || failed_) return;
+  if (!last_writing_) {
+    uv_buf_t buf = uv_buf_init(waiting_.data(), static_cast<unsigned>(waiting_.size()));
+    int n = uv_try_write(stream_, &buf, 1);
+    if (n > 0) waiting_.erase(waiting_.begin(), waiting_.begin() + n);
+    if (waiting_.empty()) {
+      let_go(&waiting_);
+      return;
+    }
+  }
+  start();
 }
 
 void OutputQueue::start() {
@@ -72,7 +93,7 @@ void OutputQueue::on_written(uv_write_t* req, int status) {
     if (q->drained_ && status != UV_ECANCELED) q->drained_();
     return;
   }
-  q->start();
+  q->send_waiting();
   if (q->drained_ && q->backlog() <= q->low_water_) q->drained_();
 }
 

@@ -47,6 +47,11 @@ class OutputQueue {
   // Hands everything that waits to libuv now (before a shutdown, which
   // sends only what libuv holds).
   void flush_all();
+  // While gathering, written bytes wait; when it ends they go out together
+  // (as one write(2) when the socket has room). An owner gathers around
+  // one read of its peer, so that the echoes of many keys typed ahead are
+  // one write, not one a key.
+  void gather(bool on);
 
   // Calls drained once the output waiting falls to low bytes or fewer
   // (after a write completes), so that its owner can read again, and when
@@ -67,6 +72,7 @@ class OutputQueue {
   static void on_written(uv_write_t* req, int status);
   static void on_last_written(uv_write_t* req, int status);
   void start();
+  void send_waiting();
 
   size_t max_;
   uv_stream_t* stream_ = nullptr;
@@ -75,6 +81,7 @@ class OutputQueue {
   // vector, not string: its reserve() takes exactly what it is asked for.
   std::vector<char> in_flight_, waiting_, last_;
   bool writing_ = false;
+  bool gathering_ = false;
   bool last_writing_ = false;
   bool overflowed_ = false;
   bool failed_ = false;

@@ -109,9 +109,12 @@ void StreamConn::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf
     self->turn_ = self->way_->turn();
     self->read_this_turn_ = 0;
   }
+  // The echoes and answers of everything in this read go out as one write.
+  self->out_.gather(true);
   host->begin();
   self->received(std::string_view(buf->base, static_cast<size_t>(nread)));
   host->end();
+  self->out_.gather(false);
   self->read_this_turn_ += static_cast<size_t>(nread);
   if (self->read_this_turn_ >= kReadBudget && self->reading_ && !self->closing_) {
     // Its share of this turn is taken: the others come first.

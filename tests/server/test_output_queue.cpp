@@ -87,6 +87,26 @@ TEST_F(OutputQueueTest, PiecesGoIntoASocketWithRoomAtOnce) {
   EXPECT_EQ(uv_run(&loop, UV_RUN_NOWAIT), 0) << "a write request was left for the loop";
 }
 
+// The echoes of keys typed ahead in one read: held until the read is done,
+// then in the socket together, in order, before the loop turns again.
+TEST_F(OutputQueueTest, WhatIsGatheredGoesOutWhenTheGatheringEnds) {
+  OutputQueue& out = make_queue(1 << 20);
+  ASSERT_TRUE(out.write("before,"));
+  out.gather(true);
+  std::string sent;
+  for (int i = 0; i < 300; i++) {
+    std::string piece = i % 2 == 0 ? "a" : "\b \b";
+    ASSERT_TRUE(out.write(piece));
+    sent += piece;
+  }
+  EXPECT_EQ(drain(), "before,");
+  EXPECT_EQ(out.backlog(), sent.size());
+  out.gather(false);
+  EXPECT_EQ(out.backlog(), 0u);
+  EXPECT_EQ(drain(), sent);
+  EXPECT_EQ(uv_run(&loop, UV_RUN_NOWAIT), 0) << "a write request was left for the loop";
+}
+
 TEST_F(OutputQueueTest, AStalledReaderCostsAtMostTheCapThenEverythingIsRefused) {
   const size_t cap = 256 << 10;
   OutputQueue& out = make_queue(cap);
