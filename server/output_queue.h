@@ -38,6 +38,7 @@ class OutputQueue {
   OutputQueue(const OutputQueue&) = delete;
   OutputQueue& operator=(const OutputQueue&) = delete;
 
+  // The stream to write to; another one may follow once nothing waits.
   void attach(uv_stream_t* stream) { stream_ = stream; }
 
   // Queues bytes. False when they would take the queue past its cap (the
@@ -52,6 +53,7 @@ class OutputQueue {
   // one read of its peer, so that the echoes of many keys typed ahead are
   // one write, not one a key.
   void gather(bool on);
+  bool gathering() const { return gathering_; }
 
   // Calls drained once the output waiting falls to low bytes or fewer
   // (after a write completes), so that its owner can read again, and when

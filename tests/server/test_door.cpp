@@ -38,6 +38,11 @@ class BoardSocket {
  public:
   ~BoardSocket() {
     if (fd_ >= 0) close(fd_);
+    // A door a failed test left behind (perhaps stopped) does not outlive it.
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
   }
   // Starts the door with the other end of a socket pair at descriptor
   // number handle.
@@ -82,6 +87,7 @@ class BoardSocket {
       if (poll(&p, 1, hosttest::kWaitMs) <= 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
         return -1;
       }
       ssize_t n = read(fd_, buf, sizeof buf);
@@ -90,9 +96,11 @@ class BoardSocket {
     }
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   const std::string& all() const { return all_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -143,10 +151,14 @@ TEST_F(NvHostDoor, DoorsOnATerminalAndOnASocketPlayWithATelnetCaller) {
   ASSERT_TRUE(board.wait_for("In the room: ")) << board.all() << host.log();
   ASSERT_TRUE(caller.wait_for("Yan@HOME")) << caller.all();
   ASSERT_TRUE(board.wait_for("points now]")) << board.all();
-  // A telnet command from the board's client is no typing.
+  // The host has the board's socket itself: with the door stopped, the
+  // caller's keys and the room's answers still come and go. A telnet
+  // command from the board's client is no typing.
+  ASSERT_EQ(kill(board.pid(), SIGSTOP), 0);
   board.type("\xff\xfb\x18pa\xff\xf1ris\r\n");
   ASSERT_TRUE(caller.wait_for("Yan@HOME got it: Paris")) << caller.all();
   ASSERT_TRUE(board.wait_for("got it")) << board.all();
+  ASSERT_EQ(kill(board.pid(), SIGCONT), 0);
   EXPECT_EQ(board.all().find('\x1b'), std::string::npos) << board.all();
   board.type("leave\r\n");
   ASSERT_TRUE(board.wait_for("Back to your board")) << board.all();
