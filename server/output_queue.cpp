@@ -60,20 +60,25 @@ void OutputQueue::send_waiting() {
   if (!last_writing_) {
     uv_buf_t buf = uv_buf_init(waiting_.data(), static_cast<unsigned>(waiting_.size()));
     int n = uv_try_write(stream_, &buf, 1);
-    if (n > 0) waiting_.erase(waiting_.begin(), waiting_.begin() + n);
-    if (waiting_.empty()) {
+    if (n > 0 && static_cast<size_t>(n) == waiting_.size()) {
       let_go(&waiting_);
+      return;
+    }
+    // The rest goes as a request, from where the socket stopped taking it.
+    if (n > 0) {
+      start(static_cast<size_t>(n));
       return;
     }
   }
   start();
 }
 
-void OutputQueue::start() {
+void OutputQueue::start(size_t written) {
   if (waiting_.empty() || failed_) return;
   in_flight_.swap(waiting_);
   let_go(&waiting_);
-  uv_buf_t buf = uv_buf_init(in_flight_.data(), static_cast<unsigned>(in_flight_.size()));
+  in_flight_written_ = written;
+  uv_buf_t buf = uv_buf_init(in_flight_.data() + written, static_cast<unsigned>(in_flight_.size() - written));
   req_.data = this;
   if (uv_write(&req_, stream_, &buf, 1, on_written) != 0) {
     failed_ = true;
@@ -86,6 +91,7 @@ void OutputQueue::start() {
 void OutputQueue::on_written(uv_write_t* req, int status) {
   auto* q = static_cast<OutputQueue*>(req->data);
   q->writing_ = false;
+  q->in_flight_written_ = 0;
   let_go(&q->in_flight_);
   if (status < 0) {
     q->failed_ = true;

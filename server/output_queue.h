@@ -64,7 +64,7 @@ class OutputQueue {
   }
 
   // Bytes of output handed over and not yet written.
-  size_t backlog() const { return in_flight_.size() + waiting_.size() + last_.size(); }
+  size_t backlog() const { return in_flight_.size() - in_flight_written_ + waiting_.size() + last_.size(); }
   size_t held() const;
   bool overflowed() const { return overflowed_; }
   bool failed() const { return failed_; }
@@ -73,7 +73,9 @@ class OutputQueue {
  private:
   static void on_written(uv_write_t* req, int status);
   static void on_last_written(uv_write_t* req, int status);
-  void start();
+  // Hands what waits to libuv, but for its first written bytes, which the
+  // socket has taken already.
+  void start(size_t written = 0);
   void send_waiting();
 
   size_t max_;
@@ -82,6 +84,7 @@ class OutputQueue {
   uv_write_t last_req_{};
   // vector, not string: its reserve() takes exactly what it is asked for.
   std::vector<char> in_flight_, waiting_, last_;
+  size_t in_flight_written_ = 0;  // the bytes of in_flight_ in the socket before its request
   bool writing_ = false;
   bool gathering_ = false;
   bool last_writing_ = false;

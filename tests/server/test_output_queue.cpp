@@ -107,6 +107,25 @@ TEST_F(OutputQueueTest, WhatIsGatheredGoesOutWhenTheGatheringEnds) {
   EXPECT_EQ(uv_run(&loop, UV_RUN_NOWAIT), 0) << "a write request was left for the loop";
 }
 
+// A gathered screen larger than the socket's room: the socket takes a part
+// at once, the rest follows from where it stopped, nothing twice.
+TEST_F(OutputQueueTest, AScreenTheSocketTakesInPartGoesOnFromWhereItStopped) {
+  OutputQueue& out = make_queue(1 << 20);
+  std::string sent;
+  for (int i = 0; sent.size() < (200 << 10); i++) sent += std::to_string(i) + ",";
+  out.gather(true);
+  ASSERT_TRUE(out.write(sent));
+  out.gather(false);
+  std::string got = drain();
+  EXPECT_FALSE(got.empty()) << "the socket took nothing at once";
+  EXPECT_EQ(out.backlog(), sent.size() - got.size());
+  for (int rounds = 0; got.size() < sent.size() && rounds < 100000; rounds++) {
+    uv_run(&loop, UV_RUN_NOWAIT);
+    got += drain();
+  }
+  EXPECT_EQ(got, sent);
+}
+
 TEST_F(OutputQueueTest, AStalledReaderCostsAtMostTheCapThenEverythingIsRefused) {
   const size_t cap = 256 << 10;
   OutputQueue& out = make_queue(cap);
