@@ -42,10 +42,18 @@ uv_stream_t* StreamConn::stream() {
                      : reinterpret_cast<uv_stream_t*>(&passed_handle_.pipe);
 }
 
-bool StreamConn::socket_pending() { return !way_->tcp() && uv_pipe_pending_count(&handle_.pipe) > 0; }
+bool StreamConn::socket_pending() {
+  if (way_->tcp() || uv_pipe_pending_count(&handle_.pipe) < 1) return false;
+  uv_handle_type type = uv_pipe_pending_type(&handle_.pipe);
+  return type == UV_TCP || type == UV_NAMED_PIPE;
+}
 
 bool StreamConn::take_passed_socket() {
-  if (way_->tcp() || passed_ || closing_ || uv_pipe_pending_count(&handle_.pipe) < 1) return false;
+  if (passed_ || closing_) return false;
+  if (!socket_pending()) {
+    hang_up(false);
+    return false;
+  }
   // What was written so far (the opening's answer) is for the own stream.
   bool gathering = out_.gathering();
   out_.gather(false);
@@ -56,8 +64,7 @@ bool StreamConn::take_passed_socket() {
   uv_handle_type type = uv_pipe_pending_type(&handle_.pipe);
   uv_loop_t* loop = host()->loop();
   if (type == UV_TCP) uv_tcp_init(loop, &passed_handle_.tcp);
-  else if (type == UV_NAMED_PIPE) uv_pipe_init(loop, &passed_handle_.pipe, 0);
-  else return false;
+  else uv_pipe_init(loop, &passed_handle_.pipe, 0);
   passed_tcp_ = type == UV_TCP;
   passed_ = true;
   passed_handle_.tcp.data = this;

@@ -79,10 +79,11 @@ class StreamConn : public Connection {
   // passed socket is another program's connection (a board's caller):
   // a hang-up lets its output go out (kGoodbyeFlushMs at most) and closes
   // this process's copy without shutting it down, then closes the own
-  // stream. False when none was passed or it is neither a TCP nor a Unix
-  // stream socket.
+  // stream. False, and the connection hung up, when none was passed or it
+  // could not be taken.
   bool take_passed_socket();
-  // A socket was passed and waits to be taken.
+  // A socket was passed and waits to be taken: a TCP or Unix stream socket
+  // (a descriptor of another kind is closed with the connection).
   bool socket_pending();
   bool passed() const { return passed_; }
 
