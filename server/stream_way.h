@@ -85,7 +85,6 @@ class StreamConn : public Connection {
   // A socket was passed and waits to be taken: a TCP or Unix stream socket
   // (a descriptor of another kind is closed with the connection).
   bool socket_pending();
-  bool passed() const { return passed_; }
 
   TerminalStream term_;
 
