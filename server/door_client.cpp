@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +116,41 @@ int connect_host(const std::string& dir) {
   return fd;
 }
 
+// The hello, with the caller's socket passed along it when there is one.
+bool send_hello(int host, const DoorHello& hello, int caller_socket) {
+  if (caller_socket < 0) return write_all(host, reinterpret_cast<const char*>(&hello), sizeof hello);
+  iovec iov{const_cast<DoorHello*>(&hello), sizeof hello};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &caller_socket, sizeof(int));
+  ssize_t n;
+  do {
+    n = sendmsg(host, &msg, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return false;
+  // The socket went with the first byte; the rest of the hello follows.
+  const char* rest = reinterpret_cast<const char*>(&hello) + n;
+  return write_all(host, rest, sizeof hello - static_cast<size_t>(n));
+}
+
+// The host has the caller: the door waits for the host's end of its socket.
+void wait_for_host(int host) {
+  char buf[256];
+  for (;;) {
+    ssize_t n = read(host, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+  }
+}
+
 // Relays until either side ends.
 void relay(Caller* caller, int host) {
   char buf[4096];
@@ -166,13 +202,14 @@ int run_door(const std::string& dir, const std::string& drop_path) {
   hello.magic = kDoorMagic;
   hello.version = kDoorVersion;
   hello.ansi = drop.ansi ? 1 : 0;
+  hello.flags = on_socket ? kDoorSocketPassed : 0;
   hello.minutes_left = static_cast<uint32_t>(drop.minutes_left);
   hello.node = static_cast<uint32_t>(drop.node);
   set_wire_text(hello.name, sizeof hello.name, drop.alias);
   set_wire_text(hello.board, sizeof hello.board,
                 drop.kind == DropInfo::Kind::kDoor32 ? "DOOR32.SYS" : "DOOR.SYS");
   DoorReply reply{};
-  if (!write_all(host, reinterpret_cast<const char*>(&hello), sizeof hello) ||
+  if (!send_hello(host, hello, on_socket ? fd : -1) ||
       !read_all(host, reinterpret_cast<char*>(&reply), sizeof reply) || reply.magic != kDoorMagic) {
     close(host);
     caller.say("\r\nThe trivia room did not answer; please try again later.\r\n");
@@ -183,7 +220,8 @@ int run_door(const std::string& dir, const std::string& drop_path) {
     caller.say("\r\n" + wire_text(reply.text, sizeof reply.text) + "\r\n");
     return 1;
   }
-  relay(&caller, host);
+  if ((reply.flags & kDoorSocketPassed) != 0) wait_for_host(host);
+  else relay(&caller, host);
   close(host);
   return 0;
 }

@@ -10,10 +10,13 @@
 // when they are a terminal. It connects to the host's door socket
 // (door_wire.h) in the host directory, hands over the player's name, the
 // emulation and the time left, and relays bytes both ways until either
-// side ends. It opens no data file of its own. When no nvhost runs on the
-// directory, or the host refuses the caller, the caller is told in one
-// line and the door ends with status 1; so it does after a drop file it
-// cannot read, whose error also goes to standard error.
+// side ends; a caller's socket is passed to the host with the hello
+// instead, when the host takes it, and the door then waits for the host to
+// be done with the caller (door_wire.h). It opens no data file of its
+// own. When no nvhost runs on the directory, or the host refuses the
+// caller, the caller is told in one line and the door ends with status 1;
+// so it does after a drop file it cannot read, whose error also goes to
+// standard error.
 #ifndef NV_SERVER_DOOR_CLIENT_H_
 #define NV_SERVER_DOOR_CLIENT_H_
 

@@ -26,19 +26,38 @@ std::string strip_ansi(std::string_view bytes, int* state) {
   return out;
 }
 
-void DoorConn::write_raw(std::string_view bytes) {
-  if (!plain_) {
-    StreamConn::write_raw(bytes);
-    return;
-  }
-  std::string text = strip_ansi(bytes, &escape_);
-  StreamConn::write_raw(text);
+DoorConn::~DoorConn() {
+  if (telnet_ != nullptr) telnet_free(telnet_);
 }
 
-void DoorConn::reply(bool accepted, const std::string& text) {
+void DoorConn::write_raw(std::string_view bytes) {
+  std::string text;
+  if (plain_) {
+    text = strip_ansi(bytes, &escape_);
+    bytes = text;
+  }
+  if (telnet_ == nullptr) StreamConn::write_raw(bytes);
+  else if (!bytes.empty()) telnet_send(telnet_, bytes.data(), bytes.size());  // doubles every byte 255
+}
+
+void DoorConn::typed(std::string_view bytes) {
+  if (telnet_ == nullptr) StreamConn::typed(bytes);
+  else telnet_recv(telnet_, bytes.data(), bytes.size());
+}
+
+// Without options of its own libtelnet refuses every option asked for.
+void DoorConn::on_telnet(telnet_t*, telnet_event_t* ev, void* self) {
+  auto* c = static_cast<DoorConn*>(self);
+  if (ev->type == TELNET_EV_DATA) c->StreamConn::typed(std::string_view(ev->data.buffer, ev->data.size));
+  else if (ev->type == TELNET_EV_SEND)
+    c->StreamConn::write_raw(std::string_view(ev->data.buffer, ev->data.size));
+}
+
+void DoorConn::reply(bool accepted, const std::string& text, bool passed) {
   DoorReply r{};
   r.magic = kDoorMagic;
   r.accepted = accepted ? 1 : 0;
+  r.flags = passed ? kDoorSocketPassed : 0;
   set_wire_text(r.text, sizeof r.text, text);
   StreamConn::write_raw(std::string_view(reinterpret_cast<const char*>(&r), sizeof r));
 }
@@ -67,7 +86,15 @@ size_t DoorConn::opening(std::string_view bytes) {
   caller.limit_ms = static_cast<int64_t>(h.minutes_left) * 60'000;
   plain_ = h.ansi == 0;
   term_.set_terminal_type("ansi-bbs");
-  reply(true, "");
+  bool pass = (h.flags & kDoorSocketPassed) != 0 && socket_pending();
+  reply(true, "", pass);
+  if (pass) {
+    if (!take_passed_socket()) {
+      oplog("door: the caller's socket could not be taken; closed");
+      return used;
+    }
+    telnet_ = telnet_init(nullptr, &DoorConn::on_telnet, 0, this);
+  }
   opened(host()->attach_board(this, kDefaultTerminalSize.width, kDefaultTerminalSize.height, caller));
   return used;
 }

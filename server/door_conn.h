@@ -6,8 +6,17 @@
 // leaving it ends the door. The time the drop file gives is the call's
 // time limit. A caller whose emulation is plain text gets the output
 // without its colour and cursor sequences.
+//
+// When the door passes its caller's socket (door_wire.h), the host takes
+// it and talks to the caller on it as the door would: telnet commands are
+// taken out of the typed bytes (and every option refused), and bytes 255
+// of the output are doubled. The caller's keys then cross no relay.
 #ifndef NV_SERVER_DOOR_CONN_H_
 #define NV_SERVER_DOOR_CONN_H_
+
+#include <cstddef>  // size_t, which libtelnet.h uses without including it
+
+#include <libtelnet.h>
 
 #include <string>
 
@@ -19,12 +28,17 @@ namespace nvhost {
 class DoorConn final : public StreamConn {
  public:
   DoorConn(StreamWay* way, std::string tag) : StreamConn(way), tag_(std::move(tag)) {}
+  ~DoorConn() override;
   const char* kind() const override { return "door"; }
 
  private:
   size_t opening(std::string_view bytes) override;
+  void typed(std::string_view bytes) override;
   void write_raw(std::string_view bytes) override;
-  void reply(bool accepted, const std::string& text);
+  void reply(bool accepted, const std::string& text, bool passed = false);
+  static void on_telnet(telnet_t* t, telnet_event_t* ev, void* self);
+
+  telnet_t* telnet_ = nullptr;  // on the caller's own socket
 
   std::string tag_;
   std::string hello_;  // the hello, as it arrives

@@ -1,8 +1,13 @@
 // A connection's output on its way into the socket, in bounded memory.
 //
-// At most one write is handed to libuv at a time; whatever comes while it
-// is on its way gathers in one buffer and goes out as the next write, so a
-// screen of many small pieces costs one request, not one per piece. held()
+// While nothing waits, bytes go straight into the socket (one write(2),
+// no request of libuv's: a completed request costs the loop a callback on
+// its next turn and a change of the socket's epoll interest, which with a
+// crowd typing was one more system call a key). What the socket does not
+// take waits: at most one write is handed to libuv at a time, and whatever
+// comes while it is on its way gathers in one buffer and goes out as the
+// next write, so a screen of many small pieces costs one request, not one
+// per piece, however slowly its terminal reads. held()
 // is the memory that waiting output really takes: the capacity of both
 // buffers and the write request. A write that would make it exceed the
 // cap is refused and the waiting output is let go: a terminal that stops
@@ -33,6 +38,7 @@ class OutputQueue {
   OutputQueue(const OutputQueue&) = delete;
   OutputQueue& operator=(const OutputQueue&) = delete;
 
+  // The stream to write to; another one may follow once nothing waits.
   void attach(uv_stream_t* stream) { stream_ = stream; }
 
   // Queues bytes. False when they would take the queue past its cap (the
@@ -42,6 +48,12 @@ class OutputQueue {
   // Hands everything that waits to libuv now (before a shutdown, which
   // sends only what libuv holds).
   void flush_all();
+  // While gathering, written bytes wait; when it ends they go out together
+  // (as one write(2) when the socket has room). An owner gathers around
+  // one read of its peer, so that the echoes of many keys typed ahead are
+  // one write, not one a key.
+  void gather(bool on);
+  bool gathering() const { return gathering_; }
 
   // Calls drained once the output waiting falls to low bytes or fewer
   // (after a write completes), so that its owner can read again, and when
@@ -52,7 +64,7 @@ class OutputQueue {
   }
 
   // Bytes of output handed over and not yet written.
-  size_t backlog() const { return in_flight_.size() + waiting_.size() + last_.size(); }
+  size_t backlog() const { return in_flight_.size() - in_flight_written_ + waiting_.size() + last_.size(); }
   size_t held() const;
   bool overflowed() const { return overflowed_; }
   bool failed() const { return failed_; }
@@ -61,7 +73,10 @@ class OutputQueue {
  private:
   static void on_written(uv_write_t* req, int status);
   static void on_last_written(uv_write_t* req, int status);
-  void start();
+  // Hands what waits to libuv, but for its first written bytes, which the
+  // socket has taken already.
+  void start(size_t written = 0);
+  void send_waiting();
 
   size_t max_;
   uv_stream_t* stream_ = nullptr;
@@ -69,7 +84,9 @@ class OutputQueue {
   uv_write_t last_req_{};
   // vector, not string: its reserve() takes exactly what it is asked for.
   std::vector<char> in_flight_, waiting_, last_;
+  size_t in_flight_written_ = 0;  // the bytes of in_flight_ in the socket before its request
   bool writing_ = false;
+  bool gathering_ = false;
   bool last_writing_ = false;
   bool overflowed_ = false;
   bool failed_ = false;

@@ -31,9 +31,58 @@ StreamConn::~StreamConn() = default;
 
 ConnectionHost* StreamConn::host() { return way_->host(); }
 
-uv_stream_t* StreamConn::stream() {
+uv_stream_t* StreamConn::own_stream() {
   return way_->tcp() ? reinterpret_cast<uv_stream_t*>(&handle_.tcp)
                      : reinterpret_cast<uv_stream_t*>(&handle_.pipe);
+}
+
+uv_stream_t* StreamConn::stream() {
+  if (!passed_) return own_stream();
+  return passed_tcp_ ? reinterpret_cast<uv_stream_t*>(&passed_handle_.tcp)
+                     : reinterpret_cast<uv_stream_t*>(&passed_handle_.pipe);
+}
+
+bool StreamConn::socket_pending() {
+  if (way_->tcp() || uv_pipe_pending_count(&handle_.pipe) < 1) return false;
+  uv_handle_type type = uv_pipe_pending_type(&handle_.pipe);
+  return type == UV_TCP || type == UV_NAMED_PIPE;
+}
+
+bool StreamConn::take_passed_socket() {
+  if (passed_ || closing_) return false;
+  if (!socket_pending()) {
+    hang_up(false);
+    return false;
+  }
+  // What was written so far (the opening's answer) is for the own stream.
+  bool gathering = out_.gathering();
+  out_.gather(false);
+  if (out_.backlog() != 0) {
+    hang_up(false);
+    return false;
+  }
+  uv_handle_type type = uv_pipe_pending_type(&handle_.pipe);
+  uv_loop_t* loop = host()->loop();
+  if (type == UV_TCP) uv_tcp_init(loop, &passed_handle_.tcp);
+  else uv_pipe_init(loop, &passed_handle_.pipe, 0);
+  passed_tcp_ = type == UV_TCP;
+  passed_ = true;
+  passed_handle_.tcp.data = this;
+  open_handles_++;
+  if (uv_accept(own_stream(), stream()) != 0) {
+    hang_up(false);
+    return false;
+  }
+  if (passed_tcp_) uv_tcp_nodelay(&passed_handle_.tcp, 1);
+  // The own stream goes on being read, for its end; the terminal's reads
+  // start with read().
+  if (reading_) uv_read_stop(own_stream());
+  reading_ = false;
+  uv_read_start(own_stream(), on_alloc, on_read);
+  out_.attach(stream());
+  out_.gather(gathering);
+  read();
+  return true;
 }
 
 bool StreamConn::open_tcp(int fd) {
@@ -56,7 +105,7 @@ bool StreamConn::open_tcp(int fd) {
 
 bool StreamConn::accept_pipe(uv_stream_t* server) {
   uv_loop_t* loop = host()->loop();
-  uv_pipe_init(loop, &handle_.pipe, 0);
+  uv_pipe_init(loop, &handle_.pipe, 1);  // a door may pass its caller's socket
   uv_timer_init(loop, &timer_);
   handle_.pipe.data = timer_.data = this;
   open_handles_ = 2;
@@ -98,6 +147,7 @@ void StreamConn::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf
   auto* self = static_cast<StreamConn*>(stream->data);
   if (self->closing_) return;
   ConnectionHost* host = self->host();
+  if (self->passed_ && stream == self->own_stream() && nread >= 0) return;  // watched for its end only
   if (nread < 0) {
     host->begin();
     self->lost();
@@ -109,9 +159,12 @@ void StreamConn::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf
     self->turn_ = self->way_->turn();
     self->read_this_turn_ = 0;
   }
+  // The echoes and answers of everything in this read go out as one write.
+  self->out_.gather(true);
   host->begin();
   self->received(std::string_view(buf->base, static_cast<size_t>(nread)));
   host->end();
+  self->out_.gather(false);
   self->read_this_turn_ += static_cast<size_t>(nread);
   if (self->read_this_turn_ >= kReadBudget && self->reading_ && !self->closing_) {
     // Its share of this turn is taken: the others come first.
@@ -147,7 +200,10 @@ void StreamConn::hold_input(bool on) {
 }
 
 void StreamConn::drained() {
-  if (closing_) return;
+  if (closing_) {
+    if (goodbye_ && (out_.failed() || out_.backlog() == 0)) close_handles();
+    return;
+  }
   if (out_.failed()) {  // the peer is gone
     host()->begin();
     lost();
@@ -206,6 +262,10 @@ void StreamConn::hang_up(bool flush_first) {
   uv_timer_stop(&timer_);
   if (reading_) uv_read_stop(stream());
   reading_ = false;
+  if (passed_) {
+    after_goodbye();
+    return;
+  }
   if (flush_first) {
     out_.flush_all();
     auto* req = new uv_shutdown_t;
@@ -223,6 +283,18 @@ void StreamConn::hang_up(bool flush_first) {
   close_handles();
 }
 
+// The passed socket is not shut down: what waits for it goes out, then
+// this process's copy is closed (drained() or the time limit).
+void StreamConn::after_goodbye() {
+  out_.gather(false);
+  if (out_.failed() || out_.backlog() == 0) {
+    close_handles();
+    return;
+  }
+  goodbye_ = true;
+  uv_timer_start(&timer_, on_flush_limit, kGoodbyeFlushMs, 0);
+}
+
 // A hang-up under way keeps its goodbye's time limit.
 void StreamConn::close_now() {
   if (!closing_) lost();
@@ -231,7 +303,12 @@ void StreamConn::close_now() {
 void StreamConn::on_flush_limit(uv_timer_t* timer) { static_cast<StreamConn*>(timer->data)->close_handles(); }
 
 void StreamConn::close_handles() {
-  for (uv_handle_t* h : {reinterpret_cast<uv_handle_t*>(stream()), reinterpret_cast<uv_handle_t*>(&timer_)}) {
+  std::vector<uv_handle_t*> handles = {reinterpret_cast<uv_handle_t*>(own_stream()),
+                                       reinterpret_cast<uv_handle_t*>(&timer_)};
+  // The caller's copy first, then the own stream: its end tells the other
+  // side that the caller is back.
+  if (passed_) handles.insert(handles.begin(), reinterpret_cast<uv_handle_t*>(stream()));
+  for (uv_handle_t* h : handles) {
     if (!uv_is_closing(h)) uv_close(h, on_closed);
   }
 }

@@ -68,7 +68,23 @@ class StreamConn : public Connection {
   void refuse(const std::string& line);
   ConnectionHost* host();
   int channel() const { return channel_; }
+  // The caller's terminal: the connection's own stream, or the socket
+  // passed along it.
   uv_stream_t* stream();
+
+  // Takes a socket passed along a Unix socket's stream (SCM_RIGHTS) with
+  // the opening as the caller's terminal: from then on its bytes are the
+  // typing and the output goes to it, while the connection's own stream
+  // is only watched for its end (which is the caller's end as well). The
+  // passed socket is another program's connection (a board's caller):
+  // a hang-up lets its output go out (kGoodbyeFlushMs at most) and closes
+  // this process's copy without shutting it down, then closes the own
+  // stream. False, and the connection hung up, when none was passed or it
+  // could not be taken.
+  bool take_passed_socket();
+  // A socket was passed and waits to be taken: a TCP or Unix stream socket
+  // (a descriptor of another kind is closed with the connection).
+  bool socket_pending();
 
   TerminalStream term_;
 
@@ -89,6 +105,8 @@ class StreamConn : public Connection {
   void lost();
   void read();
   void close_handles();
+  uv_stream_t* own_stream();
+  void after_goodbye();
 
   StreamWay* way_;
   std::string peer_, address_;
@@ -96,6 +114,10 @@ class StreamConn : public Connection {
     uv_tcp_t tcp;
     uv_pipe_t pipe;
   } handle_{};
+  union {
+    uv_tcp_t tcp;
+    uv_pipe_t pipe;
+  } passed_handle_{};
   uv_timer_t timer_{};  // the opening's limit, then the goodbye's
   OutputQueue out_{kMaxQueuedOutput};
   int channel_ = -1;
@@ -107,6 +129,9 @@ class StreamConn : public Connection {
   bool reading_ = false;
   bool held_ = false;
   bool closing_ = false;
+  bool passed_ = false;
+  bool passed_tcp_ = false;
+  bool goodbye_ = false;  // a hang-up waits for the passed socket's output
 };
 
 class StreamWay {

@@ -141,9 +141,12 @@ void TelnetSocket::on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* b
     c->turn_ = c->way_->turn();
     c->read_this_turn_ = 0;
   }
+  // The echoes and answers of everything in this read go out as one write.
+  c->out_.gather(true);
   c->host_->begin();
   c->telnet_.receive(std::string_view(buf->base, static_cast<size_t>(nread)));
   c->host_->end();
+  c->out_.gather(false);
   c->read_this_turn_ += static_cast<size_t>(nread);
   if (c->read_this_turn_ >= kReadBudget && c->reading_ && !c->closing_) {
     // Its share of this turn is taken: the others come first.

@@ -8,13 +8,16 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "server/door_wire.h"
 #include "tests/server/host_fixture.h"
 #include "tests/server/pty_client.h"
 
@@ -38,6 +41,11 @@ class BoardSocket {
  public:
   ~BoardSocket() {
     if (fd_ >= 0) close(fd_);
+    // A door a failed test left behind (perhaps stopped) does not outlive it.
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
   }
   // Starts the door with the other end of a socket pair at descriptor
   // number handle.
@@ -82,6 +90,7 @@ class BoardSocket {
       if (poll(&p, 1, hosttest::kWaitMs) <= 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
         return -1;
       }
       ssize_t n = read(fd_, buf, sizeof buf);
@@ -90,9 +99,11 @@ class BoardSocket {
     }
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   const std::string& all() const { return all_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -143,10 +154,14 @@ TEST_F(NvHostDoor, DoorsOnATerminalAndOnASocketPlayWithATelnetCaller) {
   ASSERT_TRUE(board.wait_for("In the room: ")) << board.all() << host.log();
   ASSERT_TRUE(caller.wait_for("Yan@HOME")) << caller.all();
   ASSERT_TRUE(board.wait_for("points now]")) << board.all();
-  // A telnet command from the board's client is no typing.
+  // The host has the board's socket itself: with the door stopped, the
+  // caller's keys and the room's answers still come and go. A telnet
+  // command from the board's client is no typing.
+  ASSERT_EQ(kill(board.pid(), SIGSTOP), 0);
   board.type("\xff\xfb\x18pa\xff\xf1ris\r\n");
   ASSERT_TRUE(caller.wait_for("Yan@HOME got it: Paris")) << caller.all();
   ASSERT_TRUE(board.wait_for("got it")) << board.all();
+  ASSERT_EQ(kill(board.pid(), SIGCONT), 0);
   EXPECT_EQ(board.all().find('\x1b'), std::string::npos) << board.all();
   board.type("leave\r\n");
   ASSERT_TRUE(board.wait_for("Back to your board")) << board.all();
@@ -156,6 +171,65 @@ TEST_F(NvHostDoor, DoorsOnATerminalAndOnASocketPlayWithATelnetCaller) {
   EXPECT_EQ(door.wait_exit(), 0) << door.all();
   stop_host();
   EXPECT_EQ(fs::exists(dir / "DOOR.SOCK"), false);
+}
+
+// A door of its own on DOOR.SOCK whose hello says a socket is passed when
+// none is, or passes a descriptor that is no socket: the host takes none,
+// says so, and the caller is relayed on the door's socket as usual.
+TEST_F(NvHostDoor, AHelloThatPassesNoSocketIsRelayed) {
+  start_host({"--door-tag", "home"});
+  const bool kPassAFile[] = {false, true};
+  for (bool pass_a_file : kPassAFile) {
+    SCOPED_TRACE(pass_a_file ? "a file passed" : "nothing passed");
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = (dir / "DOOR.SOCK").string();
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    nvhost::DoorHello hello{};
+    hello.magic = nvhost::kDoorMagic;
+    hello.version = nvhost::kDoorVersion;
+    hello.ansi = 1;
+    hello.flags = nvhost::kDoorSocketPassed;
+    hello.minutes_left = 30;
+    nvhost::set_wire_text(hello.name, sizeof hello.name, pass_a_file ? "Fay" : "Gus");
+    iovec iov{&hello, sizeof hello};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    std::ofstream(dir / "not-a-socket") << "a plain file\n";
+    int file = open((dir / "not-a-socket").c_str(), O_RDONLY | O_CLOEXEC);
+    if (pass_a_file) {
+      ASSERT_GE(file, 0);
+      msg.msg_control = control;
+      msg.msg_controllen = sizeof control;
+      cmsghdr* c = CMSG_FIRSTHDR(&msg);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(c), &file, sizeof(int));
+    }
+    ASSERT_EQ(sendmsg(fd, &msg, 0), static_cast<ssize_t>(sizeof hello));
+    if (file >= 0) close(file);
+    nvhost::DoorReply reply{};
+    ASSERT_EQ(recv(fd, &reply, sizeof reply, MSG_WAITALL), static_cast<ssize_t>(sizeof reply));
+    EXPECT_EQ(reply.accepted, 1);
+    EXPECT_EQ(reply.flags, 0);
+    std::string got;
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      char buf[4096];
+      ssize_t n = poll(&p, 1, hosttest::kWaitMs) > 0 ? read(fd, buf, sizeof buf) : -1;
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      if (got.find("In the room: ") != std::string::npos) break;
+    }
+    EXPECT_NE(got.find("In the room: "), std::string::npos) << got << host.log();
+    close(fd);
+  }
 }
 
 TEST_F(NvHostDoor, TheDoorLeavesWhenItsTimeRunsOut) {

@@ -72,6 +72,60 @@ TEST_F(OutputQueueTest, AReaderGetsEveryPieceInOrder) {
   EXPECT_FALSE(out.overflowed());
 }
 
+// A crowd's echoes: each piece is in the socket when write returns, the
+// second of a turn as well as the first, with nothing left for the loop.
+TEST_F(OutputQueueTest, PiecesGoIntoASocketWithRoomAtOnce) {
+  OutputQueue& out = make_queue(1 << 20);
+  const char* const kPieces[] = {"a", "\b \b", "\r\n", "Your choice: "};
+  std::string sent;
+  for (const char* piece : kPieces) {
+    ASSERT_TRUE(out.write(piece));
+    sent += piece;
+    EXPECT_EQ(out.backlog(), 0u) << piece;
+  }
+  EXPECT_EQ(drain(), sent);
+  EXPECT_EQ(uv_run(&loop, UV_RUN_NOWAIT), 0) << "a write request was left for the loop";
+}
+
+// The echoes of keys typed ahead in one read: held until the read is done,
+// then in the socket together, in order, before the loop turns again.
+TEST_F(OutputQueueTest, WhatIsGatheredGoesOutWhenTheGatheringEnds) {
+  OutputQueue& out = make_queue(1 << 20);
+  ASSERT_TRUE(out.write("before,"));
+  out.gather(true);
+  std::string sent;
+  for (int i = 0; i < 300; i++) {
+    std::string piece = i % 2 == 0 ? "a" : "\b \b";
+    ASSERT_TRUE(out.write(piece));
+    sent += piece;
+  }
+  EXPECT_EQ(drain(), "before,");
+  EXPECT_EQ(out.backlog(), sent.size());
+  out.gather(false);
+  EXPECT_EQ(out.backlog(), 0u);
+  EXPECT_EQ(drain(), sent);
+  EXPECT_EQ(uv_run(&loop, UV_RUN_NOWAIT), 0) << "a write request was left for the loop";
+}
+
+// A gathered screen larger than the socket's room: the socket takes a part
+// at once, the rest follows from where it stopped, nothing twice.
+TEST_F(OutputQueueTest, AScreenTheSocketTakesInPartGoesOnFromWhereItStopped) {
+  OutputQueue& out = make_queue(1 << 20);
+  std::string sent;
+  for (int i = 0; sent.size() < (200 << 10); i++) sent += std::to_string(i) + ",";
+  out.gather(true);
+  ASSERT_TRUE(out.write(sent));
+  out.gather(false);
+  std::string got = drain();
+  EXPECT_FALSE(got.empty()) << "the socket took nothing at once";
+  EXPECT_EQ(out.backlog(), sent.size() - got.size());
+  for (int rounds = 0; got.size() < sent.size() && rounds < 100000; rounds++) {
+    uv_run(&loop, UV_RUN_NOWAIT);
+    got += drain();
+  }
+  EXPECT_EQ(got, sent);
+}
+
 TEST_F(OutputQueueTest, AStalledReaderCostsAtMostTheCapThenEverythingIsRefused) {
   const size_t cap = 256 << 10;
   OutputQueue& out = make_queue(cap);
