@@ -6,7 +6,7 @@
 #
 #   bash scripts/echo_latency.sh [BUILD_DIR] [KEYS]    (make latency uses build/bench)
 #   CROWD=200 RATE=20000                               (the crowd: sessions, keys/s in all)
-#   DOORS=245 bash scripts/echo_latency.sh             (that many doors more in the room; no crowd then)
+#   DOORS=244 bash scripts/echo_latency.sh             (that many doors more in the room; no crowd then)
 #
 # The sshd floor is Debian's openssh-server (scripts/deps.sh latency) run
 # privately: its own configuration, host key and port on 127.0.0.1, the
@@ -19,7 +19,7 @@
 # door socket, runs nv_echo_latency against them and stops the host by its
 # PID. With DOORS the doors' resident memory is printed first, and the
 # echoes are timed with that crowd in the trivia room (the host takes 250
-# channels at most: DOORS=245 fills them).
+# channels at most; with the six timed clients, DOORS=244 fills them).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
