@@ -81,10 +81,31 @@ bool GameFile::run(sqlite3_stmt* stmt) {
   return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
-bool GameFile::begin() { return run(statement("BEGIN IMMEDIATE")); }
-bool GameFile::commit() { return run(statement("COMMIT")); }
+// A commit in WAL mode with synchronous=NORMAL writes the log without
+// flushing it; SQLite takes the level only outside a transaction.
+bool GameFile::begin(bool flush) {
+  if (!flush) {
+    if (!run(statement("PRAGMA synchronous=NORMAL"))) return false;
+    unflushed_ = true;
+  }
+  if (run(statement("BEGIN IMMEDIATE"))) return true;
+  end_unflushed();
+  return false;
+}
+
+bool GameFile::commit() {
+  const bool ok = run(statement("COMMIT"));
+  end_unflushed();
+  return ok;
+}
+
 void GameFile::rollback() {
   if (!sqlite3_get_autocommit(db_)) run(statement("ROLLBACK"));
+  end_unflushed();
+}
+
+void GameFile::end_unflushed() {
+  if (unflushed_ && sqlite3_get_autocommit(db_)) unflushed_ = !run(statement("PRAGMA synchronous=FULL"));
 }
 
 std::string GameFile::last_error() const { return sqlite3_errmsg(db_); }

@@ -30,7 +30,12 @@ class GameFile {
   // Runs a statement that returns no rows; false on failure.
   bool run(sqlite3_stmt* stmt);
 
-  bool begin();
+  // A write transaction. The commit of one begun with flush=false returns
+  // without waiting for the disk: a power cut soon after may lose that
+  // commit, whole (the file stays sound, and every commit before it stays),
+  // and the next flushed commit takes it to the disk with its own. For what
+  // can be made again, as the kept pool.
+  bool begin(bool flush = true);
   bool commit();
   void rollback();
   // The last failure of the file, for logs.
@@ -38,7 +43,10 @@ class GameFile {
 
  private:
   explicit GameFile(sqlite3* db) : db_(db) {}
+  // Back to flushed commits once a transaction begun without ends.
+  void end_unflushed();
   sqlite3* db_;
+  bool unflushed_ = false;
   std::map<const char*, sqlite3_stmt*> statements_;
 };
 
