@@ -313,6 +313,7 @@ void cleanup() {
 void shutdown() {
   State& s = rt();
   if (!s.running) return;
+  finish_background();
   call_everywhere(&module_record::shutdown, -1);
   forms_stop();
   messages_reset();

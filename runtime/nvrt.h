@@ -19,6 +19,8 @@
 #include "host/modules.h"
 #include "host/users.h"
 
+struct uv_loop_s;
+
 namespace nvrt {
 
 // What a front end hears from the runtime.
@@ -35,6 +37,9 @@ class FrontEnd {
   }
   // A line of the host's log (notices, errors, debug output), time-stamped.
   virtual void log(std::string_view line) { (void)line; }
+  // A background job's done routine ran from the loop (see
+  // run_background_on): timers it armed wait for the front end.
+  virtual void background_done() {}
 };
 
 struct Settings {
@@ -142,6 +147,20 @@ int64_t clock_ms();
 void advance_ms(int64_t ms);
 // Milliseconds until the next timer is due, or -1 when none is armed.
 int64_t next_timer_in_ms();
+
+// Background jobs (host/background.h). Until a front end says otherwise a
+// job runs at once, work then done, inside nv_rtbackground. With
+// run_background_on, work runs on libuv's thread pool of that loop and done
+// from the loop, followed by FrontEnd::background_done. With
+// queue_background (the tests), jobs wait until run_background runs them.
+// shutdown() waits for the jobs under way, calls their done routines, and
+// goes back to running jobs at once. Either switch comes before start().
+void run_background_on(uv_loop_s* loop);
+void queue_background();
+// Runs the jobs queued so far, in the order they were started: each one's
+// work, then its done and the events that queues. Jobs that those start
+// wait for the next call. Returns how many ran.
+size_t run_background();
 
 // Calls every module's clean-up routine (slot 7).
 void cleanup();

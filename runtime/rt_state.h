@@ -95,6 +95,9 @@ void deliver_events();
 void publish_modules();
 
 // Internal resets, called by shutdown().
+// Waits for the background jobs under way and calls their done routines;
+// from then on jobs run at once (see run_background_on).
+void finish_background();
 void messages_reset();
 void files_reset();
 void output_reset();

@@ -94,6 +94,7 @@ class Server final : public nvrt::FrontEnd,
   void mode_changed(int channel, int mode) override;
   // The runtime's lines carry their own time stamp.
   void log(std::string_view line) override { oplog_stamped(line); }
+  void background_done() override { after_dispatch(); }
 
   // TopLevelHost
   void set_secret(int channel, bool on) override;
@@ -630,6 +631,7 @@ int Server::run() {
   rs.max_channels = settings_.max_channels;
   rs.shipped_messages = installed_paths().data_dir;
   std::string error;
+  nvrt::run_background_on(loop_);
   if (!nvrt::start(rs, this, &error)) {
     oplog("cannot start the host: " + error);
     return 1;

@@ -144,6 +144,7 @@ bool ScriptedHost::start() {
     settings.drives[letter] = !root.empty() && root[0] == '/' ? root : dir_ + "/" + root;
   nvrt::set_clock(fixed_moment_ms());
   nvrt::set_top_level(&top_level);
+  nvrt::queue_background();
   if (!nvrt::start(settings, recorder_.get(), &error_)) return false;
   current_host = this;
   running_ = true;
@@ -220,9 +221,14 @@ void ScriptedHost::keys(int channel, std::string_view bytes) {
   if (!line.empty()) nvrt::line(channel, line);
 }
 
-void ScriptedHost::advance(int seconds) { nvrt::advance_ms(static_cast<int64_t>(seconds) * 1000); }
+void ScriptedHost::advance(int seconds) { advance_ms(static_cast<int64_t>(seconds) * 1000); }
 
-void ScriptedHost::advance_ms(int64_t ms) { nvrt::advance_ms(ms); }
+void ScriptedHost::advance_ms(int64_t ms) {
+  nvrt::advance_ms(ms);
+  if (!options_.hold_background) run_background();
+}
+
+size_t ScriptedHost::run_background() { return nvrt::run_background(); }
 
 void ScriptedHost::hangup(int channel) { nvrt::hangup(channel); }
 

@@ -49,6 +49,10 @@ struct HostOptions {
   // after the module (with load_module false only the files are written).
   bool game = false;
   std::optional<std::string> game_message_file;
+  // Background jobs (host/background.h) wait until the test runs them:
+  // false, at the end of every advance; true, only at run_background (a
+  // test that looks between a job's start and its work).
+  bool hold_background = false;
 };
 
 class ScriptedHost {
@@ -97,6 +101,9 @@ class ScriptedHost {
   void keys(int channel, std::string_view bytes);
   void advance(int seconds);
   void advance_ms(int64_t ms);
+  // Runs the background jobs started so far (see HostOptions); returns how
+  // many ran.
+  size_t run_background();
   void hangup(int channel);
   // Calls the module's reload export; false when it has none.
   bool reload();

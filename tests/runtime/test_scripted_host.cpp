@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/background.h"
 #include "host/modules.h"
 
 using ::testing::HasSubstr;
@@ -148,6 +149,26 @@ TEST_F(ScriptedHostTest, ExportsReloadAndShutdown) {
   EXPECT_THAT(host.notices(),
               ::testing::ElementsAre("Probe: Initializing", "Probe: Clean up", "Probe: Shutting down"));
   EXPECT_THAT(host.host_log(), HasSubstr("notice Probe: Shutting down\n"));
+}
+
+void count_job(void* arg) { ++*static_cast<int*>(arg); }
+
+// Background jobs run at the end of an advance, or, held, only when the
+// test runs them.
+TEST(ScriptedHostBackground, JobsRunAtAnAdvanceOrWhenTheTestRunsThem) {
+  for (bool held : {false, true}) {
+    HostOptions o = probe_options();
+    o.hold_background = held;
+    ScriptedHost host(o);
+    ASSERT_TRUE(host.start()) << host.error();
+    int works = 0;
+    nv_rtbackground(count_job, nullptr, &works);
+    EXPECT_EQ(works, 0) << held;
+    host.advance_ms(1);
+    EXPECT_EQ(works, held ? 0 : 1);
+    EXPECT_EQ(host.run_background(), held ? 1u : 0u);
+    EXPECT_EQ(works, 1);
+  }
 }
 
 TEST(ScriptedHostStart, AModuleThatDoesNotLoadFailsTheStart) {
