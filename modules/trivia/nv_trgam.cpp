@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "host/background.h"
 #include "host/host.h"
 #include "include/nv_trvnt.h"
 #include "modules/trivia/asked_memory.h"
@@ -543,6 +544,8 @@ void open_game() {
     shocst("Trivia room: the game's file cannot be opened", error.c_str());
     return;
   }
+  // Its log is written back on the host's workers, not in a commit here.
+  g.file->checkpoint_in_background(&nv_rtbackground);
   g.scores = std::make_unique<ScoreBook>(g.file.get());
   g.memory = std::make_unique<AskedMemory>(g.file.get());
   g.suggestions = std::make_unique<SuggestionBox>(g.file.get());
