@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -73,7 +75,48 @@ RoomScaleRow figure_row(const std::string& what, const std::string& figure, cons
   return {what, figure, "", "", goal, verdict};
 }
 
-// The game's file in a folder of the working directory, removed at the end.
+// The host's background jobs as the game has them: work on a thread of its
+// own, done on this thread once the work ended, looked at between two timed
+// calls as the host's loop looks between two events.
+class Background {
+ public:
+  static void run(void (*work)(void*), void (*done)(void*), void* arg) {
+    Job& job = jobs().emplace_back();
+    job.done = done;
+    job.arg = arg;
+    job.thread = std::thread([&job, work, arg] {
+      if (work != nullptr) work(arg);
+      job.worked = true;
+    });
+  }
+  // The done of every job whose work ended; all of them when wait.
+  static void poll(bool wait = false) {
+    for (auto it = jobs().begin(); it != jobs().end();) {
+      if (!wait && !it->worked) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      if (it->done != nullptr) it->done(it->arg);
+      it = jobs().erase(it);
+    }
+  }
+
+ private:
+  struct Job {
+    std::thread thread;
+    std::atomic<bool> worked{false};
+    void (*done)(void*) = nullptr;
+    void* arg = nullptr;
+  };
+  static std::list<Job>& jobs() {
+    static std::list<Job> list;
+    return list;
+  }
+};
+
+// The game's file in a folder of the working directory, removed at the
+// end; its log written back in the background, as the game has it.
 struct ScratchFile {
   ScratchFile() {
     char tmpl[] = "nv_bench_room_scale_XXXXXX";
@@ -81,8 +124,10 @@ struct ScratchFile {
     dir = tmpl;
     std::string error;
     file = GameFile::open(dir + "/NV_TRGAM.DB", &error);
+    if (file) file->checkpoint_in_background(&Background::run);
   }
   ~ScratchFile() {
+    Background::poll(/*wait=*/true);
     file.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -90,6 +135,7 @@ struct ScratchFile {
   void exec(const char* sql) { file->run(file->statement(sql)); }
   // The file's bytes with its log checkpointed into it.
   double bytes() {
+    Background::poll(/*wait=*/true);
     exec("PRAGMA wal_checkpoint(TRUNCATE)");
     std::error_code ec;
     return static_cast<double>(std::filesystem::file_size(dir + "/NV_TRGAM.DB", ec));
@@ -191,6 +237,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
       Clock::time_point t = Clock::now();
       saved = save_changed(scratch.file.get(), &pool, kSavePieces);
       saves.push_back(us_since(t));
+      Background::poll();
     }
     const double file_bytes = scratch.bytes();
     rows.push_back(
@@ -225,6 +272,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     for (; filled < target; ++filled) {
       const int32_t q = order[filled];
       memory.remember({"GENERAL", service.question(q).category}, q);
+      Background::poll();
     }
     scratch.exec("PRAGMA synchronous=FULL");
     if (percent > 0) {
@@ -239,6 +287,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
       Clock::time_point t = Clock::now();
       nv_trvnt_question q = draw.draw(scope, DrawOptions{});
       samples.push_back(us_since(t));
+      Background::poll();
       if (q.qnum == 0) {
         rows.push_back(figure_row("room draw" + at, "-", "", "MISSED (a draw found nothing)"));
         return rows;
