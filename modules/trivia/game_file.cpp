@@ -65,7 +65,7 @@ struct GameFile::Checkpoint {
   std::string path;
   bool running = false;
   bool orphaned = false;  // the file was closed while running
-  int64_t started = 0;
+  int64_t started = 0, here = 0;
   // The pages of the log the last checkpoint wrote back: the log's pages
   // after them wait for the next one. A log started again from its
   // beginning holds fewer pages than that.
@@ -96,12 +96,24 @@ void GameFile::checkpoint_in_background(Background run) {
 }
 
 int64_t GameFile::checkpoints_started() const { return checkpoint_ == nullptr ? 0 : checkpoint_->started; }
+int64_t GameFile::checkpoints_here() const { return checkpoint_ == nullptr ? 0 : checkpoint_->here; }
 
-int GameFile::after_commit(void* self, sqlite3*, const char*, int pages) {
+int GameFile::after_commit(void* self, sqlite3* db, const char*, int pages) {
   Checkpoint* c = static_cast<GameFile*>(self)->checkpoint_;
   if (c->running) return SQLITE_OK;
   // Pages already written back are not counted again.
   if (pages < c->backfilled) c->backfilled = c->chases = 0;  // the log started again
+  if (pages >= kLogPagesMost) {
+    // Commits came faster than the checkpoints could take the log: what is
+    // left of it is written back here, so that the next commit starts it
+    // again.
+    int log = 0, backfilled = 0;
+    if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &backfilled) == SQLITE_OK)
+      c->backfilled = backfilled;
+    c->chases = 0;
+    ++c->here;
+    return SQLITE_OK;
+  }
   if (pages - c->backfilled >= kCheckpointPages) c->chases = 0;
   else if (pages == c->backfilled || c->chases == 0 || c->chases > kCheckpointChases) return SQLITE_OK;
   ++c->chases;

@@ -61,11 +61,16 @@ class GameFile {
   // next commits start at once, kCheckpointChases at most; then it waits
   // for kCheckpointPages more. The first commit after a checkpoint that
   // took the whole log writes the log from its beginning again (a log that
-  // only grows makes every commit's flush slower). A file closed during a
-  // checkpoint is let go of by its done.
+  // only grows makes every commit's flush slower). While commits come
+  // faster than that, the log grows up to kLogPagesMost pages; then the
+  // next commit while no checkpoint runs writes back what is left of it
+  // itself (mostly less than kCheckpointPages), and the log starts again.
+  // A file closed during a checkpoint is let go of by its done.
+  static constexpr int kLogPagesMost = 4 * kCheckpointPages;
   void checkpoint_in_background(Background run);
-  // The checkpoints started in the background so far.
+  // The checkpoints started in the background so far, and made by a commit.
   int64_t checkpoints_started() const;
+  int64_t checkpoints_here() const;
 
  private:
   struct Checkpoint;

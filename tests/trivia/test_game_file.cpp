@@ -149,6 +149,39 @@ TEST_F(BackgroundCheckpoint, ACheckpointThatLeftPagesIsChasedAFewTimesThenWaitsF
   EXPECT_EQ(rows(), n + 10);
 }
 
+TEST_F(BackgroundCheckpoint, ALogThatDoesNotStartAgainIsTakenByTheCommitThatPassesItsMost) {
+  const int first = GameFile::kCheckpointPages * 3 / 2;
+  fill(0, first);
+  // A reader holds the log: the checkpoints write back none after it, and
+  // it does not start again.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM filler;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  int n = first;
+  for (; file_->checkpoints_here() == 0 && n < 3 * GameFile::kLogPagesMost; n += 10) {
+    run_jobs();
+    fill(n, n + 10);
+  }
+  ASSERT_EQ(file_->checkpoints_here(), 1);
+  // The first commit past the most did it.
+  EXPECT_GE(size(path_ + "-wal"), uintmax_t{GameFile::kLogPagesMost} * 4096);
+  EXPECT_LT(size(path_ + "-wal"), uintmax_t{GameFile::kLogPagesMost + 20} * (4096 + 24));
+  // With the reader gone the next commit takes the log whole, no job
+  // started, and the one after starts it again.
+  ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(reader);
+  run_jobs();
+  const int64_t started = file_->checkpoints_started();
+  fill(n, n + 10);
+  EXPECT_EQ(file_->checkpoints_here(), 2);
+  EXPECT_EQ(file_->checkpoints_started(), started);
+  const uintmax_t log = size(path_ + "-wal");
+  fill(n + 10, n + 20);
+  EXPECT_EQ(size(path_ + "-wal"), log);
+  EXPECT_EQ(rows(), n + 20);
+}
+
 TEST_F(BackgroundCheckpoint, AFileClosedBeforeItsJobRanIsLetGoByTheJob) {
   fill(0, 2 * GameFile::kCheckpointPages);
   ASSERT_EQ(jobs.size(), 1u);
