@@ -19,6 +19,8 @@
 #include "bench/bench_site.h"
 #include "modules/trivia/asked_memory.h"
 #include "modules/trivia/game_file.h"
+#include "modules/trivia/pool_answers.h"
+#include "modules/trivia/pool_slice.h"
 #include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
@@ -164,6 +166,9 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   // (left out of the time to the full pool).
   const long kib_before = resident_kib();
   QuestionPool pool(&service);
+  PoolAnswers answers;  // the shipped names, no alias file
+  std::string no_error;
+  answers.open("", &no_error);
   std::vector<double> slices, plain;
   double work_us = 0, full_us = 0;
   // Slices over a millisecond in which the thread was put off the
@@ -178,7 +183,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   for (bool behind = true; behind;) {
     const rusage before = usage();
     Clock::time_point t = Clock::now();
-    behind = pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+    behind = read_slice(&pool, &answers, &service);
     slices.push_back(us_since(t));
     if (slices.back() > 1000) {
       const rusage after = usage();
@@ -190,7 +195,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     full_us += us_since(t);
     if (behind && slices.size() % 10 == 0) {
       t = Clock::now();
-      while (Clock::now() - t < QuestionPool::kSliceTime) {
+      while (Clock::now() - t < kSliceMost) {
       }
       plain.push_back(us_since(t));
       gap();
@@ -202,7 +207,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     return std::to_string(std::count_if(v.begin(), v.end(), [](double us) { return us > 1000; })) + " of " +
            std::to_string(v.size()) + " over 1 ms";
   };
-  rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
+  rows.push_back(timed_row("pool slice, with answers" + at, slices, 1000, true));
   rows.back().verdict += " (" + over_1ms(slices) + "; " + std::to_string(switched) +
                          " put off the processor, " + std::to_string(waited) + " waited)";
   rows.push_back(timed_row("  the machine: a plain slice" + at, plain, 1000, true));
@@ -217,8 +222,8 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
                  std::string(pool.known() && full_s <= full_goal_s ? "met" : "MISSED") + " (" +
                      shown_us(work_us) + " of work)"));
   const double per_question = grown / std::max(1, pool.total());
-  rows.push_back(figure_row("pool RSS growth" + at, shown("%.1f B/question", per_question), "<= 32 B",
-                            per_question <= 32 ? "met" : "MISSED"));
+  rows.push_back(figure_row("pool RSS growth, with answers" + at, shown("%.1f B/question", per_question),
+                            "<= 32 B", per_question <= 32 ? "met" : "MISSED"));
 
   ScratchFile scratch;
   if (!scratch.file) {

@@ -32,6 +32,7 @@
 #include "modules/trivia/game_texts.h"
 #include "modules/trivia/leader_board.h"
 #include "modules/trivia/pool_answers.h"
+#include "modules/trivia/pool_slice.h"
 #include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
@@ -170,9 +171,7 @@ void keep_pool(bool now) {
 // one follows soon while either has questions left to read.
 void read_pool() {
   Game& g = *g_game;
-  const bool pool_left = g.pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
-  const bool answers_left = g.answers.tick(&g.service, QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
-  g.slicing = pool_left || answers_left;
+  g.slicing = read_slice(&g.pool, &g.answers, &g.service);
   if (g.slicing)
     nv_rtkick_ms(QuestionPool::kSliceGapMs, [] {
       if (g_game != nullptr) read_pool();
