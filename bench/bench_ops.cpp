@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -294,9 +293,9 @@ void category_walk(benchmark::State& state, const char* db) {
     size_t at = 0;
     std::snprintf(answer, sizeof answer, "%s", "GENERAL");
     for (;;) {
-      size_t i = at < names.size() && strcasecmp(names[at].c_str(), answer) == 0 ? at : names.size();
+      size_t i = at < names.size() && same_name(names[at].c_str(), answer) ? at : names.size();
       for (size_t j = 0; i == names.size() && j < names.size(); ++j)
-        if (strcasecmp(names[j].c_str(), answer) == 0) i = j;
+        if (same_name(names[j].c_str(), answer)) i = j;
       if (i + 1 >= names.size()) break;
       std::snprintf(answer, sizeof answer, "%s", names[i + 1].c_str());
       at = i + 1;

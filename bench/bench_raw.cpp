@@ -2,11 +2,11 @@
 #include "bench/bench_raw.h"
 
 #include <sqlite3.h>
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "host/ascii_case.h"
 #include "triviant/store/nv_crqdb.h"
 
 namespace {
@@ -132,10 +132,18 @@ sqlite3_stmt* RawQuestions::prepare(const char* sql) {
   return st;
 }
 
+bool same_name(const char* a, const char* b) {
+  while (*a != '\0' && ascii_lower(*a) == ascii_lower(*b)) {
+    ++a;
+    ++b;
+  }
+  return ascii_lower(*a) == ascii_lower(*b);
+}
+
 int RawQuestions::find_catno(const char* name) const {
   std::string wanted = encoded(name);
   for (size_t i = 0; i < names_.size(); ++i)
-    if (strcasecmp(wanted.c_str(), names_[i].c_str()) == 0) return static_cast<int>(i);
+    if (same_name(wanted.c_str(), names_[i].c_str())) return static_cast<int>(i);
   return -1;
 }
 

@@ -41,6 +41,11 @@ class NaturalWriter {
   sqlite3_stmt* insert_ = nullptr;
 };
 
+// True when a and b are the same name letter case aside, as the module
+// compares category names: only a to z and A to Z change case
+// (host/ascii_case.h), whatever the C library's locale says.
+bool same_name(const char* a, const char* b);
+
 // One question as the floor reads it.
 struct FloorRow {
   uint32_t qnum = 0;

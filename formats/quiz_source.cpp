@@ -5,7 +5,7 @@
 #include <fstream>
 #include <memory>
 
-#include "host/ascii_case.h"
+#include "host/letters_and_digits.h"
 #include "runtime/utf8.h"
 
 namespace nvqdb {
@@ -120,17 +120,6 @@ std::string tidy(const std::string& s) {
   return out;
 }
 
-// Letters and digits in small letters: forms equal in it count once.
-std::string fold(const std::string& s) {
-  std::string out;
-  for (const char c : s) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b >= 0x80)
-      out += ascii_lower(c);
-  }
-  return out;
-}
-
 // The fields of a line at unescaped ":", escapes kept for the patterns.
 std::vector<std::string> fields_of(const std::string& line) {
   std::vector<std::string> fields(1);
@@ -181,7 +170,7 @@ bool names_category(const std::string& pattern, const std::string& name) {
   std::string error;
   if (!expand_quiz_pattern(pattern, 256, &forms, &more, &error)) return false;
   for (const std::string& f : forms)
-    if (fold(f) == fold(name)) return true;
+    if (letters_and_digits(f) == letters_and_digits(name)) return true;
   return false;
 }
 
@@ -218,9 +207,10 @@ std::string quiz_answer_field(const std::vector<std::string>& forms, size_t limi
                               std::vector<std::string>* cut) {
   if (forms.empty()) return "";
   std::vector<std::string> rest;
-  std::vector<std::string> seen{fold(forms[0])};
+  // Forms with the same letters and digits count once.
+  std::vector<std::string> seen{letters_and_digits(forms[0])};
   for (size_t i = 1; i < forms.size(); ++i) {
-    const std::string key = fold(forms[i]);
+    const std::string key = letters_and_digits(forms[i]);
     if (key.empty() || std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
     seen.push_back(key);
     rest.push_back(forms[i]);

@@ -75,11 +75,13 @@ done < <(find host include runtime triviant server formats tools modules bench \
 # Each row: a rule, the one file allowed to write it (and any folder where
 # the same text means something else), the folders to look in, and an
 # extended regular expression for the code (comments taken out) that writes
-# it again. The load generator's 250 is a number of sessions.
+# it again (letters and digits: a test of the digits and of the bytes from
+# 128 up on one line). The load generator's 250 is a number of sessions.
 no_second=(
   "a-second-UTF-8-codec|runtime/utf8.cpp|host include runtime triviant server formats tools modules bench|0x[Ee]0[)] *== *0x[Cc]0|0x[Cc]0[)] *[!=]= *0x80|0x[Cc]0 *[|] *[(]"
   "a-locale-letter-case|host/ascii_case.h|host include runtime triviant server formats tools modules bench|(^|[^A-Za-z0-9_])(toupper|tolower)[[:space:]]*[(]"
   "a-hand-rolled-letter-case|host/ascii_case.h|host include runtime triviant server formats tools modules bench|'[aA]' *[-+] *'[aA]'|(^|[^%])[-+]=? *32([^0-9]|$)"
+  "letters-and-digits-in-small-letters|host/letters_and_digits.h|host include runtime triviant server formats tools modules bench|<= *'9'.*(>= *(0x80|128)|> *(0x7[Ff]|127))([^0-9]|$)|(>= *(0x80|128)|> *(0x7[Ff]|127))([^0-9]|$).*<= *'9'"
   "the-category-maximum-as-a-number|include/nv_trvnt.h tools/load/|include triviant formats tools modules|(^|[^A-Za-z0-9_.])250([^0-9]|$)"
 )
 for row in "${no_second[@]}"; do

@@ -214,46 +214,47 @@ bool AccountStore::add_hashed(const std::string& name, const std::string& hash, 
     *error = "the password has no hash";
     return false;
   }
-  FileLock lock(dir_ + "/ACCOUNTS.LCK");
-  if (!lock.held()) {
-    *error = "cannot lock the account list in " + dir_;
-    return false;
-  }
-  std::vector<Account> accounts;
-  if (!load(&accounts, error)) return false;
-  for (const Account& a : accounts) {
-    if (same_name(a.name, name)) {
-      *error = "the account \"" + a.name + "\" exists";
-      return false;
-    }
-  }
-  Account acc;
-  acc.name = name;
-  acc.sysop = sysop;
-  acc.terminal = terminal;
-  acc.hash = hash;
-  acc.signed_up = signed_up;
-  accounts.push_back(acc);
-  return save(accounts, error);
+  return with_accounts(
+      [&](std::vector<Account>* accounts, std::string* why) {
+        for (const Account& a : *accounts) {
+          if (same_name(a.name, name)) {
+            *why = "the account \"" + a.name + "\" exists";
+            return Edit::kRefuse;
+          }
+        }
+        Account acc;
+        acc.name = name;
+        acc.sysop = sysop;
+        acc.terminal = terminal;
+        acc.hash = hash;
+        acc.signed_up = signed_up;
+        accounts->push_back(acc);
+        return Edit::kSave;
+      },
+      error);
+}
+
+bool AccountStore::with_accounts(const Change& change, std::string* error) {
+  return edit_locked_list<Account>(
+      dir_ + "/ACCOUNTS.LCK", "the account list in " + dir_,
+      [&](std::vector<Account>* accounts, std::string* why) { return load(accounts, why); }, change,
+      [&](const std::vector<Account>& accounts, std::string* why) { return save(accounts, why); }, error);
 }
 
 bool AccountStore::modify(const std::string& name,
                           const std::function<bool(std::vector<Account>*, size_t, std::string*)>& change,
                           std::string* error) {
-  FileLock lock(dir_ + "/ACCOUNTS.LCK");
-  if (!lock.held()) {
-    *error = "cannot lock the account list in " + dir_;
-    return false;
-  }
-  std::vector<Account> accounts;
-  if (!load(&accounts, error)) return false;
-  for (size_t i = 0; i < accounts.size(); ++i) {
-    if (same_name(accounts[i].name, name)) {
-      return change(&accounts, i, error) && save(accounts, error);
-    }
-  }
-  *error = "there is no account \"" + name + "\"";
-  return false;
+  return with_accounts(
+      [&](std::vector<Account>* accounts, std::string* why) {
+        for (size_t i = 0; i < accounts->size(); ++i) {
+          if (same_name((*accounts)[i].name, name)) {
+            return change(accounts, i, why) ? Edit::kSave : Edit::kRefuse;
+          }
+        }
+        *why = "there is no account \"" + name + "\"";
+        return Edit::kRefuse;
+      },
+      error);
 }
 
 bool board_player_name(const std::string& name) {
@@ -268,25 +269,22 @@ bool AccountStore::board_player(const std::string& name, Account* out, std::stri
     *error = "\"" + name + "\" is not the name of a board's player";
     return false;
   }
-  FileLock lock(dir_ + "/ACCOUNTS.LCK");
-  if (!lock.held()) {
-    *error = "cannot lock the account list in " + dir_;
-    return false;
-  }
-  std::vector<Account> accounts;
-  if (!load(&accounts, error)) return false;
-  for (const Account& a : accounts) {
-    if (same_name(a.name, name)) {
-      *out = a;
-      return true;
-    }
-  }
-  Account acc;
-  acc.name = name;
-  accounts.push_back(acc);
-  if (!save(accounts, error)) return false;
-  *out = acc;
-  return true;
+  Account player;
+  bool ok = with_accounts(
+      [&](std::vector<Account>* accounts, std::string*) {
+        for (const Account& a : *accounts) {
+          if (same_name(a.name, name)) {
+            player = a;
+            return Edit::kKeep;
+          }
+        }
+        player.name = name;
+        accounts->push_back(player);
+        return Edit::kSave;
+      },
+      error);
+  if (ok) *out = player;
+  return ok;
 }
 
 bool AccountStore::set_password(const std::string& name, const std::string& password, std::string* error) {

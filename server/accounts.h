@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "server/private_file.h"
+
 namespace nvhost {
 
 // The terminal kinds an account may ask for: "auto" follows the terminal
@@ -101,12 +103,26 @@ class AccountStore {
   bool set_sysop(const std::string& name, bool sysop, std::string* error);
   bool remove(const std::string& name, std::string* error);
 
+  // What a change of the list asks for (private_file.h).
+  using Edit = ListEdit;
+  using Change = std::function<Edit(std::vector<Account>* accounts, std::string* why)>;
+
+  // The one way the file is changed. Takes the writers' lock ACCOUNTS.LCK
+  // and holds it from before the list is loaded until after it is saved, so
+  // two writers never lose each other's change; loads the list, lets change
+  // alter it and saves it when change asks. False with the reason when the
+  // lock, the load, the change or the save fails; the file is then as it
+  // was. change must not call another writer of this directory: it would
+  // wait for the lock its caller holds.
+  bool with_accounts(const Change& change, std::string* error);
+
   const std::string& path() const { return path_; }
 
  private:
   bool save(const std::vector<Account>& accounts, std::string* error) const;
-  // Under the writers' lock: loads the list, lets change alter it (the
-  // index of the named account is given) and saves it when change agrees.
+  // with_accounts for one account, found by name (letter case ignored):
+  // change alters the list, given the account's index, and the list is
+  // saved when it agrees. Refuses an unknown name.
   bool modify(const std::string& name,
               const std::function<bool(std::vector<Account>*, size_t, std::string*)>& change,
               std::string* error);

@@ -126,41 +126,44 @@ bool BoardStore::add(const std::string& tag, const std::string& name, const std:
     return false;
   }
   b.secret_hash = hash_board_secret(fresh);
-  FileLock lock(dir_ + "/BOARDS.LCK");
-  std::vector<Board> boards;
-  if (!lock.held()) {
-    *error = "cannot lock the list of boards in " + dir_;
-    return false;
-  }
-  if (!load(&boards, error)) return false;
-  for (const Board& other : boards) {
-    if (other.tag == b.tag) {
-      *error = "the board \"" + b.tag + "\" exists";
-      return false;
-    }
-  }
-  boards.push_back(std::move(b));
-  if (!save(boards, error)) return false;
-  *secret = fresh;
-  return true;
+  bool ok = edit(
+      [&](std::vector<Board>* boards, std::string* why) {
+        for (const Board& other : *boards) {
+          if (other.tag == b.tag) {
+            *why = "the board \"" + b.tag + "\" exists";
+            return ListEdit::kRefuse;
+          }
+        }
+        boards->push_back(std::move(b));
+        return ListEdit::kSave;
+      },
+      error);
+  if (ok) *secret = fresh;
+  return ok;
 }
 
 bool BoardStore::remove(const std::string& tag, std::string* error) {
-  FileLock lock(dir_ + "/BOARDS.LCK");
-  std::vector<Board> boards;
-  if (!lock.held()) {
-    *error = "cannot lock the list of boards in " + dir_;
-    return false;
-  }
-  if (!load(&boards, error)) return false;
-  for (size_t i = 0; i < boards.size(); ++i) {
-    if (boards[i].tag == nvrt::ascii_upper(tag)) {
-      boards.erase(boards.begin() + static_cast<long>(i));
-      return save(boards, error);
-    }
-  }
-  *error = "there is no board \"" + nvrt::ascii_upper(tag) + "\"";
-  return false;
+  const std::string wanted = nvrt::ascii_upper(tag);
+  return edit(
+      [&](std::vector<Board>* boards, std::string* why) {
+        for (size_t i = 0; i < boards->size(); ++i) {
+          if ((*boards)[i].tag == wanted) {
+            boards->erase(boards->begin() + static_cast<long>(i));
+            return ListEdit::kSave;
+          }
+        }
+        *why = "there is no board \"" + wanted + "\"";
+        return ListEdit::kRefuse;
+      },
+      error);
+}
+
+bool BoardStore::edit(const std::function<ListEdit(std::vector<Board>*, std::string*)>& change,
+                      std::string* error) {
+  return edit_locked_list<Board>(
+      dir_ + "/BOARDS.LCK", "the list of boards in " + dir_,
+      [&](std::vector<Board>* boards, std::string* why) { return load(boards, why); }, change,
+      [&](const std::vector<Board>& boards, std::string* why) { return save(boards, why); }, error);
 }
 
 }  // namespace nvhost

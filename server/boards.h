@@ -17,10 +17,13 @@
 #ifndef NV_SERVER_BOARDS_H_
 #define NV_SERVER_BOARDS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "server/address_net.h"
+
+#include "server/private_file.h"
 
 namespace nvhost {
 
@@ -59,6 +62,9 @@ class BoardStore {
 
  private:
   bool save(const std::vector<Board>& boards, std::string* error) const;
+  // Every change of the file: the list loaded, changed and saved under
+  // the writers' lock BOARDS.LCK (edit_locked_list).
+  bool edit(const std::function<ListEdit(std::vector<Board>*, std::string*)>& change, std::string* error);
 
   std::string dir_;
   std::string path_;

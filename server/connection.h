@@ -62,6 +62,11 @@ constexpr size_t kMaxQueuedOutput = 4 << 20;
 // What one connection may hand the host in one turn of the loop before the
 // others have had theirs.
 constexpr size_t kReadBudget = 16 << 10;
+// What one connection may write in one turn when more of its output
+// waits (SSH's channel, the web's frames), so that a caller being sent a
+// long listing does not hold back the others' echoes; telnet's share is
+// what the kernel's socket buffer takes.
+constexpr size_t kWriteBudget = 16 << 10;
 // How long a hang-up's last output may take to go out.
 constexpr uint64_t kGoodbyeFlushMs = 5000;
 

@@ -80,6 +80,7 @@ void SshConn::on_again(uv_idle_t* handle) {
   auto* self = static_cast<SshConn*>(handle->data);
   uv_idle_stop(handle);
   if (self->state_ == State::kGone) return;
+  self->spent_ = false;  // a new turn (the idle runs once a turn)
   ConnectionHost* host = self->server_->host();
   host->begin();
   self->pump();
@@ -132,7 +133,7 @@ void SshConn::pump() {
   }
   flush();
   watch();
-  if (held_ && out_.size() <= kReadLowWater && channel_no_ >= 0) server_->host()->output_drained(channel_no_);
+  if (held_ && backlog() <= kReadLowWater && channel_no_ >= 0) server_->host()->output_drained(channel_no_);
   // Keys that the flush's read of the socket brought in.
   if (!typed_.empty() && !held_) pump_later();
 }
@@ -411,21 +412,40 @@ void SshConn::on_close(ssh_session, ssh_channel, void* self) {
 
 // The host watches the backlog: it holds the input of a caller far behind
 // and hangs up one that reads nothing. What is written during an event
-// goes out at its end, in one piece, as telnet's output queue sends it:
-// at the end of the pump, or on the next turn for output from elsewhere.
+// goes out at its end, in one piece up to the turn's share, as telnet's
+// output queue sends it: at the end of the pump, or on the next turn for
+// output from elsewhere.
 void SshConn::write(std::string_view bytes) {
   if (state_ == State::kGone || state_ == State::kClosing) return;
   out_.append(bytes);
   if (!pumping_) pump_later();
 }
 
-// Writes as much of the output as the channel's window takes.
+// Writes as much of the output as the channel's window takes, up to the
+// connection's share of this turn (kWriteBudget); the rest goes on the
+// next turn, or when the client opens its window again.
 void SshConn::flush() {
-  if (channel_ == nullptr || out_.empty() || sent_eof_) return;
-  size_t room = std::min<size_t>(ssh_channel_window_size(channel_), out_.size());
+  if (channel_ == nullptr || backlog() == 0 || sent_eof_ || spent_) return;
+  size_t room = std::min({static_cast<size_t>(ssh_channel_window_size(channel_)), backlog(), kWriteBudget});
   if (room == 0) return;
-  int n = ssh_channel_write(channel_, out_.data(), static_cast<uint32_t>(room));
-  if (n > 0) out_.erase(0, static_cast<size_t>(n));
+  int n = ssh_channel_write(channel_, out_.data() + out_head_, static_cast<uint32_t>(room));
+  if (n > 0) out_head_ += static_cast<size_t>(n);
+  if (out_head_ == out_.size()) {
+    drop_output();
+  } else if (out_head_ >= kWriteBudget * 4 && out_head_ >= out_.size() / 2) {
+    out_.erase(0, out_head_);
+    out_head_ = 0;
+  }
+  if (backlog() > 0) {
+    spent_ = true;
+    pump_later();
+  }
+}
+
+void SshConn::drop_output() {
+  if (out_.capacity() > kWriteBudget * 4) std::string().swap(out_);
+  else out_.clear();
+  out_head_ = 0;
 }
 
 // A closing connection: the rest of the output, the exit status and the
@@ -433,7 +453,7 @@ void SshConn::flush() {
 // (or the flush's time limit) ends the connection.
 void SshConn::progress_close() {
   flush();
-  if (out_.empty()) {
+  if (backlog() == 0) {
     if (channel_ != nullptr && !sent_eof_) {
       ssh_channel_request_send_exit_status(channel_, exit_status_);
       ssh_channel_send_eof(channel_);
@@ -452,7 +472,7 @@ void SshConn::hang_up(bool flush_first) {
   hung_up_ = true;
   channel_no_ = -1;
   if (state_ == State::kGone) return;
-  if (!flush_first) out_.clear();
+  if (!flush_first) drop_output();
   state_ = State::kClosing;
   uv_timer_start(&timer_, on_timer, kGoodbyeFlushMs, 0);
   progress_close();

@@ -49,7 +49,7 @@ class SshConn final : public Connection {
   std::string peer() const override { return peer_; }
   std::string address() const override { return address_; }
   const char* kind() const override { return "SSH"; }
-  size_t backlog() const override { return out_.size(); }
+  size_t backlog() const override { return out_.size() - out_head_; }
   void hold_input(bool on) override;
   void hang_up(bool flush_first) override;
 
@@ -82,6 +82,7 @@ class SshConn final : public Connection {
   void refuse(const std::string& line);
   void write(std::string_view bytes);
   void flush();
+  void drop_output();
   void progress_close();
   void watch();
   void arm_login_timer();
@@ -100,9 +101,13 @@ class SshConn final : public Connection {
   std::string address_, peer_;
   State state_ = State::kKex;
   TerminalStream term_;
-  std::string out_;    // output the channel's window has no room for yet
-  std::string typed_;  // input taken in during the last libssh call
-  std::string user_;   // the name of the keyboard-interactive login
+  // Output not written yet, from out_head_ on: what the channel's window
+  // has no room for, and what is past this turn's share.
+  std::string out_;
+  size_t out_head_ = 0;
+  bool spent_ = false;  // this turn's share of output is written
+  std::string typed_;   // input taken in during the last libssh call
+  std::string user_;    // the name of the keyboard-interactive login
   Account account_;
   ssh_message waiting_ = nullptr;  // an auth request whose answer waits
   bool checking_ = false;          // a password check is on the thread pool

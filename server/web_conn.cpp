@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <vector>
 
 #include "server/terminal_size.h"
 #include "server/web_server.h"
@@ -14,7 +13,9 @@ namespace nvhost {
 
 namespace {
 
-constexpr size_t kMaxFrame = 16384;
+// Written bytes kept before the waiting ones until they are this many
+// and half the buffer; then the waiting ones move to the front.
+constexpr size_t kCompactAt = 64 << 10;
 
 }  // namespace
 
@@ -23,7 +24,9 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string peer)
       wsi_(wsi),
       peer_(std::move(peer)),
       term_(channel_sink(server->host(), &channel_no_, [this](std::string_view bytes) { write(bytes); }),
-            true) {
+            true),
+      out_(LWS_PRE, '\0'),
+      head_(LWS_PRE) {
   term_.set_terminal_type("xterm");
   // The channel at once (its login timeout runs from here), at the usual
   // size until the page tells its own.
@@ -33,9 +36,10 @@ WebConn::WebConn(WebServer* server, lws* wsi, std::string peer)
   host->end();
 }
 
-void WebConn::receive(std::string_view data, bool binary, bool last) {
-  if (closing_) return;
+bool WebConn::receive(std::string_view data, bool binary, bool last) {
+  if (closing_) return true;
   ConnectionHost* host = server_->host();
+  in_event_ = true;
   host->begin();
   if (binary) {
     if (!attached_) attach(kDefaultTerminalSize.width, kDefaultTerminalSize.height);
@@ -50,6 +54,9 @@ void WebConn::receive(std::string_view data, bool binary, bool last) {
     }
   }
   host->end();
+  in_event_ = false;
+  // The echo goes out now, not a turn later.
+  return flush();
 }
 
 // {"cols": N, "rows": M}: the size of the page's terminal.
@@ -71,9 +78,9 @@ void WebConn::attach(int width, int height) {
 }
 
 void WebConn::write(std::string_view bytes) {
-  if (closing_) return;
+  if (closing_ || bytes.empty()) return;
   out_.append(bytes);
-  lws_callback_on_writable(wsi_);
+  if (!in_event_) server_->flush_soon(this);
 }
 
 void WebConn::hold_input(bool on) {
@@ -82,22 +89,53 @@ void WebConn::hold_input(bool on) {
   lws_rx_flow_control(wsi_, on ? 0 : 1);
 }
 
-bool WebConn::writeable() {
-  if (!out_.empty()) {
-    size_t n = std::min(out_.size(), kMaxFrame);
-    std::vector<unsigned char> buf(LWS_PRE + n);
-    std::copy(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n), buf.begin() + LWS_PRE);
-    if (lws_write(wsi_, buf.data() + LWS_PRE, n, LWS_WRITE_BINARY) < static_cast<int>(n)) return false;
-    out_.erase(0, n);
+void WebConn::want_writeable() {
+  want_writeable_ = true;
+  lws_callback_on_writable(wsi_);
+}
+
+// One frame of what waits, written from where it stands in out_.
+bool WebConn::send_frame() {
+  size_t n = std::min(backlog(), kWriteBudget);
+  auto* at = reinterpret_cast<unsigned char*>(out_.data() + head_);
+  if (lws_write(wsi_, at, n, LWS_WRITE_BINARY) < static_cast<int>(n)) return false;
+  head_ += n;
+  if (head_ == out_.size()) {
+    drop_output();
+  } else if (head_ - LWS_PRE >= kCompactAt && head_ - LWS_PRE >= out_.size() / 2) {
+    out_.erase(LWS_PRE, head_ - LWS_PRE);
+    head_ = LWS_PRE;
   }
-  if (!out_.empty()) lws_callback_on_writable(wsi_);
-  if (held_ && out_.size() <= kReadLowWater && channel_no_ >= 0 && !closing_) {
+  return true;
+}
+
+void WebConn::drop_output() {
+  if (out_.capacity() > kCompactAt) std::string(LWS_PRE, '\0').swap(out_);
+  else out_.resize(LWS_PRE);
+  head_ = LWS_PRE;
+}
+
+bool WebConn::flush() {
+  if (closing_ || backlog() == 0 || want_writeable_) return true;
+  // What libwebsockets could not write yet goes first: the rest after it.
+  if (lws_partial_buffered(wsi_) == 0 && !send_frame()) return false;
+  if (backlog() > 0 || lws_partial_buffered(wsi_) != 0) want_writeable();
+  return true;
+}
+
+bool WebConn::writeable() {
+  want_writeable_ = false;
+  if (backlog() > 0) {
+    if (!send_frame()) return false;
+    if (backlog() > 0) want_writeable();
+  }
+  if (held_ && backlog() <= kReadLowWater && channel_no_ >= 0 && !closing_) {
     ConnectionHost* host = server_->host();
     host->begin();
     host->output_drained(channel_no_);
     host->end();
   }
-  if (!out_.empty()) return true;
+  if (backlog() > 0) return true;
   if (closing_ && !said_goodbye_ && !server_->stopping()) {
     // The host's own goodbye (not its stop): the page does not call again
     // by itself.
@@ -107,7 +145,7 @@ bool WebConn::writeable() {
     if (lws_write(wsi_, reinterpret_cast<unsigned char*>(bye.data()) + LWS_PRE, bye.size() - LWS_PRE,
                   LWS_WRITE_TEXT) < 0)
       return false;
-    lws_callback_on_writable(wsi_);
+    want_writeable();
     return true;
   }
   if (closing_) {
@@ -120,10 +158,10 @@ bool WebConn::writeable() {
 void WebConn::hang_up(bool flush_first) {
   channel_no_ = -1;
   closing_ = true;
-  if (!flush_first) out_.clear();
+  if (!flush_first) drop_output();
   // The goodbye has its time, as on every way in; then the socket goes.
   lws_set_timeout(wsi_, PENDING_TIMEOUT_CLOSE_SEND, static_cast<int>(kGoodbyeFlushMs / 1000));
-  lws_callback_on_writable(wsi_);
+  want_writeable();
 }
 
 void WebConn::closed() {

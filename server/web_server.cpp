@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -144,14 +145,16 @@ bool WebServer::start() {
     return false;
   }
   std::string error;
-  int port = listener_.listen(settings_.host, settings_.port, &error);
-  if (port < 0) {
+  port_ = listener_.listen(settings_.host, settings_.port, &error);
+  if (port_ < 0) {
     oplog("web: " + error);
     return false;
   }
   oplog("web listening on " + listener_.bound());
   uv_timer_init(host_->loop(), &stop_timer_);
-  stop_timer_.data = this;
+  uv_prepare_init(host_->loop(), &before_wait_);
+  uv_check_init(host_->loop(), &after_events_);
+  stop_timer_.data = before_wait_.data = after_events_.data = this;
   timer_open_ = true;
   return true;
 }
@@ -170,10 +173,31 @@ void WebServer::stop() {
 
 void WebServer::on_stop_timer(uv_timer_t* timer) { static_cast<WebServer*>(timer->data)->destroy(); }
 
+void WebServer::flush_soon(WebConn* conn) {
+  if (!timer_open_ || std::find(to_flush_.begin(), to_flush_.end(), conn) != to_flush_.end()) return;
+  to_flush_.push_back(conn);
+  if (to_flush_.size() > 1) return;
+  uv_prepare_start(&before_wait_, [](uv_prepare_t* h) { static_cast<WebServer*>(h->data)->flush_waiting(); });
+  uv_check_start(&after_events_, [](uv_check_t* h) { static_cast<WebServer*>(h->data)->flush_waiting(); });
+}
+
+void WebServer::flush_waiting() {
+  uv_prepare_stop(&before_wait_);
+  uv_check_stop(&after_events_);
+  std::vector<WebConn*> conns;
+  conns.swap(to_flush_);
+  for (WebConn* c : conns)
+    if (!c->flush()) lws_set_timeout(c->wsi(), PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+}
+
 void WebServer::destroy() {
   if (timer_open_) {
     timer_open_ = false;
-    uv_close(reinterpret_cast<uv_handle_t*>(&stop_timer_), nullptr);
+    to_flush_.clear();
+    for (auto* h :
+         {reinterpret_cast<uv_handle_t*>(&stop_timer_), reinterpret_cast<uv_handle_t*>(&before_wait_),
+          reinterpret_cast<uv_handle_t*>(&after_events_)})
+      uv_close(h, nullptr);
   }
   // With a foreign loop the context finishes closing on the loop; then
   // libwebsockets clears context_.
@@ -322,16 +346,17 @@ int WebServer::handle(lws* wsi, int reason_int, void* user, void* in, size_t len
       return 0;
     }
     case LWS_CALLBACK_RECEIVE:
-      if (ps->conn != nullptr) {
-        ps->conn->receive(std::string_view(static_cast<const char*>(in), len), lws_frame_is_binary(wsi) != 0,
-                          lws_is_final_fragment(wsi) != 0);
-      }
+      if (ps->conn != nullptr &&
+          !ps->conn->receive(std::string_view(static_cast<const char*>(in), len),
+                             lws_frame_is_binary(wsi) != 0, lws_is_final_fragment(wsi) != 0))
+        return -1;
       return 0;
     case LWS_CALLBACK_SERVER_WRITEABLE: return ps->conn != nullptr && !ps->conn->writeable() ? -1 : 0;
     case LWS_CALLBACK_CLOSED:
       if (ps->conn != nullptr) {
         WebConn* c = ps->conn;
         ps->conn = nullptr;
+        std::erase(self->to_flush_, c);
         c->closed();
         delete c;
         self->conn_gone();

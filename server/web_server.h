@@ -65,6 +65,8 @@ std::string page_with_name(const std::string& page, const std::string& name);
 // running program (as built, and as installed).
 std::string default_web_root();
 
+class WebConn;
+
 class WebServer {
  public:
   WebServer(ConnectionHost* host, WebSettings settings);
@@ -78,16 +80,23 @@ class WebServer {
   // at most). The loop must run on until then.
   void stop();
 
+  // The port listened on, once started.
+  int port() const { return port_; }
   ConnectionHost* host() { return host_; }
   // True once stop() was called.
   bool stopping() const { return stopping_; }
   // A libwebsockets callback (reason is an lws_callback_reasons).
   int handle(lws* wsi, int reason, void* user, void* in, size_t len);
+  // conn has output from outside its own frames: it is flushed at the end
+  // of this turn's callbacks (or before the loop waits, for output made by
+  // a timer), with every other such connection's.
+  void flush_soon(WebConn* conn);
 
  private:
   void conn_gone();
   void accepted(int fd, const std::string& peer);
   static void on_stop_timer(uv_timer_t* timer);
+  void flush_waiting();
   int http(lws* wsi, const char* uri);
   int leaders(lws* wsi, bool json);
   int send_page(lws* wsi, const std::string& path, const char* mime);
@@ -101,9 +110,13 @@ class WebServer {
   std::map<lws*, std::string> admitted_;  // the address of each adopted socket
   std::map<lws*, std::string> pages_;     // the page waiting to be written (LWS_PRE first)
   uv_timer_t stop_timer_{};
+  uv_prepare_t before_wait_{};  // flush_waiting before the loop waits
+  uv_check_t after_events_{};   // and after each turn's callbacks
+  std::vector<WebConn*> to_flush_;
   bool timer_open_ = false;
   bool stopping_ = false;
   int conns_ = 0;
+  int port_ = 0;
 };
 
 }  // namespace nvhost

@@ -5,7 +5,10 @@
 //   nv_echo_latency --telnet PORT --ssh PORT --web PORT --user NAME --password PW [--keys N]
 //                   [--rlogin PORT] [--door NVHOST --dir DIR [--doors N]]
 //
-// RLogin is an ordinary caller at the login prompt. The door is `NVHOST
+// The web terminal is timed twice: "web" is a WebSocket client on a plain
+// socket, as telnet's is (the goal's figure), and "web/lws" libwebsockets'
+// own client, so that a tail of the client's own would show. RLogin is an
+// ordinary caller at the login prompt. The door is `NVHOST
 // --dir DIR door` run as a board runs it, on a socket it inherits (the
 // board's end is this program), with the player in the trivia room; its
 // key is "~", which the room's own output does not hold. --doors N first
@@ -323,6 +326,76 @@ class WebLink final : public Link {
   bool open_ = false, failed_ = false;
 };
 
+// The web terminal over a plain socket: the WebSocket handshake and
+// frames written by hand (each key one masked binary frame, sent at once),
+// so that the client's own event loop adds nothing to the time. The
+// libwebsockets client above is timed beside it: the two differ only by
+// the client.
+class RawWebLink final : public SocketLink {
+ public:
+  explicit RawWebLink(int port) : SocketLink(connect_tcp(port)) {
+    if (fd_ < 0) return;
+    std::string request = "GET /term HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                          "Sec-WebSocket-Protocol: nvterm\r\n\r\n";
+    std::string answer;
+    if (!SocketLink::send(request)) return;
+    auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (answer.find("\r\n\r\n") == std::string::npos && Clock::now() < deadline)
+      if (!SocketLink::read(&answer, kWaitMs)) return;
+    size_t end = answer.find("\r\n\r\n");
+    if (end == std::string::npos || answer.compare(0, 12, "HTTP/1.1 101") != 0) return;
+    raw_ = answer.substr(end + 4);
+    open_ = true;
+  }
+  bool ok() const { return open_; }
+  bool send(const std::string& bytes) override {
+    if (bytes.size() > 125) return false;  // a key or two: a one-byte length
+    std::string frame = {'\x82', static_cast<char>(0x80 | bytes.size())};
+    const char mask[4] = {0x1d, 0x2e, 0x3f, 0x40};
+    frame.append(mask, 4);
+    for (size_t i = 0; i < bytes.size(); i++) frame += static_cast<char>(bytes[i] ^ mask[i % 4]);
+    return SocketLink::send(frame);
+  }
+  // The payload of every whole frame that came (frames that came with the
+  // handshake's answer first); waits for more only when there is none.
+  bool read(std::string* in, int timeout_ms) override {
+    size_t had = in->size();
+    if (!take_frames(in)) return false;
+    if (in->size() > had) return true;
+    return SocketLink::read(&raw_, timeout_ms) && take_frames(in);
+  }
+
+ private:
+  // The host sends binary frames, and a text frame before it closes; none
+  // is masked. False at a close frame.
+  bool take_frames(std::string* in) {
+    while (raw_.size() >= 2) {
+      size_t len = static_cast<unsigned char>(raw_[1]) & 0x7f, head = 2;
+      if (len == 126) {
+        if (raw_.size() < 4) break;
+        len = static_cast<size_t>(static_cast<unsigned char>(raw_[2]) << 8 |
+                                  static_cast<unsigned char>(raw_[3]));
+        head = 4;
+      } else if (len == 127) {
+        if (raw_.size() < 10) break;
+        len = 0;
+        for (int i = 2; i < 10; i++) len = len << 8 | static_cast<unsigned char>(raw_[i]);
+        head = 10;
+      }
+      if (raw_.size() < head + len) break;
+      if ((raw_[0] & 0x0f) == 0x8) return false;  // close
+      in->append(raw_, head, len);
+      raw_.erase(0, head + len);
+    }
+    return true;
+  }
+
+  std::string raw_;  // bytes from the socket not yet taken as a frame
+  bool open_ = false;
+};
+
 struct Figures {
   double p50 = 0, p90 = 0, p99 = 0, worst = 0;
   size_t count = 0;
@@ -498,6 +571,14 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    std::unique_ptr<RawWebLink> raw_web;
+    if (a.web > 0) {
+      raw_web = std::make_unique<RawWebLink>(a.web);
+      if (!raw_web->ok() || !raw_web->wait_for("Name: ")) {
+        std::fprintf(stderr, "nv_echo_latency: web (plain client) failed\n");
+        return 1;
+      }
+    }
     std::unique_ptr<RloginLink> rlogin;
     if (a.rlogin > 0) {
       rlogin = std::make_unique<RloginLink>(a.rlogin);
@@ -529,7 +610,8 @@ int main(int argc, char** argv) {
     }
     std::vector<Way> ways = {{"telnet", &telnet, {}}};
     if (ssh) ways.push_back({"SSH", ssh.get(), {}});
-    if (web) ways.push_back({"web", web.get(), {}});
+    if (raw_web) ways.push_back({"web", raw_web.get(), {}});
+    if (web) ways.push_back({"web/lws", web.get(), {}});
     if (rlogin) ways.push_back({"RLogin", rlogin.get(), {}});
     if (door) ways.push_back({"door", door.get(), {}});
     if (!time_keys(&ways, a.keys)) return 1;

@@ -1,22 +1,9 @@
 // Finding a suggested question among the known ones.
 #include "modules/trivia/suggestion_check.h"
 
-#include "host/ascii_case.h"
+#include "host/letters_and_digits.h"
 
 namespace trivia {
-
-namespace {
-
-std::string letters_and_digits(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80)
-      out.push_back(ascii_lower(static_cast<char>(c)));
-  }
-  return out;
-}
-
-}  // namespace
 
 KnownQuestion known_question(const std::string& category, const std::string& question,
                              QuestionService* service, const QuestionPool& pool, SuggestionBox* box) {

@@ -13,6 +13,7 @@ put triviant/store/b.cpp '#include "triviant/core/a.h"'
 put triviant/shell/c.cpp '#include "triviant/screens/question/q.h"'
 put tools/t.cpp '#include "formats/f.h"'
 put host/ascii_case.h "static inline char up(char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }"
+put host/letters_and_digits.h "    if ((b >= '0' && b <= '9') || b >= 0x80) key.push_back(b);"
 put triviant/store/n.h '// The list holds up to 250 categories.'
 put tools/load/l.cpp 'for (int i = 0; i < 250; i++) launch();'
 bash "$check" "$tree" >/dev/null || { echo "FAIL: a downward tree was refused"; exit 1; }
@@ -52,6 +53,8 @@ rule_cases=(
   "server/x.cpp|a locale letter case|  c = std::toupper(static_cast<unsigned char>(c));"
   "modules/trivia/x.cpp|a hand rolled letter case|  if (c >= 'A' && c <= 'Z') c += 32;"
   "tools/x.cpp|a hand rolled letter case|  c = static_cast<char>(c - 'a' + 'A');"
+  "formats/x.cpp|letters and digits in small letters|    if ((b >= '0' && b <= '9') || b >= 0x80) out += ascii_lower(c);"
+  "modules/trivia/x.cpp|letters and digits in small letters|  if (c > 127 || (c >= '0' && c <= '9')) key.push_back(c);"
   "triviant/store/x.h|the category maximum as a number|enum { kMaxEntries = 250 };"
   "tools/x.cpp|the category maximum as a number|  if (n > 250) return false;"
 )

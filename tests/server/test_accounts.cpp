@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "runtime/dirlock.h"
 #include "runtime/nvrt.h"
@@ -133,6 +135,94 @@ TEST_F(HostFiles, AnAdditionReplacesTheFileInsteadOfRewritingIt) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.path().filename() != "ACCOUNTS.LCK";
   EXPECT_EQ(files, 2);  // ACCOUNTS.JSON and the test's link
+}
+
+// True when this process has a flock lock it waits for: /proc/locks shows
+// each waiter as a line "N: -> FLOCK ADVISORY WRITE PID ...".
+bool waits_for_a_lock() {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream words(line);
+    std::string number, arrow, kind, advisory, mode, owner;
+    words >> number >> arrow >> kind >> advisory >> mode >> owner;
+    if (arrow == "->" && kind == "FLOCK" && owner == std::to_string(getpid())) return true;
+  }
+  return false;
+}
+
+// Two writers interleaved: the second starts while the first holds the list
+// it loaded. It must wait for the first one's save and add to that list;
+// had it loaded or saved in between, one of the two accounts would be lost.
+// (The second writer is a thread: a lock taken with flock belongs to the
+// open file, which a forked child would share.)
+TEST_F(HostFiles, AWriterWaitsForTheListAnotherHasLoadedAndKeepsItsChange) {
+  ASSERT_TRUE(std::ifstream("/proc/locks").good());
+  AccountStore first(dir);
+  std::string error;
+  std::atomic<bool> second_done{false};
+  bool second_ok = false;
+  bool second_ran_between = false;
+  std::thread second;
+  bool ok = first.with_accounts(
+      [&](std::vector<Account>* accounts, std::string*) {
+        second = std::thread([&] {
+          std::string why;
+          second_ok = AccountStore(dir).add_hashed("Second", "$y$two", false, TermSetting::kAuto, &why);
+          second_done = true;
+        });
+        // Go on once the second writer is done or waits for the lock.
+        while (!waits_for_a_lock()) {
+          if (second_done) {
+            second_ran_between = true;
+            break;
+          }
+          std::this_thread::yield();
+        }
+        Account acc;
+        acc.name = "First";
+        acc.hash = "$y$one";
+        accounts->push_back(acc);
+        return AccountStore::Edit::kSave;
+      },
+      &error);
+  second.join();
+  ASSERT_TRUE(ok) << error;
+  EXPECT_FALSE(second_ran_between) << "the second writer ran while the first held the list";
+  EXPECT_TRUE(second_ok);
+
+  std::vector<Account> list;
+  ASSERT_TRUE(first.load(&list, &error)) << error;
+  std::vector<std::string> names;
+  for (const Account& a : list) names.push_back(a.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"First", "Second"}));
+}
+
+// A change that keeps or refuses the list leaves the file as it was.
+TEST_F(HostFiles, AChangeThatKeepsOrRefusesWritesNothing) {
+  AccountStore store(dir);
+  std::string error;
+  ASSERT_TRUE(store.add_hashed("Sysop", "$y$one", true, TermSetting::kAuto, &error)) << error;
+  std::string before = read("ACCOUNTS.JSON");
+  struct Case {
+    AccountStore::Edit edit;
+    bool ok;
+  };
+  for (Case c : {Case{AccountStore::Edit::kKeep, true}, Case{AccountStore::Edit::kRefuse, false}}) {
+    error.clear();
+    bool ok = store.with_accounts(
+        [&](std::vector<Account>* accounts, std::string* why) {
+          accounts->clear();
+          *why = "refused";
+          return c.edit;
+        },
+        &error);
+    EXPECT_EQ(ok, c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(error, "refused");
+    }
+    EXPECT_EQ(read("ACCOUNTS.JSON"), before);
+  }
 }
 
 TEST_F(HostFiles, NoAccountFileIsAnEmptyList) {

@@ -1,4 +1,4 @@
-// One SSH connection in this process, against a host of the test's own:
+// SSH connections in this process, against a host of the test's own:
 // OpenSSH's client on a terminal of the test, SshServer on a libuv loop in
 // a thread of its own, and the host's side recorded by the test.
 #include <gtest/gtest.h>
@@ -6,17 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "server/connection.h"
 #include "server/ssh_server.h"
 #include "tests/server/pty_client.h"
+#include "tests/server/recording_host.h"
 
 namespace {
 
@@ -42,88 +46,6 @@ bool unread_on_port(int port) {
   return false;
 }
 
-// The host side: takes any password, puts the caller's channel into
-// character mode and records the keys.
-class RecordingHost : public nvhost::ConnectionHost {
- public:
-  explicit RecordingHost(uv_loop_t* loop) : loop_(loop) { uv_timer_init(loop, &answer_); }
-
-  // Called on the loop's thread when a key comes; may write to the caller.
-  std::function<void(nvhost::Connection*, unsigned char)> on_key;
-
-  std::string keys() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return keys_;
-  }
-  bool wait_keys(const std::string& want) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, kWait, [&] { return keys_ == want; });
-  }
-  void close() { uv_close(reinterpret_cast<uv_handle_t*>(&answer_), nullptr); }
-
-  uv_loop_t* loop() override { return loop_; }
-  std::string dir_;
-  bool admit(const std::string&, std::string*, int) override { return true; }
-  void release(const std::string&) override {}
-  int attach_board(nvhost::Connection*, int, int, const nvhost::BoardCaller&) override { return -1; }
-  std::string refuse_board(const std::string&, const std::string&, const std::string& line,
-                           const std::string&) override {
-    return line;
-  }
-  const std::string& dir() const override { return dir_; }
-  uint64_t check_password(nvhost::LoginAttempt attempt, nvhost::LoginCheck::Done done) override {
-    done_ = std::move(done);
-    name_ = attempt.name;
-    answer_.data = this;
-    uv_timer_start(
-        &answer_,
-        [](uv_timer_t* t) {
-          auto* self = static_cast<RecordingHost*>(t->data);
-          nvhost::LoginVerdict v;
-          v.kind = nvhost::LoginVerdict::Kind::kAccepted;
-          v.account.name = self->name_;
-          self->done_(v);
-        },
-        0, 0);
-    return 1;
-  }
-  void cancel_check(uint64_t) override {}
-  int attach(nvhost::Connection* conn, int, int, const nvhost::Account*) override {
-    conn->session()->set_char_mode(true);
-    conn->session()->send("ready> ");
-    conn_ = conn;
-    return 0;
-  }
-  void lost(int) override { conn_ = nullptr; }
-  void output_drained(int) override {}
-  void typed_line(int, std::string_view) override {}
-  void typed_key(int, unsigned char key) override {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      keys_.push_back(static_cast<char>(key));
-    }
-    cv_.notify_all();
-    if (on_key && conn_ != nullptr) on_key(conn_, key);
-  }
-  void resized(int, int, int) override {}
-  void begin() override {}
-  void end() override {}
-  int login_delay_ms() const override { return 0; }
-  int max_login_tries() const override { return 3; }
-  int64_t login_timeout_ms() const override { return 0; }
-  std::string board_name() const override { return "Test BBS"; }
-
- private:
-  uv_loop_t* loop_;
-  uv_timer_t answer_{};
-  nvhost::LoginCheck::Done done_;
-  std::string name_;
-  nvhost::Connection* conn_ = nullptr;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::string keys_;
-};
-
 class SshConnTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,9 +58,17 @@ class SshConnTest : public ::testing::Test {
       self->server->stop();
       self->host->close();
       uv_close(reinterpret_cast<uv_handle_t*>(a), nullptr);
+      uv_close(reinterpret_cast<uv_handle_t*>(&self->turn_end), nullptr);
     });
     stop_async.data = this;
-    host = std::make_unique<RecordingHost>(&loop);
+    uv_check_init(&loop, &turn_end);
+    turn_end.data = this;
+    uv_check_start(&turn_end, [](uv_check_t* h) {
+      auto* self = static_cast<SshConnTest*>(h->data);
+      std::lock_guard<std::mutex> lock(self->turn_mu);
+      if (self->each_turn) self->each_turn();
+    });
+    host = std::make_unique<hosttest::RecordingHost>(&loop);
     nvhost::SshSettings settings;
     settings.port = 0;
     settings.dir = dir.string();
@@ -172,10 +102,19 @@ class SshConnTest : public ::testing::Test {
                  {"SSH_ASKPASS=" + askpass, "SSH_ASKPASS_REQUIRE=force"}));
   }
 
+  // Called on the loop's thread at the end of every turn.
+  void set_each_turn(std::function<void()> f) {
+    std::lock_guard<std::mutex> lock(turn_mu);
+    each_turn = std::move(f);
+  }
+
   fs::path dir;
   uv_loop_t loop{};
   uv_async_t stop_async{};
-  std::unique_ptr<RecordingHost> host;
+  uv_check_t turn_end{};
+  std::mutex turn_mu;  // guards each_turn
+  std::function<void()> each_turn;
+  std::unique_ptr<hosttest::RecordingHost> host;
   std::unique_ptr<nvhost::SshServer> server;
   std::thread loop_thread;
   int port = 0;
@@ -216,6 +155,58 @@ TEST_F(SshConnTest, KeysTakenInWhileOutputIsWrittenReachTheHost) {
   }
   cv.notify_all();
   EXPECT_TRUE(host->wait_keys("\x18X\r")) << "keys: " << host->keys();
+}
+
+// A long listing to one caller goes out one share (kWriteBudget) a turn,
+// and another caller's echo goes out meanwhile; all of it arrives.
+TEST_F(SshConnTest, ALongListingGoesOutAShareATurnBesideAnotherCallersEcho) {
+  // More than OpenSSH's client lets in before its terminal is read: part
+  // of it still waits when the other caller types.
+  constexpr size_t kListing = 3 << 20;
+  std::mutex mu;  // guards what the loop records for the test
+  std::condition_variable cv;
+  nvhost::Connection* flooded = nullptr;
+  std::vector<size_t> backlogs;  // the listing's caller's: when queued, then at each turn's end
+  size_t backlog_at_echo = 0;
+  host->on_key = [&](nvhost::Connection* conn, unsigned char key) {
+    std::lock_guard<std::mutex> lock(mu);
+    if (key == 'F') {
+      conn->session()->send(std::string(kListing, 'x') + "END");
+      flooded = conn;
+      backlogs.push_back(conn->backlog());
+      cv.notify_all();
+    } else if (flooded != nullptr) {
+      backlog_at_echo = flooded->backlog();
+      conn->session()->send("<b>");
+    }
+  };
+  set_each_turn([&] {
+    std::lock_guard<std::mutex> lock(mu);
+    if (flooded != nullptr && flooded->backlog() != backlogs.back()) backlogs.push_back(flooded->backlog());
+  });
+  hosttest::PtyClient a, b;
+  connect(&a);
+  ASSERT_TRUE(a.wait_for("ready> ")) << a.all();
+  connect(&b);
+  ASSERT_TRUE(b.wait_for("ready> ")) << b.all();
+  a.type("F");
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, kWait, [&] { return flooded != nullptr; }));
+  }
+  b.type("b");
+  ASSERT_TRUE(b.wait_for("<b>")) << b.all();
+  ASSERT_TRUE(a.wait_for("END"));
+  EXPECT_EQ(a.all().size() - a.all().find("ready> ") - std::string("ready> ").size(), kListing + 3);
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_GT(backlog_at_echo, 0u);
+  ASSERT_GE(backlogs.size(), 2u);
+  EXPECT_EQ(backlogs.front(), kListing + 3);
+  EXPECT_EQ(backlogs.back(), 0u);
+  size_t most = 0;
+  for (size_t i = 1; i < backlogs.size(); i++)
+    if (backlogs[i] < backlogs[i - 1]) most = std::max(most, backlogs[i - 1] - backlogs[i]);
+  EXPECT_LE(most, nvhost::kWriteBudget);
 }
 
 }  // namespace
