@@ -172,8 +172,9 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   std::vector<double> slices, plain;
   double work_us = 0, full_us = 0;
   // Slices over a millisecond in which the thread was put off the
-  // processor, or waited (for the disk or a lock of the kernel).
-  long switched = 0, waited = 0;
+  // processor, or waited (for the disk or a lock of the kernel), or took
+  // page faults that needed no disk (memory given to the process).
+  long switched = 0, waited = 0, faulted = 0;
   const auto usage = [] {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -189,6 +190,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
       const rusage after = usage();
       switched += after.ru_nivcsw > before.ru_nivcsw ? 1 : 0;
       waited += after.ru_nvcsw > before.ru_nvcsw || after.ru_majflt > before.ru_majflt ? 1 : 0;
+      faulted += after.ru_minflt > before.ru_minflt ? 1 : 0;
     }
     work_us += slices.back();
     if (behind) gap();
@@ -209,7 +211,8 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   };
   rows.push_back(timed_row("pool slice, with answers" + at, slices, 1000, true));
   rows.back().verdict += " (" + over_1ms(slices) + "; " + std::to_string(switched) +
-                         " put off the processor, " + std::to_string(waited) + " waited)";
+                         " put off the processor, " + std::to_string(waited) + " waited, " +
+                         std::to_string(faulted) + " with page faults)";
   rows.push_back(timed_row("  the machine: a plain slice" + at, plain, 1000, true));
   rows.back().goal = "reference";
   rows.back().verdict = over_1ms(plain);

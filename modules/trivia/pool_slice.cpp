@@ -1,6 +1,8 @@
 // The game's slice of reading: the pool's, then the answers'.
 #include "modules/trivia/pool_slice.h"
 
+#include <algorithm>
+
 namespace trivia {
 
 bool read_slice(QuestionPool* pool, PoolAnswers* answers, QuestionService* service) {

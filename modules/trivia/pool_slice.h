@@ -7,7 +7,6 @@
 #ifndef NV_MODULES_TRIVIA_POOL_SLICE_H_
 #define NV_MODULES_TRIVIA_POOL_SLICE_H_
 
-#include <algorithm>
 #include <chrono>
 
 #include "modules/trivia/pool_answers.h"
@@ -16,7 +15,7 @@
 
 namespace trivia {
 
-constexpr std::chrono::microseconds kSliceMost = 2 * QuestionPool::kSliceTime;
+constexpr std::chrono::microseconds kSliceMost{500};
 
 // True while either has questions left to read: the game gives the next
 // slice QuestionPool::kSliceGapMs later.

@@ -41,8 +41,8 @@ class QuestionPool {
   // the next slice comes kSliceGapMs later, after the host has served its
   // callers.
   static constexpr int kSliceBatch = 128;
-  static constexpr int kSliceLeast = 4;
-  static constexpr std::chrono::microseconds kSliceTime{250};
+  static constexpr int kSliceLeast = 16;
+  static constexpr std::chrono::microseconds kSliceTime{240};
   static constexpr int kSliceGapMs = 1;
   // Questions of the sweep per slice at most.
   static constexpr int kSweep = 16;
