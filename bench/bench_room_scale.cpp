@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -17,6 +19,8 @@
 #include "bench/bench_site.h"
 #include "modules/trivia/asked_memory.h"
 #include "modules/trivia/game_file.h"
+#include "modules/trivia/pool_answers.h"
+#include "modules/trivia/pool_slice.h"
 #include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
@@ -73,7 +77,48 @@ RoomScaleRow figure_row(const std::string& what, const std::string& figure, cons
   return {what, figure, "", "", goal, verdict};
 }
 
-// The game's file in a folder of the working directory, removed at the end.
+// The host's background jobs as the game has them: work on a thread of its
+// own, done on this thread once the work ended, looked at between two timed
+// calls as the host's loop looks between two events.
+class Background {
+ public:
+  static void run(void (*work)(void*), void (*done)(void*), void* arg) {
+    Job& job = jobs().emplace_back();
+    job.done = done;
+    job.arg = arg;
+    job.thread = std::thread([&job, work, arg] {
+      if (work != nullptr) work(arg);
+      job.worked = true;
+    });
+  }
+  // The done of every job whose work ended; all of them when wait.
+  static void poll(bool wait = false) {
+    for (auto it = jobs().begin(); it != jobs().end();) {
+      if (!wait && !it->worked) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      if (it->done != nullptr) it->done(it->arg);
+      it = jobs().erase(it);
+    }
+  }
+
+ private:
+  struct Job {
+    std::thread thread;
+    std::atomic<bool> worked{false};
+    void (*done)(void*) = nullptr;
+    void* arg = nullptr;
+  };
+  static std::list<Job>& jobs() {
+    static std::list<Job> list;
+    return list;
+  }
+};
+
+// The game's file in a folder of the working directory, removed at the
+// end; its log written back in the background, as the game has it.
 struct ScratchFile {
   ScratchFile() {
     char tmpl[] = "nv_bench_room_scale_XXXXXX";
@@ -81,8 +126,10 @@ struct ScratchFile {
     dir = tmpl;
     std::string error;
     file = GameFile::open(dir + "/NV_TRGAM.DB", &error);
+    if (file) file->checkpoint_in_background(&Background::run);
   }
   ~ScratchFile() {
+    Background::poll(/*wait=*/true);
     file.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -90,6 +137,7 @@ struct ScratchFile {
   void exec(const char* sql) { file->run(file->statement(sql)); }
   // The file's bytes with its log checkpointed into it.
   double bytes() {
+    Background::poll(/*wait=*/true);
     exec("PRAGMA wal_checkpoint(TRUNCATE)");
     std::error_code ec;
     return static_cast<double>(std::filesystem::file_size(dir + "/NV_TRGAM.DB", ec));
@@ -118,11 +166,15 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   // (left out of the time to the full pool).
   const long kib_before = resident_kib();
   QuestionPool pool(&service);
+  PoolAnswers answers;  // the shipped names, no alias file
+  std::string no_error;
+  answers.open("", &no_error);
   std::vector<double> slices, plain;
   double work_us = 0, full_us = 0;
   // Slices over a millisecond in which the thread was put off the
-  // processor, or waited (for the disk or a lock of the kernel).
-  long switched = 0, waited = 0;
+  // processor, or waited (for the disk or a lock of the kernel), or took
+  // page faults that needed no disk (memory given to the process).
+  long switched = 0, waited = 0, faulted = 0;
   const auto usage = [] {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -132,19 +184,20 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
   for (bool behind = true; behind;) {
     const rusage before = usage();
     Clock::time_point t = Clock::now();
-    behind = pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
+    behind = read_slice(&pool, &answers, &service);
     slices.push_back(us_since(t));
     if (slices.back() > 1000) {
       const rusage after = usage();
       switched += after.ru_nivcsw > before.ru_nivcsw ? 1 : 0;
       waited += after.ru_nvcsw > before.ru_nvcsw || after.ru_majflt > before.ru_majflt ? 1 : 0;
+      faulted += after.ru_minflt > before.ru_minflt ? 1 : 0;
     }
     work_us += slices.back();
     if (behind) gap();
     full_us += us_since(t);
     if (behind && slices.size() % 10 == 0) {
       t = Clock::now();
-      while (Clock::now() - t < QuestionPool::kSliceTime) {
+      while (Clock::now() - t < kSliceMost) {
       }
       plain.push_back(us_since(t));
       gap();
@@ -156,9 +209,10 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     return std::to_string(std::count_if(v.begin(), v.end(), [](double us) { return us > 1000; })) + " of " +
            std::to_string(v.size()) + " over 1 ms";
   };
-  rows.push_back(timed_row("pool slice" + at, slices, 1000, true));
+  rows.push_back(timed_row("pool slice, with answers" + at, slices, 1000, true));
   rows.back().verdict += " (" + over_1ms(slices) + "; " + std::to_string(switched) +
-                         " put off the processor, " + std::to_string(waited) + " waited)";
+                         " put off the processor, " + std::to_string(waited) + " waited, " +
+                         std::to_string(faulted) + " with page faults)";
   rows.push_back(timed_row("  the machine: a plain slice" + at, plain, 1000, true));
   rows.back().goal = "reference";
   rows.back().verdict = over_1ms(plain);
@@ -171,8 +225,8 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
                  std::string(pool.known() && full_s <= full_goal_s ? "met" : "MISSED") + " (" +
                      shown_us(work_us) + " of work)"));
   const double per_question = grown / std::max(1, pool.total());
-  rows.push_back(figure_row("pool RSS growth" + at, shown("%.1f B/question", per_question), "<= 32 B",
-                            per_question <= 32 ? "met" : "MISSED"));
+  rows.push_back(figure_row("pool RSS growth, with answers" + at, shown("%.1f B/question", per_question),
+                            "<= 32 B", per_question <= 32 ? "met" : "MISSED"));
 
   ScratchFile scratch;
   if (!scratch.file) {
@@ -191,6 +245,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
       Clock::time_point t = Clock::now();
       saved = save_changed(scratch.file.get(), &pool, kSavePieces);
       saves.push_back(us_since(t));
+      Background::poll();
     }
     const double file_bytes = scratch.bytes();
     rows.push_back(
@@ -225,6 +280,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
     for (; filled < target; ++filled) {
       const int32_t q = order[filled];
       memory.remember({"GENERAL", service.question(q).category}, q);
+      Background::poll();
     }
     scratch.exec("PRAGMA synchronous=FULL");
     if (percent > 0) {
@@ -239,6 +295,7 @@ std::vector<RoomScaleRow> room_scale_rows(const std::string& db_name) {
       Clock::time_point t = Clock::now();
       nv_trvnt_question q = draw.draw(scope, DrawOptions{});
       samples.push_back(us_since(t));
+      Background::poll();
       if (q.qnum == 0) {
         rows.push_back(figure_row("room draw" + at, "-", "", "MISSED (a draw found nothing)"));
         return rows;

@@ -2,6 +2,7 @@
 // one open-addressing table.
 #include "modules/trivia/answer_pool.h"
 
+#include <algorithm>
 #include <string>
 
 #include "modules/trivia/answer_check.h"
@@ -45,9 +46,8 @@ std::string pool_numbers(const AnswerForm& form) {
 
 AnswerPool::Entry AnswerPool::entry(uint32_t id) const {
   const Stored& s = entries_[id];
-  std::string_view all(text_);
-  return Entry{all.substr(s.at, s.letters), all.substr(s.at + s.letters, s.numbers),
-               all.substr(s.at + s.letters + s.numbers, s.name)};
+  const char* at = text_[s.at / kTextBlock].get() + s.at % kTextBlock;
+  return Entry{{at, s.letters}, {at + s.letters, s.numbers}, {at + s.letters + s.numbers, s.name}};
 }
 
 AnswerPool::Table AnswerPool::table_of(size_t size) {
@@ -128,10 +128,24 @@ void AnswerPool::add_form(const AnswerForm& form, std::string_view name) {
   grow(letters.size() + 1);
   if (full_) return;
   const uint32_t id = static_cast<uint32_t>(entries_.size());
-  name = name.substr(0, 0xffff);
-  entries_.push_back(Stored{static_cast<uint32_t>(text_.size()), static_cast<uint16_t>(letters.size()),
-                            static_cast<uint16_t>(numbers.size()), static_cast<uint16_t>(name.size())});
-  text_.append(letters).append(numbers).append(name);
+  const Stored stored{0, static_cast<uint16_t>(letters.size()), static_cast<uint16_t>(numbers.size()),
+                      static_cast<uint16_t>(std::min<size_t>(name.size(), 0xffff))};
+  const uint32_t bytes = uint32_t{stored.letters} + stored.numbers + stored.name;
+  if (text_.empty() || text_used_ + bytes > kTextBlock) {
+    if (text_.size() == kTextBlocks) {
+      full_ = true;
+      return;
+    }
+    text_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+    text_used_ = 0;
+  }
+  char* to = text_.back().get() + text_used_;
+  to = std::copy_n(letters.data(), stored.letters, to);
+  to = std::copy_n(numbers.data(), stored.numbers, to);
+  std::copy_n(name.data(), stored.name, to);
+  entries_.push_back(stored);
+  entries_.back().at = static_cast<uint32_t>((text_.size() - 1) * kTextBlock + text_used_);
+  text_used_ += bytes;
   insert_form(id);
   // Four forms moved for each one added: the move ends long before the
   // new table is three quarters full.

@@ -10,13 +10,15 @@
 // keeps at most 16,777,214 forms, and none once the memory for a larger
 // index cannot be had (the rest are not kept). Each letter of a
 // form costs 4 bytes of index, at most 3/4 full; when it fills, a table of
-// twice the size takes the forms over a few at a time, so that no addition
-// takes long.
+// twice the size takes the forms over a few at a time, and the forms' texts
+// are kept in blocks of their own, so that no addition takes long (none
+// copies what was kept).
 #ifndef NV_MODULES_TRIVIA_ANSWER_POOL_H_
 #define NV_MODULES_TRIVIA_ANSWER_POOL_H_
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,9 +52,13 @@ class AnswerPool {
 
  private:
   struct Stored {
-    uint32_t at;  // in text_: letters, numbers, name
+    uint32_t at;  // block * kTextBlock + offset in it: letters, numbers, name
     uint16_t letters, numbers, name;
   };
+  // The texts' blocks: a form's texts (at most 3 * 0xffff bytes) are never
+  // across two.
+  static constexpr uint32_t kTextBlock = 1u << 20;
+  static constexpr size_t kTextBlocks = (size_t{1} << 32) / kTextBlock;  // what `at` reaches
   Entry entry(uint32_t id) const;
   void insert(uint32_t fingerprint, uint32_t id);
   // Puts a kept form's fingerprints in the index.
@@ -65,8 +71,9 @@ class AnswerPool {
   // Moves up to forms of the forms still in old_ into slots_.
   void move_some(size_t forms);
 
-  std::string text_;
-  std::vector<Stored> entries_;
+  std::vector<std::unique_ptr<char[]>> text_;
+  uint32_t text_used_ = 0;  // bytes of the last block taken
+  std::deque<Stored> entries_;
   // A table of slots, each a fingerprint's top 8 bits << 24 | id + 1, 0
   // for a free one. Its memory comes zeroed from the system (calloc), so
   // that a large table costs nothing until it is filled.

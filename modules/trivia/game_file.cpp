@@ -1,6 +1,8 @@
 // The game's SQLite file: opening, the tables, statements, transactions.
 #include "modules/trivia/game_file.h"
 
+#include <string>
+
 namespace trivia {
 
 namespace {
@@ -55,9 +57,89 @@ std::unique_ptr<GameFile> GameFile::open(const std::string& path, std::string* e
   return std::unique_ptr<GameFile>(new GameFile(db));
 }
 
+// A checkpoint's state, on the host's thread but for what the work reads
+// (path, set once) and writes (backfilled, read by the host's thread only
+// after the job's done).
+struct GameFile::Checkpoint {
+  Background run = nullptr;
+  std::string path;
+  bool running = false;
+  bool orphaned = false;  // the file was closed while running
+  int64_t started = 0, here = 0;
+  // The pages of the log the last checkpoint wrote back: the log's pages
+  // after them wait for the next one. A log started again from its
+  // beginning holds fewer pages than that.
+  int backfilled = 0;
+  // Checkpoints started since the last one that kCheckpointPages started
+  // (it counts as the first); 0 when none is being chased.
+  int chases = 0;
+};
+
 GameFile::~GameFile() {
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   sqlite3_close(db_);
+  if (checkpoint_ == nullptr) return;
+  if (checkpoint_->running) checkpoint_->orphaned = true;
+  else delete checkpoint_;
+}
+
+void GameFile::checkpoint_in_background(Background run) {
+  if (checkpoint_ == nullptr) {
+    checkpoint_ = new Checkpoint;
+    const char* path = sqlite3_db_filename(db_, "main");
+    checkpoint_->path = path != nullptr ? path : "";
+  }
+  checkpoint_->run = run;
+  // The hook takes the place of SQLite's own checkpoints after a commit (a
+  // file without a name, in memory, keeps SQLite's).
+  if (!checkpoint_->path.empty()) sqlite3_wal_hook(db_, &GameFile::after_commit, this);
+}
+
+int64_t GameFile::checkpoints_started() const { return checkpoint_ == nullptr ? 0 : checkpoint_->started; }
+int64_t GameFile::checkpoints_here() const { return checkpoint_ == nullptr ? 0 : checkpoint_->here; }
+
+int GameFile::after_commit(void* self, sqlite3* db, const char*, int pages) {
+  Checkpoint* c = static_cast<GameFile*>(self)->checkpoint_;
+  if (c->running) return SQLITE_OK;
+  // Pages already written back are not counted again.
+  if (pages < c->backfilled) c->backfilled = c->chases = 0;  // the log started again
+  if (pages >= kLogPagesMost) {
+    // Commits came faster than the checkpoints could take the log: what is
+    // left of it is written back here, so that the next commit starts it
+    // again.
+    int log = 0, backfilled = 0;
+    if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &backfilled) == SQLITE_OK)
+      c->backfilled = backfilled;
+    c->chases = 0;
+    ++c->here;
+    return SQLITE_OK;
+  }
+  if (pages - c->backfilled >= kCheckpointPages) c->chases = 0;
+  else if (pages == c->backfilled || c->chases == 0 || c->chases > kCheckpointChases) return SQLITE_OK;
+  ++c->chases;
+  c->running = true;
+  ++c->started;
+  c->run(&GameFile::checkpoint_work, &GameFile::checkpoint_done, c);
+  return SQLITE_OK;
+}
+
+// On the worker: a connection of its own for the one checkpoint. It is not
+// the file's last (the game's stays open), so closing it leaves the log.
+void GameFile::checkpoint_work(void* job) {
+  Checkpoint* c = static_cast<Checkpoint*>(job);
+  sqlite3* db = nullptr;
+  int log = 0, backfilled = 0;
+  if (sqlite3_open_v2(c->path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) == SQLITE_OK &&
+      sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &backfilled) == SQLITE_OK)
+    c->backfilled = backfilled;
+  sqlite3_close(db);
+}
+
+void GameFile::checkpoint_done(void* job) {
+  Checkpoint* c = static_cast<Checkpoint*>(job);
+  c->running = false;
+  if (c->orphaned) delete c;
 }
 
 sqlite3_stmt* GameFile::statement(const char* sql) {
@@ -81,10 +163,31 @@ bool GameFile::run(sqlite3_stmt* stmt) {
   return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
-bool GameFile::begin() { return run(statement("BEGIN IMMEDIATE")); }
-bool GameFile::commit() { return run(statement("COMMIT")); }
+// A commit in WAL mode with synchronous=NORMAL writes the log without
+// flushing it; SQLite takes the level only outside a transaction.
+bool GameFile::begin(bool flush) {
+  if (!flush) {
+    if (!run(statement("PRAGMA synchronous=NORMAL"))) return false;
+    unflushed_ = true;
+  }
+  if (run(statement("BEGIN IMMEDIATE"))) return true;
+  end_unflushed();
+  return false;
+}
+
+bool GameFile::commit() {
+  const bool ok = run(statement("COMMIT"));
+  end_unflushed();
+  return ok;
+}
+
 void GameFile::rollback() {
   if (!sqlite3_get_autocommit(db_)) run(statement("ROLLBACK"));
+  end_unflushed();
+}
+
+void GameFile::end_unflushed() {
+  if (unflushed_ && sqlite3_get_autocommit(db_)) unflushed_ = !run(statement("PRAGMA synchronous=FULL"));
 }
 
 std::string GameFile::last_error() const { return sqlite3_errmsg(db_); }

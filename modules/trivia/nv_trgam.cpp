@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "host/background.h"
 #include "host/host.h"
 #include "include/nv_trvnt.h"
 #include "modules/trivia/asked_memory.h"
@@ -31,6 +32,7 @@
 #include "modules/trivia/game_texts.h"
 #include "modules/trivia/leader_board.h"
 #include "modules/trivia/pool_answers.h"
+#include "modules/trivia/pool_slice.h"
 #include "modules/trivia/pool_store.h"
 #include "modules/trivia/question_draw.h"
 #include "modules/trivia/question_pool.h"
@@ -169,9 +171,7 @@ void keep_pool(bool now) {
 // one follows soon while either has questions left to read.
 void read_pool() {
   Game& g = *g_game;
-  const bool pool_left = g.pool.slice(QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
-  const bool answers_left = g.answers.tick(&g.service, QuestionPool::kSliceBatch, QuestionPool::kSliceTime);
-  g.slicing = pool_left || answers_left;
+  g.slicing = read_slice(&g.pool, &g.answers, &g.service);
   if (g.slicing)
     nv_rtkick_ms(QuestionPool::kSliceGapMs, [] {
       if (g_game != nullptr) read_pool();
@@ -543,6 +543,8 @@ void open_game() {
     shocst("Trivia room: the game's file cannot be opened", error.c_str());
     return;
   }
+  // Its log is written back on the host's workers, not in a commit here.
+  g.file->checkpoint_in_background(&nv_rtbackground);
   g.scores = std::make_unique<ScoreBook>(g.file.get());
   g.memory = std::make_unique<AskedMemory>(g.file.get());
   g.suggestions = std::make_unique<SuggestionBox>(g.file.get());

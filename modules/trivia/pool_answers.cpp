@@ -1,7 +1,6 @@
 // Filling the room's pool of answers.
 #include "modules/trivia/pool_answers.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "modules/trivia/name_lists.h"
@@ -30,12 +29,11 @@ void PoolAnswers::step(QuestionService* service, int budget) {
 bool PoolAnswers::tick(QuestionService* service, int budget, std::chrono::microseconds most) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point until = Clock::now() + most;
-  for (int read = 0; read < budget; read += kSweep) {
+  for (int read = 1; read <= budget; ++read) {
     const int32_t before = next_;
-    const int want = std::min(kSweep, budget - read);
-    step(service, want);
-    if (next_ - before < want) return false;
-    if (Clock::now() >= until) return true;
+    step(service, 1);
+    if (next_ == before) return false;
+    if (read >= kTickLeast && Clock::now() >= until) return true;
   }
   return true;
 }

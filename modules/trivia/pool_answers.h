@@ -27,17 +27,18 @@ class PoolAnswers {
   // Reads the alias file at a host path (a missing file gives no aliases;
   // *error names a fault) and puts the shipped names in the pool.
   bool open(const std::string& alias_path, std::string* error);
-  // Questions per step of a tick.
-  static constexpr int kSweep = 16;
+  // Questions a tick reads at least, however slow the machine.
+  static constexpr int kTickLeast = 4;
 
   // Reads at most budget questions.
   void step(QuestionService* service, int budget);
-  // The game's tick: steps of kSweep questions while each step found all
-  // it asked for, until budget numbers were read or the time most is
-  // spent (at least one step), so that reading the answers of a large
-  // database takes no more of the host's thread a tick than the question
-  // pool does (question_pool.h). True when it stopped at the budget or the
-  // time, so that more questions may wait; false once it met the end.
+  // The game's tick: questions one after another until the end, budget
+  // numbers read, or, past the first kTickLeast, the time most spent (the
+  // clock is looked at after each question), so that reading the answers
+  // of a large database holds the host's thread up no longer than the
+  // game's slice allows (pool_slice.h). True when it stopped at the budget
+  // or the time, so that more questions may wait; false once it met the
+  // end.
   bool tick(QuestionService* service, int budget, std::chrono::microseconds most);
 
   const AnswerAliases* aliases() const { return &aliases_; }

@@ -48,7 +48,7 @@ bool load_pool(GameFile* file, QuestionPool* pool) {
 }
 
 bool save_pool(GameFile* file, const QuestionPool& pool, const std::set<int64_t>& pieces) {
-  if (!file->begin()) return false;
+  if (!file->begin(/*flush=*/false)) return false;
   bool ok = true;
   const std::vector<std::string>& names = pool.names();
   for (size_t id = 1; ok && id < names.size(); ++id) {

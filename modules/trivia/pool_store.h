@@ -6,6 +6,12 @@
 // number of questions and whether the pool was whole. A save writes the
 // pieces given, in one transaction; the pool counts as whole in the file
 // only when that save leaves no changed piece unwritten.
+//
+// A save does not wait for the disk (GameFile::begin with flush=false): the
+// kept pool is only a shortcut, checked against the database at the start,
+// so a power cut that loses the last saves leaves the one before them (or
+// none), and the next start reads again what they held; the next flushed
+// commit of the game (a score, an asked question) takes them to the disk.
 #ifndef NV_MODULES_TRIVIA_POOL_STORE_H_
 #define NV_MODULES_TRIVIA_POOL_STORE_H_
 

@@ -42,7 +42,7 @@ class QuestionPool {
   // callers.
   static constexpr int kSliceBatch = 128;
   static constexpr int kSliceLeast = 16;
-  static constexpr std::chrono::microseconds kSliceTime{300};
+  static constexpr std::chrono::microseconds kSliceTime{240};
   static constexpr int kSliceGapMs = 1;
   // Questions of the sweep per slice at most.
   static constexpr int kSweep = 16;

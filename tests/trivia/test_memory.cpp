@@ -416,10 +416,10 @@ TEST(PoolAnswers, ATickReadsWithinItsBudgetAndTimeAndOnlyLooksPastTheEnd) {
   EXPECT_TRUE(answers.tick(&service, 120, std::chrono::hours(1)));  // at its budget: more may wait
   ASSERT_EQ(service.read.size(), 120u);
   EXPECT_EQ(service.read.back(), 120);
-  // A tick whose time is spent at once still reads one step.
+  // A tick whose time is spent at once still reads its least.
   EXPECT_TRUE(answers.tick(&service, 120, std::chrono::microseconds(0)));
-  ASSERT_EQ(service.read.size(), 120u + PoolAnswers::kSweep);
-  EXPECT_EQ(service.read.back(), 120 + PoolAnswers::kSweep);
+  ASSERT_EQ(service.read.size(), 120u + PoolAnswers::kTickLeast);
+  EXPECT_EQ(service.read.back(), 120 + PoolAnswers::kTickLeast);
   for (int i = 0; i < 3; ++i) answers.tick(&service, 120, std::chrono::hours(1));
   EXPECT_GE(answers.pool()->size(), shipped + 300);
   // Past the end a tick asks for the next number once.
