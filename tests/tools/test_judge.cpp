@@ -90,7 +90,7 @@ TEST(Judge, ALineWithoutATabIsNamedAndTheOthersAreJudged) {
 // the room's code.
 TEST(Judge, TheTableOfRealCasesAsTheRoomJudgesIt) {
   nvtest::TempDir dir;
-  std::ifstream in(NV_SOURCE_DIR "/tests/trivia/data/answer_cases.tsv", std::ios::binary);
+  std::ifstream in(NV_SOURCE_DIR "/tests/modules/trivia/data/answer_cases.tsv", std::ios::binary);
   std::vector<std::pair<std::string, std::string>> rows;
   std::vector<std::string> answers;
   for (std::string line; std::getline(in, line);) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "include/nv_trvnt.h"
-#include "tests/trivia/room_fixture.h"
+#include "tests/modules/trivia/room_fixture.h"
 
 namespace roomtest {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "tests/crash/powercut.h"
 #include "tests/tools/test_import_util.h"
-#include "tests/trivia/room_fixture.h"
+#include "tests/modules/trivia/room_fixture.h"
 
 namespace roomtest {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/nvrt.h"
-#include "tests/trivia/room_fixture.h"
+#include "tests/modules/trivia/room_fixture.h"
 
 namespace roomtest {
 namespace {

@@ -26,7 +26,7 @@ struct Row {
 };
 
 std::vector<Row> table() {
-  std::ifstream in(NV_SOURCE_DIR "/tests/trivia/data/answer_cases.tsv", std::ios::binary);
+  std::ifstream in(NV_SOURCE_DIR "/tests/modules/trivia/data/answer_cases.tsv", std::ios::binary);
   std::vector<Row> rows;
   std::string line;
   while (std::getline(in, line)) {

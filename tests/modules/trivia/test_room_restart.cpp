@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/trivia/room_fixture.h"
+#include "tests/modules/trivia/room_fixture.h"
 
 namespace roomtest {
 namespace {

@@ -3,7 +3,7 @@
 // the host's clock, the time running out, true-or-false guesses, streaks.
 #include <string>
 
-#include "tests/trivia/room_fixture.h"
+#include "tests/modules/trivia/room_fixture.h"
 
 namespace roomtest {
 namespace {

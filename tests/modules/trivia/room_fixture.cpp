@@ -1,5 +1,5 @@
 // The trivia room's test host: the question library and callers.
-#include "tests/trivia/room_fixture.h"
+#include "tests/modules/trivia/room_fixture.h"
 
 #include "tests/harness/cat_host.h"
 #include "triviant/store/nv_trcat.h"

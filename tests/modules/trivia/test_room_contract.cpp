@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/harness/cat_host.h"
-#include "tests/trivia/room_fixture.h"
+#include "tests/modules/trivia/room_fixture.h"
 #include "triviant/store/nv_trcat.h"
 #include "triviant/store/nv_trqdb.h"
 

@@ -3,7 +3,7 @@
 // that give way to GENERAL.
 #include <string>
 
-#include "tests/trivia/room_fixture.h"
+#include "tests/modules/trivia/room_fixture.h"
 
 namespace roomtest {
 namespace {
