@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/crash/powercut.h"
-#include "tests/tools/test_import_util.h"
 #include "tests/modules/trivia/room_fixture.h"
+#include "tests/tools/test_import_util.h"
 
 namespace roomtest {
 namespace {
