@@ -36,6 +36,7 @@ struct Pool {
 };
 
 Mode way = Mode::kAtOnce;
+bool with_timers = false;
 std::deque<Job> queued;
 Pool pool;
 
@@ -94,7 +95,14 @@ void run_background_on(uv_loop_s* loop) {
   pool.loop = loop;
 }
 
-void queue_background() { way = Mode::kQueued; }
+void queue_background(bool at_timers) {
+  way = Mode::kQueued;
+  with_timers = at_timers;
+}
+
+void after_timer() {
+  if (way == Mode::kQueued && with_timers) run_background();
+}
 
 size_t run_background() {
   std::deque<Job> now;
@@ -124,6 +132,7 @@ void finish_background() {
   }
   while (!queued.empty()) run_background();
   way = Mode::kAtOnce;
+  with_timers = false;
 }
 
 }  // namespace nvrt
