@@ -163,6 +163,10 @@ void queue_background(bool at_timers = false);
 // work, then its done and the events that queues. Jobs that those start
 // wait for the next call. Returns how many ran.
 size_t run_background();
+// Runs only the work of the jobs queued so far whose work has not run, as
+// the workers would before the host's thread hears of them; their done
+// waits for run_background. Returns how many.
+size_t run_background_work();
 
 // Calls every module's clean-up routine (slot 7).
 void cleanup();

@@ -134,6 +134,18 @@ TEST_P(BackgroundTest, AJobStartedByADoneRunsLater) {
               ElementsAre("work:a" + where, "done:a@-1@host", "work:later" + where, "done:later@-1@host"));
 }
 
+// The tests' host can stop between a job's work and its done, as the pool
+// stands while the host's thread is busy.
+TEST_P(BackgroundTest, QueuedWorkRunsApartFromItsDone) {
+  if (GetParam() != Way::kQueued) GTEST_SKIP() << "the tests' host only";
+  nv_rtbackground(work, done, const_cast<char*>("a"));
+  EXPECT_EQ(nvrt::run_background_work(), 1u);
+  EXPECT_EQ(nvrt::run_background_work(), 0u);
+  EXPECT_THAT(seen, ElementsAre("work:a@host"));
+  EXPECT_EQ(nvrt::run_background(), 1u);
+  EXPECT_THAT(seen, ElementsAre("work:a@host", "done:a@-1@host"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, BackgroundTest, ::testing::Values(Way::kAtOnce, Way::kQueued, Way::kPool));
 
 // The front end hears of each done that ran from the loop, so that it can
