@@ -5,6 +5,7 @@
 //   nv_import_latency --telnet PORT --user NAME --password PW --sysop NAME
 //                     --sysop-password PW --dir HOSTDIR --pack TITLE
 //                     [--keys N] [--gap-us US] [--crowd N] [--rate KEYS/S]
+//                     [--interval S]
 //
 // A crowd of telnet callers (logged in as NAME) types beside the timed
 // caller throughout, as in nv_echo_latency. The timed caller types keys at
@@ -20,8 +21,9 @@
 //
 // The goal: the honest caller's p99.9 with the import within 1.2x of its
 // p99.9 without, measured in the same run; printed with "met" or "MISSED"
-// (or "not measured" when the import made fewer steps than one every two
-// seconds of its keys).
+// (or "not measured" when the import made fewer than half the steps its
+// interval of S seconds, 1 unless given, lets it make in the time of its
+// keys); the exit status is 3 when it is missed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -50,7 +52,7 @@ constexpr int kWaitMs = 10000;
 constexpr double kGoal = 1.2;
 
 struct Args {
-  int telnet = 0, keys = 20000, gap_us = 1000, crowd = 248, rate = 20000;
+  int telnet = 0, keys = 20000, gap_us = 1000, crowd = 248, rate = 20000, interval = 1;
   std::string user, password, sysop, sysop_password, dir, pack;
 };
 
@@ -68,10 +70,11 @@ bool parse(int argc, char** argv, Args* a) {
     else if (k == "--gap-us") a->gap_us = std::stoi(v);
     else if (k == "--crowd") a->crowd = std::stoi(v);
     else if (k == "--rate") a->rate = std::stoi(v);
+    else if (k == "--interval") a->interval = std::stoi(v);
     else return false;
   }
   return a->telnet > 0 && !a->user.empty() && !a->sysop.empty() && !a->dir.empty() && !a->pack.empty() &&
-         a->keys > 0 && a->gap_us >= 0 && a->crowd >= 0 && (a->crowd == 0 || a->rate > 0);
+         a->keys > 0 && a->gap_us >= 0 && a->crowd >= 0 && (a->crowd == 0 || a->rate > 0) && a->interval > 0;
 }
 
 // A telnet caller on a blocking socket: what it sends, and what it waits
@@ -202,7 +205,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: nv_import_latency --telnet PORT --user NAME --password PW --sysop NAME "
                  "--sysop-password PW --dir HOSTDIR --pack TITLE [--keys N] [--gap-us US] [--crowd N] "
-                 "[--rate KEYS/S]\n");
+                 "[--rate KEYS/S] [--interval S]\n");
     return 2;
   }
   nvlatency::Crowd crowd;
@@ -266,11 +269,13 @@ int main(int argc, char** argv) {
               before < 1 || after < before ? 0 : after - before, seconds);
   const double ratio = with.p999 / without.p999;
   // Too few ticks among the keys would measure nothing.
-  const bool ticked = before >= 1 && after - before >= static_cast<long>(seconds / 2);
+  const bool ticked = before >= 1 && after - before >= static_cast<long>(seconds / a.interval / 2);
   std::printf("\n%-46s %9s %7s %s\n", "background import beside 250 callers", "figure", "goal", "verdict");
   std::printf("%-46s %8.2fx %7s %s\n", "honest caller's p99.9, import / no import", ratio, "<= 1.2x",
               !ticked          ? "not measured (the import made too few steps)"
               : ratio <= kGoal ? "met"
                                : "MISSED");
-  return ticked ? 0 : 1;
+  // As nv_echo_latency: 3 when the goal is missed, so that make latency fails.
+  if (!ticked) return 1;
+  return ratio <= kGoal ? 0 : 3;
 }
