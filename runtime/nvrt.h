@@ -156,7 +156,8 @@ int64_t next_timer_in_ms();
 // and with at_timers also run after each timer routine of advance_ms, as
 // if the workers took no time.
 // shutdown() waits for the jobs under way, calls their done routines, and
-// goes back to running jobs at once. Either switch comes before start().
+// goes back to running jobs at once, as a start() that fails does. Either
+// switch comes before start().
 void run_background_on(uv_loop_s* loop);
 void queue_background(bool at_timers = false);
 // Runs the jobs queued so far, in the order they were started: each one's

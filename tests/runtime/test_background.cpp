@@ -174,4 +174,21 @@ TEST(BackgroundOnLoop, TheFrontEndHearsOfEachDone) {
   std::filesystem::remove_all(pattern, ec);
 }
 
+// A start that fails leaves no loop behind: jobs run at once again.
+TEST(BackgroundOnLoop, AFailedStartGoesBackToRunningAtOnce) {
+  seen.clear();
+  host_thread = std::this_thread::get_id();
+  uv_loop_t loop;
+  ASSERT_EQ(uv_loop_init(&loop), 0);
+  nvrt::run_background_on(&loop);
+  nvrt::Settings settings;
+  settings.dir = "/nonexistent/host";
+  FrontEndCount front;
+  std::string error;
+  ASSERT_FALSE(nvrt::start(settings, &front, &error));
+  EXPECT_EQ(uv_loop_close(&loop), 0);
+  nv_rtbackground(work, nullptr, const_cast<char*>("a"));
+  EXPECT_THAT(seen, ElementsAre("work:a@host"));
+}
+
 }  // namespace
