@@ -4,7 +4,8 @@
 # make demo   build and start a demo host on 127.0.0.1:2323
 # make bench  build in release mode and run the benchmarks
 # make load   build in release mode and run a bounded load on a fresh nvhost on 127.0.0.1
-# make latency  keystroke-to-echo times of every way in beside a typing crowd, against an epoll floor and sshd
+# make latency  keystroke-to-echo times of every way in beside a typing crowd, against an epoll floor and sshd,
+#               and an honest caller's echo without and with a background import
 # make build  release build only
 # make install  release build installed under PREFIX (default /usr/local; DESTDIR honoured)
 # make deb    Debian package of the release build (build/deb/triviant_VERSION_ARCH.deb)
@@ -58,8 +59,9 @@ format:
 latency:
 	@bash scripts/deps.sh latency
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DNV_TESTS=OFF -DNV_BENCH=ON -DNV_WERROR=$(WERROR) >/dev/null
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target nvhost nv_trvnt nv_trgam nv_echo_latency
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target nvhost nvqdb nv_trvnt nv_trgam nv_echo_latency nv_import_latency
 	bash scripts/echo_latency.sh $(BENCH_DIR)
+	bash scripts/import_latency.sh $(BENCH_DIR)
 
 demo: build
 	bash scripts/demo.sh $(REL_DIR)

@@ -4,22 +4,31 @@
 //
 //   nv_bench_import_step [--benchmark_...]
 //
-// Two timed benchmarks, each sampling every iteration on its own:
+// Timed benchmarks, each sampling every iteration on its own:
 //   ImportStep   one tick of the background import that a sysop started
 //                in the module on the scripted host (the host's clock
-//                advanced by hand): a question of a pack into the main
-//                database with the job's count, and the recovery file
-//                brought up to date.
+//                advanced by hand), with the data files' checkpoints in
+//                the background as nvhost has them. What it costs the
+//                host's thread: the tick (a question of a pack into the
+//                main database with the job's count, committed without a
+//                flush) and, once the workers are done, the flush's
+//                completion (the recovery file brought up to date). The
+//                workers' share (the flush, and a checkpoint now and then)
+//                is timed apart, as the work the thread does not wait for.
 //   OneCommit    the floor: one question as one transaction into the
 //                natural table (id INTEGER PRIMARY KEY, category, answer,
 //                points, text, with an index on category), WAL and
-//                synchronous=FULL, as the data files are: one flush.
-// The goals: a tick's median within 1.5x of the floor's median, that is
-// one flush to disk a tick; and at most 1% of the ticks above 1.5x the
-// floor's p99 (the ticks that write the recovery file whole, when the
-// count's stored bytes take other room: 2 counts in 256). A tick then
-// holds the callers' echo no longer than a question's commit does. The
-// table prints both with "met" or "MISSED".
+//                synchronous=FULL, as the data files are: one flush, what a
+//                tick held the thread for while it flushed there.
+//   OneUnflushedCommit  the same with synchronous=NORMAL, a commit that
+//                waits for no disk, shown beside the thread's share.
+// The goals: the thread's share of a tick within 1.5x of the floor's
+// median; and at most 1% of the ticks above 1.5x the floor's p99 (the
+// checkpoints of the database and the flushes are the workers' now; the
+// ticks that write the recovery file whole, when the count's stored bytes
+// take other room, come 2 counts in 256). A tick then holds the callers'
+// echo no longer than one durable commit would. The table prints both with
+// "met" or "MISSED", and the workers' share beside the floor.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -33,6 +42,8 @@
 #include <vector>
 
 #include "include/nv_trvnt.h"
+#include "runtime/dfa_control.h"
+#include "runtime/nvrt.h"
 #include "tests/harness/scripted_host.h"
 #include "triviant/store/nv_crqdb.h"
 #include "triviant/store/nv_qdbfile.h"
@@ -61,7 +72,12 @@ std::string text_of(int i) {
 }
 
 void BM_ImportStep(benchmark::State& state) {
-  ScriptedHost host;  // the module, the shipped message file (a step every 5 seconds)
+  // The module, the shipped message file (a step every 5 seconds); the
+  // workers' jobs wait until the bench runs them.
+  HostOptions options;
+  options.hold_background = true;
+  ScriptedHost host(options);
+  nvrt::dfa_set_background_checkpoints(true);
   if (!host.start()) {
     state.SkipWithError(host.error().c_str());
     return;
@@ -84,22 +100,33 @@ void BM_ImportStep(benchmark::State& state) {
   host.type(ch, "I");
   host.keys(ch, "\r");
   host.keys(ch, "Y");
+  host.run_background();
   std::vector<double>& samples = g_samples["ImportStep"];
+  std::vector<double>& workers = g_samples["Workers"];
   samples.clear();
+  workers.clear();
   int32_t step = 0;
   for (auto _ : state) {
     Clock::time_point t = Clock::now();
     host.advance(5);
-    samples.push_back(elapsed_us(t));
+    const double tick = elapsed_us(t);
+    t = Clock::now();
+    nvrt::run_background_work();
+    workers.push_back(elapsed_us(t));
+    t = Clock::now();
+    host.run_background();
+    samples.push_back(tick + elapsed_us(t));
     ++step;
     if (get_question == nullptr || get_question(step).qnum != step)
       state.SkipWithError("the import made no step");
   }
   host.shutdown();
+  nvrt::dfa_set_background_checkpoints(false);
 }
 BENCHMARK(BM_ImportStep)->Iterations(kSteps);
 
-void BM_OneCommit(benchmark::State& state) {
+// One question a transaction into the natural table; synchronous as given.
+void one_commit(benchmark::State& state, const char* name, const char* synchronous) {
   HostOptions options;
   options.load_module = false;
   ScriptedHost host(options);  // only for its temporary directory
@@ -111,16 +138,18 @@ void BM_OneCommit(benchmark::State& state) {
   }
   sqlite3_exec(
       db,
-      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-      "CREATE TABLE q(id INTEGER PRIMARY KEY, category INTEGER, answer TEXT, points INTEGER, text TEXT);"
-      "CREATE INDEX q_category ON q(category);",
+      (std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous +
+       ";"
+       "CREATE TABLE q(id INTEGER PRIMARY KEY, category INTEGER, answer TEXT, points INTEGER, text TEXT);"
+       "CREATE INDEX q_category ON q(category);")
+          .c_str(),
       nullptr, nullptr, nullptr);
   sqlite3_stmt *begin = nullptr, *insert = nullptr, *commit = nullptr;
   sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO q(category, answer, points, text) VALUES(1, ?1, ?2, ?3)", -1, &insert,
                      nullptr);
   sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
-  std::vector<double>& samples = g_samples["OneCommit"];
+  std::vector<double>& samples = g_samples[name];
   samples.clear();
   int i = 0;
   for (auto _ : state) {
@@ -144,7 +173,12 @@ void BM_OneCommit(benchmark::State& state) {
   sqlite3_finalize(commit);
   sqlite3_close(db);
 }
+
+void BM_OneCommit(benchmark::State& state) { one_commit(state, "OneCommit", "FULL"); }
 BENCHMARK(BM_OneCommit)->Iterations(kSteps);
+
+void BM_OneUnflushedCommit(benchmark::State& state) { one_commit(state, "OneUnflushedCommit", "NORMAL"); }
+BENCHMARK(BM_OneUnflushedCommit)->Iterations(kSteps);
 
 std::string shown_us(double us) {
   char b[32];
@@ -156,16 +190,18 @@ std::string shown_us(double us) {
 void print_table() {
   const std::vector<double>& step = g_samples["ImportStep"];
   const std::vector<double>& floor = g_samples["OneCommit"];
-  std::printf("\n%-34s %10s %10s %10s %s\n", "background import tick", "figure", "floor", "goal", "verdict");
-  if (step.empty() || floor.empty()) {
-    std::printf("%-34s %10s %10s %10s %s\n", "tick, median", "-", "-", "<= 1.5x", "not run");
+  const std::vector<double>& bare = g_samples["OneUnflushedCommit"];
+  const std::vector<double>& workers = g_samples["Workers"];
+  std::printf("\n%-40s %10s %10s %10s %s\n", "background import tick", "figure", "floor", "goal", "verdict");
+  if (step.empty() || floor.empty() || bare.empty()) {
+    std::printf("%-40s %10s %10s %10s %s\n", "host's thread, median", "-", "-", "<= 1.5x", "not run");
     return;
   }
   const double median = percentile(step, 0.5), floor_median = percentile(floor, 0.5);
   const double ratio = median / floor_median;
   char figure[32];
   std::snprintf(figure, sizeof figure, "%.2fx", ratio);
-  std::printf("%-34s %10s %10s %10s %s\n", "tick, median", shown_us(median).c_str(),
+  std::printf("%-40s %10s %10s %10s %s\n", "host's thread, median", shown_us(median).c_str(),
               shown_us(floor_median).c_str(), "<= 1.5x", ratio <= 1.5 ? "met" : "MISSED");
   const double bound = 1.5 * percentile(floor, 0.99);
   const double share =
@@ -173,10 +209,21 @@ void print_table() {
       static_cast<double>(std::count_if(step.begin(), step.end(), [&](double us) { return us > bound; })) /
       static_cast<double>(step.size());
   std::snprintf(figure, sizeof figure, "%.2f%%", share);
-  std::printf("%-34s %10s %10s %10s %s\n", "ticks over 1.5x the floor's p99", figure, shown_us(bound).c_str(),
+  std::printf("%-40s %10s %10s %10s %s\n", "ticks over 1.5x the floor's p99", figure, shown_us(bound).c_str(),
               "<= 1%", share <= 1.0 ? "met" : "MISSED");
-  std::printf("%-34s %10s %10s\n", "tick, p99 / max", shown_us(percentile(step, 0.99)).c_str(),
+  std::printf("%-40s %10s %10s\n", "host's thread, p99 / max", shown_us(percentile(step, 0.99)).c_str(),
               shown_us(percentile(step, 1.0)).c_str());
+  // No goals: what is left on the thread beside a commit without a flush,
+  // and what the workers do instead of it.
+  std::snprintf(figure, sizeof figure, "%.2fx", median / percentile(bare, 0.5));
+  std::printf("%-40s %10s %10s\n", "host's thread / unflushed commit, median", figure,
+              shown_us(percentile(bare, 0.5)).c_str());
+  if (!workers.empty()) {
+    std::printf("%-40s %10s %10s\n", "workers, median", shown_us(percentile(workers, 0.5)).c_str(),
+                shown_us(floor_median).c_str());
+    std::printf("%-40s %10s %10s\n", "workers, p99 / max", shown_us(percentile(workers, 0.99)).c_str(),
+                shown_us(percentile(workers, 1.0)).c_str());
+  }
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 //
 // A file that cannot be opened, is not a data file of this kind, or is
 // damaged yields a handle on which every operation finds nothing and
-// changes nothing. Writes are durable when the call returns.
+// changes nothing. Writes are durable when the call returns (see
+// dfaSetFlushed for the exception a module may ask for).
 #ifndef NV_HOST_DFA_H_
 #define NV_HOST_DFA_H_
 
@@ -175,6 +176,23 @@ int dfaGetNote(const char* name, char* buffer, unsigned short size);
 short dfaBegin(void);
 short dfaCommit(void);
 void dfaAbort(void);
+
+// Commits that wait for no disk, for a module that writes often from the
+// host's thread and keeps its own account of what reached the disk. After
+// dfaSetFlushed(0) the current file's commits return before their writes
+// are on the disk, until dfaSetFlushed(1) (the default). Such a write is
+// seen by every read at once and survives a crash of the process; a power
+// failure before a dfaFlush begun after it has reported may lose it and
+// every commit after it, never a commit before it, nor the soundness of
+// the file. Returns 0 and changes nothing inside a bracket, with no file
+// selected, or on a dead handle.
+short dfaSetFlushed(short flushed);
+// Brings every write committed to the current file so far to the disk on
+// a background job (host/background.h), and then calls done(arg, flushed)
+// on the host's thread as the job's done (see nv_rtbackground): flushed 1
+// when they are on the disk, 0 when not (no file selected, a dead handle,
+// the disk refused; logged).
+void dfaFlush(void (*done)(void* arg, int flushed), void* arg);
 
 // Read bracket on the current file: the reads between dfaReadBegin and
 // dfaReadEnd see one state of the file and share one read transaction,

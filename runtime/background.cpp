@@ -23,7 +23,7 @@ struct Job {
   void (*done)(void*);
   void* arg;
   uv_work_t request{};
-  bool worked = false;    // guarded by Pool::mutex
+  bool worked = false;    // on the pool guarded by Pool::mutex
   bool finished = false;  // done was called (host's thread only)
 };
 
@@ -36,6 +36,7 @@ struct Pool {
 };
 
 Mode way = Mode::kAtOnce;
+bool with_timers = false;
 std::deque<Job> queued;
 Pool pool;
 
@@ -48,9 +49,10 @@ void finish(Job& job) {
   deliver_events();
 }
 
+// A queued job: its work unless that ran already, then its done.
 void run_now(const Job& job) {
   Job copy = job;
-  if (copy.work != nullptr) copy.work(copy.arg);
+  if (copy.work != nullptr && !copy.worked) copy.work(copy.arg);
   finish(copy);
 }
 
@@ -94,7 +96,25 @@ void run_background_on(uv_loop_s* loop) {
   pool.loop = loop;
 }
 
-void queue_background() { way = Mode::kQueued; }
+void queue_background(bool at_timers) {
+  way = Mode::kQueued;
+  with_timers = at_timers;
+}
+
+void after_timer() {
+  if (way == Mode::kQueued && with_timers) run_background();
+}
+
+size_t run_background_work() {
+  size_t ran = 0;
+  for (Job& job : queued) {
+    if (job.worked) continue;
+    if (job.work != nullptr) job.work(job.arg);
+    job.worked = true;
+    ++ran;
+  }
+  return ran;
+}
 
 size_t run_background() {
   std::deque<Job> now;
@@ -124,6 +144,7 @@ void finish_background() {
   }
   while (!queued.empty()) run_background();
   way = Mode::kAtOnce;
+  with_timers = false;
 }
 
 }  // namespace nvrt

@@ -65,6 +65,7 @@ void advance_ms(int64_t ms) {
     select_user(-1);
     t.routine();
     deliver_events();
+    after_timer();
   }
   s.clock_ms = target;
   for (Timer& t : s.timers)

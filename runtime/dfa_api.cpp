@@ -9,6 +9,7 @@
 #include "host/dfa.h"
 #include "host/files.h"
 #include "runtime/dfa_file.h"
+#include "runtime/dfa_flush.h"
 
 namespace {
 
@@ -191,6 +192,12 @@ short dfaCommit(void) { return write_result(g_current && g_current->commit()); }
 
 void dfaAbort(void) {
   if (g_current) g_current->abort();
+}
+
+short dfaSetFlushed(short flushed) { return write_result(g_current && g_current->set_flushed(flushed != 0)); }
+
+void dfaFlush(void (*done)(void* arg, int flushed), void* arg) {
+  nvrt::dfa_flush(g_current && g_current->alive() ? g_current->path() : std::string(), done, arg);
 }
 
 short dfaReadBegin(void) { return write_result(g_current && g_current->read_begin()); }

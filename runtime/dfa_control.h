@@ -14,6 +14,12 @@ namespace nvrt {
 // after a crash of the process. For benchmarks only.
 void dfa_set_durable(bool durable);
 
+// Checkpoints of the logs of data files opened or created from now on:
+// off (the default), SQLite's own, on the connection whose commit fills
+// the log; on, on background jobs (runtime/dfa_checkpoint.h). For nvhost,
+// whose one thread serves every caller.
+void dfa_set_background_checkpoints(bool on);
+
 // The page cache of data files opened or created from now on: up to kib
 // KiB; 0 goes back to SQLite's default. For a tool that writes a large
 // number of records in one go, so that SQLite keeps the pages of the

@@ -127,6 +127,11 @@ struct dfafile {
   bool begin();
   bool commit();
   void abort();
+  // Whether the commits from now on wait for the disk (dfaSetFlushed;
+  // runtime/dfa_flush.cpp); false on a dead file and inside a
+  // transaction, where the level cannot change.
+  bool set_flushed(bool flushed);
+  const std::string& path() const { return path_; }
 
   // Read bracket (runtime/dfa_read_txn.h): the statements between
   // read_begin and read_end run in one read transaction. While it stands,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "runtime/dfa_checkpoint.h"
 #include "runtime/dfa_convert.h"
 #include "runtime/dfa_file.h"
 #include "runtime/dfa_keys.h"
@@ -199,6 +200,7 @@ void dfafile::secure() {
 // Durability: a write-ahead log, synced at every commit unless switched off.
 void dfafile::configure() {
   if (!exec("PRAGMA journal_mode=WAL")) return;
+  nvrt::dfa_checkpoint_watch(db_, path_);
   exec(nvrt::dfa_durable() ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
   exec("PRAGMA cell_size_check=ON");
 }

@@ -131,10 +131,12 @@ bool start(const Settings& settings, FrontEnd* front_end, std::string* error) {
   if (settings.dir.empty() || stat(settings.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
       access(settings.dir.c_str(), R_OK | W_OK | X_OK) != 0) {
     if (error) *error = "host directory " + settings.dir + " is missing or not writable";
+    finish_background();  // the front end's switch goes with the failed start
     return false;
   }
   if (settings.max_channels < 1) {
     if (error) *error = "max_channels must be at least 1";
+    finish_background();
     return false;
   }
   s.settings = settings;

@@ -152,15 +152,22 @@ int64_t next_timer_in_ms();
 // job runs at once, work then done, inside nv_rtbackground. With
 // run_background_on, work runs on libuv's thread pool of that loop and done
 // from the loop, followed by FrontEnd::background_done. With
-// queue_background (the tests), jobs wait until run_background runs them.
+// queue_background (the tests), jobs wait until run_background runs them,
+// and with at_timers also run after each timer routine of advance_ms, as
+// if the workers took no time.
 // shutdown() waits for the jobs under way, calls their done routines, and
-// goes back to running jobs at once. Either switch comes before start().
+// goes back to running jobs at once, as a start() that fails does. Either
+// switch comes before start().
 void run_background_on(uv_loop_s* loop);
-void queue_background();
+void queue_background(bool at_timers = false);
 // Runs the jobs queued so far, in the order they were started: each one's
 // work, then its done and the events that queues. Jobs that those start
 // wait for the next call. Returns how many ran.
 size_t run_background();
+// Runs only the work of the jobs queued so far whose work has not run, as
+// the workers would before the host's thread hears of them; their done
+// waits for run_background. Returns how many.
+size_t run_background_work();
 
 // Calls every module's clean-up routine (slot 7).
 void cleanup();

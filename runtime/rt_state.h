@@ -94,6 +94,10 @@ void deliver_events();
 // Points the module table variables (module, nmods) at rt().modules.
 void publish_modules();
 
+// Runs the queued background jobs after a timer routine when the tests ask
+// for that (queue_background).
+void after_timer();
+
 // Internal resets, called by shutdown().
 // Waits for the background jobs under way and calls their done routines;
 // from then on jobs run at once (see run_background_on).

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "host/host.h"
+#include "runtime/dfa_control.h"
 #include "runtime/nvrt.h"
 #include "runtime/rt_text.h"
 #include "server/accounts.h"
@@ -632,6 +633,7 @@ int Server::run() {
   rs.shipped_messages = installed_paths().data_dir;
   std::string error;
   nvrt::run_background_on(loop_);
+  nvrt::dfa_set_background_checkpoints(true);
   if (!nvrt::start(rs, this, &error)) {
     oplog("cannot start the host: " + error);
     return 1;

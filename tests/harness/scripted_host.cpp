@@ -144,7 +144,7 @@ bool ScriptedHost::start() {
     settings.drives[letter] = !root.empty() && root[0] == '/' ? root : dir_ + "/" + root;
   nvrt::set_clock(fixed_moment_ms());
   nvrt::set_top_level(&top_level);
-  nvrt::queue_background();
+  nvrt::queue_background(!options_.hold_background);
   if (!nvrt::start(settings, recorder_.get(), &error_)) return false;
   current_host = this;
   running_ = true;

@@ -50,8 +50,9 @@ struct HostOptions {
   bool game = false;
   std::optional<std::string> game_message_file;
   // Background jobs (host/background.h) wait until the test runs them:
-  // false, at the end of every advance; true, only at run_background (a
-  // test that looks between a job's start and its work).
+  // false, after every timer routine and at the end of every advance (as
+  // if the workers took no time); true, only at run_background (a test
+  // that looks between a job's start and its work).
   bool hold_background = false;
 };
 

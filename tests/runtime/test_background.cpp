@@ -134,6 +134,18 @@ TEST_P(BackgroundTest, AJobStartedByADoneRunsLater) {
               ElementsAre("work:a" + where, "done:a@-1@host", "work:later" + where, "done:later@-1@host"));
 }
 
+// The tests' host can stop between a job's work and its done, as the pool
+// stands while the host's thread is busy.
+TEST_P(BackgroundTest, QueuedWorkRunsApartFromItsDone) {
+  if (GetParam() != Way::kQueued) GTEST_SKIP() << "the tests' host only";
+  nv_rtbackground(work, done, const_cast<char*>("a"));
+  EXPECT_EQ(nvrt::run_background_work(), 1u);
+  EXPECT_EQ(nvrt::run_background_work(), 0u);
+  EXPECT_THAT(seen, ElementsAre("work:a@host"));
+  EXPECT_EQ(nvrt::run_background(), 1u);
+  EXPECT_THAT(seen, ElementsAre("work:a@host", "done:a@-1@host"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, BackgroundTest, ::testing::Values(Way::kAtOnce, Way::kQueued, Way::kPool));
 
 // The front end hears of each done that ran from the loop, so that it can
@@ -160,6 +172,23 @@ TEST(BackgroundOnLoop, TheFrontEndHearsOfEachDone) {
   EXPECT_EQ(uv_loop_close(&loop), 0);
   std::error_code ec;
   std::filesystem::remove_all(pattern, ec);
+}
+
+// A start that fails leaves no loop behind: jobs run at once again.
+TEST(BackgroundOnLoop, AFailedStartGoesBackToRunningAtOnce) {
+  seen.clear();
+  host_thread = std::this_thread::get_id();
+  uv_loop_t loop;
+  ASSERT_EQ(uv_loop_init(&loop), 0);
+  nvrt::run_background_on(&loop);
+  nvrt::Settings settings;
+  settings.dir = "/nonexistent/host";
+  FrontEndCount front;
+  std::string error;
+  ASSERT_FALSE(nvrt::start(settings, &front, &error));
+  EXPECT_EQ(uv_loop_close(&loop), 0);
+  nv_rtbackground(work, nullptr, const_cast<char*>("a"));
+  EXPECT_THAT(seen, ElementsAre("work:a@host"));
 }
 
 }  // namespace

@@ -151,23 +151,33 @@ TEST_F(ScriptedHostTest, ExportsReloadAndShutdown) {
   EXPECT_THAT(host.host_log(), HasSubstr("notice Probe: Shutting down\n"));
 }
 
+int works = 0;
+int works_seen_later = -1;
 void count_job(void* arg) { ++*static_cast<int*>(arg); }
+void timer_starts_a_job() { nv_rtbackground(count_job, nullptr, &works); }
+void timer_looks() { works_seen_later = works; }
 
-// Background jobs run at the end of an advance, or, held, only when the
-// test runs them.
+// Background jobs run after each timer routine and at the end of an
+// advance, or, held, only when the test runs them.
 TEST(ScriptedHostBackground, JobsRunAtAnAdvanceOrWhenTheTestRunsThem) {
   for (bool held : {false, true}) {
     HostOptions o = probe_options();
     o.hold_background = held;
     ScriptedHost host(o);
     ASSERT_TRUE(host.start()) << host.error();
-    int works = 0;
+    works = 0;
     nv_rtbackground(count_job, nullptr, &works);
     EXPECT_EQ(works, 0) << held;
     host.advance_ms(1);
     EXPECT_EQ(works, held ? 0 : 1);
     EXPECT_EQ(host.run_background(), held ? 1u : 0u);
     EXPECT_EQ(works, 1);
+    // A job a timer started has run before the next timer of the advance.
+    rtkick(1, timer_starts_a_job);
+    rtkick(2, timer_looks);
+    host.advance(3);
+    EXPECT_EQ(works_seen_later, held ? 1 : 2);
+    EXPECT_EQ(host.run_background(), held ? 1u : 0u);
   }
 }
 

@@ -89,6 +89,13 @@ bool read_progress(NV_TRQDB* db, uint32_t* done, std::string* path) {
   return true;
 }
 
+// A flush of the job's questions 1 to count, and the job it belongs to.
+struct FlushTicket {
+  NV_TRImp* job;
+  uint32_t epoch;
+  uint32_t count;
+};
+
 }  // namespace
 
 void import_timer() { nv_trimp.on_tick(); }
@@ -97,6 +104,7 @@ NV_TRImp::NV_TRImp()
     : started_at(0),
       stepped_at(0),
       done(0),
+      flushed(0),
       last_qnum(0),
       header{},
       db(nullptr),
@@ -139,7 +147,9 @@ void NV_TRImp::start_import(const char* pack_path, const NV_PackHeader& pack_hea
   }
   stzcpy(path, pack_path, sizeof(path));
   header = pack_header;
+  new_epoch();
   done = 0;
+  flushed = 0;
   resumed_from = 0;
   db = database;
   catlist = categories;
@@ -170,6 +180,13 @@ bool NV_TRImp::fetch(uint32_t number, NV_QRec* q, bool* cleaned) {
 }
 
 void NV_TRImp::import_step() {
+  // The end waits until every question is on the disk: a retired pack is
+  // never resumed, so none of its questions may be lost after it.
+  if (done >= pack->num_questions() && flushed < done) {
+    flush_step();
+    arm();
+    return;
+  }
   ++done;
   const uint32_t n = pack->num_questions();
   if (n >= done) {
@@ -191,8 +208,10 @@ void NV_TRImp::import_step() {
     // question would reach every caller.
     const bool fetched = fetch(done, &q, &cleaned);
     // The question and the database's count of the job commit together,
-    // in one flush to disk: a stop before the recovery file is rewritten
-    // loses nothing and adds nothing twice.
+    // without waiting for the disk: a stop before the recovery file is
+    // rewritten loses nothing and adds nothing twice, and a power failure
+    // before the flush takes both.
+    db->set_flushed(0);
     const bool bracket = db->begin() != 0;
     uint32_t added = 0;
     if (fetched) added = db->add_question(header.category, q.text, q.answer, q.points);
@@ -203,6 +222,7 @@ void NV_TRImp::import_step() {
       note_progress();
       if (bracket && db->commit() == 0) {
         // Nothing of the step reached the disk: the next tick tries again.
+        db->set_flushed(1);
         --done;
         write_log(kLogTitle, kLogVersion,
                   "NV_TRImp::import_step(): question %ld of \"%s\" could not be stored",
@@ -211,6 +231,7 @@ void NV_TRImp::import_step() {
         return;
       }
     }
+    db->set_flushed(1);
     if (fetched) {
       last_qnum = added;
       if (cleaned) {
@@ -220,12 +241,37 @@ void NV_TRImp::import_step() {
                   static_cast<long>(done), path);
       }
     }
-    save_step();
+    flush_step();
     stepped_at = hrtval();
     arm();
     return;
   }
   finish();
+}
+
+void NV_TRImp::flush_step() {
+  if (flushing_ || flushed >= done || db == nullptr) return;
+  flushing_ = true;
+  db->flush(on_flushed, new FlushTicket{this, epoch_, done});
+}
+
+void NV_TRImp::on_flushed(void* arg, int ok) {
+  const FlushTicket ticket = *static_cast<FlushTicket*>(arg);
+  delete static_cast<FlushTicket*>(arg);
+  NV_TRImp* job = ticket.job;
+  if (ticket.epoch != job->epoch_) return;  // of a job that is over
+  job->flushing_ = false;
+  if (ok && ticket.count > job->flushed) {
+    job->flushed = ticket.count;
+    job->save_step();
+  }
+  // Questions committed while it ran; a failed one waits for the next tick.
+  if (ok && job->running && job->done > job->flushed) job->flush_step();
+}
+
+void NV_TRImp::new_epoch() {
+  ++epoch_;
+  flushing_ = false;
 }
 
 void NV_TRImp::finish() {
@@ -234,6 +280,7 @@ void NV_TRImp::finish() {
   // next start removes (see recover), never a pack on offer again with all
   // its questions in.
   close_pack();
+  new_epoch();
   retire_pack(path, NV_PACK_IMPORTED);
   end_recovery();
   shocst(kImportNoticeTitle, "Question Database Import completed.");
@@ -256,7 +303,7 @@ void NV_TRImp::note_progress() {
   }
 }
 
-void NV_TRImp::save() { write_whole(true); }
+void NV_TRImp::save() { write_whole(done, true); }
 
 void NV_TRImp::save_step() {
   // The database keeps the count that counts (see import_step), so the
@@ -266,7 +313,7 @@ void NV_TRImp::save_step() {
   // that a power failure leaves short is made up for by the database's
   // count (see recover).
   if (saved_ && recovery_head() == saved_head_) {
-    const std::string count = text_mode(&done, sizeof(done));
+    const std::string count = text_mode(&flushed, sizeof(flushed));
     if (count.size() == saved_count_) {
       FILE* file = nv_fopen(kRecoveryFile, "r+b");
       bool written = file != nullptr && fseek(file, static_cast<long>(saved_head_.size()), SEEK_SET) == 0 &&
@@ -275,7 +322,7 @@ void NV_TRImp::save_step() {
       if (written) return;
     }
   }
-  write_whole(false);
+  write_whole(flushed, false);
 }
 
 std::string NV_TRImp::recovery_head() const {
@@ -287,7 +334,7 @@ std::string NV_TRImp::recovery_head() const {
   return text_mode(lines, strlen(lines));
 }
 
-void NV_TRImp::write_whole(bool flush) {
+void NV_TRImp::write_whole(uint32_t count, bool flush) {
   saved_ = false;
   // Binary, with the text mode's line ends written out here: the bytes are
   // those a text-mode stream writes, and the file can be synced to disk
@@ -298,7 +345,7 @@ void NV_TRImp::write_whole(bool flush) {
     return;
   }
   NV_ImpBlock block{};
-  block.done = done;
+  block.done = count;
   block.header = header;
   stzcpy(block.path, path, sizeof(block.path));
   const std::string head = recovery_head();
@@ -316,7 +363,7 @@ void NV_TRImp::write_whole(bool flush) {
   }
   saved_ = true;
   saved_head_ = head;
-  saved_count_ = text_mode(&done, sizeof(done)).size();
+  saved_count_ = text_mode(&count, sizeof(count)).size();
 }
 
 bool NV_TRImp::from_count(NV_TRQDB* database, const char* directory, NV_ImpBlock* block) {
@@ -378,7 +425,11 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
     write_log(kLogTitle, kLogVersion,
               "NV_TRImp::recover(): the import of \"%s\" resumes at the database's count", block.path);
   }
+  new_epoch();
   done = block.done;
+  // What the file counts reached the disk before it; a count taken from
+  // the database alone may not have yet (a stop is no power failure).
+  flushed = sound ? block.done : 0;
   header = block.header;
   stzcpy(path, block.path, sizeof(path));
   db = database;
@@ -414,6 +465,8 @@ bool NV_TRImp::recover(NV_TRQDB* database, const char* directory) {
   started_at = stepped_at = hrtval();
   running = 1;
   arm();
+  // The database's count may be ahead of the disk: it gets there first.
+  flush_step();
   return true;
 }
 
@@ -455,6 +508,7 @@ bool NV_TRImp::ends_with(uint32_t number) {
 }
 
 void NV_TRImp::stop() {
+  new_epoch();
   running = 0;
   stale = armed;
   close_pack();

@@ -11,16 +11,22 @@
 // and directly behind the "~" line the 612-byte recovery block. The file
 // is written whole beside the old one ("NV_TRQDB.TMP"), flushed to disk and
 // renamed over it, so a crash during the write leaves the previous recovery
-// point intact. After a question only the count changes: its bytes are
-// written over the old ones in place when they take the same room, else
-// the file is written whole the same way; neither is flushed, so that a
-// step costs one flush to disk, the database's.
+// point intact.
 //
 // The count that counts is the database's: each question goes into it in
 // one transaction with the note "import" ("DONE PATH", host/dfa.h's
 // notes), so the database always knows how many questions of the pack it
 // holds, also when a stop came before the file was rewritten, or the
-// file's last counts did not reach the disk. When the module starts again,
+// file's last counts did not reach the disk. That transaction does not
+// wait for the disk (dfaSetFlushed): a step holds the host's thread for a
+// commit without a flush, and a flush of the database follows on a
+// background job (dfaFlush). Only when the flush reports is the file's
+// count brought up to the questions it covers: its bytes written over the
+// old ones in place when they take the same room, else the file written
+// whole the same way, neither flushed. So the file never counts a question
+// that a power failure could still take from the database, which may only
+// be ahead of it; a power failure loses at most the questions whose count
+// the database lost with them, and those come again. When the module starts again,
 // recover() resumes the job from the file, at the database's count when
 // that is ahead, and from the database's count and the pack's own header
 // when a power failure left the file cut. After the last question the
@@ -85,8 +91,9 @@ class NV_TRImp {
   // One step: the next question, or, after the last, the end of the job.
   // A question number the pack lacks is passed over.
   void import_step();
-  // Writes the recovery file whole and flushes it to disk; logged when it
-  // cannot be written.
+  // Writes the recovery file whole with the count done and flushes it to
+  // disk; logged when it cannot be written. (The job's start writes it so,
+  // at 0; after a question the flush decides, see the top of this file.)
   void save();
   // Resumes an interrupted import from the recovery file into db; true
   // when it did. A file without a "~" line, with a cut block, or naming a
@@ -118,6 +125,7 @@ class NV_TRImp {
   uint32_t started_at;             // hrtval at the start or the recovery
   uint32_t stepped_at;             // hrtval after the last question
   uint32_t done;                   // questions 1 to done are in
+  uint32_t flushed;                // of those, 1 to flushed are on the disk
   uint32_t last_qnum;              // qnum the database gave the last one
   NV_PackHeader header;            // the pack's header
   std::unique_ptr<NV_CrQDB> pack;  // the open pack while running
@@ -156,12 +164,21 @@ class NV_TRImp {
   // note; inside a transaction bracket it commits with the bracket.
   void note_progress();
 
-  // The recovery file after a question: the count written in place, or
-  // the file written whole without a flush (see the top of this file).
+  // The recovery file after a flush: the count flushed written in place,
+  // or the file written whole without a flush (see the top of this file).
   void save_step();
-  // Writes the recovery file beside the old one and renames it over it;
-  // with flush, flushed to disk before and after the rename.
-  void write_whole(bool flush);
+  // Writes the recovery file with count beside the old one and renames it
+  // over it; with flush, flushed to disk before and after the rename.
+  void write_whole(uint32_t count, bool flush);
+  // Starts the flush of the questions committed since the last one, unless
+  // one is under way (its end starts the next).
+  void flush_step();
+  // The end of a flush (dfaFlush's done): what it covered counts as
+  // flushed, and the recovery file follows.
+  static void on_flushed(void* arg, int ok);
+  // A new job, a stop or the end: a flush still under way counts for
+  // nothing from now on.
+  void new_epoch();
   // The text lines of the recovery file as stored.
   std::string recovery_head() const;
   // The recovery block of the job that the database's note counts, when
@@ -175,6 +192,10 @@ class NV_TRImp {
   size_t saved_count_ = 0;
 
   uint32_t resumed_from;  // done at the start or the recovery
+
+  // A flush is under way for this job; the job's number (see new_epoch).
+  bool flushing_ = false;
+  uint32_t epoch_ = 0;
 
   // Ticks armed and not yet run, and how many of them a stop left behind.
   // A stale tick does nothing, so that a job resumed right after a stop

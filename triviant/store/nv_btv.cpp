@@ -183,6 +183,12 @@ int NV_Btv::commit() {
 void NV_Btv::abort() {
   on_file(handle, [&] { dfaAbort(); });
 }
+int NV_Btv::set_flushed(int flushed) {
+  return on_file(handle, [&] { return static_cast<int>(dfaSetFlushed(static_cast<short>(flushed))); });
+}
+void NV_Btv::flush(void (*done)(void* arg, int flushed), void* arg) {
+  on_file(handle, [&] { dfaFlush(done, arg); });
+}
 
 int NV_Btv::read_begin() {
   return on_file(handle, [&] { return static_cast<int>(dfaReadBegin()); });

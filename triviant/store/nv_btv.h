@@ -110,6 +110,10 @@ class NV_Btv {
   int begin();
   int commit();
   void abort();
+  // Commits that do not wait for the disk, and their flush on a background
+  // job (dfaSetFlushed and dfaFlush of host/dfa.h).
+  int set_flushed(int flushed);
+  void flush(void (*done)(void* arg, int flushed), void* arg);
 
   // Read bracket (dfaReadBegin / dfaReadEnd): the reads of one operation
   // in one read transaction. read_begin() returns 0 when refused (a dead

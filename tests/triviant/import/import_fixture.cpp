@@ -69,6 +69,7 @@ void ImportTest::SetUp() {
   HostOptions options;
   options.load_module = false;
   options.message_file = kMessages;
+  options.hold_background = hold_background;
   host = std::make_unique<ScriptedHost>(options);
   ASSERT_TRUE(host->start()) << host->error();
   channel = host->connect();
@@ -96,6 +97,7 @@ void ImportTest::TearDown() {
   // The job outlives the test: stop it and let the ticks it left run out.
   nv_trimp.stop();
   if (host) host->advance(21);
+  if (host) host->run_background();
   nv_picker = nullptr;
   nv_qdb = nullptr;
   nv_catlist = nullptr;

@@ -50,6 +50,9 @@ class ImportTest : public ::testing::Test {
   // Makes the channel the current user again.
   void be_current();
 
+  // Set before SetUp: background jobs (the database's flushes) wait for
+  // host->run_background().
+  bool hold_background = false;
   std::unique_ptr<ScriptedHost> host;
   int channel = -1;
   std::unique_ptr<NV_TRCat_List> catlist;

@@ -458,6 +458,81 @@ TEST_F(Import, ACutRecoveryFileResumesAtTheDatabasesCount) {
   EXPECT_FALSE(host->exists("NV_TRQDB.IMP"));
 }
 
+// A step commits its question without waiting for the disk; the recovery
+// file follows only once the flush after it has reported. A power failure
+// between the commit and the flush: the disk may have lost the commit (the
+// database as it was at the last flush) or kept it; either way the file
+// counts no question the database lacks, and the job ends with every
+// question in once.
+class ImportFlush : public Import, public ::testing::WithParamInterface<bool> {
+ protected:
+  ImportFlush() { hold_background = true; }
+  // The database's files as they stand (the disk's after a flush).
+  std::vector<std::string> database_files() {
+    return {host->read_file("NV_TRQDB.DAT"), host->read_file("NV_TRQDB.DAT-wal")};
+  }
+  // The machine comes back with the database's files as given; the module
+  // starts again and resumes the job.
+  void power_back(const std::vector<std::string>* files) {
+    nv_trimp.stop();
+    nv_qdb = nullptr;
+    db.reset();
+    if (files != nullptr) {
+      host->write_file("NV_TRQDB.DAT", (*files)[0]);
+      host->write_file("NV_TRQDB.DAT-wal", (*files)[1]);
+      host->remove("NV_TRQDB.DAT-shm");
+    }
+    db = std::make_unique<NV_TRQDB>(catlist.get(), "NV_TRQDB.DAT");
+    nv_qdb = db.get();
+  }
+};
+
+TEST_P(ImportFlush, APowerFailureBetweenACommitAndItsFlushImportsEachQuestionOnce) {
+  const bool commit_lost = GetParam();
+  start(PackSpec{"Title", "Sports", "", "", 4});
+  host->advance(5);
+  ASSERT_EQ(db->num_questions(), 1u);
+  EXPECT_EQ(recorded_done(host->read_file("NV_TRQDB.IMP")), 0u) << "ahead of the disk";
+  EXPECT_EQ(host->run_background(), 1u);
+  EXPECT_EQ(recorded_done(host->read_file("NV_TRQDB.IMP")), 1u);
+  const std::vector<std::string> flushed = database_files();
+
+  host->advance(5);  // question 2 commits; its flush waits
+  ASSERT_EQ(db->num_questions(), 2u);
+  EXPECT_EQ(recorded_done(host->read_file("NV_TRQDB.IMP")), 1u) << "ahead of the disk";
+
+  power_back(commit_lost ? &flushed : nullptr);
+  ASSERT_EQ(db->num_questions(), commit_lost ? 1u : 2u);
+  ASSERT_TRUE(nv_trimp.recover(db.get(), ""));
+  EXPECT_EQ(nv_trimp.done, commit_lost ? 1u : 2u);
+  for (int tick = 0; tick < 6 && nv_trimp.is_running(); ++tick) {
+    host->advance(5);
+    host->run_background();
+  }
+  EXPECT_FALSE(nv_trimp.is_running());
+  expect_whole_pack(4);
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommitLostOrKept, ImportFlush, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Lost" : "Kept"; });
+
+// The end waits for the last question's flush: a pack retired while the
+// disk could still lose its last question would never be resumed.
+TEST_F(ImportFlush, TheEndWaitsForTheLastFlush) {
+  start(PackSpec{"Title", "Sports", "", "", 1});
+  host->advance(5);
+  ASSERT_EQ(db->num_questions(), 1u);
+  host->advance(10);  // the end is due, the flush still waits
+  EXPECT_TRUE(nv_trimp.is_running());
+  EXPECT_TRUE(host->exists("QUIZ.QDB"));
+  EXPECT_EQ(host->run_background(), 1u);
+  host->advance(5);
+  EXPECT_FALSE(nv_trimp.is_running());
+  EXPECT_TRUE(host->exists("QUIZ.Q$$"));
+  EXPECT_TRUE(has_notice(kCompleted));
+}
+
 // A power failure after the last question, before the end: the cut file
 // and the database's count finish the job, its pack retired and nothing
 // imported twice. A count that reached the end while the database ends
