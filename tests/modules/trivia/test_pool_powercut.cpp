@@ -32,7 +32,10 @@ constexpr int kRounds = 5;
 // Round r's database: its questions all of category "R<r>", a few more
 // than three pieces and more each round.
 int32_t questions_of(int round) { return 3 * QuestionPool::kKeptChunk + 100 * round; }
-std::string category_of(int round) { return "R" + std::to_string(round); }
+std::string category_of(int round) {
+  std::string name = "R";
+  return name.append(std::to_string(round));
+}
 
 class RoundService : public trivia::QuestionService {
  public:
