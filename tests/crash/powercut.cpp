@@ -1,7 +1,11 @@
 // Replaying a recorder's trace as the states a power cut leaves.
 #include "tests/crash/powercut.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -181,6 +185,27 @@ std::vector<std::string> recording_env(const std::string& library, const std::st
   return {"LD_PRELOAD=" + library,
           "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0",
           "NV_POWERCUT_ROOT=" + root, "NV_POWERCUT_TRACE=" + trace};
+}
+
+std::string record_test_child(const std::string& library, const std::string& root, const std::string& trace,
+                              const std::vector<std::string>& env, const std::string& filter,
+                              std::vector<Record>* records) {
+  const pid_t pid = fork();
+  if (pid < 0) return "cannot fork";
+  if (pid == 0) {
+    for (const std::string& e : recording_env(library, root, trace)) putenv(strdup(e.c_str()));
+    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    if (!freopen("/dev/null", "w", stdout)) _exit(126);
+    const std::string only = "--gtest_filter=" + filter;
+    execl("/proc/self/exe", "recorded-child", only.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the recorded child ended with status " + std::to_string(status);
+  if (!read_trace(trace, records)) return "cannot read the trace " + trace;
+  return "";
 }
 
 }  // namespace powercut

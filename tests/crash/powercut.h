@@ -71,6 +71,16 @@ bool materialise(const std::string& dir, const std::vector<Record>& records,
 std::vector<std::string> recording_env(const std::string& library, const std::string& root,
                                        const std::string& trace);
 
+// Runs the calling test program again as a child, with only the test
+// `filter` (a --gtest_filter) and under the recorder `library`: its work
+// under root goes into trace, env (NAME=VALUE) is added to its
+// environment, its standard output is dropped. Then reads the trace into
+// *records. Empty when the child ended with status 0 and the trace was
+// read; otherwise what went wrong.
+std::string record_test_child(const std::string& library, const std::string& root, const std::string& trace,
+                              const std::vector<std::string>& env, const std::string& filter,
+                              std::vector<Record>* records);
+
 }  // namespace powercut
 
 #endif  // NV_TESTS_CRASH_POWERCUT_H_

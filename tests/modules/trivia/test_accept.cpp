@@ -163,25 +163,14 @@ TEST_F(AcceptTest, APowerCutLeavesEachSuggestionInOnePack) {
   const std::string root = scratch.path() + "/recorded", trace = scratch.path() + "/trace";
   const std::string trial = scratch.path() + "/trial";
   fs::create_directories(root);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& e : powercut::recording_env(NV_BUILD_DIR "/lib/libnv_powercut.so", root, trace))
-      putenv(strdup(e.c_str()));
-    for (const std::string& e :
-         {"TMPDIR=" + root, "NV_ACCEPT_TRIAL=" + trial, std::string("NV_ACCEPT_MARKS=1")})
-      putenv(strdup(e.c_str()));
-    freopen("/dev/null", "w", stdout);
-    execl("/proc/self/exe", "test_accept", "--gtest_filter=AcceptTest.ChildOfTheTrials", nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<powercut::Record> records;
+  ASSERT_EQ(powercut::record_test_child(NV_BUILD_DIR "/lib/libnv_powercut.so", root, trace,
+                                        {"TMPDIR=" + root, "NV_ACCEPT_TRIAL=" + trial, "NV_ACCEPT_MARKS=1"},
+                                        "AcceptTest.ChildOfTheTrials", &records),
+            "");
   std::string dir;
   std::getline(std::ifstream(trial), dir);
   const std::string prefix = fs::path(dir).filename().string() + "/";
-  std::vector<powercut::Record> records;
-  ASSERT_TRUE(powercut::read_trace(trace, &records));
   // From the start of the accept to the first removal after the sysop was
   // told (the test host clearing its directory).
   size_t accepting = 0, told = 0, last = records.size();

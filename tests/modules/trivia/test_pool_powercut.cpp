@@ -93,21 +93,11 @@ TEST(PoolPowerCut, AnyPowerCutLeavesOneOfTheSavedPools) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string root = std::string(tmpl) + "/recorded", trace = std::string(tmpl) + "/trace";
   fs::create_directories(root);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& e : powercut::recording_env(NV_BUILD_DIR "/lib/libnv_powercut.so", root, trace))
-      putenv(strdup(e.c_str()));
-    putenv(strdup(("NV_POOL_DIR=" + root).c_str()));
-    freopen("/dev/null", "w", stdout);
-    execl("/proc/self/exe", "test_pool_powercut", "--gtest_filter=PoolPowerCut.ChildSavesPoolsBetweenWins",
-          nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::vector<powercut::Record> records;
-  ASSERT_TRUE(powercut::read_trace(trace, &records));
+  ASSERT_EQ(
+      powercut::record_test_child(NV_BUILD_DIR "/lib/libnv_powercut.so", root, trace, {"NV_POOL_DIR=" + root},
+                                  "PoolPowerCut.ChildSavesPoolsBetweenWins", &records),
+      "");
 
   // No save flushed anything.
   int saves = 0;

@@ -55,20 +55,10 @@ TEST(ScorePowerCut, AnyPowerCutKeepsEveryWinReported) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string root = std::string(tmpl) + "/recorded", trace = std::string(tmpl) + "/trace";
   fs::create_directories(root);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& e : powercut::recording_env(NV_BUILD_DIR "/lib/libnv_powercut.so", root, trace))
-      putenv(strdup(e.c_str()));
-    putenv(strdup(("NV_SCORE_DIR=" + root).c_str()));
-    freopen("/dev/null", "w", stdout);
-    execl("/proc/self/exe", "test_score_powercut", "--gtest_filter=ScorePowerCut.ChildRecordsWins", nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::vector<powercut::Record> records;
-  ASSERT_TRUE(powercut::read_trace(trace, &records));
+  ASSERT_EQ(powercut::record_test_child(NV_BUILD_DIR "/lib/libnv_powercut.so", root, trace,
+                                        {"NV_SCORE_DIR=" + root}, "ScorePowerCut.ChildRecordsWins", &records),
+            "");
   const std::string state = std::string(tmpl) + "/cut";
   std::mt19937 rng(20270102);
   int cuts = 0;
