@@ -306,3 +306,26 @@ TEST(OldFormat, ConversionKeepsTheHighestPositionOfADeletedLastRecord) {
 }
 
 }  // namespace
+
+// A damaged pack whose answer key holds its entries out of their order
+// (each entry agreeing with its record; found by the fuzzer): every walk
+// along every key, both ways, ends within the records the file can hold
+// instead of going round for ever.
+TEST(DamagedPack, AWalkAlongAKeyOutOfItsOrderEnds) {
+  nvtest::TempDir dir;
+  const std::string path = dir.file("DAMAGED.QDB");
+  std::filesystem::copy_file(
+      std::string(NV_SOURCE_DIR) + "/fuzz/crashes/data_file/answer_key_out_of_order.qdb", path);
+  const uint32_t most = static_cast<uint32_t>(std::filesystem::file_size(path) / 4);
+  NV_CrQDB pack(path.c_str(), true);
+  for (int key : {NV_QKEY_QNUM, NV_QKEY_CAT, NV_QKEY_ANSWER}) {
+    uint32_t steps = 0;
+    for (NV_QRec r = pack.first_question(key); r.abspos != 0 && steps <= most; r = pack.next_question(key, r))
+      ++steps;
+    EXPECT_LE(steps, most) << "forward along key " << key;
+    steps = 0;
+    for (NV_QRec r = pack.last_question(key); r.abspos != 0 && steps <= most; r = pack.prev_question(key, r))
+      ++steps;
+    EXPECT_LE(steps, most) << "backward along key " << key;
+  }
+}
